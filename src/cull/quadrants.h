@@ -1,0 +1,28 @@
+// Screen-quadrant culling: the picture is cut into four quadrants by the
+// vertical and horizontal lines through the viewer; every atom and bond is
+// flagged with the quadrants it can reach, every pixel with the quadrants it
+// lies in, and an object is only tested by the rays of a pixel it shares a
+// quadrant with.
+#pragma once
+
+#include "scene/types.h"
+
+namespace vexil {
+
+struct QuadScratch {
+    Quads ray_quads{};  // the pixel being traced
+    Quads quad{};       // the object about to be tested
+};
+
+extern QuadScratch quads;
+
+void get_bounds();
+void fill_sphere_quads();
+void fill_bound_quads();
+void get_ray_quads(int16_t x, int16_t y);
+int16_t check_quad_trace();
+
+// The flags of a circle of radius r around (cx, cy) on the screen.
+Quads quads_of(double cx, double cy, double r);
+
+}  // namespace vexil

@@ -1,0 +1,18 @@
+#include "driver/console.h"
+
+#include <cstdarg>
+
+namespace vexil {
+
+std::FILE* console = stdout;
+
+void say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(console, format, args);
+    va_end(args);
+}
+
+void say_flush() { std::fflush(console); }
+
+}  // namespace vexil

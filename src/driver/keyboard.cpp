@@ -1,0 +1,76 @@
+#include "driver/keyboard.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "driver/output_file.h"
+
+namespace vexil {
+
+namespace {
+
+struct termios saved_termios;
+volatile sig_atomic_t termios_saved = 0;
+
+void restore_terminal() {
+    if (termios_saved) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+        termios_saved = 0;
+    }
+}
+
+void on_signal(int sig) {
+    if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    discard_image_from_signal();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+}  // namespace
+
+void install_signal_cleanup() {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction sa = {};
+        sa.sa_handler = on_signal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+void KeyWatch::start(bool lockout) {
+    if (lockout || active_ || !isatty(STDIN_FILENO)) return;
+    struct termios t;
+    if (tcgetattr(STDIN_FILENO, &t) != 0) return;
+    if (pipe(wake_) != 0) return;
+    saved_termios = t;
+    termios_saved = 1;
+    t.c_lflag &= ~(ICANON | ECHO);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    active_ = true;
+    watcher_ = std::thread([this] {
+        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        while (poll(fds, 2, -1) < 0) {
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) pressed_.store(true, std::memory_order_relaxed);
+    });
+}
+
+void KeyWatch::stop() {
+    if (!active_) return;
+    char byte = 0;
+    if (write(wake_[1], &byte, 1) < 0) {
+    }
+    watcher_.join();
+    close(wake_[0]);
+    close(wake_[1]);
+    if (pressed()) tcflush(STDIN_FILENO, TCIFLUSH);  // the key must not reach the shell
+    restore_terminal();
+    active_ = false;
+}
+
+}  // namespace vexil

@@ -1,0 +1,84 @@
+#include "driver/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+namespace vexil {
+
+namespace {
+
+// The path a signal handler must remove: a fixed buffer, no allocation.
+char pending_path[4096];
+volatile sig_atomic_t pending = 0;
+
+void set_pending(const std::string& path) {
+    pending = 0;
+    if (path.size() < sizeof pending_path) {
+        std::memcpy(pending_path, path.c_str(), path.size() + 1);
+        pending = 1;
+    }
+}
+
+}  // namespace
+
+void discard_image_from_signal() {
+    if (pending) unlink(pending_path);
+}
+
+bool ImageFile::create(const std::string& target) {
+    discard();
+    if (target.empty() || target.back() == '/') return false;
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0) return false;
+    }
+    std::string::size_type slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = dir + "." + base + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    file_ = fdopen(fd, "w+b");
+    if (!file_) {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    target_ = target;
+    temp_ = temp;
+    set_pending(temp_);
+    return true;
+}
+
+bool ImageFile::commit() {
+    if (!file_) return false;
+    bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (!ok) unlink(temp_.c_str());
+    pending = 0;
+    temp_.clear();
+    return ok;
+}
+
+void ImageFile::discard() {
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temp_.empty()) {
+        pending = 0;
+        unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+}  // namespace vexil

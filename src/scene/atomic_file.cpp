@@ -1,0 +1,42 @@
+// The atomic attribute file: six records "symbol radius red green blue" in
+// the fixed order H, C, N, O, P, S.  A record's position alone decides which
+// element it sets; the symbol is read and never looked at.
+#include <cstdio>
+
+#include "driver/console.h"
+#include "scene/read_checks.h"
+#include "scene/scene.h"
+
+namespace vexil {
+
+void read_atom_data(const char* arg) {
+    const char* name = arg + 2;
+    std::FILE* f = std::fopen(name, "r");
+    if (!f) {
+        say("cannot open %s !\n", name);
+        say("\nTHE ATOMIC DATA FILE IS NOT IN THE PRESENT");
+        say(" DIRECTORY.....\n");
+        say("....Using the default radius and color values \n");
+        return;
+    }
+    say("%s is opened for radius and color attributes !\n", name);
+    for (int record = 0; record < kNumElements; ++record) {
+        char symbol = 0;
+        double v[4] = {0.0, 0.0, 0.0, 0.0};
+        int got = std::fscanf(f, "%c%lf%lf%lf%lf\n", &symbol, &v[0], &v[1], &v[2], &v[3]);
+        int numbers = got - 1;  // values converted after the symbol
+        for (int k = 0; k < numbers; ++k) {
+            if (!all_finite({v[k]})) {
+                std::fclose(f);
+                say("record %d of %s: a value is not a finite number\n", record + 1, name);
+                end_run(1);
+            }
+        }
+        Element& e = scene.elements[record];
+        double* fields[4] = {&e.radius, &e.color.r, &e.color.g, &e.color.b};
+        for (int k = 0; k < numbers; ++k) *fields[k] = v[k];
+    }
+    std::fclose(f);
+}
+
+}  // namespace vexil

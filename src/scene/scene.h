@@ -1,0 +1,107 @@
+// The scene: element table, render settings, atoms, bonds and the
+// per-object tables.  Everything is fixed-size and filled before the pixel
+// loop; `reset_scene` restores the built-in state of a fresh run.
+#pragma once
+
+#include <string>
+
+#include "scene/types.h"
+
+namespace vexil {
+
+struct Element {
+    int16_t atomic_number;
+    double radius;  // ångströms
+    Color color;
+};
+
+inline constexpr int kNumElements = 6;
+
+struct SceneTables {
+    // Element table (hydrogen, carbon, nitrogen, oxygen, phosphorus, sulfur).
+    std::array<Element, kNumElements> elements;
+
+    // Render settings.
+    Point viewer_record;  // first record of the render attribute file; never used
+    Color ambient_l;
+    std::array<Point, kMaxLights> light_s;
+    std::array<Color, kMaxLights> light_i;
+    std::array<double, kMaxLights> ff;
+    int16_t num_lights;
+    Color background;
+    int16_t inscreen;
+    double cyl_radius;
+    Color cyl_colors;
+    double dist_threshold;
+
+    // Atoms.
+    std::array<Sphere, kMaxAtoms> spherray;
+    int16_t num_spheres;
+    std::array<double, kMaxAtoms> sph_radius;
+    std::array<const Point*, kMaxAtoms> sph_cptr;
+    int16_t filehere;
+
+    // Bonds.
+    std::array<Bond, kMaxBonds> bondarray;
+    int16_t num_bonds;
+
+    // Per-object tables, indexed by object index.
+    std::array<const Color*, kMaxObjects> kd_ptr;
+    std::array<double, kMaxObjects> ks;
+    std::array<double, kMaxObjects> n;
+
+    // Placement.
+    double multk;
+    Point viewer;
+};
+
+extern SceneTables scene;
+
+// The command-line settings the scene is built from.
+struct Settings {
+    std::string filename1;  // coordinate file
+    std::string filename3;  // image file
+    std::string height1, width1, xrot, yrot, zrot;  // values as typed
+    double height;
+    double width;
+    std::array<int16_t, 3> xyz_rotation;
+    int16_t lockout;
+};
+
+extern Settings settings;
+
+void reset_scene();     // built-in element table, render settings, empty tables
+void reset_settings();  // built-in command-line settings
+
+// Ends the run from anywhere below the driver with the given exit status;
+// the driver catches it, cleans up and returns the status.
+struct RunEnd {
+    int status;
+};
+[[noreturn]] void end_run(int status);
+
+// Coordinate input.
+void get_sphere_vals();
+void load_pointers();
+
+// Attribute files (the whole switch text, slash and letter included).
+void read_atom_data(const char* arg);
+void load_attribute_data(const char* arg);
+void load_n_ks();
+void compute_num_lights();
+
+// Placement.
+void get_multk();
+void mov_spheres();
+Sphere rotate_point(Sphere s);
+void do_ctm(double* v, const double* m);
+void rotation_matrix(int axis, double radians, double* m);  // axis 0 = x, 1 = y, 2 = z
+
+// Bonds.
+void get_bonds();
+void load_cyl_pointers();
+void adjust_lengths();
+void rotate_bonds();
+void translate_bonds();
+
+}  // namespace vexil
