@@ -35,6 +35,12 @@ bool ImageFile::create(const std::string& target) {
     struct stat st;
     if (stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0) return false;
+        if (!S_ISREG(st.st_mode)) {
+            // A device or a pipe (/dev/null, /dev/stdout) is written directly:
+            // there is nothing to protect, and renaming over it would replace it.
+            file_ = std::fopen(target.c_str(), "wb");
+            return file_ != nullptr;
+        }
     }
     std::string::size_type slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -62,6 +68,7 @@ bool ImageFile::commit() {
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
+    if (temp_.empty()) return ok;  // written directly
     if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
     if (!ok) unlink(temp_.c_str());
     pending = 0;
