@@ -1,0 +1,38 @@
+// The whole run on a small picture.  Byte 0 and 1 choose the width and the
+// height (0 to 32), bytes 2 to 4 the three rotations; the rest is the
+// coordinate file, optionally followed by a line "@@" and a render attribute
+// file.
+#include <vector>
+
+#include "fuzz_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 5) return 0;
+    fuzz::quiet();
+    std::string w = "/w" + std::to_string(data[0] % 33);
+    std::string h = "/h" + std::to_string(data[1] % 33);
+    std::string x = "/x" + std::to_string(static_cast<int8_t>(data[2]) * 3);
+    std::string y = "/y" + std::to_string(static_cast<int8_t>(data[3]) * 3);
+    std::string z = "/z" + std::to_string(static_cast<int8_t>(data[4]) * 3);
+    std::string rest(reinterpret_cast<const char*>(data + 5), size - 5);
+    std::string coords = rest, render;
+    size_t mark = rest.find("\n@@\n");
+    bool has_render = mark != std::string::npos;
+    if (has_render) {
+        coords = rest.substr(0, mark);
+        render = rest.substr(mark + 4);
+    }
+    fuzz::MemFile coord_file(reinterpret_cast<const uint8_t*>(coords.data()), coords.size());
+    fuzz::MemFile render_file(reinterpret_cast<const uint8_t*>(render.data()), render.size());
+    static const std::string out = "/dev/shm/vexil-fuzz-" + std::to_string(getpid()) + ".tga";
+    std::string i = "/i" + coord_file.path();
+    std::string t = "/t" + out;
+    std::string c = "/c" + render_file.path();
+    std::vector<char*> argv = {const_cast<char*>("vexil"), w.data(), h.data(), x.data(), y.data(), z.data(),
+                               i.data(), t.data(), const_cast<char*>("/l")};
+    if (has_render) argv.push_back(c.data());
+    argv.push_back(nullptr);
+    vexil::run(static_cast<int>(argv.size()) - 1, argv.data());
+    std::remove(out.c_str());
+    return 0;
+}

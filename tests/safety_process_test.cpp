@@ -1,0 +1,267 @@
+// The program as a process: exit statuses, messages, and that no run which
+// ends early destroys an existing picture or leaves a temporary file behind.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int status = -1;  // exit status, or -1 when the process did not exit
+    std::string output;
+};
+
+struct ChildSetup {
+    mode_t umask_value = 022;
+    uid_t uid = 0;  // 0: keep the current user
+    std::string stdin_text;
+    bool stdin_pipe = false;  // otherwise /dev/null
+};
+
+// Runs the program in `dir` with the given arguments.
+Outcome run_vexil(const std::string& dir, const std::vector<std::string>& args, const ChildSetup& setup = {}) {
+    int out[2], in[2];
+    if (pipe(out) != 0 || pipe(in) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(out[1], STDERR_FILENO);
+        if (setup.stdin_pipe) {
+            dup2(in[0], STDIN_FILENO);
+        } else {
+            int null = open("/dev/null", O_RDONLY);
+            dup2(null, STDIN_FILENO);
+        }
+        close(out[0]);
+        close(in[1]);
+        umask(setup.umask_value);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        if (setup.uid != 0 && (setgid(setup.uid) != 0 || setuid(setup.uid) != 0)) _exit(125);
+        std::vector<char*> argv = {const_cast<char*>(VEXIL_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VEXIL_BINARY, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(in[0]);
+    if (!setup.stdin_text.empty()) {
+        if (write(in[1], setup.stdin_text.data(), setup.stdin_text.size()) < 0) {
+        }
+    }
+    close(in[1]);
+    Outcome result;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) result.output.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return result;
+}
+
+// A fresh directory per test, removed afterwards.
+class ProcessTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string templ = testing::TempDir() + "vexil-safety-XXXXXX";
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+        chmod(dir_.c_str(), 0755);
+        write_file("water.coo", "8 0.0 0.0 0.0\n1 0.76 0.59 0.0\n1 -0.76 0.59 0.0\n");
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void write_file(const std::string& name, const std::string& text, mode_t mode = 0644) const {
+        std::ofstream(path(name), std::ios::binary) << text;
+        chmod(path(name).c_str(), mode);
+    }
+    std::string read_file(const std::string& name) const {
+        std::ifstream f(path(name), std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        if (DIR* d = opendir(dir_.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") names.insert(n);
+            }
+            closedir(d);
+        }
+        return names;
+    }
+    Outcome run(const std::vector<std::string>& args, const ChildSetup& setup = {}) const {
+        return run_vexil(dir_, args, setup);
+    }
+
+    std::string dir_;
+};
+
+// A picture where atoms crowd together so that far more than 300 bonds form.
+std::string crowded_molecule() {
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "6 " + std::to_string(1.0 + i * 0.01) + " 0 0\n";
+    return text;
+}
+
+struct EndCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* message;  // must appear in the output
+};
+
+TEST_F(ProcessTest, EveryWayTheRunEndsGivesItsStatusAndMessage) {
+    write_file("crowded.coo", crowded_molecule());
+    write_file("origin.coo", "6 0 0 0\n6 0 0 0.5\n");
+    write_file("at_origin.coo", "6 0 0 0\n");
+    write_file("nan.coo", "6 0 0 0\n6 nan 1 1\n");
+    write_file("wide.coo", "6 1 0 0\n70000 0 0 0\n");
+    write_file("deep.qzl", "v 0 0 0\na 0 0 0\nl 1 0 0 0 1 1 1\nl 0 0 0 0 1 1 1\nl 0 0 0 0 1 1 1\n"
+                           "l 0 0 0 0 1 1 1\nl 0 0 0 0 1 1 1\nk 1\nn 1\nb 1 1 1\ni 40000\nr 1 1 1 1\nt 1\n");
+    write_file("inf.def", "H inf 1 1 1\n");
+    const std::vector<EndCase> cases = {
+        {"usage", {}, 0, "Command-Line parameters:"},
+        {"complete", {"/iwater.coo", "/tout.tga", "/w8", "/h6"}, 0, "The Targa image file out.tga has been created"},
+        {"no slash", {"/w8", "water.coo"}, 1, "invalid parameter on command line"},
+        {"unknown switch goes on", {"/q", "/iwater.coo", "/tout.tga", "/w4", "/h4"}, 0, "invalid switch. \n"},
+        {"no directory", {"/iwater.coo", "/tnodir/out.tga"}, 1, "error opening file nodir/out.tga \n"},
+        {"target is a directory", {"/iwater.coo", "/t."}, 1, "error opening file . \n"},
+        {"missing coordinates", {"/inone.coo", "/tout.tga"}, 1, "cannot open none.coo !\n"},
+        {"too many bonds", {"/icrowded.coo", "/tout.tga", "/w8", "/h8"}, 1, "Number of bonds limited to 300."},
+        {"no scaling constant", {"/iat_origin.coo", "/tout.tga"}, 1, "cannot scale the molecule"},
+        {"height too large", {"/h32768"}, 1, "height 32768 is out of range"},
+        {"negative width", {"/w-1"}, 1, "width -1 is out of range"},
+        {"rotation too large", {"/y-32769"}, 1, "y rotation -32769 is out of range"},
+        {"coordinate not finite", {"/inan.coo", "/tout.tga"}, 1, "record 2 of nan.coo: a coordinate is not a finite number"},
+        {"atomic number too wide", {"/iwide.coo", "/tout.tga"}, 1, "record 2 of wide.coo: the atomic number 70000"},
+        {"depth too wide", {"/cdeep.qzl"}, 1, "record 11 of deep.qzl: the depth 40000"},
+        {"radius not finite", {"/finf.def"}, 1, "record 1 of inf.def: a value is not a finite number"},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = run(c.args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
+        std::remove(path("out.tga").c_str());
+    }
+    EXPECT_EQ(entries(), (std::set<std::string>{"water.coo", "crowded.coo", "origin.coo", "at_origin.coo", "nan.coo",
+                                                "wide.coo", "deep.qzl", "inf.def"}));
+}
+
+// An existing picture survives every run that ends before the last pixel, and
+// no temporary file is left beside it.
+TEST_F(ProcessTest, EarlyEndLeavesExistingPictureUntouched) {
+    write_file("crowded.coo", crowded_molecule());
+    write_file("nan.coo", "6 0 0 0\n6 1 inf 1\n");
+    const std::string old_picture = "an older picture, not to be lost";
+    const std::vector<std::vector<std::string>> runs = {
+        {"/tpic.tga", "/imistyped.coo"},
+        {"/tpic.tga", "/icrowded.coo", "/w8", "/h8"},
+        {"/tpic.tga", "/inan.coo"},
+        {"/tpic.tga", "/iwater.coo", "/h-5"},
+        {"/tpic.tga", "/iwater.coo", "stray"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[1] + " " + args.back());
+        write_file("pic.tga", old_picture);
+        Outcome o = run(args);
+        EXPECT_EQ(o.status, 1) << o.output;
+        EXPECT_EQ(read_file("pic.tga"), old_picture);
+        EXPECT_EQ(entries(), (std::set<std::string>{"water.coo", "crowded.coo", "nan.coo", "pic.tga"}));
+    }
+}
+
+TEST_F(ProcessTest, CompletedPictureReplacesOldOneWithPlainPermissions) {
+    for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{0}}) {
+        SCOPED_TRACE(mask);
+        write_file("pic.tga", "old", 0600);
+        ChildSetup setup;
+        setup.umask_value = mask;
+        ASSERT_EQ(run({"/iwater.coo", "/tpic.tga", "/w5", "/h3"}, setup).status, 0);
+        EXPECT_EQ(read_file("pic.tga").size(), 18u + 3 * 5 * 3);
+        std::remove(path("pic.tga").c_str());
+        // A new file gets what a plainly created file would get.
+        ASSERT_EQ(run({"/iwater.coo", "/tpic.tga", "/w5", "/h3"}, setup).status, 0);
+        struct stat st;
+        ASSERT_EQ(stat(path("pic.tga").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+        std::remove(path("pic.tga").c_str());
+        EXPECT_EQ(entries(), std::set<std::string>{"water.coo"});
+    }
+}
+
+TEST_F(ProcessTest, ZeroSizeGivesHeaderOnlyPicture) {
+    for (const char* zero : {"/w0", "/h0"}) {
+        SCOPED_TRACE(zero);
+        Outcome o = run({"/iwater.coo", "/tpic.tga", zero});
+        EXPECT_EQ(o.status, 0) << o.output;
+        std::string pic = read_file("pic.tga");
+        ASSERT_EQ(pic.size(), 18u);
+        EXPECT_EQ(pic[2], 2);
+        EXPECT_EQ(pic[16], 24);
+        EXPECT_EQ(static_cast<unsigned char>(pic[12]) | static_cast<unsigned char>(pic[13]) << 8,
+                  std::string(zero) == "/w0" ? 0 : 400);
+    }
+}
+
+// A protected picture is refused, not replaced; likewise a directory where no
+// file may be made.  Root may write anything, so the program then runs as an
+// unprivileged user.
+TEST_F(ProcessTest, UnwritableTargetIsRefused) {
+    ChildSetup setup;
+    if (geteuid() == 0) setup.uid = 65534;
+    chmod(dir_.c_str(), 0777);
+    write_file("pic.tga", "protected", 0444);
+    Outcome o = run({"/iwater.coo", "/tpic.tga", "/w4", "/h4"}, setup);
+    if (o.status == 125) GTEST_SKIP() << "cannot drop to an unprivileged user";
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.output.find("error opening file pic.tga \n"), std::string::npos) << o.output;
+    EXPECT_EQ(read_file("pic.tga"), "protected");
+
+    mkdir(path("locked").c_str(), 0555);
+    o = run({"/iwater.coo", "/tlocked/pic.tga", "/w4", "/h4"}, setup);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.output.find("error opening file locked/pic.tga \n"), std::string::npos) << o.output;
+    EXPECT_EQ(entries(), (std::set<std::string>{"water.coo", "pic.tga", "locked"}));
+}
+
+// Input that is not a terminal never aborts the run, whatever it holds.
+TEST_F(ProcessTest, KeysOnPipedInputDoNotAbort) {
+    ChildSetup setup;
+    setup.stdin_pipe = true;
+    setup.stdin_text = "q\nxyz\n";
+    Outcome o = run({"/iwater.coo", "/tpic.tga", "/w20", "/h20"}, setup);
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output.find("Program Terminated"), std::string::npos);
+    EXPECT_EQ(read_file("pic.tga").size(), 18u + 3 * 20 * 20);
+}
+
+// The picture may go to a device: it is written there directly, and the device
+// stays what it is.
+TEST_F(ProcessTest, PictureToDeviceIsWrittenDirectly) {
+    Outcome o = run({"/iwater.coo", "/t/dev/null", "/w4", "/h4"});
+    EXPECT_EQ(o.status, 0) << o.output;
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+}  // namespace
