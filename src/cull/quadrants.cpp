@@ -42,14 +42,13 @@ void fill_bound_quads() {
 }
 
 void get_ray_quads(int16_t x, int16_t y) {
-    const double vx = scene.viewer.x, vy = scene.viewer.y;
-    const double px = x, py = y;
-    Quads& q = quads.ray_quads;
-    q = {1, 1, 1, 1};
-    if (px > vx && py > vy) q = {-1, 1, -1, -1};
-    else if (px > vx && py < vy) q = {-1, -1, -1, 1};
-    else if (px < vx && py > vy) q = {1, -1, -1, -1};
-    else if (px < vx && py < vy) q = {-1, -1, 1, -1};
+    static constexpr Quads kFlags[5] = {
+        {1, -1, -1, -1}, {-1, 1, -1, -1}, {-1, -1, 1, -1}, {-1, -1, -1, 1}, {1, 1, 1, 1}};
+    quads.pattern = pixel_pattern(x, y);
+    quads.ray_quads = kFlags[quads.pattern];
+    quads.pixel_x = x;
+    quads.pixel_y = y;
+    quads.candidates = primary_candidates(x, y, quads.pattern);
 }
 
 int16_t check_quad_trace() {

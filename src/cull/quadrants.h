@@ -5,6 +5,7 @@
 // quadrant with.
 #pragma once
 
+#include "cull/candidates.h"
 #include "scene/types.h"
 
 namespace vexil {
@@ -12,6 +13,9 @@ namespace vexil {
 struct QuadScratch {
     Quads ray_quads{};  // the pixel being traced
     Quads quad{};       // the object about to be tested
+    int16_t pixel_x = 0, pixel_y = 0;
+    int pattern = 4;         // the pixel's quadrant pattern (see pixel_pattern)
+    ObjectSet candidates;    // what the pixel's primary ray can meet
 };
 
 extern QuadScratch quads;

@@ -36,6 +36,8 @@ void prepare_scene() {
     compute_num_lights();
     fill_sphere_quads();
     fill_bound_quads();
+    build_candidates();
+    prepare_primary_rays();
     load_light_pointers();
 }
 
@@ -45,6 +47,7 @@ namespace {
 bool pixel_loop(TargaWriter& out, const KeyWatch& keys) {
     const double width = settings.width, height = settings.height;
     const double s = height / 50;
+    const Bgr background = pixel_bytes(scene.background);
     for (double row = 0.0; row < height; row += 1.0) {
         double whole;
         if (std::modf(row / s, &whole) == 0.0) {
@@ -54,8 +57,14 @@ bool pixel_loop(TargaWriter& out, const KeyWatch& keys) {
         for (double column = 0.0; column < width; column += 1.0) {
             if (keys.pressed()) return false;
             const int16_t x = static_cast<int16_t>(column), y = static_cast<int16_t>(row);
-            Ray ray = get_ray(x, y, 0);
             get_ray_quads(x, y);
+            if (quads.candidates.empty()) {
+                // Nothing can be met: the trace would return the background.
+                trace.inted = kNoObject;
+                out.put(background);
+                continue;
+            }
+            Ray ray = get_ray(x, y, 0);
             out.write_zeb_file(ray_trace(ray, 0));
         }
     }

@@ -31,19 +31,10 @@ Ray rotate_ray_neg(Ray ray, const double* angles) { return rotate(ray, angles, {
 
 Point translate_point(Point p, const Point* q) { return {p.x - q->x, p.y - q->y, p.z - q->z}; }
 
-double check_cyl_int(Ray ray, int16_t k) {
-    Bond& bond = scene.bondarray[k];
-    Point o = translate_point({double(ray.ox), double(ray.oy), double(ray.oz)}, &bond.start);
-    ray.ox = to_int16(o.x);
-    ray.oy = to_int16(o.y);
-    ray.oz = to_int16(o.z);
-    const double neg[3] = {-bond.angles[0], -bond.angles[1], -bond.angles[2]};
-    Ray r = rotate_ray_neg(ray, neg);
-    const double ox = r.ox, oy = r.oy, oz = r.oz;
-    const double radius = scene.cyl_radius;
-    double a = r.dx * r.dx + r.dz * r.dz;
-    double b = 2 * (ox * r.dx + oz * r.dz);
-    double c = ox * ox + oz * oz - radius * radius;
+double cylinder_hit(Bond& bond, double ox, double oy, double oz, double dx, double dy, double dz,
+                    double c) {
+    double a = dx * dx + dz * dz;
+    double b = 2 * (ox * dx + oz * dz);
     if (a == 0.0) return -1.0;
     double disc = b * b - 4 * a * c;
     double t;
@@ -54,11 +45,24 @@ double check_cyl_int(Ray ray, int16_t k) {
         t = (-b - std::sqrt(disc)) / (2 * a);
         if (!(t > 0.0)) return -1.0;
     }
-    double y = oy + t * r.dy;
+    double y = oy + t * dy;
     if (y < 0.0 || y > bond.length) return -1.0;
-    bond.hit_x = ox + t * r.dx;
-    bond.hit_z = oz + t * r.dz;
+    bond.hit_x = ox + t * dx;
+    bond.hit_z = oz + t * dz;
     return t;
+}
+
+double check_cyl_int(Ray ray, int16_t k) {
+    Bond& bond = scene.bondarray[k];
+    Point o = translate_point({double(ray.ox), double(ray.oy), double(ray.oz)}, &bond.start);
+    ray.ox = to_int16(o.x);
+    ray.oy = to_int16(o.y);
+    ray.oz = to_int16(o.z);
+    const double neg[3] = {-bond.angles[0], -bond.angles[1], -bond.angles[2]};
+    Ray r = rotate_ray_neg(ray, neg);
+    const double ox = r.ox, oy = r.oy, oz = r.oz;
+    const double c = ox * ox + oz * oz - scene.cyl_radius * scene.cyl_radius;
+    return cylinder_hit(bond, ox, oy, oz, r.dx, r.dy, r.dz, c);
 }
 
 }  // namespace vexil

@@ -1,7 +1,5 @@
 // The ray-sphere test in its half-b form; the nearer root is returned as
 // computed, so a sphere behind the origin or around it gives t <= 0.
-#include <cmath>
-
 #include "shade/vector.h"
 #include "trace/trace.h"
 
@@ -13,10 +11,7 @@ double check_sphere_intersection(const Point* center, double radius, Ray ray) {
     Point oc = {ray.ox - center->x, ray.oy - center->y, ray.oz - center->z};
     double b = dot(&oc.x, &d.x);
     double c = dot(&oc.x, &oc.x) - radius * radius;
-    double disc = b * b - a * c;
-    if (disc < 0.0) return -1.0;
-    if (disc == 0.0) return -b / a;
-    return (-b - std::sqrt(disc)) / a;
+    return sphere_root(a, b, c);
 }
 
 }  // namespace vexil

@@ -2,6 +2,8 @@
 // the sphere and cylinder tests and the hit record.
 #pragma once
 
+#include <cstdint>
+
 #include "scene/types.h"
 
 namespace vexil {
@@ -17,12 +19,41 @@ struct Intersect {
     int16_t object = kNoObject;
 };
 
+// What the primary rays of the picture share, worked out once: they all
+// start at the truncated viewer, so each sphere's offset from that origin
+// and each bond's frame origin are the same for every pixel.
+struct PrimaryAtom {
+    Point oc;  // origin minus centre
+    double c;  // oc . oc - radius^2
+};
+
+struct BondFrame {
+    double cos[3], sin[3];  // of the negated bond angles, about x, y, z
+    Point bound_oc;         // origin minus bounding-sphere centre
+    double bound_c;
+    double ox, oy, oz;      // the primary origin in the bond frame, whole numbers
+    double c;               // ox^2 + oz^2 - cyl_radius^2
+};
+
 struct TraceScratch {
     std::array<double, kMaxObjects> t{};  // ray parameter per object, -1.0 for no hit
     int16_t inted = kNoObject;            // object being shaded
+
+    // The latest primary ray built, and the pixel it was built for.
+    Ray last_ray;
+    int16_t last_x = 0, last_y = 0, last_z = 1;
+    bool primary_ready = false;
+    std::array<PrimaryAtom, kMaxAtoms> atoms{};
+    std::array<BondFrame, kMaxBonds> frames{};
+
+    uint64_t sphere_tests = 0;    // atoms and bounding spheres
+    uint64_t cylinder_tests = 0;
 };
 
 extern TraceScratch trace;
+
+// Works out the shared parts of the primary rays; part of scene preparation.
+void prepare_primary_rays();
 
 Ray get_ray(int16_t x, int16_t y, int16_t z);
 Color ray_trace(Ray ray, int16_t depth);
@@ -35,4 +66,21 @@ Ray rotate_ray(Ray ray, const double* angles);
 Ray rotate_ray_neg(Ray ray, const double* angles);
 Point translate_point(Point p, const Point* q);
 
+// The nearer root of the ray-sphere quadratic in half-b form, or -1.0.
+inline double sphere_root(double a, double b, double c);
+
+// The cylinder test in the bond frame, from the frame origin (whole numbers),
+// the frame direction and c = ox^2 + oz^2 - R^2; records the hit in the bond.
+double cylinder_hit(Bond& bond, double ox, double oy, double oz, double dx, double dy, double dz,
+                    double c);
+
 }  // namespace vexil
+
+#include <cmath>
+
+inline double vexil::sphere_root(double a, double b, double c) {
+    double disc = b * b - a * c;
+    if (disc < 0.0) return -1.0;
+    if (disc == 0.0) return -b / a;
+    return (-b - std::sqrt(disc)) / a;
+}
