@@ -1,0 +1,185 @@
+// The fast closest-hit search against the plain one: every atom and bond
+// behind the quadrant gate and the bounding-sphere pre-test, the two-pass
+// choice of the smallest positive t.  Many generated scenes must give the
+// same bytes, pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+
+#include "cull/quadrants.h"
+#include "driver/commandline.h"
+#include "image/targa.h"
+#include "scene/scene.h"
+#include "shade/illumination.h"
+#include "test_util.h"
+#include "trace/trace.h"
+
+using namespace vexil;
+
+namespace {
+
+// The search as plainly described: test everything the gate lets through.
+Intersect plain_closest_intersection(Ray ray) {
+    std::array<double, kMaxObjects> t{};
+    for (int i = 0; i < scene.num_spheres; ++i) {
+        quads.quad = scene.spherray[i].quads;
+        t[i] = check_quad_trace() == 1 ? check_sphere_intersection(scene.sph_cptr[i], scene.sph_radius[i], ray)
+                                       : -1.0;
+    }
+    for (int j = 0; j < scene.num_bonds; ++j) {
+        const Bond& b = scene.bondarray[j];
+        quads.quad = b.quads;
+        double v = -1.0;
+        if (check_quad_trace() == 1 && check_sphere_intersection(&b.bound_center, b.bound_radius, ray) != -1.0)
+            v = check_cyl_int(ray, static_cast<int16_t>(j));
+        t[kBondBase + j] = v;
+    }
+    const int last = kBondBase + scene.num_bonds;
+    double bound = 0.0;
+    for (int k = 0; k < last; ++k)
+        if (t[k] > 0.0) bound = t[k];
+    int16_t object = kNoObject;
+    if (bound > 0.0) {
+        for (int k = 0; k < last; ++k) {
+            if (t[k] > 0.0 && t[k] <= bound) {
+                bound = t[k];
+                object = static_cast<int16_t>(k);
+            }
+        }
+    }
+    trace.t = t;
+    return get_intersect_info(ray, object);
+}
+
+// The whole picture with the plain search, after the same set-up as a run.
+std::vector<unsigned char> plain_render(const std::vector<std::string>& args) {
+    std::vector<unsigned char> bytes;
+    vexil_test::capture([&] {
+        reset_all();
+        for (const std::string& a : args) process_commandline(a.c_str());
+        scene.viewer = {settings.width / 2, settings.height / 2, 1000.0};
+        get_sphere_vals();
+        prepare_scene();
+        std::FILE* f = std::tmpfile();
+        {
+            TargaWriter out(f);
+            out.put_targa_header(settings.width, settings.height);
+            for (double row = 0.0; row < settings.height; row += 1.0) {
+                for (double column = 0.0; column < settings.width; column += 1.0) {
+                    const int16_t x = static_cast<int16_t>(column), y = static_cast<int16_t>(row);
+                    Ray ray = get_ray(x, y, 0);
+                    get_ray_quads(x, y);
+                    Intersect hit = plain_closest_intersection(ray);
+                    Color c = scene.background;
+                    if (hit.object != kNoObject) {
+                        trace.inted = hit.object;
+                        c = get_local_cont(ray, hit);
+                    }
+                    out.write_zeb_file(c);
+                }
+            }
+        }
+        std::rewind(f);
+        int ch;
+        while ((ch = std::fgetc(f)) != EOF) bytes.push_back(static_cast<unsigned char>(ch));
+        std::fclose(f);
+    });
+    return bytes;
+}
+
+struct GeneratedScene {
+    std::string coordinates, atomic, render;
+    int width, height, rx, ry, rz;
+};
+
+GeneratedScene generate(std::mt19937& rng, int index) {
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    GeneratedScene g;
+    const int atoms = index == 0 ? 1 : index == 1 ? 200 : pick(1, 200);
+    const int elements[] = {1, 6, 7, 8, 15, 16, 17};
+    std::ostringstream coo;
+    coo.precision(6);
+    // A random walk with bond-length steps, so that bonds exist, plus a few
+    // strays; an offset sometimes puts the molecule off the origin.
+    double x = uniform(-2, 2), y = uniform(-2, 2), z = uniform(-2, 2);
+    const double offset = pick(0, 3) == 0 ? uniform(-6, 6) : 0.0;
+    for (int i = 0; i < atoms; ++i) {
+        if (pick(0, 9) == 0) {
+            x = uniform(-8, 8), y = uniform(-8, 8), z = uniform(-8, 8);
+        } else {
+            x += uniform(-1.2, 1.2), y += uniform(-1.2, 1.2), z += uniform(-1.2, 1.2);
+        }
+        coo << elements[pick(0, 6)] << ' ' << x + offset << ' ' << y << ' ' << z << '\n';
+    }
+    g.coordinates = coo.str();
+
+    // Radii from tiny to huge (huge ones swallow neighbours, or the eye).
+    std::ostringstream atomic;
+    const double scale = pick(0, 4) == 0 ? uniform(0.001, 0.05) : pick(0, 6) == 0 ? uniform(2, 12) : uniform(0.2, 0.7);
+    for (const char* s : {"H", "C", "N", "O", "P", "S"})
+        atomic << s << ' ' << scale * uniform(0.6, 1.4) << ' ' << uniform(0, 1) << ' ' << uniform(0, 1) << ' '
+               << uniform(0, 1) << '\n';
+    g.atomic = atomic.str();
+
+    std::ostringstream render;
+    render << "viewer 0 0 0\n";
+    render << "ambient " << uniform(0, 0.4) << ' ' << uniform(0, 0.4) << ' ' << uniform(0, 0.4) << '\n';
+    for (int l = 0; l < 5; ++l)
+        render << "light " << (l == 0 || pick(0, 2) == 0 ? uniform(0.1, 0.6) : 0.0) << ' ' << uniform(-500, 1500)
+               << ' ' << uniform(-500, 1500) << ' ' << uniform(-1000, 3000) << ' ' << uniform(0.3, 1) << ' '
+               << uniform(0.3, 1) << ' ' << uniform(0.3, 1) << '\n';
+    render << "ks " << uniform(0, 1) << "\nn " << pick(1, 60) << '\n';
+    render << "background " << uniform(0, 1) << ' ' << uniform(0, 1) << ' ' << uniform(0, 1) << '\n';
+    const int depths[] = {800, 0, 50, 300, 3000, 20000, -400, -1500};
+    render << "inscreen " << depths[pick(0, 7)] << '\n';
+    render << "bond " << scale * uniform(0.2, 0.8) << ' ' << uniform(0, 1) << ' ' << uniform(0, 1) << ' '
+           << uniform(0, 1) << '\n';
+    render << "threshold " << uniform(0.8, 1.9) << '\n';
+    g.render = render.str();
+
+    g.width = pick(1, 130);
+    g.height = pick(1, 130);
+    g.rx = pick(-180, 180), g.ry = pick(0, 3) == 0 ? 0 : pick(-180, 180), g.rz = pick(-180, 180);
+    return g;
+}
+
+TEST(SearchSameness, GeneratedScenesGiveIdenticalBytes) {
+    std::mt19937 rng(20261222);
+    int compared = 0, with_hits = 0;
+    for (int index = 0; index < 160; ++index) {
+        GeneratedScene g = generate(rng, index);
+        const std::string coo = vexil_test::write_file("scene.coo", g.coordinates);
+        const std::string def = vexil_test::write_file("scene.def", g.atomic);
+        const std::string qzl = vexil_test::write_file("scene.qzl", g.render);
+        const std::string tga = vexil_test::scratch("scene.tga");
+        const std::vector<std::string> args = {
+            "/i" + coo, "/t" + tga, "/w" + std::to_string(g.width), "/h" + std::to_string(g.height),
+            "/x" + std::to_string(g.rx), "/y" + std::to_string(g.ry), "/z" + std::to_string(g.rz),
+            "/f" + def, "/c" + qzl, "/l"};
+        vexil_test::RunResult run = vexil_test::run_program(args);
+        if (run.status != 0) continue;  // too many bonds for this draw
+        std::vector<unsigned char> fast = vexil_test::read_bytes(tga);
+        std::vector<unsigned char> plain = plain_render(args);
+        ASSERT_EQ(fast.size(), plain.size()) << "scene " << index;
+        for (std::size_t i = 0; i < fast.size(); ++i) {
+            ASSERT_EQ(fast[i], plain[i]) << "scene " << index << ", byte " << i << " (" << g.width << "x" << g.height
+                                         << ")\n" << g.render;
+        }
+        ++compared;
+        // A picture with more than one colour met something.
+        for (std::size_t i = 21; i < fast.size(); ++i) {
+            if (fast[i] != fast[18 + (i - 18) % 3]) {
+                ++with_hits;
+                break;
+            }
+        }
+        std::remove(tga.c_str());
+    }
+    EXPECT_GE(compared, 100);
+    EXPECT_GE(with_hits, compared / 2);
+}
+
+}  // namespace
