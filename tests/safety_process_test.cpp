@@ -4,10 +4,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -262,6 +264,45 @@ TEST_F(ProcessTest, PictureToDeviceIsWrittenDirectly) {
     struct stat st;
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A signal that was ignored when the program started (as under nohup, or
+// in the background of a script) stays ignored; the others end the run and
+// take the unfinished picture with them.
+TEST_F(ProcessTest, IgnoredSignalStaysIgnored) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const std::string molecule = std::string("/i") + VEXIL_EXAMPLES + "/bucky.coo";
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        signal(SIGHUP, SIG_IGN);
+        if (chdir(dir_.c_str()) != 0) _exit(126);
+        execl(VEXIL_BINARY, VEXIL_BINARY, molecule.c_str(), "/tbig.tga", "/w8000", "/h8000", nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string output;
+    char buf[4096];
+    ssize_t n;
+    while (output.find("generating image file") == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0)
+        output.append(buf, static_cast<size_t>(n));
+    kill(pid, SIGHUP);
+    // The next star of the progress bar shows the run went on.
+    size_t stars = std::count(output.begin(), output.end(), '*');
+    while (std::count(output.begin(), output.end(), '*') == static_cast<std::ptrdiff_t>(stars) &&
+           (n = read(out[0], buf, sizeof buf)) > 0)
+        output.append(buf, static_cast<size_t>(n));
+    kill(pid, SIGTERM);
+    close(out[0]);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    ASSERT_TRUE(WIFSIGNALED(wstatus)) << output;
+    EXPECT_EQ(WTERMSIG(wstatus), SIGTERM);
+    EXPECT_EQ(entries(), std::set<std::string>{"water.coo"});
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST(Terminal, KeyOrSignalEndsLongRenderAndRestoresTerminal) {
 
 TEST(Terminal, LockoutIgnoresKeys) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    Session s = run_in_tmux({kMolecule, "/tpic.tga", "/w1200", "/h1200", "/l"}, Action::key);
+    Session s = run_in_tmux({kMolecule, "/tpic.tga", "/w3000", "/h3000", "/l"}, Action::key);
     EXPECT_EQ(s.status, "0\n") << s.output;
     EXPECT_NE(s.output.find("The Targa image file pic.tga has been created"), std::string::npos) << s.output;
     EXPECT_TRUE(has_flag(s.stty, "echo")) << s.stty;
