@@ -10,6 +10,14 @@ mkdir -p "$out/obj"
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -ffp-contract=off
        -fsanitize=address,undefined -fno-sanitize-recover=all -I"$root/src")
 
+pids=()
+finish() {  # waits for every job started so far; fails if one failed
+    local failed=0
+    for p in "${pids[@]}"; do wait "$p" || failed=1; done
+    pids=()
+    [ "$failed" = 0 ]
+}
+
 objs=()
 for src in "$root"/src/{driver,scene,cull,trace,shade,image}/*.cpp; do
     [ "$(basename "$src")" = main.cpp ] && continue
@@ -17,14 +25,16 @@ for src in "$root"/src/{driver,scene,cull,trace,shade,image}/*.cpp; do
     obj="$out/obj/${rel//\//_}.o"
     if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/src" -name '*.h' -newer "$obj" -print -quit)" ]; then
         "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
+        pids+=($!)
     fi
     objs+=("$obj")
 done
-wait
+finish
 
 for target in coordinates atomic_file render_file switches pipeline; do
     "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/fuzz_$target.cpp" "${objs[@]}" -lpthread \
         -o "$out/fuzz_$target" &
+    pids+=($!)
 done
-wait
+finish
 echo "fuzz targets in $out"
