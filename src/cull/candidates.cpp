@@ -148,7 +148,7 @@ const ObjectSet& gate_set(int pattern) {
     return culling.gate[pattern];
 }
 
-ObjectSet primary_candidates(int16_t x, int16_t y, int pattern) {
+ObjectSet primary_candidates(int16_t x, int16_t y, int pattern, int* run_end) {
     Culling& k = culling;
     if (!k.built) build_candidates();
     if (y < k.rows_from || y >= k.rows_to || k.sweep_row < 0) {
@@ -166,6 +166,13 @@ ObjectSet primary_candidates(int16_t x, int16_t y, int pattern) {
         else k.active.remove(e.object);
     }
     k.sweep_x = x;
+    // The set changes at the next event, and where the pixel's quadrant
+    // changes at the vertical line through the viewer.
+    int end = k.cursor < k.num_events ? k.events[k.cursor].x : 1 << 30;
+    const double vx = scene.viewer.x;
+    if (x < vx) end = std::min(end, static_cast<int>(std::ceil(vx)));
+    else if (x == vx) end = std::min(end, x + 1);
+    *run_end = end;
     return k.active & k.gate[pattern];
 }
 

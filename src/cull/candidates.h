@@ -51,7 +51,8 @@ int pixel_pattern(int16_t x, int16_t y);
 const ObjectSet& gate_set(int pattern);
 
 // The objects that the primary ray of pixel (x, y) can meet, narrowed by the
-// quadrant gate.  Cheapest when called in pixel-loop order.
-ObjectSet primary_candidates(int16_t x, int16_t y, int pattern);
+// quadrant gate.  Cheapest when called in pixel-loop order.  `run_end` gets
+// the column up to which (exclusive) the pixels of the row have the same set.
+ObjectSet primary_candidates(int16_t x, int16_t y, int pattern, int* run_end);
 
 }  // namespace vexil

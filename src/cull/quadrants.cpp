@@ -48,7 +48,7 @@ void get_ray_quads(int16_t x, int16_t y) {
     quads.ray_quads = kFlags[quads.pattern];
     quads.pixel_x = x;
     quads.pixel_y = y;
-    quads.candidates = primary_candidates(x, y, quads.pattern);
+    quads.candidates = primary_candidates(x, y, quads.pattern, &quads.run_end);
 }
 
 int16_t check_quad_trace() {

@@ -16,6 +16,7 @@ struct QuadScratch {
     int16_t pixel_x = 0, pixel_y = 0;
     int pattern = 4;         // the pixel's quadrant pattern (see pixel_pattern)
     ObjectSet candidates;    // what the pixel's primary ray can meet
+    int run_end = 0;         // the row's pixels up to this column share them
 };
 
 extern QuadScratch quads;

@@ -59,9 +59,15 @@ bool pixel_loop(TargaWriter& out, const KeyWatch& keys) {
             const int16_t x = static_cast<int16_t>(column), y = static_cast<int16_t>(row);
             get_ray_quads(x, y);
             if (quads.candidates.empty()) {
-                // Nothing can be met: the trace would return the background.
+                // Nothing can be met here or in the rest of the run: the trace
+                // would return the background.
                 trace.inted = kNoObject;
                 out.put(background);
+                for (int rest = quads.run_end - x - 1; rest > 0 && column + 1.0 < width; --rest) {
+                    if (keys.pressed()) return false;
+                    column += 1.0;
+                    out.put(background);
+                }
                 continue;
             }
             Ray ray = get_ray(x, y, 0);

@@ -19,11 +19,21 @@ Intersect get_intersect_info(Ray ray, int16_t object) {
         hit.ny = hit.py - c->y;
         hit.nz = hit.pz - c->z;
     } else if (object >= kBondBase && object < kBondBase + scene.num_bonds) {
-        const Bond& bond = scene.bondarray[object - kBondBase];
-        Ray normal = rotate_ray({0, 0, 0, bond.hit_x, 0.0, bond.hit_z}, bond.angles.data());
-        hit.nx = normal.dx;
-        hit.ny = normal.dy;
-        hit.nz = normal.dz;
+        const int k = object - kBondBase;
+        const Bond& bond = scene.bondarray[k];
+        if (trace.primary_ready) {
+            // rotate_ray with the bond's matrices worked out beforehand.
+            double d[4] = {bond.hit_x, 0.0, bond.hit_z, 1.0};
+            for (const double* m : trace.frames[k].to_screen) do_ctm(d, m);
+            hit.nx = d[0];
+            hit.ny = d[1];
+            hit.nz = d[2];
+        } else {
+            Ray normal = rotate_ray({0, 0, 0, bond.hit_x, 0.0, bond.hit_z}, bond.angles.data());
+            hit.nx = normal.dx;
+            hit.ny = normal.dy;
+            hit.nz = normal.dz;
+        }
     }
     return hit;
 }

@@ -60,6 +60,8 @@ void prepare_primary_rays() {
         f.oy = framed.oy;
         f.oz = framed.oz;
         f.c = f.ox * f.ox + f.oz * f.oz - scene.cyl_radius * scene.cyl_radius;
+        for (int axis = 0; axis < 3; ++axis)
+            rotation_matrix(axis, (b.angles[axis] * 3.141592654) / 180, f.to_screen[axis]);
     }
     trace.primary_ready = true;
 }

@@ -33,6 +33,7 @@ struct BondFrame {
     double bound_c;
     double ox, oy, oz;      // the primary origin in the bond frame, whole numbers
     double c;               // ox^2 + oz^2 - cyl_radius^2
+    double to_screen[3][16];  // rotate_ray's matrices for the bond's own angles
 };
 
 struct TraceScratch {
