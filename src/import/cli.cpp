@@ -1,0 +1,221 @@
+#include "import/cli.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <string_view>
+
+#include "import/elements.h"
+#include "import/import.h"
+
+namespace vexil::import {
+
+namespace {
+
+constexpr int kRendererAtoms = 200;
+
+const char kUsage[] =
+    "usage: vexil-import [options] FILE\n"
+    "\n"
+    "Writes a vexil coordinate file (\"atomic-number x y z\" per line) from an\n"
+    "XYZ, PDB or MOL/SDF file.  The format comes from the file's extension\n"
+    "(.xyz, .pdb/.ent, .mol/.mdl, .sdf/.sd) unless -f names it.  FILE - reads\n"
+    "standard input and needs -f.\n"
+    "\n"
+    "options:\n"
+    "  -o, --output FILE   write to FILE instead of standard output\n"
+    "  -f, --format NAME   read as xyz, pdb, mol or sdf whatever the extension\n"
+    "  -w, --no-water      leave out waters (PDB residues HOH, WAT, DOD, ...)\n"
+    "      --no-hydrogens  leave out hydrogen atoms\n"
+    "  -c, --center        move the molecule so the middle of its bounding box\n"
+    "                      is the origin, the middle of vexil's picture\n"
+    "  -h, --help          print this text\n"
+    "\n"
+    "Only the first frame of an XYZ file, the first model of a PDB file and the\n"
+    "first molecule of an SD file are read; of alternate locations in a PDB\n"
+    "file, each atom's first.  Exit status: 0 on success, 1 on any error.\n";
+
+struct Args {
+    std::string input;
+    std::string output;
+    std::optional<Format> format;
+    PdbOptions pdb;
+    bool no_hydrogens = false;
+    bool center = false;
+    bool help = false;
+};
+
+class UsageError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+Args parse(int argc, char** argv) {
+    Args a;
+    bool have_input = false, options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&](std::string_view opt) -> std::string {
+            // "--format=pdb", or the next argument
+            if (arg.size() > opt.size() && arg[opt.size()] == '=') return std::string(arg.substr(opt.size() + 1));
+            if (i + 1 >= argc) throw UsageError(std::string(opt) + " needs a value");
+            return argv[++i];
+        };
+        auto is = [&](std::string_view opt) {
+            return arg == opt || (opt.starts_with("--") && arg.starts_with(opt) && arg.size() > opt.size() &&
+                                  arg[opt.size()] == '=');
+        };
+        if (options_done || arg == "-" || !arg.starts_with("-")) {
+            if (have_input) throw UsageError("more than one input file (" + a.input + ", " + std::string(arg) + ")");
+            a.input = arg;
+            have_input = true;
+        } else if (arg == "--") {
+            options_done = true;
+        } else if (arg == "-h" || arg == "--help") {
+            a.help = true;
+        } else if (is("-o") || is("--output")) {
+            a.output = value(arg.starts_with("--") ? "--output" : "-o");
+            if (a.output.empty()) throw UsageError("the output file name is empty");
+        } else if (is("-f") || is("--format")) {
+            std::string word = value(arg.starts_with("--") ? "--format" : "-f");
+            a.format = format_from_word(word);
+            if (!a.format) throw UsageError("unknown format '" + word + "': give xyz, pdb, mol or sdf");
+        } else if (arg == "-w" || arg == "--no-water") {
+            a.pdb.keep_water = false;
+        } else if (arg == "--no-hydrogens") {
+            a.no_hydrogens = true;
+        } else if (arg == "-c" || arg == "--center") {
+            a.center = true;
+        } else {
+            throw UsageError("unknown option " + std::string(arg));
+        }
+    }
+    if (!a.help && !have_input) throw UsageError("no input file");
+    return a;
+}
+
+// Atoms of elements the renderer has no radius for are drawn as nothing.
+void note_invisible(const std::vector<Atom>& atoms, const std::string& name, std::FILE* err) {
+    std::set<int> others;
+    for (const Atom& a : atoms) {
+        if (a.number != 1 && a.number != 6 && a.number != 7 && a.number != 8 && a.number != 15 && a.number != 16)
+            others.insert(a.number);
+    }
+    if (others.empty()) return;
+    std::string list;
+    for (int z : others) list += (list.empty() ? "" : " ") + std::string(elements::symbol(z));
+    std::fprintf(err,
+                 "vexil-import: note: %s: vexil knows only H C N O P S and draws atoms of %s with no sphere\n",
+                 name.c_str(), list.c_str());
+}
+
+}  // namespace
+
+bool write_whole_file(const std::string& path, const std::string& text) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return false;
+        bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        ok = std::fclose(f) == 0 && ok;
+        return ok;
+    }
+    std::string::size_type slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string temp = dir + "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false; else done += static_cast<std::size_t>(n);
+    }
+    int saved = errno;
+    if (::close(fd) != 0 && ok) ok = false, saved = errno;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, saved = errno;
+    if (!ok) {
+        unlink(temp.c_str());
+        errno = saved;
+    }
+    return ok;
+}
+
+int run_import(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    Args args;
+    try {
+        args = parse(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(err, "vexil-import: %s\n(vexil-import --help prints the usage)\n", e.what());
+        return 1;
+    }
+    if (args.help) {
+        std::fputs(kUsage, out);
+        return std::fflush(out) == 0 ? 0 : 1;
+    }
+    const bool from_stdin = args.input == "-";
+    const std::string name = from_stdin ? "<stdin>" : args.input;
+    std::optional<Format> format = args.format ? args.format : format_from_name(args.input);
+    if (!format) {
+        std::fprintf(err, "vexil-import: %s: cannot tell the format from the name; give -f xyz, pdb, mol or sdf\n",
+                     name.c_str());
+        return 1;
+    }
+    std::vector<Atom> atoms;
+    try {
+        if (from_stdin) {
+            atoms = read_atoms(std::cin, name, *format, args.pdb);
+        } else {
+            std::ifstream in(args.input, std::ios::binary);
+            if (!in) {
+                std::fprintf(err, "vexil-import: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
+                return 1;
+            }
+            atoms = read_atoms(in, name, *format, args.pdb);
+            if (in.bad()) {
+                std::fprintf(err, "vexil-import: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
+                return 1;
+            }
+        }
+    } catch (const InputError& e) {
+        std::fprintf(err, "vexil-import: %s\n", e.what());
+        return 1;
+    }
+    if (args.no_hydrogens) drop_hydrogens(atoms);
+    if (args.center) center(atoms);
+    if (atoms.empty()) std::fprintf(err, "vexil-import: warning: %s: no atoms to write\n", name.c_str());
+    if (atoms.size() > kRendererAtoms)
+        std::fprintf(err, "vexil-import: warning: %s: %zu atoms written; vexil draws only the first %d\n",
+                     name.c_str(), atoms.size(), kRendererAtoms);
+    note_invisible(atoms, name, err);
+
+    const std::string text = coordinate_text(atoms);
+    if (args.output.empty() || args.output == "-") {
+        bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        if (std::fflush(out) != 0 || !ok) {
+            std::fprintf(err, "vexil-import: cannot write standard output: %s\n", std::strerror(errno));
+            return 1;
+        }
+        return 0;
+    }
+    if (!write_whole_file(args.output, text)) {
+        std::fprintf(err, "vexil-import: cannot write %s: %s\n", args.output.c_str(), std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace vexil::import

@@ -1,0 +1,203 @@
+// vexil-import as a command: options, output files, messages, exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "import/cli.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+Result import(std::vector<std::string> args) {
+    args.insert(args.begin(), "vexil-import");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    int status = vexil::import::run_import(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {status, slurp(out), slurp(err)};
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string data(const char* file) { return std::string(VEXIL_IMPORT_DATA) + "/" + file; }
+
+class ImportCommand : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(testing::TempDir()) / ("vexil_import_" + std::to_string(::getpid()) + "_" +
+                                               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        return names;
+    }
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(ImportCommand, WritesTheCoordinateFileToStandardOutput) {
+    Result r = import({data("caffeine.mol")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("6 -3.2488 -1.1325 0.0292\n7 -2.2654 -0.0796 0.008\n", 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 24);
+}
+
+TEST_F(ImportCommand, FormatOptionOverridesTheExtension) {
+    fs::path copy = dir_ / "caffeine.txt";
+    fs::copy_file(data("caffeine.pdb"), copy);
+    Result guessed = import({copy.string()});
+    EXPECT_EQ(guessed.status, 1);
+    EXPECT_NE(guessed.err.find("caffeine.txt: cannot tell the format"), std::string::npos) << guessed.err;
+    Result named = import({"--format=pdb", copy.string()});
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(named.out, import({data("caffeine.pdb")}).out);
+    // a PDB read as XYZ fails on its first line
+    Result wrong = import({"-f", "xyz", data("caffeine.pdb")});
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.err.find("caffeine.pdb:1: expected the number of atoms"), std::string::npos) << wrong.err;
+}
+
+TEST_F(ImportCommand, OutputFileIsWrittenWhole) {
+    fs::path out = dir_ / "caffeine.coo";
+    Result r = import({"-o", out.string(), data("caffeine.xyz")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(out), import({data("caffeine.xyz")}).out);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{"caffeine.coo"});  // no temporary file left
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(ImportCommand, BadInputLeavesNoOutputFileAndKeepsAnOldOne) {
+    // The error sits after good atoms: nothing of them may reach the file.
+    fs::path bad = dir_ / "cut.xyz";
+    write_file(bad, "3\ncut short\nC 0 0 0\nO 1.2 0 0\n");
+    fs::path fresh = dir_ / "fresh.coo";
+    Result r = import({bad.string(), "-o", fresh.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vexil-import: " + bad.string() + ":5: file ends before atom 3 of 3\n");
+    EXPECT_FALSE(fs::exists(fresh));
+
+    fs::path old = dir_ / "old.coo";
+    write_file(old, "8 0 0 0\n");
+    EXPECT_EQ(import({"-o", old.string(), bad.string()}).status, 1);
+    EXPECT_EQ(read_file(old), "8 0 0 0\n");
+    std::vector<std::string> names = leftovers();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"cut.xyz", "old.coo"}));  // no temporary file either
+}
+
+TEST_F(ImportCommand, BadInputWritesNothingToStandardOutput) {
+    fs::path bad = dir_ / "bad.xyz";
+    write_file(bad, "2\n\nC 0 0 0\nUnobtainium 1 1 1\n");
+    Result r = import({bad.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("bad.xyz:4: unknown element 'Unobtainium'"), std::string::npos) << r.err;
+}
+
+TEST_F(ImportCommand, LargeMoleculeIsWrittenWholeWithAWarning) {
+    std::string text = "250\nlong chain\n";
+    for (int i = 0; i < 250; ++i) text += "C " + std::to_string(1.5 * i) + " 0 0\n";
+    fs::path in = dir_ / "chain.xyz";
+    write_file(in, text);
+    Result r = import({in.string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 250);
+    EXPECT_NE(r.err.find("250 atoms written; vexil draws only the first 200"), std::string::npos) << r.err;
+
+    write_file(in, "200" + text.substr(3));  // the lines after atom 200 are a later frame
+    Result exact = import({in.string()});
+    EXPECT_EQ(exact.status, 0);
+    EXPECT_EQ(exact.err, "");
+}
+
+TEST_F(ImportCommand, FilteringAndCentering) {
+    fs::path in = dir_ / "w.pdb";
+    write_file(in,
+               "HETATM    1  O   HOH A   1      10.000   0.000   0.000  1.00  0.00           O\n"
+               "HETATM    2  C1  LIG A   2       2.000   4.000   6.000  1.00  0.00           C\n"
+               "HETATM    3  H1  LIG A   2       4.000   6.000   8.000  1.00  0.00           H\n"
+               "HETATM    4 FE   LIG A   2       6.000   8.000  10.000  1.00  0.00          FE\n");
+    Result r = import({"-w", "--no-hydrogens", "--center", in.string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "6 -2 -2 -2\n26 2 2 2\n");
+    // iron has no sphere in the renderer: the user is told
+    EXPECT_NE(r.err.find("atoms of Fe with no sphere"), std::string::npos) << r.err;
+}
+
+TEST_F(ImportCommand, UsageErrorsAndHelp) {
+    const std::vector<std::string> bad[] = {
+        {}, {"-x", data("caffeine.mol")}, {"-o"}, {"-f", "cif", data("caffeine.mol")},
+        {data("caffeine.mol"), data("caffeine.xyz")}, {"-"},  // standard input has no extension
+        {(dir_ / "missing.xyz").string()},
+    };
+    for (const auto& args : bad) {
+        Result r = import(args);
+        EXPECT_EQ(r.status, 1) << testing::PrintToString(args);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.rfind("vexil-import: ", 0), std::string::npos) << r.err;
+    }
+    Result help = import({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: vexil-import", 0), 0u);
+    EXPECT_NE(help.out.find("--no-water"), std::string::npos);
+}
+
+TEST_F(ImportCommand, InstalledProgramReadsStandardInput) {
+    // The real executable: main wiring, a pipe in and out, the exit status.
+    std::string cmd = std::string(VEXIL_IMPORT_BINARY) + " -f sdf - < " + data("caffeine.sdf") + " > " +
+                      (dir_ / "out.coo").string();
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(dir_ / "out.coo"), import({data("caffeine.mol")}).out);
+
+    status = std::system((std::string(VEXIL_IMPORT_BINARY) + " --help > /dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    status = std::system((std::string(VEXIL_IMPORT_BINARY) + " 2> /dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
