@@ -1,7 +1,7 @@
-// The whole run on a small picture.  Byte 0 and 1 choose the width and the
-// height (0 to 32), bytes 2 to 4 the three rotations; the rest is the
-// coordinate file, optionally followed by a line "@@" and a render attribute
-// file.
+// The whole run on a small picture.  Bytes 0 and 1 choose the width and the
+// height (0 to 32, or one long row or column), bytes 2 to 4 the three
+// rotations; the rest is the coordinate file, optionally followed by a line
+// "@@" and a render attribute file.
 #include <vector>
 
 #include "fuzz_common.h"
@@ -9,8 +9,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5) return 0;
     fuzz::quiet();
-    std::string w = "/w" + std::to_string(data[0] % 33);
-    std::string h = "/h" + std::to_string(data[1] % 33);
+    // A size byte with its high bit set chooses a large side (up to 32766);
+    // the other side is then cut to one pixel so that a run stays short.
+    auto side = [](uint8_t b) { return b & 0x80 ? (b & 0x7f) * 258 : b % 33; };
+    int width = side(data[0]), height = side(data[1]);
+    if (width > 32 && height > 1) height = 1;
+    if (height > 32 && width > 1) width = 1;
+    std::string w = "/w" + std::to_string(width);
+    std::string h = "/h" + std::to_string(height);
     std::string x = "/x" + std::to_string(static_cast<int8_t>(data[2]) * 3);
     std::string y = "/y" + std::to_string(static_cast<int8_t>(data[3]) * 3);
     std::string z = "/z" + std::to_string(static_cast<int8_t>(data[4]) * 3);
