@@ -368,15 +368,18 @@ TEST(ClosestHit, ChoiceAndTies) {
     EXPECT_EQ(c.b, 1.0);
 }
 
-// An object whose flags share no quadrant with the pixel is not tested.
+// An object whose flags share no quadrant with the pixel is not tested,
+// even by a ray that would meet it.
 TEST(ClosestHit, QuadrantGate) {
-    build("6 0 0 1\n", 40, 40);
-    EXPECT_EQ(search(20, 20).object, 0);
-    scene.spherray[0].quads = {1, -1, -1, -1};
-    vexil::Intersect hit = search(21, 19);  // lower right
-    EXPECT_EQ(hit.object, -1);
-    EXPECT_EQ(vexil::trace.t[0], -1.0);
-    EXPECT_EQ(search(19, 21).object, 0);  // upper left
+    build("6 0.5 0.5 0\n", 40, 40);  // wholly in the upper right quadrant
+    ASSERT_EQ(scene.spherray[0].quads, (Quads{-1, 1, -1, -1}));
+    const Ray down = {34, 34, 0, 0, 0, -1};  // straight through the atom
+    vexil::get_ray_quads(10, 10);            // a lower left pixel
+    EXPECT_EQ(vexil::get_closest_intersection(down).object, -1);
+    vexil::get_ray_quads(30, 30);
+    EXPECT_EQ(vexil::get_closest_intersection(down).object, 0);
+    vexil::get_ray_quads(20, 10);  // on the vertical line: every quadrant
+    EXPECT_EQ(vexil::get_closest_intersection(down).object, 0);
 }
 
 // A bond is hit between its atoms; the atoms win where they cover it.
