@@ -166,3 +166,13 @@ TEST(CommandLine, AttributeFilesReadInPlace) {
     EXPECT_EQ(settings.height, 400.0);
     EXPECT_EQ(settings.xyz_rotation[0], 20);
 }
+
+// Without /t the image cannot be created: the message names the empty name
+// and the run fails before the coordinate file is read.
+TEST(CommandLine, ImageFileNotCreatable) {
+    vexil_test::RunResult r = run_program({"/inone.coo"});
+    EXPECT_EQ(r.status, 1);
+    const std::string tail = "the input file name is none.coo\nerror opening file  \n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}

@@ -131,3 +131,24 @@ TEST(Render, BondPixel) {
         EXPECT_NE(atom, (std::vector<int>{255, 255, 255}));
     }
 }
+
+// An odd size puts the viewer on half pixels: rays start at the truncated
+// viewer but aim from the exact one.  61 x 41 pixels, multk = 20.5: the atom
+// sits at (30.5, 20.5, -779.5) with radius 9.225.  The ray of pixel (30, 20)
+// starts at (30, 20, 1000) along (-0.5, -0.5, -1000) and meets the atom near
+// t = 1770.48, at (29.115, 19.115, -770.48), truncated to (29, 19, -770):
+// normal (-1.5, -1.5, 9.5), L to (0, 0, 1000), V to (30, 20, 1000).
+TEST(Render, OddSizeObliqueHit) {
+    Picture p = render("6 0 0 1\n", 61, 41);
+    auto unit = [](double x, double y, double z) {
+        double l = std::sqrt(x * x + y * y + z * z);
+        return std::vector<double>{x / l, y / l, z / l};
+    };
+    auto dot = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    };
+    std::vector<double> n = unit(-1.5, -1.5, 9.5), l = unit(-29, -19, 1770), v = unit(1, 1, 1770);
+    double ct = dot(n, l);
+    std::vector<double> r = unit(2 * ct * n[0] - l[0], 2 * ct * n[1] - l[1], 2 * ct * n[2] - l[2]);
+    EXPECT_EQ(p.at(30, 20), bgr(lit(kCarbon, ct, dot(r, v))));
+}
