@@ -66,6 +66,7 @@ bool has_flag(const std::string& stty, const std::string& flag) {
 enum class Action { key, interrupt, terminate };
 
 struct Session {
+    bool started = false;  // the render got under way in the pane
     std::string status, output, stty, left, pane;
     std::set<std::string> files;  // the working folder afterwards
 };
@@ -99,8 +100,8 @@ Session run_in_tmux(const std::vector<std::string>& args, Action action) {
     std::system((tmux + "new-session -d -x 120 -y 40 'sh " + dir + "/run.sh' >/dev/null 2>&1").c_str());
 
     Session s;
-    bool started = wait_for([&] { return read_file(dir + "/out.txt").find("100\n*") != std::string::npos; });
-    if (started) {
+    s.started = wait_for([&] { return read_file(dir + "/out.txt").find("100\n*") != std::string::npos; });
+    if (s.started) {
         switch (action) {
             case Action::key: std::system((tmux + "send-keys k").c_str()); break;
             case Action::interrupt: std::system((tmux + "send-keys C-c").c_str()); break;
@@ -145,6 +146,7 @@ TEST(Terminal, KeyOrSignalEndsLongRenderAndRestoresTerminal) {
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
         Session s = run_in_tmux({kMolecule, "/tbig.tga", "/w8000", "/h8000"}, c.action);
+        ASSERT_TRUE(s.started) << "the program did not start in tmux";
         EXPECT_EQ(s.status, c.status) << s.output;
         if (*c.message)
             EXPECT_NE(s.output.find(c.message), std::string::npos) << s.output;
@@ -162,6 +164,7 @@ TEST(Terminal, KeyOrSignalEndsLongRenderAndRestoresTerminal) {
 TEST(Terminal, LockoutIgnoresKeys) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     Session s = run_in_tmux({kMolecule, "/tpic.tga", "/w3000", "/h3000", "/l"}, Action::key);
+    ASSERT_TRUE(s.started) << "the program did not start in tmux";
     EXPECT_EQ(s.status, "0\n") << s.output;
     EXPECT_NE(s.output.find("The Targa image file pic.tga has been created"), std::string::npos) << s.output;
     EXPECT_TRUE(has_flag(s.stty, "echo")) << s.stty;
