@@ -146,6 +146,7 @@ TEST_F(ProcessTest, EveryWayTheRunEndsGivesItsStatusAndMessage) {
         {"unknown switch goes on", {"/q", "/iwater.coo", "/tout.tga", "/w4", "/h4"}, 0, "invalid switch. \n"},
         {"no directory", {"/iwater.coo", "/tnodir/out.tga"}, 1, "error opening file nodir/out.tga \n"},
         {"target is a directory", {"/iwater.coo", "/t."}, 1, "error opening file . \n"},
+        {"write fails", {"/iwater.coo", "/t/dev/full", "/w4", "/h4"}, 1, "error writing file /dev/full \n"},
         {"missing coordinates", {"/inone.coo", "/tout.tga"}, 1, "cannot open none.coo !\n"},
         {"too many bonds", {"/icrowded.coo", "/tout.tga", "/w8", "/h8"}, 1, "Number of bonds limited to 300."},
         {"no scaling constant", {"/iat_origin.coo", "/tout.tga"}, 1, "cannot scale the molecule"},
