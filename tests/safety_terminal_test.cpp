@@ -63,7 +63,7 @@ bool has_flag(const std::string& stty, const std::string& flag) {
     return false;
 }
 
-enum class Action { key, interrupt, terminate };
+enum class Action { none, key, interrupt, terminate };
 
 struct Session {
     bool started = false;  // the render got under way in the pane
@@ -74,7 +74,9 @@ struct Session {
 // Runs the program with `args` in a tmux pane whose terminal is its standard
 // input, acts once the first row of the picture is under way, and collects
 // what a person would then see.
-Session run_in_tmux(const std::vector<std::string>& args, Action action) {
+// With `background` the program runs as a background job of a shell with
+// job control, as after `vexil ... &` at a prompt.
+Session run_in_tmux(const std::vector<std::string>& args, Action action, bool background = false) {
     static int count = 0;
     std::string templ = testing::TempDir() + "vexil-tty-XXXXXX";
     if (!mkdtemp(templ.data())) return {};
@@ -85,7 +87,9 @@ Session run_in_tmux(const std::vector<std::string>& args, Action action) {
     for (const std::string& a : args) command += " '" + a + "'";
     std::ofstream(dir + "/run.sh") << "cd '" << dir << "' || exit 1\n"
                                    << "trap : INT\n"
-                                   << "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " << command << " > out.txt 2>&1\n"
+                                   << (background ? "set -m\n" + command + " > out.txt 2>&1 &\nwait $!\n"
+                                                  : "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + command +
+                                                        " > out.txt 2>&1\n")
                                    << "echo $? > status.txt\n"
                                    << "stty -a > stty.txt\n"
                                    << "tmux capture-pane -p > pane.txt\n"
@@ -100,9 +104,11 @@ Session run_in_tmux(const std::vector<std::string>& args, Action action) {
     std::system((tmux + "new-session -d -x 120 -y 40 'sh " + dir + "/run.sh' >/dev/null 2>&1").c_str());
 
     Session s;
-    s.started = wait_for([&] { return read_file(dir + "/out.txt").find("100\n*") != std::string::npos; });
+    s.started = action == Action::none ||
+                wait_for([&] { return read_file(dir + "/out.txt").find("100\n*") != std::string::npos; });
     if (s.started) {
         switch (action) {
+            case Action::none: break;
             case Action::key: std::system((tmux + "send-keys k").c_str()); break;
             case Action::interrupt: std::system((tmux + "send-keys C-c").c_str()); break;
             case Action::terminate: {
@@ -171,6 +177,16 @@ TEST(Terminal, LockoutIgnoresKeys) {
     std::set<std::string> expected = kScriptFiles;
     expected.insert("pic.tga");
     EXPECT_EQ(s.files, expected);
+}
+
+// A background job may not change the terminal; it watches no keys and is
+// not stopped for trying.
+TEST(Terminal, BackgroundRunCompletes) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    Session s = run_in_tmux({kMolecule, "/tpic.tga", "/w60", "/h40"}, Action::none, true);
+    EXPECT_EQ(s.status, "0\n") << s.output;
+    EXPECT_NE(s.output.find("has been created"), std::string::npos) << s.output;
+    EXPECT_TRUE(has_flag(s.stty, "echo")) << s.stty;
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ void install_signal_cleanup() {
 
 void KeyWatch::start(bool lockout) {
     if (lockout || active_ || !isatty(STDIN_FILENO)) return;
+    // A background job would be stopped for changing the terminal.
+    if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
     struct termios t;
     if (tcgetattr(STDIN_FILENO, &t) != 0) return;
     if (pipe(wake_) != 0) return;
