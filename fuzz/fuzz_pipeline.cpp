@@ -1,7 +1,8 @@
 // The whole run on a small picture.  Bytes 0 and 1 choose the width and the
 // height (0 to 32, or one long row or column), bytes 2 to 4 the three
 // rotations; the rest is the coordinate file, optionally followed by a line
-// "@@" and a render attribute file.
+// "@@" and a render attribute file, and by a line "##" and an atomic
+// attribute file.
 #include <vector>
 
 #include "fuzz_common.h"
@@ -21,22 +22,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string y = "/y" + std::to_string(static_cast<int8_t>(data[3]) * 3);
     std::string z = "/z" + std::to_string(static_cast<int8_t>(data[4]) * 3);
     std::string rest(reinterpret_cast<const char*>(data + 5), size - 5);
-    std::string coords = rest, render;
-    size_t mark = rest.find("\n@@\n");
+    std::string coords = rest, render, atoms;
+    size_t mark = rest.find("\n##\n");
+    bool has_atoms = mark != std::string::npos;
+    if (has_atoms) {
+        atoms = rest.substr(mark + 4);
+        coords = rest.substr(0, mark);
+    }
+    mark = coords.find("\n@@\n");
     bool has_render = mark != std::string::npos;
     if (has_render) {
-        coords = rest.substr(0, mark);
-        render = rest.substr(mark + 4);
+        render = coords.substr(mark + 4);
+        coords.resize(mark);
     }
     fuzz::MemFile coord_file(reinterpret_cast<const uint8_t*>(coords.data()), coords.size());
     fuzz::MemFile render_file(reinterpret_cast<const uint8_t*>(render.data()), render.size());
     static const std::string out = "/dev/shm/vexil-fuzz-" + std::to_string(getpid()) + ".tga";
     std::string i = "/i" + coord_file.path();
     std::string t = "/t" + out;
+    fuzz::MemFile atom_file(reinterpret_cast<const uint8_t*>(atoms.data()), atoms.size());
     std::string c = "/c" + render_file.path();
+    std::string f = "/f" + atom_file.path();
     std::vector<char*> argv = {const_cast<char*>("vexil"), w.data(), h.data(), x.data(), y.data(), z.data(),
                                i.data(), t.data(), const_cast<char*>("/l")};
     if (has_render) argv.push_back(c.data());
+    if (has_atoms) argv.push_back(f.data());
     argv.push_back(nullptr);
     vexil::run(static_cast<int>(argv.size()) - 1, argv.data());
     std::remove(out.c_str());
