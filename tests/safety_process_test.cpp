@@ -28,8 +28,8 @@ struct Outcome {
 struct ChildSetup {
     mode_t umask_value = 022;
     uid_t uid = 0;  // 0: keep the current user
-    std::string stdin_text;
-    bool stdin_pipe = false;  // otherwise /dev/null
+    enum class Input { null, pipe, file, closed } input = Input::null;
+    std::string stdin_text;  // what the pipe or the file holds
 };
 
 // Runs the program in `dir` with the given arguments.
@@ -40,11 +40,19 @@ Outcome run_vexil(const std::string& dir, const std::vector<std::string>& args, 
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         dup2(out[1], STDERR_FILENO);
-        if (setup.stdin_pipe) {
-            dup2(in[0], STDIN_FILENO);
-        } else {
-            int null = open("/dev/null", O_RDONLY);
-            dup2(null, STDIN_FILENO);
+        switch (setup.input) {
+            case ChildSetup::Input::null: dup2(open("/dev/null", O_RDONLY), STDIN_FILENO); break;
+            case ChildSetup::Input::pipe: dup2(in[0], STDIN_FILENO); break;
+            case ChildSetup::Input::file: {
+                char name[] = "/tmp/vexil-stdin-XXXXXX";
+                int fd = mkstemp(name);
+                if (fd < 0 || write(fd, setup.stdin_text.data(), setup.stdin_text.size()) < 0) _exit(124);
+                unlink(name);
+                lseek(fd, 0, SEEK_SET);
+                dup2(fd, STDIN_FILENO);
+                break;
+            }
+            case ChildSetup::Input::closed: close(STDIN_FILENO); break;
         }
         close(out[0]);
         close(in[1]);
@@ -59,7 +67,7 @@ Outcome run_vexil(const std::string& dir, const std::vector<std::string>& args, 
     }
     close(out[1]);
     close(in[0]);
-    if (!setup.stdin_text.empty()) {
+    if (setup.input == ChildSetup::Input::pipe) {
         if (write(in[1], setup.stdin_text.data(), setup.stdin_text.size()) < 0) {
         }
     }
@@ -247,14 +255,19 @@ TEST_F(ProcessTest, UnwritableTargetIsRefused) {
 }
 
 // Input that is not a terminal never aborts the run, whatever it holds.
-TEST_F(ProcessTest, KeysOnPipedInputDoNotAbort) {
-    ChildSetup setup;
-    setup.stdin_pipe = true;
-    setup.stdin_text = "q\nxyz\n";
-    Outcome o = run({"/iwater.coo", "/tpic.tga", "/w20", "/h20"}, setup);
-    EXPECT_EQ(o.status, 0) << o.output;
-    EXPECT_EQ(o.output.find("Program Terminated"), std::string::npos);
-    EXPECT_EQ(read_file("pic.tga").size(), 18u + 3 * 20 * 20);
+TEST_F(ProcessTest, InputThatIsNoTerminalNeverAborts) {
+    using Input = ChildSetup::Input;
+    for (Input input : {Input::pipe, Input::file, Input::null, Input::closed}) {
+        SCOPED_TRACE(static_cast<int>(input));
+        ChildSetup setup;
+        setup.input = input;
+        setup.stdin_text = "q\nxyz\n";
+        Outcome o = run({"/iwater.coo", "/tpic.tga", "/w20", "/h20"}, setup);
+        EXPECT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output.find("Program Terminated"), std::string::npos);
+        EXPECT_EQ(read_file("pic.tga").size(), 18u + 3 * 20 * 20);
+        std::remove(path("pic.tga").c_str());
+    }
 }
 
 // The picture may go to a device: it is written there directly, and the device
