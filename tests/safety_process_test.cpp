@@ -36,6 +36,10 @@ struct ChildSetup {
 Outcome run_vexil(const std::string& dir, const std::vector<std::string>& args, const ChildSetup& setup = {}) {
     int out[2], in[2];
     if (pipe(out) != 0 || pipe(in) != 0) return {};
+    // Written before the program starts, so that it may end without reading.
+    if (setup.input == ChildSetup::Input::pipe &&
+        write(in[1], setup.stdin_text.data(), setup.stdin_text.size()) < 0)
+        return {};
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
@@ -67,10 +71,6 @@ Outcome run_vexil(const std::string& dir, const std::vector<std::string>& args, 
     }
     close(out[1]);
     close(in[0]);
-    if (setup.input == ChildSetup::Input::pipe) {
-        if (write(in[1], setup.stdin_text.data(), setup.stdin_text.size()) < 0) {
-        }
-    }
     close(in[1]);
     Outcome result;
     char buf[4096];
