@@ -200,15 +200,22 @@ TEST_F(ProcessTest, EarlyEndLeavesExistingPictureUntouched) {
     }
 }
 
-TEST_F(ProcessTest, CompletedPictureReplacesOldOneWithPlainPermissions) {
+// The permissions are those a plain truncating write would leave: an old
+// picture keeps its own, a new one gets 0666 less the umask.
+TEST_F(ProcessTest, CompletedPictureHasPlainPermissions) {
     for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{0}}) {
         SCOPED_TRACE(mask);
-        write_file("pic.tga", "old", 0600);
         ChildSetup setup;
         setup.umask_value = mask;
-        ASSERT_EQ(run({"/iwater.coo", "/tpic.tga", "/w5", "/h3"}, setup).status, 0);
-        EXPECT_EQ(read_file("pic.tga").size(), 18u + 3 * 5 * 3);
-        std::remove(path("pic.tga").c_str());
+        for (mode_t old_mode : {mode_t{0600}, mode_t{0664}}) {
+            write_file("pic.tga", "old", old_mode);
+            ASSERT_EQ(run({"/iwater.coo", "/tpic.tga", "/w5", "/h3"}, setup).status, 0);
+            EXPECT_EQ(read_file("pic.tga").size(), 18u + 3 * 5 * 3);
+            struct stat st;
+            ASSERT_EQ(stat(path("pic.tga").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, old_mode);
+            std::remove(path("pic.tga").c_str());
+        }
         // A new file gets what a plainly created file would get.
         ASSERT_EQ(run({"/iwater.coo", "/tpic.tga", "/w5", "/h3"}, setup).status, 0);
         struct stat st;

@@ -33,7 +33,8 @@ bool ImageFile::create(const std::string& target) {
     discard();
     if (target.empty() || target.back() == '/') return false;
     struct stat st;
-    if (stat(target.c_str(), &st) == 0) {
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (exists) {
         if (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0) return false;
         if (!S_ISREG(st.st_mode)) {
             // A device or a pipe (/dev/null, /dev/stdout) is written directly:
@@ -48,9 +49,11 @@ bool ImageFile::create(const std::string& target) {
     std::string temp = dir + "." + base + ".XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) return false;
+    // The mode a truncating write would leave: the old picture's own, or
+    // that of a new file.
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, exists ? st.st_mode & 0777 : 0666 & ~mask);
     file_ = fdopen(fd, "w+b");
     if (!file_) {
         close(fd);
