@@ -77,11 +77,9 @@ struct Session {
 // With `background` the program runs as a background job of a shell with
 // job control, as after `vexil ... &` at a prompt.
 Session run_in_tmux(const std::vector<std::string>& args, Action action, bool background = false) {
-    static int count = 0;
     std::string templ = testing::TempDir() + "vexil-tty-XXXXXX";
     if (!mkdtemp(templ.data())) return {};
     const std::string dir = templ;
-    const std::string socket = "vexil-safety-" + std::to_string(getpid()) + "-" + std::to_string(++count);
 
     std::string command = "'" + std::string(VEXIL_BINARY) + "'";
     for (const std::string& a : args) command += " '" + a + "'";
@@ -100,7 +98,8 @@ Session run_in_tmux(const std::vector<std::string>& args, Action action, bool ba
                                    << "ls -a > files.txt\n"
                                    << "touch done\n"
                                    << "sleep 60\n";
-    const std::string tmux = "tmux -L " + socket + " ";
+    // A server of its own, its socket inside the folder that goes at the end.
+    const std::string tmux = "tmux -S '" + dir + "/tmux.sock' ";
     std::system((tmux + "new-session -d -x 120 -y 40 'sh " + dir + "/run.sh' >/dev/null 2>&1").c_str());
 
     Session s;
@@ -130,7 +129,7 @@ Session run_in_tmux(const std::vector<std::string>& args, Action action, bool ba
     return s;
 }
 
-const std::set<std::string> kScriptFiles = {"run.sh", "pid", "out.txt", "status.txt", "stty.txt",
+const std::set<std::string> kScriptFiles = {"tmux.sock", "run.sh", "pid", "out.txt", "status.txt", "stty.txt",
                                             "pane.txt", "left.txt", "files.txt", "done"};
 
 const std::string kMolecule = std::string("/i") + VEXIL_EXAMPLES + "/bucky.coo";
