@@ -131,7 +131,9 @@ TEST_F(ValuesTest, CoordinateRecordsAreCheckedUpToTheListEnd) {
         vexil::reset_all();
         vexil::settings.filename1 = file("values.coo", c.text);
         EXPECT_EQ(ends_with([] { vexil::get_sphere_vals(); }), c.refused ? 1 : -1);
-        if (c.refused) EXPECT_NE(output().find(c.message), std::string::npos) << output();
+        if (c.refused) {
+            EXPECT_NE(output().find(c.message), std::string::npos) << output();
+        }
     }
 }
 
@@ -156,7 +158,9 @@ TEST_F(ValuesTest, RenderFileValuesAreChecked) {
         vexil::reset_all();
         std::string arg = "/c" + file("values.qzl", c.text);
         EXPECT_EQ(ends_with([&] { vexil::load_attribute_data(arg.c_str()); }), c.refused ? 1 : -1);
-        if (c.refused) EXPECT_NE(output().find(c.message), std::string::npos) << output();
+        if (c.refused) {
+            EXPECT_NE(output().find(c.message), std::string::npos) << output();
+        }
     }
     EXPECT_EQ(vexil::scene.inscreen, 800);  // the refused depth was never stored
 }

@@ -12,21 +12,42 @@ namespace vexil {
 
 namespace {
 
-struct termios saved_termios;
+struct termios saved_termios;  // as the shell left the terminal
+struct termios raw_termios;    // while keys are watched
 volatile sig_atomic_t termios_saved = 0;
 
+bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+// Only the foreground may set the terminal (a background job would be
+// stopped for it); a job continued in the background left it to the shell.
 void restore_terminal() {
-    if (termios_saved) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-        termios_saved = 0;
-    }
+    if (termios_saved && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    termios_saved = 0;
 }
 
 void on_signal(int sig) {
-    if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    if (termios_saved && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
     discard_image_from_signal();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+// Ctrl-Z: the shell gets its terminal back while the program is stopped.
+void on_stop(int) {
+    if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(SIGTSTP);
+    std::signal(SIGTSTP, on_stop);  // continued
+}
+
+// Continued in the foreground (fg): keys are watched again.  Continued in
+// the background (bg) the terminal stays the shell's.
+void on_continue(int) {
+    if (termios_saved && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &raw_termios);
 }
 
 }  // namespace
@@ -52,17 +73,28 @@ void KeyWatch::start(bool lockout) {
     if (tcgetattr(STDIN_FILENO, &t) != 0) return;
     if (pipe(wake_) != 0) return;
     saved_termios = t;
-    termios_saved = 1;
     t.c_lflag &= ~(ICANON | ECHO);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    raw_termios = t;
+    termios_saved = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw_termios);
+    std::signal(SIGTSTP, on_stop);
+    std::signal(SIGCONT, on_continue);
     active_ = true;
     watcher_ = std::thread([this] {
         struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        while (poll(fds, 2, -1) < 0) {
+        for (;;) {
+            if (poll(fds, 2, -1) < 0) continue;
+            if (fds[1].revents) return;  // stop() asks the watcher to end
+            if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            if (in_foreground()) {
+                pressed_.store(true, std::memory_order_relaxed);
+                return;
+            }
+            // Sent to the background, the input is the shell's: look later.
+            if (poll(&fds[1], 1, 100) > 0) return;
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) pressed_.store(true, std::memory_order_relaxed);
     });
 }
 
@@ -74,7 +106,9 @@ void KeyWatch::stop() {
     watcher_.join();
     close(wake_[0]);
     close(wake_[1]);
-    if (pressed()) tcflush(STDIN_FILENO, TCIFLUSH);  // the key must not reach the shell
+    std::signal(SIGTSTP, SIG_DFL);
+    std::signal(SIGCONT, SIG_DFL);
+    if (pressed() && in_foreground()) tcflush(STDIN_FILENO, TCIFLUSH);  // the key must not reach the shell
     restore_terminal();
     active_ = false;
 }
