@@ -19,9 +19,9 @@ struct Rgb {
 // The built-in light: one white light at (0, 0, 1000) of factor 0.44,
 // ambient 0.277, ks 0.9, exponent 20.
 Rgb lit(Rgb kd, double cos_theta, double cos_phi) {
-    const double spec = 0.9 * std::pow(cos_phi, 20.0);
-    return {kd.r * 0.277 + 0.44 * (kd.r * cos_theta + spec), kd.g * 0.277 + 0.44 * (kd.g * cos_theta + spec),
-            kd.b * 0.277 + 0.44 * (kd.b * cos_theta + spec)};
+    const double highlight = 0.9 * std::pow(cos_phi, 20.0);
+    return {kd.r * 0.277 + 0.44 * (kd.r * cos_theta + highlight), kd.g * 0.277 + 0.44 * (kd.g * cos_theta + highlight),
+            kd.b * 0.277 + 0.44 * (kd.b * cos_theta + highlight)};
 }
 
 int byte_of(double c) {

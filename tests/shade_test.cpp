@@ -67,8 +67,8 @@ TEST(Shading, ObliqueLight) {
     // cos theta = 0.8; R = (0, -0.6, 0.8); V = (0, 0, 1): cos phi = 0.8.
     EXPECT_NEAR(vexil::shade.cos_theta[0], 0.8, 1e-15);
     EXPECT_NEAR(vexil::shade.cos_phi[0], 0.8, 1e-15);
-    const double spec = 0.9 * std::pow(0.8, 20.0);
-    expect_color(c, 0.277 + 0.44 * 1.0 * (0.8 + spec), 0.44 * 0.5 * spec, 0.44 * 0.25 * spec);
+    const double highlight = 0.9 * std::pow(0.8, 20.0);
+    expect_color(c, 0.277 + 0.44 * 1.0 * (0.8 + highlight), 0.44 * 0.5 * highlight, 0.44 * 0.25 * highlight);
 }
 
 // A light behind the surface gives no diffuse term, but R = -L, so a light
