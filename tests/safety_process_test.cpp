@@ -287,6 +287,20 @@ TEST_F(ProcessTest, PictureToDeviceIsWrittenDirectly) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
+// A link to a picture is written through: the picture it names is replaced,
+// the link stays a link.
+TEST_F(ProcessTest, LinkedPictureIsWrittenThrough) {
+    ASSERT_EQ(mkdir(path("pics").c_str(), 0755), 0);
+    write_file("pics/pic.tga", "old picture");
+    ASSERT_EQ(symlink("pics/pic.tga", path("link.tga").c_str()), 0);
+    Outcome o = run({"/iwater.coo", "/tlink.tga", "/w4", "/h3"});
+    EXPECT_EQ(o.status, 0) << o.output;
+    struct stat st;
+    ASSERT_EQ(lstat(path("link.tga").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file("pics/pic.tga").size(), 18u + 3 * 4 * 3);
+}
+
 // A signal that was ignored when the program started (as under nohup, or
 // in the background of a script) stays ignored; the others end the run and
 // take the unfinished picture with them.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace vexil {
@@ -29,9 +30,20 @@ void discard_image_from_signal() {
     if (pending) unlink(pending_path);
 }
 
-bool ImageFile::create(const std::string& target) {
+bool ImageFile::create(const std::string& name) {
     discard();
-    if (target.empty() || target.back() == '/') return false;
+    if (name.empty() || name.back() == '/') return false;
+    // A link to a picture is written through, as an open for writing would:
+    // the picture it names is replaced, not the link.
+    std::string target = name;
+    struct stat link;
+    if (lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* real = realpath(name.c_str(), nullptr);
+        if (real) {
+            target = real;
+            std::free(real);
+        }
+    }
     struct stat st;
     const bool exists = stat(target.c_str(), &st) == 0;
     if (exists) {

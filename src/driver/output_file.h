@@ -18,7 +18,7 @@ class ImageFile {
 
     // False when the target cannot be written or no temporary file can be
     // made beside it.
-    bool create(const std::string& target);
+    bool create(const std::string& name);
     std::FILE* stream() const { return file_; }
     // Closes the temporary file and renames it over the target; false (and
     // the temporary file removed) when a write failed.
