@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/console.h"
+#include "scene/formatted_input.h"
 #include "scene/read_checks.h"
 #include "scene/scene.h"
 
@@ -22,7 +23,7 @@ const char* const kTitle[] = {
 // when the text holds no number; a number outside [low, high] ends the run.
 bool read_number(const std::string& text, const char* what, long low, long high, long* out) {
     long v = 0;
-    if (std::sscanf(text.c_str(), "%ld", &v) != 1) return false;
+    if (FormattedInput(text).scan("d", {&v}) != 1) return false;
     if (v < low || v > high) {
         say("the %s %s is out of range: give a whole number from %ld to %ld\n", what, text.c_str(), low, high);
         end_run(1);

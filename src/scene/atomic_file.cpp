@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "driver/console.h"
+#include "scene/formatted_input.h"
 #include "scene/read_checks.h"
 #include "scene/scene.h"
 
@@ -20,10 +21,11 @@ void read_atom_data(const char* arg) {
         return;
     }
     say("%s is opened for radius and color attributes !\n", name);
+    FormattedInput in(f);
     for (int record = 0; record < kNumElements; ++record) {
         char symbol = 0;
         double v[4] = {0.0, 0.0, 0.0, 0.0};
-        int got = std::fscanf(f, "%c%lf%lf%lf%lf\n", &symbol, &v[0], &v[1], &v[2], &v[3]);
+        int got = in.scan("cffff ", {&symbol, &v[0], &v[1], &v[2], &v[3]});
         int numbers = got - 1;  // values converted after the symbol
         for (int k = 0; k < numbers; ++k) {
             if (!all_finite({v[k]})) {

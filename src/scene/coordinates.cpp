@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "driver/console.h"
+#include "scene/formatted_input.h"
 #include "scene/read_checks.h"
 #include "scene/scene.h"
 
@@ -22,11 +23,12 @@ void get_sphere_vals() {
         scene.filehere = 0;
         return;
     }
+    FormattedInput in(f);
     bool in_list = true;  // records after the list's end are read but never used
     for (int i = 0; i < kMaxAtoms; ++i) {
         long number = 0;
         double x = 0.0, y = 0.0, z = 0.0;
-        int got = std::fscanf(f, "%ld%lf%lf%lf", &number, &x, &y, &z);
+        int got = in.scan("dfff", {&number, &x, &y, &z});
         if (got == EOF) break;
         Sphere& s = scene.spherray[i];
         if (in_list && got >= 1 && !fits_int16(number)) {

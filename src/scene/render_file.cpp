@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "driver/console.h"
+#include "scene/formatted_input.h"
 #include "scene/read_checks.h"
 #include "scene/scene.h"
 
@@ -12,17 +13,15 @@ namespace {
 
 // Reads one record of `count` doubles into `fields`; a field whose number is
 // missing or unreadable keeps its value.
-void read_doubles(std::FILE* f, int record, const char* name, std::initializer_list<double*> fields) {
+void read_doubles(FormattedInput& in, std::FILE* f, int record, const char* name,
+                  std::initializer_list<double*> fields) {
     double v[7] = {};
-    int count = static_cast<int>(fields.size());
     int got = 0;
-    switch (count) {
-        case 1: got = std::fscanf(f, "%*s%lf\n", &v[0]); break;
-        case 3: got = std::fscanf(f, "%*s%lf%lf%lf\n", &v[0], &v[1], &v[2]); break;
-        case 4: got = std::fscanf(f, "%*s%lf%lf%lf%lf\n", &v[0], &v[1], &v[2], &v[3]); break;
-        case 7:
-            got = std::fscanf(f, "%*s%lf%lf%lf%lf%lf%lf%lf\n", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]);
-            break;
+    switch (fields.size()) {
+        case 1: got = in.scan("sf ", {&v[0]}); break;
+        case 3: got = in.scan("sfff ", {&v[0], &v[1], &v[2]}); break;
+        case 4: got = in.scan("sffff ", {&v[0], &v[1], &v[2], &v[3]}); break;
+        case 7: got = in.scan("sfffffff ", {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]}); break;
     }
     for (int k = 0; k < got; ++k) {
         if (!all_finite({v[k]})) {
@@ -52,18 +51,19 @@ void load_attribute_data(const char* arg) {
     }
     say("%s is opened for image rendering attributes !\n", name);
     SceneTables& s = scene;
-    read_doubles(f, 1, name, {&s.viewer_record.x, &s.viewer_record.y, &s.viewer_record.z});
-    read_doubles(f, 2, name, {&s.ambient_l.r, &s.ambient_l.g, &s.ambient_l.b});
+    FormattedInput in(f);
+    read_doubles(in, f, 1, name, {&s.viewer_record.x, &s.viewer_record.y, &s.viewer_record.z});
+    read_doubles(in, f, 2, name, {&s.ambient_l.r, &s.ambient_l.g, &s.ambient_l.b});
     for (int i = 0; i < kMaxLights; ++i) {
         Point& p = s.light_s[i];
         Color& c = s.light_i[i];
-        read_doubles(f, 3 + i, name, {&s.ff[i], &p.x, &p.y, &p.z, &c.r, &c.g, &c.b});
+        read_doubles(in, f, 3 + i, name, {&s.ff[i], &p.x, &p.y, &p.z, &c.r, &c.g, &c.b});
     }
-    read_doubles(f, 8, name, {&s.ks[0]});
-    read_doubles(f, 9, name, {&s.n[0]});
-    read_doubles(f, 10, name, {&s.background.r, &s.background.g, &s.background.b});
+    read_doubles(in, f, 8, name, {&s.ks[0]});
+    read_doubles(in, f, 9, name, {&s.n[0]});
+    read_doubles(in, f, 10, name, {&s.background.r, &s.background.g, &s.background.b});
     long inscreen = 0;
-    if (std::fscanf(f, "%*s%ld\n", &inscreen) == 1) {
+    if (in.scan("sd ", {&inscreen}) == 1) {
         if (!fits_int16(inscreen)) {
             std::fclose(f);
             say("record 11 of %s: the depth %ld does not fit in 16 bits\n", name, inscreen);
@@ -71,8 +71,8 @@ void load_attribute_data(const char* arg) {
         }
         s.inscreen = static_cast<int16_t>(inscreen);
     }
-    read_doubles(f, 12, name, {&s.cyl_radius, &s.cyl_colors.r, &s.cyl_colors.g, &s.cyl_colors.b});
-    read_doubles(f, 13, name, {&s.dist_threshold});
+    read_doubles(in, f, 12, name, {&s.cyl_radius, &s.cyl_colors.r, &s.cyl_colors.g, &s.cyl_colors.b});
+    read_doubles(in, f, 13, name, {&s.dist_threshold});
     std::fclose(f);
 }
 
