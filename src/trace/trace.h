@@ -2,6 +2,7 @@
 // the sphere and cylinder tests and the hit record.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "scene/types.h"
@@ -67,8 +68,14 @@ Ray rotate_ray(Ray ray, const double* angles);
 Ray rotate_ray_neg(Ray ray, const double* angles);
 Point translate_point(Point p, const Point* q);
 
-// The nearer root of the ray-sphere quadratic in half-b form, or -1.0.
-inline double sphere_root(double a, double b, double c);
+// The nearer root of the ray-sphere quadratic in half-b form, or -1.0; the
+// root is returned as computed, also when it is 0 or negative.
+inline double sphere_root(double a, double b, double c) {
+    double disc = b * b - a * c;
+    if (disc < 0.0) return -1.0;
+    if (disc == 0.0) return -b / a;
+    return (-b - std::sqrt(disc)) / a;
+}
 
 // The cylinder test in the bond frame, from the frame origin (whole numbers),
 // the frame direction and c = ox^2 + oz^2 - R^2; records the hit in the bond.
@@ -76,12 +83,3 @@ double cylinder_hit(Bond& bond, double ox, double oy, double oz, double dx, doub
                     double c);
 
 }  // namespace vexil
-
-#include <cmath>
-
-inline double vexil::sphere_root(double a, double b, double c) {
-    double disc = b * b - a * c;
-    if (disc < 0.0) return -1.0;
-    if (disc == 0.0) return -b / a;
-    return (-b - std::sqrt(disc)) / a;
-}
