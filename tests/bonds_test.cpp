@@ -12,16 +12,9 @@
 #include "trace/trace.h"
 
 using vexil::scene;
+using vexil_test::set_atoms;
 
 namespace {
-
-void set_atoms(const std::vector<vexil::Point>& centres) {
-    for (std::size_t i = 0; i < centres.size(); ++i) {
-        scene.spherray[i].atomic_number = 6;
-        scene.spherray[i].center = centres[i];
-    }
-    scene.num_spheres = static_cast<int16_t>(centres.size());
-}
 
 std::string bonds_of(const std::vector<vexil::Point>& centres) {
     vexil::reset_all();

@@ -10,19 +10,8 @@
 #include "test_util.h"
 
 using vexil::scene;
+using vexil_test::set_atoms;
 using vexil::settings;
-
-namespace {
-
-void set_atoms(const std::vector<vexil::Point>& centres) {
-    for (std::size_t i = 0; i < centres.size(); ++i) {
-        scene.spherray[i].atomic_number = 6;
-        scene.spherray[i].center = centres[i];
-    }
-    scene.num_spheres = static_cast<int16_t>(centres.size());
-}
-
-}  // namespace
 
 // The farthest centre from the input origin lands half the smaller picture
 // side away from it; the molecule's own extent plays no part.

@@ -14,6 +14,7 @@
 
 #include "driver/console.h"
 #include "driver/run.h"
+#include "scene/scene.h"
 
 namespace vexil_test {
 
@@ -76,6 +77,15 @@ inline bool exists(const std::string& path) {
 inline std::vector<unsigned char> read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Carbon atoms at the given centres, straight into the atom table.
+inline void set_atoms(const std::vector<vexil::Point>& centres) {
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+        vexil::scene.spherray[i].atomic_number = 6;
+        vexil::scene.spherray[i].center = centres[i];
+    }
+    vexil::scene.num_spheres = static_cast<int16_t>(centres.size());
 }
 
 inline int count_char(const std::string& s, char c) {
