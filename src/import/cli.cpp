@@ -13,6 +13,7 @@
 
 #include "import/elements.h"
 #include "import/import.h"
+#include "scene/elements.h"
 
 namespace vexil::import {
 
@@ -103,8 +104,7 @@ Args parse(int argc, char** argv) {
 void note_invisible(const std::vector<Atom>& atoms, const std::string& name, std::FILE* err) {
     std::set<int> others;
     for (const Atom& a : atoms) {
-        if (a.number != 1 && a.number != 6 && a.number != 7 && a.number != 8 && a.number != 15 && a.number != 16)
-            others.insert(a.number);
+        if (!vexil::is_drawn_element(a.number)) others.insert(a.number);
     }
     if (others.empty()) return;
     std::string list;

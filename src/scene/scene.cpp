@@ -7,14 +7,7 @@ Settings settings;
 
 void reset_scene() {
     scene = SceneTables{};
-    scene.elements = {{
-        {1, 0.34, {0.925, 0.847, 0.533}},   // hydrogen
-        {6, 0.45, {0.435, 0.447, 0.902}},   // carbon
-        {7, 0.42, {0.306, 0.886, 0.553}},   // nitrogen
-        {8, 0.39, {0.886, 0.306, 0.741}},   // oxygen
-        {15, 0.5, {0.0, 1.0, 1.0}},         // phosphorus
-        {16, 0.49, {0.941, 0.325, 0.325}},  // sulfur
-    }};
+    scene.elements = kBuiltinElements;
     scene.ambient_l = {0.277, 0.277, 0.277};
     scene.light_s = {{{0, 0, 1000}, {1000, 0, 1100}, {0, 0, 1000}, {0, 0, 1000}, {0, 0, 1000}}};
     for (Color& c : scene.light_i) c = {1.0, 1.0, 1.0};

@@ -5,17 +5,10 @@
 
 #include <string>
 
+#include "scene/elements.h"
 #include "scene/types.h"
 
 namespace vexil {
-
-struct Element {
-    int16_t atomic_number;
-    double radius;  // ångströms
-    Color color;
-};
-
-inline constexpr int kNumElements = 6;
 
 struct SceneTables {
     // Element table (hydrogen, carbon, nitrogen, oxygen, phosphorus, sulfur).
