@@ -36,15 +36,6 @@ struct Culling {
 
 Culling culling;
 
-constexpr Quads kPixelQuads[5] = {
-    {1, -1, -1, -1}, {-1, 1, -1, -1}, {-1, -1, 1, -1}, {-1, -1, -1, 1}, {1, 1, 1, 1}};
-
-bool shares_quadrant(const Quads& a, const Quads& b) {
-    for (int i = 0; i < 4; ++i)
-        if (a[i] == 1 && b[i] == 1) return true;
-    return false;
-}
-
 // The pixel box of the sphere (c, r) as seen from the viewer, or false when
 // the sphere reaches the viewer's depth (or is not a finite sphere).
 bool project(const Point& c, double r, Box* out) {
@@ -83,7 +74,7 @@ bool project(const Point& c, double r, Box* out) {
 
 void add_object(int o, const Point& c, double r, const Quads& q) {
     for (int p = 0; p < 5; ++p)
-        if (shares_quadrant(q, kPixelQuads[p])) culling.gate[p].add(o);
+        if (shares_quadrant(q, kPatternQuads[p])) culling.gate[p].add(o);
     Box b;
     if (!project(c, r, &b)) {
         culling.everywhere.add(o);

@@ -20,7 +20,6 @@ struct ObjectSet {
 
     void add(int o) { bits[o >> 6] |= uint64_t{1} << (o & 63); }
     void remove(int o) { bits[o >> 6] &= ~(uint64_t{1} << (o & 63)); }
-    bool contains(int o) const { return (bits[o >> 6] >> (o & 63)) & 1; }
     bool empty() const {
         uint64_t any = 0;
         for (uint64_t w : bits) any |= w;
@@ -44,8 +43,17 @@ struct ObjectSet {
 void build_candidates();
 
 // The quadrant pattern of a pixel: 0 to 3 for a pixel inside one quadrant,
-// 4 for a pixel on a dividing line (all four quadrants).
+// 4 for a pixel on a dividing line (all four quadrants); and the pixel's
+// flags for each pattern.
 int pixel_pattern(int16_t x, int16_t y);
+// Whether two sets of flags have a quadrant in common.
+inline bool shares_quadrant(const Quads& a, const Quads& b) {
+    for (int i = 0; i < 4; ++i)
+        if (a[i] == 1 && b[i] == 1) return true;
+    return false;
+}
+inline constexpr Quads kPatternQuads[5] = {
+    {1, -1, -1, -1}, {-1, 1, -1, -1}, {-1, -1, 1, -1}, {-1, -1, -1, 1}, {1, 1, 1, 1}};
 
 // Every object that passes the quadrant gate for a pixel of that pattern.
 const ObjectSet& gate_set(int pattern);

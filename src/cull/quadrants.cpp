@@ -42,19 +42,15 @@ void fill_bound_quads() {
 }
 
 void get_ray_quads(int16_t x, int16_t y) {
-    static constexpr Quads kFlags[5] = {
-        {1, -1, -1, -1}, {-1, 1, -1, -1}, {-1, -1, 1, -1}, {-1, -1, -1, 1}, {1, 1, 1, 1}};
     quads.pattern = pixel_pattern(x, y);
-    quads.ray_quads = kFlags[quads.pattern];
+    quads.ray_quads = kPatternQuads[quads.pattern];
     quads.pixel_x = x;
     quads.pixel_y = y;
     quads.candidates = primary_candidates(x, y, quads.pattern, &quads.run_end);
 }
 
 int16_t check_quad_trace() {
-    for (int i = 0; i < 4; ++i)
-        if (quads.ray_quads[i] == 1 && quads.quad[i] == 1) return 1;
-    return -1;
+    return shares_quadrant(quads.ray_quads, quads.quad) ? 1 : -1;
 }
 
 }  // namespace vexil
