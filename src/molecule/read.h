@@ -1,0 +1,64 @@
+// Reading molecules: XYZ, PDB, MOL/SDF and coordinate files, as a stream of
+// frames (models, molecules) so that memory does not grow with their count.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "molecule/molecule.h"
+
+namespace vexil::molecule {
+
+enum class Format { xyz, pdb, mol, coo };
+
+// "xyz", "pdb"/"ent", "mol"/"mdl", "sdf"/"sd", "coo" in any letter case.
+std::optional<Format> format_from_word(std::string_view word);
+// The format named by a file's extension.
+std::optional<Format> format_from_name(std::string_view path);
+
+// Bad input: the message names the file and, when it has one, the line.
+class InputError : public std::runtime_error {
+  public:
+    InputError(const std::string& file, long line, const std::string& what);
+    const std::string& file() const { return file_; }
+    long line() const { return line_; }  // 1-based; 0 when no line applies
+    const std::string& reason() const { return reason_; }
+
+  private:
+    std::string file_;
+    long line_;
+    std::string reason_;
+};
+
+struct ReadOptions {
+    bool no_hydrogens = false;
+    bool no_water = false;
+};
+
+// The frames of one input, in order.  Throws InputError on bad input.
+class FrameReader {
+  public:
+    FrameReader(std::istream& in, std::string name, Format format, ReadOptions options = {});
+    ~FrameReader();
+    FrameReader(const FrameReader&) = delete;
+    FrameReader& operator=(const FrameReader&) = delete;
+
+    // The next frame into `out` (its old contents replaced); false at the end.
+    bool next(Molecule& out);
+    // Passes over the next frame without keeping it; false at the end.
+    bool skip();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Frame `frame` (0-based) of the input; InputError when there are fewer.
+Molecule read_frame(std::istream& in, const std::string& name, Format format, long frame = 0,
+                    const ReadOptions& options = {});
+
+}  // namespace vexil::molecule
