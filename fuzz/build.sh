@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang 14 into build-fuzz/ (or $1).
 #   fuzz/build.sh && build-fuzz/fuzz_pipeline fuzz/corpus/pipeline -max_total_time=600
-# Needs clang-14 and libclang-rt-14-dev; the main build stays g++ only.
+# Installs clang-14 and libclang-rt-14-dev if missing (scripts/install-deps fuzz),
+# unless CXX_FUZZ names another compiler; the main build stays g++ only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/build-fuzz}"
 cxx="${CXX_FUZZ:-clang++-14}"
+[ -n "${CXX_FUZZ:-}" ] || "$root/scripts/install-deps" fuzz
 mkdir -p "$out/obj"
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -ffp-contract=off
        -fsanitize=address,undefined -fno-sanitize-recover=all -I"$root/src")
