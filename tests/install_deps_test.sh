@@ -16,14 +16,20 @@ line=$(grep "^${!#} " "$FAKE/status" | tail -n 1)
 [ -n "$line" ] || { echo "no packages found matching ${!#}" >&2; exit 1; }
 echo "${line#* }"
 EOF
-# apt-get: logs the call; install marks its packages installed unless $FAKE/broken
+# apt-get: logs the call less its quiet and -o options; install marks its
+# packages installed unless $FAKE/broken
 cat >"$fake/apt-get" <<'EOF'
 #!/usr/bin/env bash
 [ -t 0 ] && stdin=tty || stdin=notty
-echo "${SUDO_LOG:-}frontend=${DEBIAN_FRONTEND:-} $stdin $*" >>"$FAKE/apt.log"
-[ "$2" = install ] && [ ! -e "$FAKE/broken" ] || exit 0
-for p in "$@"; do
-    case "$p" in -*|install) ;; *) echo "$p install ok installed" >>"$FAKE/status" ;; esac
+args=()
+while [ $# -gt 0 ]; do
+    case "$1" in -q*) ;; -o) shift ;; *) args+=("$1") ;; esac
+    shift
+done
+echo "${SUDO_LOG:-}frontend=${DEBIAN_FRONTEND:-} $stdin ${args[*]}" >>"$FAKE/apt.log"
+[ "${args[0]}" = install ] && [ ! -e "$FAKE/broken" ] || exit 0
+for p in "${args[@]:1}"; do
+    case "$p" in -*) ;; *) echo "$p install ok installed" >>"$FAKE/status" ;; esac
 done
 EOF
 # sudo -n: works only when $FAKE/sudo exists
@@ -44,8 +50,8 @@ failures=0
 
 # name | uid | stand-in flags | package:status changes | groups | status | apt-get calls | stderr line ends with
 # ("pkg:" drops a package from dpkg's list; flags: sudo works, apt-get install is broken)
-u="frontend=noninteractive notty -qq update"
-i="frontend=noninteractive notty -qq install -y"
+u="frontend=noninteractive notty update"
+i="frontend=noninteractive notty install -y"
 cases=(
 "nothing missing|0|||build tests|0||"
 "removed package, root|0||tmux:deinstall ok config-files|build tests|0|$u;$i tmux|"
