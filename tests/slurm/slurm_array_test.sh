@@ -15,11 +15,12 @@
 # Variables exported by the caller reach the tasks too (sbatch passes the
 # environment on).  Without --job and --check a stand-in job is checked:
 # every task writes files named after its shard, and the union must be
-# every shard exactly once.
+# every shard exactly once.  Both texts run under bash with -e and pipefail.
 #
 # Needs root and the Debian packages slurm-wlm and munge.  Exits non-zero on
 # any failure, printing the daemons' logs; stops the daemons and removes the
 # directory on every way out.
+# shellcheck disable=SC2016  # job and check texts expand in the tasks, not here
 set -euo pipefail
 
 # Job steps leave slurmd as orphans; with this shell as their subreaper they
@@ -72,6 +73,10 @@ for tool in munged slurmctld slurmd sbatch scontrol squeue scancel; do
 done
 [ "$(id -u)" -eq 0 ] || { echo "slurm_array_test.sh: must run as root" >&2; exit 1; }
 
+# Settings for another cluster (say, when run inside a job) must not reach
+# sbatch, squeue or scontrol here.
+while read -r name; do unset "$name"; done < <(compgen -e | grep -E '^(SLURM|SBATCH|SALLOC|SRUN|SQUEUE|SINFO|SCONTROL|SCANCEL)_' || true)
+
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vexil-slurm.XXXXXX")
 OUT="$WORK/out"
 export WORK OUT TASKS="$tasks"
@@ -80,6 +85,8 @@ chmod 755 "$WORK/munge"
 
 daemons=()  # "name pid"
 failed=0
+jobid=''
+
 
 show_logs() {
     for f in "$WORK"/log/* "$WORK"/jobs/*; do
@@ -105,9 +112,11 @@ own_processes() {
 stop_all() {
     local status=$?
     trap - EXIT INT TERM HUP
-    [ "$status" -eq 0 ] && [ "$failed" -eq 0 ] || show_logs
+    if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ]; then show_logs; fi
     if [ ${#daemons[@]} -gt 0 ]; then
-        scancel --quiet --user=root >/dev/null 2>&1 </dev/null || true
+        if [ -n "$jobid" ]; then
+            SLURM_CONF="$WORK/slurm.conf" scancel --quiet "$jobid" >/dev/null 2>&1 </dev/null || true
+        fi
         local d pid
         # slurmd before slurmctld, munged last: each needs the ones after it to
         # stop cleanly.
@@ -133,8 +142,9 @@ fail() {
     exit 1
 }
 
-# Two free TCP ports next to each other, above the usual Slurm ones: none of
-# them is in /proc/net/tcp{,6} in any state.
+# Two free TCP ports next to each other, above the usual Slurm ones and
+# below the range the kernel hands out to outgoing connections: neither is
+# in /proc/net/tcp{,6} in any state.
 used_ports() {
     cat /proc/net/tcp /proc/net/tcp6 2>/dev/null | awk '$2 ~ /:[0-9A-Fa-f]+$/ { split($2, a, ":"); print a[2] }' |
         while read -r hex; do echo $((16#$hex)); done | sort -un
@@ -142,7 +152,7 @@ used_ports() {
 ports=$(used_ports)
 ctld_port=''
 for ((try = 0; try < 200; try++)); do
-    p=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
+    p=$((20000 + RANDOM % 12000))
     if ! grep -qx "$p" <<<"$ports" && ! grep -qx "$((p + 1))" <<<"$ports"; then
         ctld_port=$p
         break
@@ -212,7 +222,8 @@ alive() {
     done
 }
 state=''
-for _ in $(seq 200); do
+deadline=$((SECONDS + 20))
+while [ "$SECONDS" -lt "$deadline" ]; do
     alive
     state=$(scontrol show node localhost 2>/dev/null </dev/null | grep -o 'State=[A-Z_+]*' | head -n 1 || true)
     [ "$state" = State=IDLE ] && break
@@ -234,7 +245,8 @@ jobid=${jobid%%;*}
 # scontrol for MinJobAge seconds, long enough to read how each ended.
 terminal='^(COMPLETED|FAILED|CANCELLED|TIMEOUT|NODE_FAIL|OUT_OF_MEMORY|BOOT_FAIL|DEADLINE|PREEMPTED)$'
 states=''
-for _ in $(seq 400); do
+deadline=$((SECONDS + 40))
+while [ "$SECONDS" -lt "$deadline" ]; do
     alive
     states=$(scontrol -o show job "$jobid" 2>/dev/null </dev/null | grep -o 'JobState=[A-Z_]*' | cut -d= -f2 || true)
     if [ -n "$states" ] && ! grep -qvE "$terminal" <<<"$states"; then break; fi
