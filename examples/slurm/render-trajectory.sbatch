@@ -10,11 +10,17 @@
 #   sbatch --array=0-15 examples/slurm/render-trajectory.sbatch run.xyz
 #
 # The pictures go to frames/00000.png, frames/00001.png ... in the directory
-# sbatch was run from.  Change --array to use more or fewer tasks, but keep
-# it 0-(N-1): the task ids must be 0 to N-1 for the shards to cover every
-# frame ("0-15%4" runs 16 shards at most 4 at a time; "1-4" or "0-15:2" would
-# leave frames out).  Each task is one process on one node; --cpus-per-task
-# is the number of cores Slurm gives it for its pictures.
+# sbatch was run from; options after the trajectory go to vexil render.
+# Change --array to use more or fewer tasks, but keep it 0-(N-1): the task
+# ids must be 0 to N-1 for the shards to cover every frame ("0-15%4" runs 16
+# shards, at most 4 at a time; "1-4" or "0-15:2" fail or leave frames out).
+# Each task is one process on one node; --cpus-per-task is the number of
+# cores Slurm gives it.
+#
+# Only some frames: `sbatch --export=ALL,FRAMES=0:2000:10 ...` (start, stop,
+# step, as in Python slicing).  Frames are shared by their own index, f mod
+# N, so pick a task count N with no common factor with the step, or some
+# tasks get no frames (step 10 with 4 tasks leaves two idle; use 3, 7 or 9).
 #
 # --skip-existing leaves frames already drawn alone, so after a failure or a
 # time limit the same command (or `scontrol requeue JOBID`) only draws what
@@ -38,5 +44,5 @@ shift
 vexil=${VEXIL:-vexil}
 
 mkdir -p frames
-exec "$vexil" render "$traj" --frames all -o 'frames/%05d.png' \
+exec "$vexil" render "$traj" --frames "${FRAMES:-all}" -o 'frames/%05d.png' \
     --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" --skip-existing "$@"

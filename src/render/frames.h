@@ -31,7 +31,9 @@ struct FrameSlice {
 FrameSlice parse_frames(std::string_view text);
 
 // Shard I of N: the selected frames f with f mod N == I, so that N runs
-// render disjoint sets of pictures whose union is the whole selection.
+// render disjoint sets of pictures whose union is the whole selection.  It
+// goes by the frame's own index, so a picture's shard does not depend on the
+// slice; with a slice step that shares a factor with N some shards get none.
 struct Shard {
     long index = 0;
     long count = 1;
