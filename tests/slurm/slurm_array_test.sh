@@ -81,6 +81,8 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/vexil-slurm.XXXXXX")
 OUT="$WORK/out"
 export WORK OUT TASKS="$tasks"
 mkdir -p "$OUT" "$WORK/munge" "$WORK/state" "$WORK/spool" "$WORK/log" "$WORK/jobs"
+# munged wants its socket reachable by every user.
+chmod 711 "$WORK"
 chmod 755 "$WORK/munge"
 
 daemons=()  # "name pid"
