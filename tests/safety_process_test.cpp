@@ -141,6 +141,27 @@ class ProcessTest : public testing::Test {
     std::string dir_;
 };
 
+// What a directory holds, each name marked with its kind: "/" a directory,
+// "@" a symbolic link, "|" a FIFO, "%" a character device.
+std::set<std::string> kinds(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            struct stat st;
+            lstat((dir + "/" + n).c_str(), &st);
+            names.insert(n + (S_ISDIR(st.st_mode)    ? "/"
+                              : S_ISLNK(st.st_mode)  ? "@"
+                              : S_ISFIFO(st.st_mode) ? "|"
+                              : S_ISCHR(st.st_mode)  ? "%"
+                                                     : ""));
+        }
+        closedir(d);
+    }
+    return names;
+}
+
 // A picture where atoms crowd together so that far more than 300 bonds form.
 std::string crowded_molecule() {
     std::string text;
@@ -278,6 +299,36 @@ TEST_F(ProcessTest, UnwritableTargetIsRefused) {
     EXPECT_EQ(entries(), (std::set<std::string>{"water.coo", "pic.tga", "locked"}));
 }
 
+// A replaced picture keeps its owner, group and setgid bit where the
+// program may set them (root may); where the rename is refused (a sticky
+// directory, another user's picture) the old picture stays and the cause is
+// named.
+TEST_F(ProcessTest, ReplacedPictureKeepsOwnerAndModeOrStaysWithTheCause) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+    write_file("pic.tga", "old", 02664);
+    ASSERT_EQ(chown(path("pic.tga").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path("pic.tga").c_str(), 02664), 0);
+    ASSERT_EQ(run({"/iwater.coo", "/tpic.tga", "/w4", "/h3"}).status, 0);
+    struct stat st;
+    ASSERT_EQ(stat(path("pic.tga").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 02664u);
+    EXPECT_EQ(read_file("pic.tga").size(), 18u + 3 * 4 * 3);
+
+    ASSERT_EQ(mkdir(path("sticky").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(path("sticky").c_str(), 01777), 0);
+    write_file("sticky/pic.tga", "root's", 0666);
+    ChildSetup setup;
+    setup.uid = 65534;
+    Outcome o = run({"/iwater.coo", "/tsticky/pic.tga", "/w4", "/h3"}, setup);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.output.find("error writing file sticky/pic.tga \n"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("Operation not permitted"), std::string::npos) << o.output;
+    EXPECT_EQ(read_file("sticky/pic.tga"), "root's");
+    EXPECT_EQ(kinds(path("sticky")), std::set<std::string>{"pic.tga"});
+}
+
 // Input that is not a terminal never aborts the run, whatever it holds.
 TEST_F(ProcessTest, InputThatIsNoTerminalNeverAborts) {
     using Input = ChildSetup::Input;
@@ -375,27 +426,6 @@ TEST_F(ProcessTest, SignalAtAnyPointOfStartUpLeavesNoTemporaryFile) {
         ASSERT_EQ(entries(), (std::set<std::string>{"water.coo", "pic.tga"}));
         ASSERT_EQ(read_file("pic.tga"), "old picture");
     }
-}
-
-// What a directory holds, each name marked with its kind: "/" a directory,
-// "@" a symbolic link, "|" a FIFO, "%" a character device.
-std::set<std::string> kinds(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n == "." || n == "..") continue;
-            struct stat st;
-            lstat((dir + "/" + n).c_str(), &st);
-            names.insert(n + (S_ISDIR(st.st_mode)    ? "/"
-                              : S_ISLNK(st.st_mode)  ? "@"
-                              : S_ISFIFO(st.st_mode) ? "|"
-                              : S_ISCHR(st.st_mode)  ? "%"
-                                                     : ""));
-        }
-        closedir(d);
-    }
-    return names;
 }
 
 std::string read_all(int fd) {

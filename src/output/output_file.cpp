@@ -192,7 +192,7 @@ bool OutputFile::commit() {
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
         int error = errno;
         discard();
-        return fail(error, "the finished file cannot replace " + target_);
+        return fail(error, "the finished file cannot be renamed to " + target_);
     }
     pending = 0;
     temp_.clear();
@@ -205,8 +205,9 @@ void OutputFile::discard() {
         file_ = nullptr;
     }
     if (!temp_.empty()) {
-        pending = 0;
+        // Unregistered only once it is gone: a signal in between removes it again, harmlessly.
         unlink(temp_.c_str());
+        pending = 0;
         temp_.clear();
     }
 }
