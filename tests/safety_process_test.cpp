@@ -10,18 +10,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 struct Outcome {
     int status = -1;  // exit status, or -1 when the process did not exit
+    int signal = 0;   // the signal that ended it, if one did
     std::string output;
 };
 
@@ -30,6 +33,12 @@ struct ChildSetup {
     uid_t uid = 0;  // 0: keep the current user
     enum class Input { null, pipe, file, closed } input = Input::null;
     std::string stdin_text;  // what the pipe or the file holds
+    // Standard output: shared with standard error (the outcome's output),
+    // this descriptor of the test's, or closed.
+    int stdout_fd = -1;
+    bool stdout_closed = false;
+    int signal = 0;  // sent `signal_after` microseconds after the start
+    useconds_t signal_after = 0;
 };
 
 // Runs the program in `dir` with the given arguments.
@@ -42,7 +51,7 @@ Outcome run_vexil(const std::string& dir, const std::vector<std::string>& args, 
         return {};
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
+        dup2(setup.stdout_fd >= 0 ? setup.stdout_fd : out[1], STDOUT_FILENO);
         dup2(out[1], STDERR_FILENO);
         switch (setup.input) {
             case ChildSetup::Input::null: dup2(open("/dev/null", O_RDONLY), STDIN_FILENO); break;
@@ -63,11 +72,18 @@ Outcome run_vexil(const std::string& dir, const std::vector<std::string>& args, 
         umask(setup.umask_value);
         if (chdir(dir.c_str()) != 0) _exit(126);
         if (setup.uid != 0 && (setgid(setup.uid) != 0 || setuid(setup.uid) != 0)) _exit(125);
+        if (setup.stdout_closed) close(STDOUT_FILENO);
+        // Whatever the test runner ignores, the program meets the defaults.
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) signal(sig, SIG_DFL);
         std::vector<char*> argv = {const_cast<char*>(VEXIL_BINARY)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(VEXIL_BINARY, argv.data());
         _exit(127);
+    }
+    if (setup.signal) {
+        usleep(setup.signal_after);
+        kill(pid, setup.signal);
     }
     close(out[1]);
     close(in[0]);
@@ -80,6 +96,7 @@ Outcome run_vexil(const std::string& dir, const std::vector<std::string>& args, 
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
     return result;
 }
 
@@ -123,6 +140,27 @@ class ProcessTest : public testing::Test {
 
     std::string dir_;
 };
+
+// What a directory holds, each name marked with its kind: "/" a directory,
+// "@" a symbolic link, "|" a FIFO, "%" a character device.
+std::set<std::string> kinds(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            struct stat st;
+            lstat((dir + "/" + n).c_str(), &st);
+            names.insert(n + (S_ISDIR(st.st_mode)    ? "/"
+                              : S_ISLNK(st.st_mode)  ? "@"
+                              : S_ISFIFO(st.st_mode) ? "|"
+                              : S_ISCHR(st.st_mode)  ? "%"
+                                                     : ""));
+        }
+        closedir(d);
+    }
+    return names;
+}
 
 // A picture where atoms crowd together so that far more than 300 bonds form.
 std::string crowded_molecule() {
@@ -261,6 +299,36 @@ TEST_F(ProcessTest, UnwritableTargetIsRefused) {
     EXPECT_EQ(entries(), (std::set<std::string>{"water.coo", "pic.tga", "locked"}));
 }
 
+// A replaced picture keeps its owner, group and setgid bit where the
+// program may set them (root may); where the rename is refused (a sticky
+// directory, another user's picture) the old picture stays and the cause is
+// named.
+TEST_F(ProcessTest, ReplacedPictureKeepsOwnerAndModeOrStaysWithTheCause) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+    write_file("pic.tga", "old", 02664);
+    ASSERT_EQ(chown(path("pic.tga").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path("pic.tga").c_str(), 02664), 0);
+    ASSERT_EQ(run({"/iwater.coo", "/tpic.tga", "/w4", "/h3"}).status, 0);
+    struct stat st;
+    ASSERT_EQ(stat(path("pic.tga").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 02664u);
+    EXPECT_EQ(read_file("pic.tga").size(), 18u + 3 * 4 * 3);
+
+    ASSERT_EQ(mkdir(path("sticky").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(path("sticky").c_str(), 01777), 0);
+    write_file("sticky/pic.tga", "root's", 0666);
+    ChildSetup setup;
+    setup.uid = 65534;
+    Outcome o = run({"/iwater.coo", "/tsticky/pic.tga", "/w4", "/h3"}, setup);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.output.find("error writing file sticky/pic.tga \n"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("Operation not permitted"), std::string::npos) << o.output;
+    EXPECT_EQ(read_file("sticky/pic.tga"), "root's");
+    EXPECT_EQ(kinds(path("sticky")), std::set<std::string>{"pic.tga"});
+}
+
 // Input that is not a terminal never aborts the run, whatever it holds.
 TEST_F(ProcessTest, InputThatIsNoTerminalNeverAborts) {
     using Input = ChildSetup::Input;
@@ -338,6 +406,138 @@ TEST_F(ProcessTest, IgnoredSignalStaysIgnored) {
     ASSERT_TRUE(WIFSIGNALED(wstatus)) << output;
     EXPECT_EQ(WTERMSIG(wstatus), SIGTERM);
     EXPECT_EQ(entries(), std::set<std::string>{"water.coo"});
+}
+
+// A signal at any point of the start-up, before, while and after the
+// temporary picture is made, ends the run without a temporary file left
+// and with the old picture as it was.
+TEST_F(ProcessTest, SignalAtAnyPointOfStartUpLeavesNoTemporaryFile) {
+    const std::string molecule = std::string("/i") + VEXIL_EXAMPLES + "/bucky.coo";
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+    for (int i = 0; i < 240; ++i) {
+        write_file("pic.tga", "old picture");
+        ChildSetup setup;
+        setup.signal = signals[i % 6];
+        setup.signal_after = static_cast<useconds_t>(i * 15);  // up to 3.6 ms
+        Outcome o = run({molecule, "/tpic.tga", "/w1500", "/h1500"}, setup);
+        SCOPED_TRACE("signal " + std::to_string(setup.signal) + " after " + std::to_string(setup.signal_after) +
+                     " us");
+        ASSERT_EQ(o.signal, setup.signal) << o.output;
+        ASSERT_EQ(entries(), (std::set<std::string>{"water.coo", "pic.tga"}));
+        ASSERT_EQ(read_file("pic.tga"), "old picture");
+    }
+}
+
+std::string read_all(int fd) {
+    std::string bytes;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
+    return bytes;
+}
+
+// Every kind of thing the picture's name may lead to: what is there
+// afterwards and which bytes it holds.  Only a regular file whose own name
+// is known is replaced; everything else is written as a plain open would,
+// and the console never gets into the picture.
+TEST_F(ProcessTest, EveryKindOfTargetEndsAsAPlainWriteWouldLeaveIt) {
+    ASSERT_EQ(run({"/iwater.coo", "/tref.tga", "/w4", "/h3"}).status, 0);
+    const std::string picture = read_file("ref.tga");
+    ASSERT_EQ(picture.size(), 18u + 3 * 4 * 3);
+    std::remove(path("ref.tga").c_str());
+    const std::string long_name = std::string(251, 'n') + ".tga";
+
+    // Where standard output goes: with standard error, into an unlinked file,
+    // into a pipe of its own, or nowhere (closed).
+    enum class Out { shared, unlinked, pipe, closed };
+    struct TargetCase {
+        const char* name;
+        std::string make;    // shell commands that make the target in the case's folder
+        std::string target;  // the /t value
+        Out out;
+        int status;
+        const char* message;  // must appear in standard error or the console
+        std::string picture_in;  // the file holding the picture afterwards; "-" standard output
+        std::set<std::string> after;  // besides water.coo
+    };
+    const TargetCase cases[] = {
+        {"regular file", "echo old > pic.tga", "pic.tga", Out::shared, 0, "", "pic.tga", {"pic.tga"}},
+        {"link", "mkdir pics && echo old > pics/pic.tga && ln -s pics/pic.tga link.tga", "link.tga", Out::shared, 0,
+         "", "pics/pic.tga", {"pics/", "link.tga@"}},
+        {"dangling link", "ln -s made.tga dangling.tga", "dangling.tga", Out::shared, 0, "", "made.tga",
+         {"dangling.tga@", "made.tga"}},
+        {"link loop", "ln -s lb la && ln -s la lb", "la", Out::shared, 1,
+         "error opening file la \nvexil: la: Too many levels of symbolic links", "", {"la@", "lb@"}},
+        {"link to the standard output of an unlinked file", "ln -s /proc/self/fd/1 out.tga", "out.tga",
+         Out::unlinked, 0, "has been created", "-", {"out.tga@"}},
+        {"FIFO with a reader", "mkfifo fifo", "fifo", Out::shared, 0, "", "fifo", {"fifo|"}},
+        {"null device", "mknod null c 1 3", "null", Out::shared, 0, "has been created", "", {"null%"}},
+        {"full device", "mknod full c 1 7", "full", Out::shared, 1,
+         "error writing file full \nvexil: full: No space left on device", "", {"full%"}},
+        {"directory", "mkdir sub", "sub", Out::shared, 1, "error opening file sub \nvexil: sub: Is a directory", "",
+         {"sub/"}},
+        {"255-byte name", "touch " + long_name, long_name, Out::shared, 0, "", long_name,
+         {long_name}},
+        {"standard output closed", "echo old > pic.tga", "pic.tga", Out::closed, 0, "", "pic.tga", {"pic.tga"}},
+        {"picture to standard output through a pipe", "ln -s /proc/self/fd/1 so.tga", "so.tga", Out::pipe, 0,
+         "The Targa image file so.tga has been created", "-", {"so.tga@"}},
+    };
+    int number = 0;
+    for (const TargetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = path(std::to_string(++number));
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        std::ofstream(folder + "/water.coo") << read_file("water.coo");
+        if (std::system(("cd '" + folder + "' && " + c.make).c_str()) != 0) {
+            if (geteuid() == 0) ADD_FAILURE() << "cannot make the target";
+            continue;  // a device node needs root
+        }
+        ChildSetup setup;
+        int out[2] = {-1, -1};
+        if (c.out == Out::unlinked) {
+            out[0] = out[1] = open((folder + "/stdout").c_str(), O_RDWR | O_CREAT, 0600);
+            unlink((folder + "/stdout").c_str());
+        }
+        if (c.out == Out::pipe) {
+            ASSERT_EQ(pipe(out), 0);  // the picture fits its buffer
+        }
+        setup.stdout_fd = out[1];
+        setup.stdout_closed = c.out == Out::closed;
+        std::string from_fifo;
+        std::atomic<bool> read_done = false;
+        std::thread reader;
+        const std::string fifo = folder + "/fifo";
+        if (c.target == "fifo")
+            reader = std::thread([&] {
+                int fd = open(fifo.c_str(), O_RDONLY);
+                from_fifo = read_all(fd);
+                close(fd);
+                read_done = true;
+            });
+        Outcome o = run_vexil(folder, {"/iwater.coo", "/t" + c.target, "/w4", "/h3", "/l"}, setup);
+        // A program that never opened the FIFO must not leave the reader waiting.
+        while (reader.joinable() && !read_done) {
+            int w = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0) close(w);
+            usleep(10000);
+        }
+        if (reader.joinable()) reader.join();
+        EXPECT_EQ(o.status, c.status) << o.output;
+        EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
+        if (c.picture_in == "-") {
+            if (c.out == Out::pipe) close(out[1]);
+            lseek(out[0], 0, SEEK_SET);
+            EXPECT_EQ(read_all(out[0]), picture);
+            close(out[0]);
+        } else if (std::string(c.target) == "fifo") {
+            EXPECT_EQ(from_fifo, picture);
+        } else if (!c.picture_in.empty()) {
+            EXPECT_EQ(read_file(std::to_string(number) + "/" + c.picture_in), picture);
+        }
+        std::set<std::string> after = c.after;
+        after.insert("water.coo");
+        EXPECT_EQ(kinds(folder), after);
+    }
 }
 
 }  // namespace

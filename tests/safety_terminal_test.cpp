@@ -68,26 +68,40 @@ enum class Action { none, key, interrupt, terminate };
 struct Session {
     bool started = false;  // the render got under way in the pane
     std::string status, output, stty, left, pane;
+    std::string pane_before;  // for a job brought back by fg: the pane before the action
     std::set<std::string> files;  // the working folder afterwards
 };
 
+// How the program runs as a job of a shell with job control: in the
+// foreground; in the background (`vexil ... &`); stopped with Ctrl-Z, then
+// `bg`, then `fg`; started in the background, then `fg`.  The last two come
+// back to the foreground without a SIGCONT.
+enum class Job { foreground, background, stopped_bg_fg, background_fg };
+
 // Runs the program with `args` in a tmux pane whose terminal is its standard
-// input, acts once the first row of the picture is under way, and collects
-// what a person would then see.
-// With `background` the program runs as a background job of a shell with
-// job control, as after `vexil ... &` at a prompt.
-Session run_in_tmux(const std::vector<std::string>& args, Action action, bool background = false) {
+// input, acts once the first row of the picture is under way (and, for a job
+// that returns to the foreground, once it is back there), and collects what a
+// person would then see.
+Session run_in_tmux(const std::vector<std::string>& args, Action action, Job job = Job::foreground) {
     std::string templ = testing::TempDir() + "vexil-tty-XXXXXX";
     if (!mkdtemp(templ.data())) return {};
     const std::string dir = templ;
 
     std::string command = "'" + std::string(VEXIL_BINARY) + "'";
     for (const std::string& a : args) command += " '" + a + "'";
+    const std::string started = "until grep -q '^\\*' out.txt; do sleep 0.05; done\n";
+    const std::string jobs = "set -m\n";
+    const std::string run =
+        job == Job::background      ? "set -m\n" + command + " > out.txt 2>&1 &\nwait $!\n"
+        // Continued by bg well before fg brings it back.
+        : job == Job::stopped_bg_fg
+            ? jobs + command + " > out.txt 2>&1\nbg %1 >/dev/null\nsleep 0.3\ntouch fg\nfg %1 >/dev/null\n"
+        : job == Job::background_fg
+            ? jobs + command + " > out.txt 2>&1 &\n" + started + "touch fg\nfg %1 >/dev/null\n"
+            : "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + command + " > out.txt 2>&1\n";
     std::ofstream(dir + "/run.sh") << "cd '" << dir << "' || exit 1\n"
                                    << "trap : INT\n"
-                                   << (background ? "set -m\n" + command + " > out.txt 2>&1 &\nwait $!\n"
-                                                  : "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + command +
-                                                        " > out.txt 2>&1\n")
+                                   << run
                                    << "echo $? > status.txt\n"
                                    << "stty -a > stty.txt\n"
                                    << "tmux capture-pane -p > pane.txt\n"
@@ -100,11 +114,28 @@ Session run_in_tmux(const std::vector<std::string>& args, Action action, bool ba
                                    << "sleep 60\n";
     // A server of its own, its socket inside the folder that goes at the end.
     const std::string tmux = "tmux -S '" + dir + "/tmux.sock' ";
-    std::system((tmux + "new-session -d -x 120 -y 40 'sh " + dir + "/run.sh' >/dev/null 2>&1").c_str());
+    // bash, whose fg sends no SIGCONT to a job that runs in the background.
+    const std::string shell = job == Job::stopped_bg_fg || job == Job::background_fg ? "bash " : "sh ";
+    std::system((tmux + "new-session -d -x 120 -y 40 '" + shell + dir + "/run.sh' >/dev/null 2>&1").c_str());
 
     Session s;
     s.started = action == Action::none ||
                 wait_for([&] { return read_file(dir + "/out.txt").find("100\n*") != std::string::npos; });
+    if (s.started && job == Job::stopped_bg_fg) std::system((tmux + "send-keys C-z").c_str());
+    if (s.started && (job == Job::stopped_bg_fg || job == Job::background_fg)) {
+        wait_for([&] { return access((dir + "/fg").c_str(), F_OK) == 0; });
+        // Back in the foreground the program arms the terminal again; a key
+        // typed before that would be echoed whatever the program does.
+        const std::string stty = "stty -a -F \"$(" + tmux + "display -p '#{pane_tty}')\" > '" + dir + "/armed.txt'";
+        for (int i = 0; i < 100 && !has_flag(read_file(dir + "/armed.txt"), "-icanon"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::system(stty.c_str());
+        }
+        // The shell's job messages name the command: only what comes after
+        // them may show an echoed key.
+        std::system((tmux + "capture-pane -p > '" + dir + "/before.txt'").c_str());
+        s.pane_before = read_file(dir + "/before.txt");
+    }
     if (s.started) {
         switch (action) {
             case Action::none: break;
@@ -182,10 +213,32 @@ TEST(Terminal, LockoutIgnoresKeys) {
 // not stopped for trying.
 TEST(Terminal, BackgroundRunCompletes) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    Session s = run_in_tmux({kMolecule, "/tpic.tga", "/w60", "/h40"}, Action::none, true);
+    Session s = run_in_tmux({kMolecule, "/tpic.tga", "/w60", "/h40"}, Action::none, Job::background);
     EXPECT_EQ(s.status, "0\n") << s.output;
     EXPECT_NE(s.output.find("has been created"), std::string::npos) << s.output;
     EXPECT_TRUE(has_flag(s.stty, "echo")) << s.stty;
+}
+
+// A job that comes back to the foreground by `fg` gets no SIGCONT when it was
+// running in the background: the watcher must notice by itself, take the
+// terminal again and stop at the key.
+TEST(Terminal, KeyAfterReturnToForegroundEndsTheRun) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    for (Job job : {Job::stopped_bg_fg, Job::background_fg}) {
+        SCOPED_TRACE(job == Job::stopped_bg_fg ? "Ctrl-Z, bg, fg" : "&, fg");
+        Session s = run_in_tmux({kMolecule, "/tbig.tga", "/w8000", "/h8000"}, Action::key, job);
+        ASSERT_TRUE(s.started) << "the program did not start in tmux";
+        EXPECT_EQ(s.status, "1\n") << s.output;
+        EXPECT_NE(s.output.find("\nProgram Terminated....key press\n"), std::string::npos) << s.output;
+        EXPECT_TRUE(has_flag(s.stty, "echo")) << s.stty;
+        EXPECT_TRUE(has_flag(s.stty, "icanon")) << s.stty;
+        EXPECT_EQ(s.left, "") << "the key was left for the shell";
+        EXPECT_EQ(s.pane, s.pane_before) << "the key was echoed";
+        std::set<std::string> expected = kScriptFiles;
+        expected.insert({"fg", "armed.txt", "before.txt"});
+        expected.erase("pid");
+        EXPECT_EQ(s.files, expected);
+    }
 }
 
 }  // namespace

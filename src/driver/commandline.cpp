@@ -76,6 +76,13 @@ void display_opening() {
     say("\t\t\t   Limited to first 200 atoms and 300 bonds.\n");
 }
 
+std::string picture_name(int argc, char** argv) {
+    std::string name;
+    for (int i = 1; i < argc && argv[i][0] == '/'; ++i)
+        if (std::tolower(static_cast<unsigned char>(argv[i][1])) == 't') name = argv[i] + 2;
+    return name;
+}
+
 void process_commandline(const char* arg) {
     if (arg[0] != '/') {
         say("invalid parameter on command line");

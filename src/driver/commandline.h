@@ -2,10 +2,16 @@
 // written directly behind it; and the two fixed console texts.
 #pragma once
 
+#include <string>
+
 namespace vexil {
 
 void display_description();  // usage text
 void display_opening();      // banner
 void process_commandline(const char* arg);
+
+// The picture file the arguments name: the last /t switch before any
+// argument that ends the run.
+std::string picture_name(int argc, char** argv);
 
 }  // namespace vexil

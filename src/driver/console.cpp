@@ -15,4 +15,9 @@ void say(const char* format, ...) {
 
 void say_flush() { std::fflush(console); }
 
+void say_cause(const char* name, const char* cause) {
+    say_flush();
+    std::fprintf(stderr, "vexil: %s: %s\n", name, cause);
+}
+
 }  // namespace vexil

@@ -11,4 +11,8 @@ extern std::FILE* console;  // stdout unless a test redirects it
 [[gnu::format(printf, 1, 2)]] void say(const char* format, ...);
 void say_flush();
 
+// The system's cause of a failure the console has just reported, on standard
+// error: the console's own texts stay as they are.
+void say_cause(const char* name, const char* cause);
+
 }  // namespace vexil

@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "driver/output_file.h"
+#include "output/output_file.h"
 
 namespace vexil {
 
@@ -18,6 +18,18 @@ volatile sig_atomic_t termios_saved = 0;
 
 bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
+// Back in the foreground the shell may have reset the terminal: whether it
+// came back by fg after bg (no SIGCONT then), or any other way, keys are
+// watched again.
+void rearm_terminal() {
+    struct termios now;
+    if (!termios_saved || tcgetattr(STDIN_FILENO, &now) != 0 || !(now.c_lflag & (ICANON | ECHO))) return;
+    now.c_lflag &= ~(ICANON | ECHO);
+    now.c_cc[VMIN] = 1;
+    now.c_cc[VTIME] = 0;
+    if (termios_saved && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &now);
+}
+
 // Only the foreground may set the terminal (a background job would be
 // stopped for it); a job continued in the background left it to the shell.
 void restore_terminal() {
@@ -26,8 +38,10 @@ void restore_terminal() {
 }
 
 void on_signal(int sig) {
-    if (termios_saved && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-    discard_image_from_signal();
+    const bool restore = termios_saved;
+    termios_saved = 0;  // the watcher must not arm the terminal again
+    if (restore && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    discard_output_from_signal();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -53,7 +67,9 @@ void on_continue(int) {
 }  // namespace
 
 void install_signal_cleanup() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // A closed pipe (SIGPIPE) or the file-size limit (SIGXFSZ) end the run like
+    // the other signals; ignored, the failed write is reported instead.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
         // A signal ignored from the start (nohup, the background of a
         // script) stays ignored.
         struct sigaction old = {};
@@ -67,8 +83,6 @@ void install_signal_cleanup() {
 
 void KeyWatch::start(bool lockout) {
     if (lockout || active_ || !isatty(STDIN_FILENO)) return;
-    // A background job would be stopped for changing the terminal.
-    if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
     struct termios t;
     if (tcgetattr(STDIN_FILENO, &t) != 0) return;
     if (pipe(wake_) != 0) return;
@@ -78,22 +92,26 @@ void KeyWatch::start(bool lockout) {
     t.c_cc[VTIME] = 0;
     raw_termios = t;
     termios_saved = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw_termios);
+    // A background job would be stopped for changing the terminal; it is
+    // armed once it comes to the foreground (`vexil ... &`, then fg).
+    if (in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &raw_termios);
     std::signal(SIGTSTP, on_stop);
     std::signal(SIGCONT, on_continue);
     active_ = true;
     watcher_ = std::thread([this] {
-        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        struct pollfd fds[2] = {{wake_[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
         for (;;) {
-            if (poll(fds, 2, -1) < 0) continue;
-            if (fds[1].revents) return;  // stop() asks the watcher to end
-            if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            if (in_foreground()) {
+            // Looks at the foreground every 100 ms.  In the background the
+            // input is the shell's: only the wake pipe is watched.
+            const bool foreground = in_foreground();
+            if (foreground) rearm_terminal();
+            int n = poll(fds, foreground ? 2 : 1, 100);
+            if (n <= 0) continue;
+            if (fds[0].revents) return;  // stop() asks the watcher to end
+            if (foreground && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) && in_foreground()) {
                 pressed_.store(true, std::memory_order_relaxed);
                 return;
             }
-            // Sent to the background, the input is the shell's: look later.
-            if (poll(&fds[1], 1, 100) > 0) return;
         }
     });
 }

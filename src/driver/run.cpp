@@ -6,8 +6,8 @@
 #include "driver/commandline.h"
 #include "driver/console.h"
 #include "driver/keyboard.h"
-#include "driver/output_file.h"
 #include "image/targa.h"
+#include "output/output_file.h"
 #include "scene/scene.h"
 #include "shade/illumination.h"
 #include "trace/trace.h"
@@ -78,9 +78,10 @@ bool pixel_loop(TargaWriter& out, const KeyWatch& keys) {
 }
 
 int render() {
-    ImageFile image;
+    OutputFile image;
     if (!image.create(settings.filename3)) {
         say("error opening file %s \n", settings.filename3.c_str());
+        say_cause(settings.filename3.c_str(), image.reason().c_str());
         return 1;
     }
     TargaWriter out(image.stream());
@@ -103,6 +104,7 @@ int render() {
     out.flush();
     if (!image.commit()) {
         say("error writing file %s \n", settings.filename3.c_str());
+        say_cause(settings.filename3.c_str(), image.reason().c_str());
         return 1;
     }
     say("\n\nThe Targa image file %s has been created  \n", settings.filename3.c_str());
@@ -118,6 +120,8 @@ int run(int argc, char** argv) {
             display_description();
             return 0;
         }
+        // A picture sent to standard output must not get the console text.
+        if (console == stdout && names_standard_output(picture_name(argc, argv))) console = stderr;
         display_opening();
         for (int i = 1; i < argc; ++i) process_commandline(argv[i]);
         return render();

@@ -1,9 +1,5 @@
 #include "import/cli.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -13,6 +9,7 @@
 
 #include "import/elements.h"
 #include "import/import.h"
+#include "output/output_file.h"
 #include "scene/elements.h"
 
 namespace vexil::import {
@@ -116,44 +113,6 @@ void note_invisible(const std::vector<Atom>& atoms, const std::string& name, std
 
 }  // namespace
 
-bool write_whole_file(const std::string& path, const std::string& text) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            return false;
-        }
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return false;
-        bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        ok = std::fclose(f) == 0 && ok;
-        return ok;
-    }
-    std::string::size_type slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string temp = dir + "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false; else done += static_cast<std::size_t>(n);
-    }
-    int saved = errno;
-    if (::close(fd) != 0 && ok) ok = false, saved = errno;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, saved = errno;
-    if (!ok) {
-        unlink(temp.c_str());
-        errno = saved;
-    }
-    return ok;
-}
-
 int run_import(int argc, char** argv, std::FILE* out, std::FILE* err) {
     Args args;
     try {
@@ -196,6 +155,12 @@ int run_import(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     if (args.no_hydrogens) drop_hydrogens(atoms);
     if (args.center) center(atoms);
+    try {
+        check_writable(atoms, name);
+    } catch (const InputError& e) {
+        std::fprintf(err, "vexil-import: %s\n", e.what());
+        return 1;
+    }
     if (atoms.empty()) std::fprintf(err, "vexil-import: warning: %s: no atoms to write\n", name.c_str());
     if (atoms.size() > kRendererAtoms)
         std::fprintf(err, "vexil-import: warning: %s: %zu atoms written; vexil draws only the first %d\n",
@@ -211,8 +176,14 @@ int run_import(int argc, char** argv, std::FILE* out, std::FILE* err) {
         }
         return 0;
     }
-    if (!write_whole_file(args.output, text)) {
-        std::fprintf(err, "vexil-import: cannot write %s: %s\n", args.output.c_str(), std::strerror(errno));
+    OutputFile file;
+    bool ok = file.create(args.output);
+    if (ok) {
+        ok = std::fwrite(text.data(), 1, text.size(), file.stream()) == text.size();
+        ok = file.commit() && ok;
+    }
+    if (!ok) {
+        std::fprintf(err, "vexil-import: cannot write %s: %s\n", args.output.c_str(), file.reason().c_str());
         return 1;
     }
     return 0;

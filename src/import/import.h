@@ -14,6 +14,7 @@ namespace vexil::import {
 struct Atom {
     int number;  // atomic number, 1..118
     double x, y, z;  // ångströms
+    long line = 0;   // where the input file gives the atom, for messages
 };
 
 enum class Format { xyz, pdb, mol };
@@ -63,5 +64,10 @@ void drop_hydrogens(std::vector<Atom>& atoms);
 // The coordinate file: one "atomic-number x y z" line per atom, each
 // coordinate in the shortest decimal form that reads back to the same double.
 std::string coordinate_text(const std::vector<Atom>& atoms);
+
+// Throws InputError, naming the file and the atom's line, for a coordinate
+// the coordinate file cannot hold: one the renderer would not read back as
+// the same number (not finite, as centring far-apart atoms can make it).
+void check_writable(const std::vector<Atom>& atoms, const std::string& name);
 
 }  // namespace vexil::import

@@ -1,3 +1,10 @@
+#include "driver/keyboard.h"
 #include "import/cli.h"
+#include "output/standard_descriptors.h"
 
-int main(int argc, char** argv) { return vexil::import::run_import(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) {
+    vexil::open_standard_descriptors();
+    // Signals end the run without leaving the temporary output file.
+    vexil::install_signal_cleanup();
+    return vexil::import::run_import(argc, argv, stdout, stderr);
+}

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 
 #include "import/import.h"
+#include "scene/formatted_input.h"
 
 namespace vexil::import {
 
@@ -23,14 +26,44 @@ void drop_hydrogens(std::vector<Atom>& atoms) {
 
 namespace {
 
-void append(std::string& out, double v) {
+// Fixed notation: the longest finite double (the smallest subnormal) takes
+// some 330 characters.
+std::string number_text(double v) {
     if (v == 0) v = 0;  // no "-0"
-    char buf[64];
+    char buf[400];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    out.append(buf, ec == std::errc() ? end : buf);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+void append(std::string& out, double v) { out += number_text(v); }
+
+// The renderer takes only finite numbers, and reads the text written for the
+// number back as the same double.
+bool reads_back(double v) {
+    if (!std::isfinite(v)) return false;
+    double back = 0;
+    if (FormattedInput(number_text(v) + " ").scan("f", {&back}) != 1) return false;
+    return std::memcmp(&back, &v, sizeof v) == 0 || (v == 0 && back == 0);
 }
 
 }  // namespace
+
+void check_writable(const std::vector<Atom>& atoms, const std::string& name) {
+    static const char* const axes[] = {"x", "y", "z"};
+    for (const Atom& a : atoms) {
+        const double values[] = {a.x, a.y, a.z};
+        for (int i = 0; i < 3; ++i) {
+            if (reads_back(values[i])) continue;
+            // Only centring makes a number that is not finite: the readers take none.
+            throw InputError(name, a.line,
+                             std::isfinite(values[i])
+                                 ? std::string(axes[i]) + " coordinate " + number_text(values[i]) +
+                                       " would not read back as the same number"
+                                 : "centring makes the " + std::string(axes[i]) + " coordinate " +
+                                       number_text(values[i]) + ": the atoms lie too far apart");
+        }
+    }
+}
 
 std::string coordinate_text(const std::vector<Atom>& atoms) {
     std::string out;

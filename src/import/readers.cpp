@@ -152,6 +152,7 @@ std::vector<Atom> read_xyz(std::istream& in, const std::string& name) {
         a.x = coordinate(lines, w[1], "x");
         a.y = coordinate(lines, w[2], "y");
         a.z = coordinate(lines, w[3], "z");
+        a.line = lines.number();
         atoms.push_back(a);
     }
     return atoms;  // later frames are not read
@@ -210,6 +211,7 @@ std::vector<Atom> read_pdb(std::istream& in, const std::string& name, const PdbO
             a.number = element_from_pdb_name(atom_name);
             if (a.number == 0) lines.fail("no element in columns 77-78 and none in the atom name " + quoted(trim(atom_name)));
         }
+        a.line = lines.number();
         atoms.push_back(a);
     }
     if (!any_record) throw InputError(name, 0, "no ATOM or HETATM records");
@@ -239,6 +241,7 @@ std::vector<Atom> read_mol(std::istream& in, const std::string& name) {
         a.y = coordinate(lines, columns(line, 11, 20), "y");
         a.z = coordinate(lines, columns(line, 21, 30), "z");
         a.number = element(lines, columns(line, 32, 34));
+        a.line = lines.number();
         atoms.push_back(a);
     }
     // The bonds are not needed, but a file that stops inside them is cut off.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "import/cli.h"
+#include "scene/formatted_input.h"
 
 namespace fs = std::filesystem;
 
@@ -200,4 +201,66 @@ TEST_F(ImportCommand, InstalledProgramReadsStandardInput) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     status = std::system((std::string(VEXIL_IMPORT_BINARY) + " 2> /dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// Every coordinate is written so that the renderer's own reader gets the
+// same double back, however large or small; a number centring makes infinite
+// is an error naming the atom's line, and nothing is written.
+TEST_F(ImportCommand, CoordinatesReadBackExactlyOrAreRefused) {
+    fs::path in = dir_ / "big.xyz";
+    const double values[] = {1e64, -1e70, 1.7976931348623157e308, 5e-324, -2.5e-300, 0.1};
+    write_file(in, "2\nfar\nC 1e64 -1e70 1.7976931348623157e308\nO 5e-324 -2.5e-300 0.1\n");
+    Result r = import({in.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    vexil::FormattedInput written(r.out);
+    for (int atom = 0; atom < 2; ++atom) {
+        long number = 0;
+        double x, y, z;
+        ASSERT_EQ(written.scan("dfff", {&number, &x, &y, &z}), 4) << r.out;
+        EXPECT_EQ(x, values[3 * atom]);
+        EXPECT_EQ(y, values[3 * atom + 1]);
+        EXPECT_EQ(z, values[3 * atom + 2]);
+    }
+
+    write_file(in, "3\nfar apart\nC 1.6e308 0 0\nC 1.7e308 0 0\nO 1.7e308 1 0\n");
+    fs::path old = dir_ / "old.coo";
+    write_file(old, "8 0 0 0\n");
+    r = import({"-c", in.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vexil-import: " + in.string() + ":3: centring makes the x coordinate -inf: the atoms lie too far apart\n");
+    EXPECT_EQ(import({"-c", "-o", old.string(), in.string()}).status, 1);
+    EXPECT_EQ(read_file(old), "8 0 0 0\n");
+}
+
+// -o follows the same rules as the renderer's picture: a link to standard
+// output is written through, a dangling link makes its target, a loop is
+// refused; the links stay links.
+TEST_F(ImportCommand, OutputThroughLinks) {
+    write_file(dir_ / "w.xyz", "1\nwater\nO 0 0 0\n");
+    const std::string program = VEXIL_IMPORT_BINARY;
+    struct LinkCase {
+        const char* name;
+        std::string command;  // run in the test's folder
+        int status;
+        const char* written;  // the file that holds the coordinates afterwards, if any
+    };
+    const LinkCase cases[] = {
+        {"standard output", "ln -s /proc/self/fd/1 out && " + program + " -o out w.xyz > red.coo", 0, "red.coo"},
+        {"dangling", "ln -s made.coo out && " + program + " -o out w.xyz", 0, "made.coo"},
+        {"loop", "ln -s lb out && ln -s out lb && " + program + " -o out w.xyz 2> err.txt", 1, ""},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = std::system(("cd '" + dir_.string() + "' && " + c.command).c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_TRUE(fs::is_symlink(dir_ / "out"));
+        if (*c.written) {
+            EXPECT_EQ(read_file(dir_ / c.written), "8 0 0 0\n");
+        }
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename() != "w.xyz" && e.path().filename() != "err.txt") fs::remove(e.path());
+    }
+    EXPECT_NE(read_file(dir_ / "err.txt").find("Too many levels of symbolic links"), std::string::npos);
 }
