@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "shade/effects.h"
 #include "shade/sampling.h"
@@ -38,6 +39,9 @@ TEST(Fog, EndpointsAreExactAndTheMiddleIsProportional) {
     expect_color(apply_fog(full, -5.0, kGrey, kBackground), kGrey, "before the nearest atom");
     expect_color(apply_fog(full, 30.0, kGrey, kBackground), kBackground, "at the farthest atom");
     expect_color(apply_fog(full, 1e9, kGrey, kBackground), kBackground, "beyond the farthest atom");
+    // c + (bg - c) is not bg for these: the far end is still the background.
+    const Color inexact{0.236, 0.031, 0.623}, inexact_background{0.024, 0.449, 0.075};
+    expect_color(apply_fog(full, 30.0, inexact, inexact_background), inexact_background, "rounding at the far end");
     expect_color(apply_fog({0.0, 10.0, 30.0}, 30.0, kGrey, kBackground), kGrey, "no fog");
     expect_color(apply_fog({1.0, 10.0, 10.0}, 20.0, kGrey, kBackground), kGrey, "no depth range");
     EXPECT_EQ(fog_fraction(full, std::nan("")), 0.0);
@@ -55,14 +59,22 @@ TEST(Fog, EndpointsAreExactAndTheMiddleIsProportional) {
 TEST(Fog, NeverMovesAwayFromTheBackgroundAsDepthGrows) {
     // Channels below, above and at the background; colours whose difference
     // from the background does not round exactly.
-    const Color colors[] = {{0.1, 0.7, 0.3}, {0.3, 0.0999999, 1.0}, {0.123456789, 0.987654321, 0.5}};
+    const Color colors[] = {{0.1, 0.7, 0.3}, {0.3, 0.0999999, 1.0}, {0.123456789, 0.987654321, 0.5},
+                            {0.236, 0.031, 0.623}, {0.024, 0.449, 0.075}};
     const Color background{0.3, 0.1 + 1e-17, 1.0 / 3.0};
     for (double amount : {0.3, 0.999, 1.0})
         for (const Color& c : colors) {
             const Fog fog{amount, 1.0, 7.0};
             Color before = apply_fog(fog, 0.0, c, background);
-            for (int i = 0; i <= 4000; ++i) {
-                double depth = 0.5 + 7.0 * i / 4000.0;
+            // From before near to close to far, the doubles on either side of
+            // far, then beyond.
+            std::vector<double> depths;
+            for (int i = 0; i <= 4000; ++i) depths.push_back(0.5 + 6.4 * i / 4000.0);
+            double d = 7.0;
+            for (int i = 0; i < 64; ++i) d = std::nextafter(d, 0.0);
+            for (int i = 0; i < 70; ++i, d = std::nextafter(d, 8.0)) depths.push_back(d);
+            depths.push_back(8.0);
+            for (double depth : depths) {
                 Color now = apply_fog(fog, depth, c, background);
                 const double b[] = {background.r, background.g, background.b};
                 const double was[] = {before.r, before.g, before.b}, is[] = {now.r, now.g, now.b};
