@@ -16,15 +16,12 @@ double fog_fraction(const Fog& fog, double depth) {
 
 namespace {
 
-// c + t (bg - c) rounds monotonically in t but may overshoot the background
-// by an ulp, so it is held between the two colours; t = 1 is the background
-// itself, which is then never passed on the way there.
+// c + t (bg - c) rounds monotonically in t, but at t = 1 it may miss the
+// background by an ulp (0.236 towards 0.024 gives 0.023999999999999994):
+// full fog is the background itself.
 double blend(double c, double bg, double t) {
     if (t >= 1.0) return bg;
-    double v = c + t * (bg - c);
-    double lo = c < bg ? c : bg;
-    double hi = c < bg ? bg : c;
-    return v < lo ? lo : (v > hi ? hi : v);
+    return c + t * (bg - c);
 }
 
 }  // namespace
