@@ -26,7 +26,7 @@ double fog_fraction(const Fog& fog, double depth);
 Color apply_fog(const Fog& fog, double depth, const Color& color, const Color& background);
 
 // Where a secondary ray (shadow, occlusion) starts: the hit moved off the
-// surface by kRayOffset times the scene scale, along the normal turned to
+// surface by kRayOffset times the scene scale, along the unit normal turned to
 // the side the primary ray came from (the inside of an open cylinder is lit
 // from the inside).  The scene scale is the largest magnitude of any
 // coordinate of the scene's bounding box, which bounds both the rounding

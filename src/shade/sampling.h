@@ -3,7 +3,8 @@
 // used: the pixel, the sample index within the pixel, what it is for and
 // which dimension of that.  No state is carried from one pixel to the next,
 // so a picture is the same whichever thread renders which pixel, and the
-// same on every machine (integer hashing, then plain double arithmetic).
+// same on every machine: integer hashing, then double arithmetic in a fixed
+// order with square roots only (the library's sin and cos are not used).
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,8 @@ struct Sample2 {
 // distance on the torus, and shifted modulo 1 by the stream (a random
 // rotation of the whole lattice), so every column [k/N, (k+1)/N) and every
 // row holds exactly one point.  Built once per count, used by every pixel.
+// A point draws on dimensions 0 .. 2N - 1 of the stream, so a stream feeds
+// one pattern only: another quantity takes another purpose.
 class StratifiedPattern {
   public:
     explicit StratifiedPattern(uint32_t count);  // count >= 1
