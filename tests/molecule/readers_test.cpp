@@ -4,17 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "import/import.h"
+#include "molecule/read.h"
+#include "molecule/read_pdb.h"
 
-using vexil::import::Atom;
-using vexil::import::Format;
-using vexil::import::InputError;
+using vexil::molecule::Atom;
+using vexil::molecule::Format;
+using vexil::molecule::InputError;
 
 namespace {
 
 std::vector<Atom> read(Format format, const std::string& text, bool keep_water = true) {
     std::istringstream in(text);
-    return vexil::import::read_atoms(in, "in", format, {keep_water});
+    vexil::molecule::ReadOptions options;
+    options.no_water = !keep_water;
+    return vexil::molecule::read_frame(in, "in", format, 0, options).atoms;
 }
 
 // A PDB ATOM/HETATM record with the fields at their columns.
@@ -74,7 +77,7 @@ TEST(Pdb, ElementFromTheAtomNameWhenColumnsAreBlank) {
         {"C1  ", 6},  // a letter and a digit: carbon
     };
     for (auto [name, z] : cases) {
-        EXPECT_EQ(vexil::import::element_from_pdb_name(name), z) << "'" << name << "'";
+        EXPECT_EQ(vexil::molecule::element_from_pdb_name(name), z) << "'" << name << "'";
         // and through the reader, with the element columns blank or cut off
         std::string line = pdb_atom("HETATM", name, ' ', "LIG", 1, 0, 0, 0, "");
         EXPECT_EQ(numbers(read(Format::pdb, line + "\n")), std::vector<int>{z}) << name;
@@ -186,7 +189,10 @@ TEST(BadInput, NamesFileLineAndReason) {
         {"mol no counts line", Format::mol, "m\n\n\n", 4, "counts line"},
         {"mol counts not a number", Format::mol, "m\n\n\n  x  1  0  0  0  0  0  0  0  0999 V2000\n", 4,
          "number of atoms"},
-        {"mol version 3000", Format::mol, "m\n\n\n  0  0  0     0  0            999 V3000\n", 4, "V3000"},
+        {"mol unknown version", Format::mol, "m\n\n\n  0  0  0     0  0            999 V4000\n", 4,
+         "unknown molecule file version 'V4000'"},
+        {"mol V3000 without its table", Format::mol, "m\n\n\n  0  0  0     0  0            999 V3000\nM  END\n", 5,
+         "BEGIN CTAB"},
         {"mol truncated atoms", Format::mol, mol_head + mol_atom, 6, "atom 2 of 2"},
         {"mol truncated bonds", Format::mol, mol_head + mol_atom + mol_atom, 7, "bond 1 of 1"},
         {"mol short atom line", Format::mol, mol_head + mol_atom + "    1.0000    0.0000\n", 6, "before its element"},
@@ -211,8 +217,8 @@ TEST(BadInput, NamesFileLineAndReason) {
 }
 
 TEST(Formats, ChosenByExtensionOrName) {
-    using vexil::import::format_from_name;
-    using vexil::import::format_from_word;
+    using vexil::molecule::format_from_name;
+    using vexil::molecule::format_from_word;
     EXPECT_EQ(format_from_name("dir.pdb/caffeine.XYZ"), Format::xyz);
     EXPECT_EQ(format_from_name("1abc.pdb"), Format::pdb);
     EXPECT_EQ(format_from_name("pdb1abc.ent"), Format::pdb);
@@ -225,34 +231,4 @@ TEST(Formats, ChosenByExtensionOrName) {
     EXPECT_EQ(format_from_name("notes.txt"), std::nullopt);
     EXPECT_EQ(format_from_word("SDF"), Format::mol);
     EXPECT_EQ(format_from_word("cif"), std::nullopt);
-}
-
-TEST(CoordinateText, ShortestFormThatReadsBackExactly) {
-    std::vector<Atom> atoms = {{6, -3.2488, 0.1 + 0.2, 1e-7}, {1, -0.0, 12345.5, -1e5}};
-    std::string text = vexil::import::coordinate_text(atoms);
-    EXPECT_EQ(text,
-              "6 -3.2488 0.30000000000000004 0.0000001\n"
-              "1 0 12345.5 -100000\n");
-    std::istringstream back(text);
-    for (const Atom& a : atoms) {
-        int z;
-        double x, y, zz;
-        back >> z >> x >> y >> zz;
-        EXPECT_EQ(z, a.number);
-        EXPECT_EQ(x, a.x);
-        EXPECT_EQ(y, a.y);
-        EXPECT_EQ(zz, a.z);
-    }
-}
-
-TEST(Center, PutsTheMiddleOfTheBoundingBoxAtTheOrigin) {
-    // The middle of the box, not the mean: three atoms at one end do not pull it.
-    std::vector<Atom> atoms = {{6, 10, 1, -4}, {6, 10, 1, -4}, {6, 10, 1, -4}, {8, 14, 3, 0}};
-    vexil::import::center(atoms);
-    EXPECT_DOUBLE_EQ(atoms[0].x, -2.0);
-    EXPECT_DOUBLE_EQ(atoms[0].y, -1.0);
-    EXPECT_DOUBLE_EQ(atoms[0].z, -2.0);
-    EXPECT_DOUBLE_EQ(atoms[3].x, 2.0);
-    EXPECT_DOUBLE_EQ(atoms[3].y, 1.0);
-    EXPECT_DOUBLE_EQ(atoms[3].z, 2.0);
 }

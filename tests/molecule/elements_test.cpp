@@ -1,4 +1,4 @@
-#include "import/elements.h"
+#include "molecule/elements.h"
 
 #include <gtest/gtest.h>
 
