@@ -32,7 +32,10 @@ class Lines {
     // The next line, where the file must go on: its end is a truncation.
     const std::string& need(const std::string& what);
     // Puts the line just read back, to be read again by next().
-    void unread() { pushed_back_ = true; }
+    void unread() {
+        pushed_back_ = true;
+        --number_;
+    }
 
     long number() const { return number_; }
     const std::string& name() const { return name_; }
