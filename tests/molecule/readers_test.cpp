@@ -200,6 +200,23 @@ TEST(BadInput, NamesFileLineAndReason) {
          "y coordinate 'zero'"},
         {"mol query atom", Format::mol, mol_head + mol_atom + "    1.0000    0.0000    0.0000 Q   0  0\n", 6,
          "unknown element 'Q'"},
+        {"mol bond to a missing atom", Format::mol, mol_head + mol_atom + mol_atom + "  1  3  1  0\n", 7,
+         "atom number 3 is not between 1 and 2"},
+        {"mol bond not a number", Format::mol, mol_head + mol_atom + mol_atom + "  1  x  1  0\n", 7,
+         "expected an atom number, found 'x'"},
+        {"mol V3000 unknown element", Format::mol,
+         "m\n\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 1 0 0 0 0\n"
+         "M  V30 BEGIN ATOM\nM  V30 1 Xx 0 0 0 0\n",
+         8, "unknown element 'Xx'"},
+        {"mol V3000 bond to a missing atom", Format::mol,
+         "m\n\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 1 1 0 0 0\n"
+         "M  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 END ATOM\nM  V30 BEGIN BOND\nM  V30 1 1 1 2\n",
+         11, "no atom with index 2"},
+        {"pdb CONECT not a number", Format::pdb, good_pdb + "CONECT    1   x2\n", 2, "serial number 'x2'"},
+        {"coo unknown element", Format::coo, "6 0 0 0\n119 1 1 1\n", 2, "unknown element '119'"},
+        {"coo number not a number", Format::coo, "6 0 0 0\nC 1 1 1\n", 2, "expected an atomic number, found 'C'"},
+        {"coo truncated record", Format::coo, "6 0 0 0\n8 1.5\n", 3, "before the y coordinate of record 2"},
+        {"coo coordinate not a number", Format::coo, "6 0 0 0\n8 1.5 nan 0\n", 2, "y coordinate 'nan'"},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.what);
