@@ -42,13 +42,20 @@ std::optional<long> to_long(std::string_view text) {
     return v;
 }
 
+namespace {
+
+// std::isspace in the "C" locale, without the call: it is the reading's inner loop.
+bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
 void split_words(std::string_view line, std::vector<std::string_view>& out) {
     out.clear();
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && blank(line[i])) ++i;
         std::size_t b = i;
-        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && !blank(line[i])) ++i;
         if (i > b) out.push_back(line.substr(b, i - b));
     }
 }

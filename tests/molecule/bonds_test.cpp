@@ -119,20 +119,24 @@ TEST(DistanceBonds, SampleMolecules) {
 }
 
 // Random scenes against the all-pairs search: a dense box, a box so sparse
-// that the grid gives way to sorted cells, and far outliers next to a
-// cluster (coordinates whose cell numbers would overflow a plain index).
+// that the grid gives way to sorted cells, far outliers next to a cluster
+// (coordinates whose cell numbers would overflow a plain index), and a few
+// large ions among small atoms (the ions look beyond the next cells).
 TEST(DistanceBonds, GridFindsWhatAllPairsFind) {
     const struct {
         const char* what;
         int atoms;
         double side;
         int outliers;
+        int ions;
     } scenes[] = {
-        {"dense", 3000, 25.0, 0},
-        {"sparse", 2000, 1.0e7, 0},
-        {"outliers", 2000, 20.0, 3},
+        {"dense", 3000, 25.0, 0, 0},
+        {"sparse", 2000, 1.0e7, 0, 0},
+        {"outliers", 2000, 20.0, 3, 0},
+        {"rare ions", 4000, 30.0, 0, 40},
+        {"rare ions, sparse", 2000, 1.0e7, 0, 20},
     };
-    const int kinds[] = {1, 1, 1, 6, 6, 7, 8, 16, 17, 26, 55};  // caesium widens the cells
+    const int kinds[] = {1, 1, 1, 6, 6, 7, 8, 16, 17, 26, 55};  // many caesiums widen the cells
     for (auto s : scenes) {
         SCOPED_TRACE(s.what);
         std::mt19937_64 rng(12345);
@@ -140,6 +144,15 @@ TEST(DistanceBonds, GridFindsWhatAllPairsFind) {
         std::uniform_int_distribution<int> kind(0, std::size(kinds) - 1);
         Molecule m;
         for (int i = 0; i < s.atoms; ++i) {
+            if (i % 100 == 50 && i / 100 < s.ions) {  // a caesium or potassium beside the last atom
+                const Atom& p = m.atoms.back();
+                m.atoms.push_back({i % 200 == 50 ? 55 : 19, p.x + 2.0, p.y + 1.5, p.z + 1.0});
+                continue;
+            }
+            if (s.ions > 0 && s.side < 1000) {  // only the small ones otherwise
+                m.atoms.push_back({kinds[kind(rng) % 7], u(rng), u(rng), u(rng)});
+                continue;
+            }
             // in the sparse box, atoms come in close pairs so that some bond
             if (s.side > 1000 && i % 2 == 1) {
                 const Atom& p = m.atoms.back();
