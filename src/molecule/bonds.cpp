@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 #include "molecule/element_data.h"
 #include "molecule/elements.h"
@@ -43,11 +44,10 @@ constexpr int64_t kMaxCellsPerAxis = int64_t(1) << 40;
 // one (an ion, a metal) looks farther, instead of making every cell larger.
 template <class Cells>
 void find_pairs(const Molecule& m, const std::vector<double>& radius, const std::vector<uint8_t>& reach,
-                double tolerance, const Cells& cells, std::vector<Bond>& found) {
+                double tolerance, const Cells& cells, std::size_t begin, std::size_t end, std::vector<Bond>& found) {
     const std::vector<bool>& listed = m.bonds_listed;
     const bool any_listed = !listed.empty();
-    const std::size_t n = m.atoms.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         const Atom& a = m.atoms[i];
         const bool a_listed = any_listed && listed[i];
         const double ra = radius[i];
@@ -66,6 +66,45 @@ void find_pairs(const Molecule& m, const std::vector<double>& radius, const std:
             }
         });
     }
+}
+
+// The atoms in `threads` runs of consecutive indices, one thread each; the
+// pairs are sorted afterwards, so the result is the same for any count.
+template <class Cells>
+std::vector<Bond> find_all_pairs(const Molecule& m, const std::vector<double>& radius,
+                                 const std::vector<uint8_t>& reach, double tolerance, const Cells& cells,
+                                 unsigned threads) {
+    const std::size_t n = m.atoms.size();
+    const std::size_t runs = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 4096, 1));
+    std::vector<std::vector<Bond>> found(runs);
+    auto run = [&](std::size_t r) {
+        found[r].reserve((n / runs) * 5 / 4);
+        find_pairs(m, radius, reach, tolerance, cells, n * r / runs, n * (r + 1) / runs, found[r]);
+        std::sort(found[r].begin(), found[r].end(), bond_less);
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t r = 1; r < runs; ++r) workers.emplace_back(run, r);
+    run(0);
+    for (std::thread& w : workers) w.join();
+    if (runs == 1) return std::move(found[0]);
+    std::size_t total = 0;
+    for (const std::vector<Bond>& f : found) total += f.size();
+    std::vector<Bond> all;
+    all.reserve(total);
+    std::vector<std::size_t> ends;
+    for (std::vector<Bond>& f : found) {
+        all.insert(all.end(), f.begin(), f.end());
+        ends.push_back(all.size());
+        f = {};
+    }
+    // merge neighbouring sorted runs pairwise until one is left
+    for (std::size_t width = 1; width < runs; width *= 2)
+        for (std::size_t r = 0; r + width < runs; r += 2 * width) {
+            const std::size_t first = r == 0 ? 0 : ends[r - 1];
+            const std::size_t middle = ends[r + width - 1], last = ends[std::min(r + 2 * width, runs) - 1];
+            std::inplace_merge(all.begin() + first, all.begin() + middle, all.begin() + last, bond_less);
+        }
+    return all;
 }
 
 // A dense grid over the bounding box: cell ranges by direct indexing.
@@ -119,7 +158,8 @@ struct SortedCells {
 
 }  // namespace
 
-void add_distance_bonds(Molecule& m, double tolerance) {
+void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t n = m.atoms.size();
     if (!std::is_sorted(m.bonds.begin(), m.bonds.end(), bond_less)) std::sort(m.bonds.begin(), m.bonds.end(), bond_less);
     m.bonds.erase(std::unique(m.bonds.begin(), m.bonds.end(), bond_same), m.bonds.end());
@@ -186,7 +226,6 @@ void add_distance_bonds(Molecule& m, double tolerance) {
         reach[i] = static_cast<uint8_t>(std::max(1.0, std::ceil((2 * radius[i] + tolerance) / cell_size)));
 
     std::vector<Bond> found;
-    found.reserve(n + n / 4);
     if (cells <= dense_limit) {
         DenseCells g;
         std::copy(ax, ax + 3, g.ax);
@@ -197,19 +236,20 @@ void add_distance_bonds(Molecule& m, double tolerance) {
             const Atom& a = m.atoms[i];
             const int64_t c = (ax[2].of(a.z) * ax[1].count + ax[1].of(a.y)) * ax[0].count + ax[0].of(a.x);
             g.cell_of[i] = static_cast<uint32_t>(c);
-            ++g.start[c + 1];
+            ++g.start[c];
         }
-        for (std::size_t c = 0; c < total; ++c) g.start[c + 1] += g.start[c];
+        // start[c] counts cell c, then becomes its end; the atoms, taken last
+        // to first, fill each cell from its end, so that the cell holds them in
+        // index order and start[c] ends at its beginning.
+        for (std::size_t c = 1; c <= total; ++c) g.start[c] += g.start[c - 1];
         g.order.resize(n);
         g.packed.resize(n);
-        std::vector<uint32_t> fill(g.start.begin(), g.start.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            const uint32_t k = fill[g.cell_of[i]]++;
+        for (std::size_t i = n; i-- > 0;) {
+            const uint32_t k = --g.start[g.cell_of[i]];
             g.order[k] = static_cast<uint32_t>(i);
             g.packed[k] = {m.atoms[i].x, m.atoms[i].y, m.atoms[i].z, radius[i]};
         }
-        fill = {};
-        find_pairs(m, radius, reach, tolerance, g, found);
+        found = find_all_pairs(m, radius, reach, tolerance, g, threads);
     } else {
         SortedCells g;
         g.key_of.resize(n);
@@ -232,10 +272,8 @@ void add_distance_bonds(Molecule& m, double tolerance) {
             g.packed[k] = {m.atoms[i].x, m.atoms[i].y, m.atoms[i].z, radius[i]};
         }
         g.start.push_back(static_cast<uint32_t>(n));
-        find_pairs(m, radius, reach, tolerance, g, found);
+        found = find_all_pairs(m, radius, reach, tolerance, g, threads);
     }
-    std::sort(found.begin(), found.end(), bond_less);
-
     if (m.bonds.empty()) {
         m.bonds = std::move(found);
         return;
