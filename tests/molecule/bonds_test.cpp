@@ -215,3 +215,21 @@ TEST(DistanceBonds, LargeGeneratedScene) {
     EXPECT_EQ(m.bonds.size(), 160000u);
     EXPECT_EQ(count_between(m, 1, 1), 0);
 }
+
+TEST(DistanceBonds, SameBondsForAnyThreadCount) {
+    // Random atoms in file order unrelated to space, so that every thread's
+    // run of atoms finds pairs with atoms of the other runs.
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(0.0, 60.0);
+    const int kinds[] = {1, 1, 6, 6, 7, 8, 16, 19};
+    Molecule m;
+    for (int i = 0; i < 30000; ++i) m.atoms.push_back({kinds[i % 8], u(rng), u(rng), u(rng)});
+    Molecule one = m;
+    vm::add_distance_bonds(one, vm::kDefaultBondTolerance, 1);
+    ASSERT_GT(one.bonds.size(), 10000u);
+    for (unsigned threads : {2u, 3u, 7u, 0u}) {
+        Molecule many = m;
+        vm::add_distance_bonds(many, vm::kDefaultBondTolerance, threads);
+        EXPECT_EQ(pairs(many), pairs(one)) << threads << " threads";
+    }
+}
