@@ -43,6 +43,27 @@ namespace {
 
 constexpr int32_t kNoSerial = INT32_MIN;
 
+// A five-column atom serial number: decimal up to 99999, then the hybrid-36
+// numbers that large structures use (A0000 is 100000, a0000 follows ZZZZZ).
+std::optional<int32_t> serial_number(std::string_view field) {
+    field = trim(field);
+    if (std::optional<long> v = to_long(field)) return static_cast<int32_t>(*v);
+    if (field.size() != 5) return std::nullopt;
+    const bool upper = field[0] >= 'A' && field[0] <= 'Z', lower = field[0] >= 'a' && field[0] <= 'z';
+    if (!upper && !lower) return std::nullopt;
+    int64_t v = 0;
+    for (char c : field) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (upper && c >= 'A' && c <= 'Z') d = c - 'A' + 10;
+        else if (lower && c >= 'a' && c <= 'z') d = c - 'a' + 10;
+        else return std::nullopt;
+        v = v * 36 + d;
+    }
+    constexpr int64_t k36_4 = 36 * 36 * 36 * 36;
+    return static_cast<int32_t>(v - 10 * k36_4 + 100000 + (lower ? 26 * k36_4 : 0));
+}
+
 class PdbSource : public FrameSource {
   public:
     explicit PdbSource(Lines& lines) : lines_(lines) {}
@@ -119,8 +140,7 @@ class PdbSource : public FrameSource {
         const bool water = is_water_residue(trim(columns(line, 18, 21)));
         uint32_t index = frame.atom(number, x, y, z, water);
         if (index == FrameBuilder::kDropped) return;
-        std::optional<long> serial = to_long(columns(line, 7, 11));
-        serials_.push_back(serial ? static_cast<int32_t>(*serial) : kNoSerial);
+        serials_.push_back(serial_number(columns(line, 7, 11)).value_or(kNoSerial));
         by_serial_.clear();  // the look-up is rebuilt when a CONECT record needs it
     }
 
@@ -142,9 +162,9 @@ class PdbSource : public FrameSource {
         auto serial = [&](std::size_t first) -> std::optional<int32_t> {
             std::string_view field = columns(line, first, first + 4);
             if (trim(field).empty()) return std::nullopt;
-            std::optional<long> v = to_long(field);
+            std::optional<int32_t> v = serial_number(field);
             if (!v) lines_.fail("CONECT: atom serial number " + quoted(trim(field)) + " is not a number");
-            return static_cast<int32_t>(*v);
+            return v;
         };
         std::optional<int32_t> from = serial(7);
         if (!from) lines_.fail("CONECT record without an atom serial number (columns 7-11)");

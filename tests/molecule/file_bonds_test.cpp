@@ -110,3 +110,14 @@ TEST(FileBonds, PdbConectPlusDistanceForTheOtherAtoms) {
     const std::vector<P> all = pairs(m);
     EXPECT_EQ(std::vector<P>(all.end() - 2, all.end()), (std::vector<P>{{20, 22}, {20, 23}}));
 }
+
+TEST(FileBonds, ConectSerialsPastFiveDigits) {
+    // Hybrid-36 serial numbers: 99999 is followed by A0000, ZZZZZ by a0000.
+    std::string text = pdb("HETATM", 99999, "C1", "LIG", 0, 0, 0, "C");
+    for (auto [serial, x] : {std::pair{"A0000", 5.0}, {"ZZZZZ", 10.0}, {"a0000", 15.0}}) {
+        std::string line = pdb("HETATM", 1, "C2", "LIG", x, 0, 0, "C");
+        text += line.replace(6, 5, serial);
+    }
+    text += "CONECT99999A0000\nCONECTA0000ZZZZZ\nCONECTZZZZZa0000\n";
+    EXPECT_EQ(pairs(read(Format::pdb, text)), (std::vector<P>{{0, 1}, {1, 2}, {2, 3}}));
+}
