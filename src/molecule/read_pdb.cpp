@@ -1,5 +1,6 @@
 // PDB: ATOM/HETATM records at fixed columns, MODEL/ENDMDL around each frame
-// of an ensemble or trajectory, CONECT records for the bonds they list.
+// of an ensemble or trajectory (or END after each), CONECT records for the
+// bonds they list.
 #include "molecule/read_pdb.h"
 
 #include <algorithm>
@@ -69,7 +70,6 @@ class PdbSource : public FrameSource {
     explicit PdbSource(Lines& lines) : lines_(lines) {}
 
     bool next(Molecule* out, const ReadOptions& options) override {
-        if (ended_) return false;
         FrameBuilder frame(out, options);
         serials_.clear();
         by_serial_.clear();
@@ -79,8 +79,10 @@ class PdbSource : public FrameSource {
         while (lines_.next(line)) {
             std::string_view record = trim(columns(line, 1, 6));
             if (record == "END") {
-                ended_ = true;  // what follows END is not part of the file
-                break;
+                // The end of the file, or of one frame of a trajectory that
+                // writes each frame as a whole file.
+                if (any_atom) break;
+                continue;
             }
             if (record == "MODEL") {
                 if (any_atom) {  // the next frame begins
@@ -184,7 +186,6 @@ class PdbSource : public FrameSource {
     Lines& lines_;
     std::string line_;
     long frames_ = 0;
-    bool ended_ = false;
     std::vector<int32_t> serials_;  // of the kept atoms
     std::vector<std::pair<int32_t, uint32_t>> by_serial_;
     // The alternate location kept for each atom: the first one it has.

@@ -70,6 +70,13 @@ TEST(Frames, EachFrameOfEachFormat) {
         EXPECT_FALSE(reader.next(m));
         EXPECT_FALSE(reader.skip());
     }
+    // a trajectory that writes each frame as a file of its own, ended by END
+    std::string text = three_frames(Format::pdb), model = "MODEL", endmdl = "ENDMDL\n";
+    for (auto p = text.find(model); p != std::string::npos; p = text.find(model)) text.erase(p, text.find('\n', p) + 1 - p);
+    for (auto p = text.find(endmdl); p != std::string::npos; p = text.find(endmdl)) text.replace(p, endmdl.size(), "END\n");
+    std::istringstream ended(text);
+    EXPECT_EQ(vm::read_frame(ended, "in", Format::pdb, 2).atoms.at(0).x, 2.0);
+
     std::istringstream coo(three_frames(Format::coo));
     vm::Molecule m = vm::read_frame(coo, "in", Format::coo);
     EXPECT_EQ(m.atoms.size(), 2u);  // the list ends at atomic number 0
