@@ -44,7 +44,9 @@ struct ReadOptions {
 // MODEL records is one), the molecules of an SD file, the one list of a
 // coordinate file.  An input without any frame is bad input, as is a frame
 // cut short (the message names it, counting frames from 0).  A PDB frame's
-// CONECT records are those between its atoms and the next MODEL record.
+// CONECT records are those between its atoms and the next MODEL record, else
+// (an ensemble that lists them once at its end) those after the last model,
+// when the stream can seek.
 // Throws InputError on bad input.
 class FrameReader {
   public:

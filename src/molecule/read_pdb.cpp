@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <climits>
+#include <istream>
 #include <map>
 #include <tuple>
 
@@ -74,7 +75,7 @@ class PdbSource : public FrameSource {
         serials_.clear();
         by_serial_.clear();
         first_location_.clear();
-        bool any_atom = false, model_ended = false;
+        bool any_atom = false, model_ended = false, own_conect = false;
         std::string& line = line_;
         while (lines_.next(line)) {
             std::string_view record = trim(columns(line, 1, 6));
@@ -87,6 +88,7 @@ class PdbSource : public FrameSource {
             if (record == "MODEL") {
                 if (any_atom) {  // the next frame begins
                     lines_.unread();
+                    if (!looked_ahead_) look_ahead();
                     break;
                 }
                 continue;
@@ -96,7 +98,12 @@ class PdbSource : public FrameSource {
                 continue;
             }
             if (record == "CONECT") {
-                if (out) conect(line, frame);
+                if (out) {
+                    conect_.clear();
+                    parse_conect(line, lines_.number(), conect_);
+                    apply(conect_, frame);
+                }
+                own_conect = true;
                 continue;
             }
             if (record != "ATOM" && record != "HETATM") continue;
@@ -111,6 +118,7 @@ class PdbSource : public FrameSource {
             if (frames_ == 0) throw InputError(lines_.name(), 0, "no ATOM or HETATM records");
             return false;
         }
+        if (out && !own_conect) apply(trailing_, frame);
         frame.finish();
         ++frames_;
         return true;
@@ -157,30 +165,62 @@ class PdbSource : public FrameSource {
         return it != by_serial_.end() && it->first == serial ? it->second : FrameBuilder::kDropped;
     }
 
+    using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+
     // "CONECT" then the atom's serial number and up to four bonded atoms', in
-    // five-column fields.  Atoms the frame does not keep (another alternate
-    // location, a water or hydrogen left out) are passed over.
-    void conect(const std::string& line, FrameBuilder& frame) {
+    // five-column fields, as (atom, bonded atom) pairs; (atom, kNoSerial)
+    // for the atom itself.
+    void parse_conect(const std::string& line, long number, Pairs& out) const {
         auto serial = [&](std::size_t first) -> std::optional<int32_t> {
             std::string_view field = columns(line, first, first + 4);
             if (trim(field).empty()) return std::nullopt;
             std::optional<int32_t> v = serial_number(field);
-            if (!v) lines_.fail("CONECT: atom serial number " + quoted(trim(field)) + " is not a number");
+            if (!v)
+                throw InputError(lines_.name(), number,
+                                 "CONECT: atom serial number " + quoted(trim(field)) + " is not a number");
             return v;
         };
         std::optional<int32_t> from = serial(7);
-        if (!from) lines_.fail("CONECT record without an atom serial number (columns 7-11)");
-        uint32_t a = find(*from);
-        if (a == FrameBuilder::kDropped) return;
-        frame.listed(a);
-        for (std::size_t first : {12, 17, 22, 27}) {
-            std::optional<int32_t> to = serial(first);
-            if (!to) continue;
-            uint32_t b = find(*to);
+        if (!from) throw InputError(lines_.name(), number, "CONECT record without an atom serial number (columns 7-11)");
+        out.push_back({*from, kNoSerial});
+        for (std::size_t first : {12, 17, 22, 27})
+            if (std::optional<int32_t> to = serial(first)) out.push_back({*from, *to});
+    }
+
+    // Atoms the frame does not keep (another alternate location, a water or
+    // hydrogen left out) are passed over.
+    void apply(const Pairs& pairs, FrameBuilder& frame) {
+        for (auto [from, to] : pairs) {
+            uint32_t a = find(from);
+            if (a == FrameBuilder::kDropped) continue;
+            frame.listed(a);
+            if (to == kNoSerial) continue;
+            uint32_t b = find(to);
             if (b == FrameBuilder::kDropped) continue;
             frame.listed(b);
             frame.bond(a, b);
         }
+    }
+
+    // An ensemble lists its CONECT records once, after the last model, for
+    // all models alike.  When the input can seek, they are looked up as the
+    // first model ends, and used for every model without records of its own.
+    // Only those after the last MODEL record are kept, so that records of
+    // each model do not pile up over a long trajectory.
+    void look_ahead() {
+        looked_ahead_ = true;
+        std::istream& in = lines_.stream();
+        const std::streampos here = in.tellg();
+        if (here == std::streampos(-1)) return;
+        long number = lines_.number() + 1;  // the MODEL line just put back
+        std::string line;
+        while (std::getline(in, line)) {
+            ++number;
+            if (line.rfind("MODEL", 0) == 0) trailing_.clear();
+            if (line.rfind("CONECT", 0) == 0) parse_conect(line, number, trailing_);
+        }
+        in.clear();
+        in.seekg(here);
     }
 
     Lines& lines_;
@@ -188,6 +228,9 @@ class PdbSource : public FrameSource {
     long frames_ = 0;
     std::vector<int32_t> serials_;  // of the kept atoms
     std::vector<std::pair<int32_t, uint32_t>> by_serial_;
+    Pairs conect_;
+    Pairs trailing_;  // CONECT records after the last model
+    bool looked_ahead_ = false;
     // The alternate location kept for each atom: the first one it has.
     std::map<std::tuple<std::string, std::string, std::string>, char> first_location_;
 };

@@ -38,6 +38,7 @@ class Lines {
     }
 
     long number() const { return number_; }
+    std::istream& stream() { return in_; }
     const std::string& name() const { return name_; }
     [[noreturn]] void fail(const std::string& what) const;
     // For a line that is missing: names the line that should have been there.
