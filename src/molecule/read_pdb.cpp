@@ -87,7 +87,7 @@ class PdbSource : public FrameSource {
             }
             if (record == "MODEL") {
                 if (any_atom) {  // the next frame begins
-                    lines_.unread();
+                    lines_.unread(line);
                     if (!looked_ahead_) look_ahead();
                     break;
                 }
@@ -108,7 +108,7 @@ class PdbSource : public FrameSource {
             }
             if (record != "ATOM" && record != "HETATM") continue;
             if (model_ended) {  // atoms after ENDMDL without a MODEL record
-                lines_.unread();
+                lines_.unread(line);
                 break;
             }
             any_atom = true;

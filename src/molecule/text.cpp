@@ -69,16 +69,17 @@ std::string lowercase(std::string_view s) {
 }
 
 bool Lines::next(std::string& line) {
-    if (pushed_back_) {
-        pushed_back_ = false;
-        ++number_;
-        line = line_;
+    ++number_;
+    if (has_pushed_back_) {
+        has_pushed_back_ = false;
+        line = pushed_back_;
         return true;
     }
-    if (!std::getline(in_, line)) return false;
-    ++number_;
+    if (!std::getline(in_, line)) {
+        --number_;
+        return false;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    line_ = line;
     return true;
 }
 

@@ -32,8 +32,9 @@ class Lines {
     // The next line, where the file must go on: its end is a truncation.
     const std::string& need(const std::string& what);
     // Puts the line just read back, to be read again by next().
-    void unread() {
-        pushed_back_ = true;
+    void unread(const std::string& line) {
+        pushed_back_ = line;
+        has_pushed_back_ = true;
         --number_;
     }
 
@@ -47,9 +48,10 @@ class Lines {
   private:
     std::istream& in_;
     std::string name_;
-    std::string line_;
+    std::string line_;  // need()'s
+    std::string pushed_back_;
     long number_ = 0;
-    bool pushed_back_ = false;
+    bool has_pushed_back_ = false;
 };
 
 // Field checks shared by the readers; each fails on the current line.
