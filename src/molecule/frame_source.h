@@ -23,7 +23,6 @@ class FrameBuilder {
     uint32_t atom(int number, double x, double y, double z, bool water = false);
     // The frame index of the file's atom `i` (0-based, in file order).
     uint32_t kept(std::size_t file_index) const;
-    std::size_t file_atoms() const { return file_atoms_; }
     // A bond between two atoms by frame index; ignored when either is dropped.
     void bond(uint32_t a, uint32_t b);
     // The file lists every bond of atom `a` (frame index).
