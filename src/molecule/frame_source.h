@@ -18,6 +18,9 @@ class FrameBuilder {
 
     FrameBuilder(Molecule* out, const ReadOptions& options);
 
+    // The file announces `count` atoms: room is made for them at once, up to
+    // a bound, so that a false count costs nothing.
+    void expect(long count);
     // The next atom of the file; `water` when its residue is a water.  Returns
     // its index in the frame, or kDropped when the options leave it out.
     uint32_t atom(int number, double x, double y, double z, bool water = false);

@@ -38,6 +38,9 @@ class InputError : public std::runtime_error {
 struct ReadOptions {
     bool no_hydrogens = false;
     bool no_water = false;  // PDB residues named as water: HOH, WAT, DOD, SOL, ...
+    // Threads that take the lines of a large XYZ frame apart (0: one per
+    // core); the frame and any error are the same for every count.
+    unsigned threads = 1;
 };
 
 // The frames of one input, in order: XYZ frames, PDB models (a file without
