@@ -164,6 +164,7 @@ void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
     if (!std::is_sorted(m.bonds.begin(), m.bonds.end(), bond_less)) std::sort(m.bonds.begin(), m.bonds.end(), bond_less);
     m.bonds.erase(std::unique(m.bonds.begin(), m.bonds.end(), bond_same), m.bonds.end());
     if (n < 2) return;
+    if (!m.bonds_listed.empty()) m.bonds_listed.resize(n, false);  // atoms added after reading list nothing
     if (!m.bonds_listed.empty() && std::find(m.bonds_listed.begin(), m.bonds_listed.end(), false) == m.bonds_listed.end())
         return;  // the file lists every bond
 
