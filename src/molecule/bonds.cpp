@@ -24,19 +24,27 @@ struct Packed {
 constexpr auto bond_less = [](const Bond& p, const Bond& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; };
 constexpr auto bond_same = [](const Bond& p, const Bond& q) { return p.a == q.a && p.b == q.b; };
 
-// Cell coordinates along one axis.  The clamp keeps far-out coordinates from
-// overflowing; it only ever merges cells, never splits them, so neighbours
-// stay neighbours.
+// Cell coordinates along one axis, counted from the one of the lowest atom.
+// Cells are cut at multiples of the cell size from the origin rather than from
+// the lowest atom, so that a cell number carries the rounding of v / cell
+// alone, small where v is, however far away other atoms are.  The clamp only
+// ever merges cells, never splits them, so neighbours stay neighbours.
 struct Axis {
-    double lo, cell;
+    double cell, first;  // first: the lowest atom's cell, floor(lo / cell)
     int64_t count;
     int64_t of(double v) const {
-        double c = std::floor((v - lo) / cell);
+        double c = std::floor(v / cell) - first;
         return c < 0 ? 0 : c >= static_cast<double>(count) ? count - 1 : static_cast<int64_t>(c);
     }
 };
 
-constexpr int64_t kMaxCellsPerAxis = int64_t(1) << 40;
+// At most 2^50 cells along an axis, so that cell numbers and their
+// neighbours' stay far inside 64 bits.
+constexpr int64_t kMaxCellsPerAxis = int64_t(1) << 50;
+// A cell a little wider than the pairs it fits, and a reach that rounds up a
+// little, so that rounding in the distance never puts a pair at the bonding
+// limit one cell beyond the reach.
+constexpr double kCellMargin = 1 + 2e-6, kReachMargin = 1 + 1e-6;
 
 // Each pair is tested from its atom with the larger radius (the lower index
 // on a tie), which looks `reach` cells around itself: enough for 2 r +
@@ -197,17 +205,17 @@ void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
     }
     // A dense grid while it takes at most 8 cells per atom, growing the cells
     // up to twice the fitting size for that; else sorted cells.
-    const double fitting = std::max(2 * common + tolerance, kMinDistance);
+    const double fitting = std::max(2 * common + tolerance, kMinDistance) * kCellMargin;
     const double dense_limit = std::max(8.0 * static_cast<double>(n), 4096.0);
     Axis ax[3];
     auto layout = [&](double size) {
         double cells = 1;
         for (int k = 0; k < 3; ++k) {
-            const double span = hi[k] - lo[k];
-            // Wide enough that rounding in (v - lo) / cell cannot move a bonded
-            // pair farther apart in cells than its reach, and that the count fits.
-            const double cell = std::max(size, span / static_cast<double>(kMaxCellsPerAxis));
-            ax[k] = {lo[k], cell, std::min(static_cast<int64_t>(std::floor(span / cell)) + 1, kMaxCellsPerAxis)};
+            const double half_span = hi[k] / 2 - lo[k] / 2;  // finite for any finite lo, hi
+            const double cell = std::max(size, half_span / static_cast<double>(kMaxCellsPerAxis / 2));
+            const double first = std::floor(lo[k] / cell);
+            const double count = std::floor(hi[k] / cell) - first + 1;
+            ax[k] = {cell, first, std::min(static_cast<int64_t>(count), kMaxCellsPerAxis)};
             cells *= static_cast<double>(ax[k].count);
         }
         return cells;
@@ -222,9 +230,19 @@ void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
         cell_size = fitting;
         cells = layout(fitting);
     }
+    // v / cell is off by a few units in its last place, for an atom and for
+    // its partner: nothing for the coordinates of molecules, a cell or so
+    // 10^15 Å from the origin, where the reach grows to make up.  (Past about
+    // 10^17 Å, where the reach stops growing, doubles are too coarse for
+    // two atoms to lie a bond apart.)
     std::vector<uint8_t> reach(n);
-    for (std::size_t i = 0; i < n; ++i)
-        reach[i] = static_cast<uint8_t>(std::max(1.0, std::ceil((2 * radius[i] + tolerance) / cell_size)));
+    for (std::size_t i = 0; i < n; ++i) {
+        const Atom& a = m.atoms[i];
+        const double drift = std::max({std::fabs(a.x) / ax[0].cell, std::fabs(a.y) / ax[1].cell,
+                                       std::fabs(a.z) / ax[2].cell}) * 0x1p-48;
+        reach[i] = static_cast<uint8_t>(std::clamp(
+            std::ceil((2 * radius[i] + tolerance) / cell_size * kReachMargin + drift), 1.0, 255.0));
+    }
 
     std::vector<Bond> found;
     if (cells <= dense_limit) {
