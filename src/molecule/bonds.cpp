@@ -206,7 +206,7 @@ void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
     // A dense grid while it takes at most 8 cells per atom, growing the cells
     // up to twice the fitting size for that; else sorted cells.
     const double fitting = std::max(2 * common + tolerance, kMinDistance) * kCellMargin;
-    const double dense_limit = std::max(8.0 * static_cast<double>(n), 4096.0);
+    const double dense_limit = std::min(std::max(8.0 * static_cast<double>(n), 4096.0), 4.0e9);  // 32-bit cells
     Axis ax[3];
     auto layout = [&](double size) {
         double cells = 1;
