@@ -76,6 +76,15 @@ void find_pairs(const Molecule& m, const std::vector<double>& radius, const std:
     }
 }
 
+// Runs f(0) .. f(parts - 1), each on a thread of its own.
+template <class F>
+void in_parts(unsigned parts, F&& f) {
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < parts; ++t) workers.emplace_back(f, t);
+    f(0);
+    for (std::thread& w : workers) w.join();
+}
+
 // The atoms in `threads` runs of consecutive indices, one thread each; the
 // pairs are sorted afterwards, so the result is the same for any count.
 template <class Cells>
@@ -85,15 +94,12 @@ std::vector<Bond> find_all_pairs(const Molecule& m, const std::vector<double>& r
     const std::size_t n = m.atoms.size();
     const std::size_t runs = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 4096, 1));
     std::vector<std::vector<Bond>> found(runs);
-    auto run = [&](std::size_t r) {
+    auto run = [&](unsigned r) {
         found[r].reserve((n / runs) * 5 / 4);
         find_pairs(m, radius, reach, tolerance, cells, n * r / runs, n * (r + 1) / runs, found[r]);
         std::sort(found[r].begin(), found[r].end(), bond_less);
     };
-    std::vector<std::thread> workers;
-    for (std::size_t r = 1; r < runs; ++r) workers.emplace_back(run, r);
-    run(0);
-    for (std::thread& w : workers) w.join();
+    in_parts(static_cast<unsigned>(runs), run);
     if (runs == 1) return std::move(found[0]);
     std::size_t total = 0;
     for (const std::vector<Bond>& f : found) total += f.size();
@@ -251,23 +257,38 @@ void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
         const std::size_t total = static_cast<std::size_t>(cells);
         g.cell_of.resize(n);
         g.start.assign(total + 1, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Atom& a = m.atoms[i];
-            const int64_t c = (ax[2].of(a.z) * ax[1].count + ax[1].of(a.y)) * ax[0].count + ax[0].of(a.x);
-            g.cell_of[i] = static_cast<uint32_t>(c);
-            ++g.start[c];
-        }
-        // start[c] counts cell c, then becomes its end; the atoms, taken last
-        // to first, fill each cell from its end, so that the cell holds them in
-        // index order and start[c] ends at its beginning.
+        const unsigned parts = n < 16384 ? 1 : threads;
+        in_parts(parts, [&](unsigned t) {
+            for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {
+                const Atom& a = m.atoms[i];
+                g.cell_of[i] = static_cast<uint32_t>(
+                    (ax[2].of(a.z) * ax[1].count + ax[1].of(a.y)) * ax[0].count + ax[0].of(a.x));
+            }
+        });
+        // Each part owns a range of cells and passes over all atoms for the
+        // ones in them: no two threads touch one cell.  start[c] counts cell
+        // c, then becomes its end; the atoms, taken last to first, fill each
+        // cell from its end, so that the cell holds them in index order and
+        // start[c] ends at its beginning.
+        auto cells_of = [&](unsigned t) { return std::pair{total * t / parts, total * (t + 1) / parts}; };
+        in_parts(parts, [&](unsigned t) {
+            const auto [first, last] = cells_of(t);
+            for (std::size_t i = 0; i < n; ++i)
+                if (g.cell_of[i] >= first && g.cell_of[i] < last) ++g.start[g.cell_of[i]];
+        });
         for (std::size_t c = 1; c <= total; ++c) g.start[c] += g.start[c - 1];
         g.order.resize(n);
         g.packed.resize(n);
-        for (std::size_t i = n; i-- > 0;) {
-            const uint32_t k = --g.start[g.cell_of[i]];
-            g.order[k] = static_cast<uint32_t>(i);
-            g.packed[k] = {m.atoms[i].x, m.atoms[i].y, m.atoms[i].z, radius[i]};
-        }
+        in_parts(parts, [&](unsigned t) {
+            const auto [first, last] = cells_of(t);
+            for (std::size_t i = n; i-- > 0;) {
+                const uint32_t c = g.cell_of[i];
+                if (c < first || c >= last) continue;
+                const uint32_t k = --g.start[c];
+                g.order[k] = static_cast<uint32_t>(i);
+                g.packed[k] = {m.atoms[i].x, m.atoms[i].y, m.atoms[i].z, radius[i]};
+            }
+        });
         found = find_all_pairs(m, radius, reach, tolerance, g, threads);
     } else {
         SortedCells g;
