@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "import/import.h"
+#include "molecule/read.h"
 #include "scene/formatted_input.h"
 
 namespace vexil::import {
@@ -18,10 +19,6 @@ void center(std::vector<Atom>& atoms) {
     }
     const double cx = (lo.x + hi.x) / 2, cy = (lo.y + hi.y) / 2, cz = (lo.z + hi.z) / 2;
     for (Atom& a : atoms) a.x -= cx, a.y -= cy, a.z -= cz;
-}
-
-void drop_hydrogens(std::vector<Atom>& atoms) {
-    std::erase_if(atoms, [](const Atom& a) { return a.number == 1; });
 }
 
 namespace {
@@ -55,7 +52,7 @@ void check_writable(const std::vector<Atom>& atoms, const std::string& name) {
         for (int i = 0; i < 3; ++i) {
             if (reads_back(values[i])) continue;
             // Only centring makes a number that is not finite: the readers take none.
-            throw InputError(name, a.line,
+            throw molecule::InputError(name, 0,
                              std::isfinite(values[i])
                                  ? std::string(axes[i]) + " coordinate " + number_text(values[i]) +
                                        " would not read back as the same number"

@@ -205,7 +205,7 @@ TEST_F(ImportCommand, InstalledProgramReadsStandardInput) {
 
 // Every coordinate is written so that the renderer's own reader gets the
 // same double back, however large or small; a number centring makes infinite
-// is an error naming the atom's line, and nothing is written.
+// is an error naming the file, and nothing is written.
 TEST_F(ImportCommand, CoordinatesReadBackExactlyOrAreRefused) {
     fs::path in = dir_ / "big.xyz";
     const double values[] = {1e64, -1e70, 1.7976931348623157e308, 5e-324, -2.5e-300, 0.1};
@@ -228,7 +228,7 @@ TEST_F(ImportCommand, CoordinatesReadBackExactlyOrAreRefused) {
     r = import({"-c", in.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "vexil-import: " + in.string() + ":3: centring makes the x coordinate -inf: the atoms lie too far apart\n");
+    EXPECT_EQ(r.err, "vexil-import: " + in.string() + ": centring makes the x coordinate -inf: the atoms lie too far apart\n");
     EXPECT_EQ(import({"-c", "-o", old.string(), in.string()}).status, 1);
     EXPECT_EQ(read_file(old), "8 0 0 0\n");
 }

@@ -1,0 +1,242 @@
+// PDB: ATOM/HETATM records at fixed columns, MODEL/ENDMDL around each frame
+// of an ensemble or trajectory (or END after each), CONECT records for the
+// bonds they list.
+#include "molecule/read_pdb.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <istream>
+#include <map>
+#include <tuple>
+
+#include "molecule/elements.h"
+#include "molecule/frame_source.h"
+
+namespace vexil::molecule {
+
+int element_from_pdb_name(std::string_view name) {
+    // The name field aligns the element: a one-letter element stands in
+    // column 14 behind a blank or a digit (" CA " is an alpha carbon,
+    // "1HB " a hydrogen), a two-letter one starts in column 13 ("CA  " is
+    // calcium, "FE  " iron).  Hydrogen names of four characters also start
+    // in column 13 ("HG21", "HD11"): they are hydrogens, not mercury.
+    if (name.empty()) return 0;
+    auto letter = [&](std::size_t i) { return i < name.size() && std::isalpha(static_cast<unsigned char>(name[i])); };
+    if (!letter(0)) {
+        return letter(1) ? elements::atomic_number(name.substr(1, 1)) : 0;
+    }
+    bool four = name.size() >= 4 && !std::isspace(static_cast<unsigned char>(name[3]));
+    if ((name[0] == 'H' || name[0] == 'h') && four) return 1;
+    if (letter(1)) {
+        if (int z = elements::atomic_number(name.substr(0, 2))) return z;
+    }
+    return elements::atomic_number(name.substr(0, 1));
+}
+
+bool is_water_residue(std::string_view residue) {
+    static constexpr std::array<std::string_view, 10> kWaters = {"HOH", "WAT", "H2O", "DOD", "D2O",
+                                                                  "SOL", "TIP", "TIP3", "TIP4", "SPC"};
+    return std::find(kWaters.begin(), kWaters.end(), residue) != kWaters.end();
+}
+
+namespace {
+
+constexpr int32_t kNoSerial = INT32_MIN;
+
+// A five-column atom serial number: decimal up to 99999, then the hybrid-36
+// numbers that large structures use (A0000 is 100000, a0000 follows ZZZZZ).
+std::optional<int32_t> serial_number(std::string_view field) {
+    field = trim(field);
+    if (std::optional<long> v = to_long(field)) return static_cast<int32_t>(*v);
+    if (field.size() != 5) return std::nullopt;
+    const bool upper = field[0] >= 'A' && field[0] <= 'Z', lower = field[0] >= 'a' && field[0] <= 'z';
+    if (!upper && !lower) return std::nullopt;
+    int64_t v = 0;
+    for (char c : field) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (upper && c >= 'A' && c <= 'Z') d = c - 'A' + 10;
+        else if (lower && c >= 'a' && c <= 'z') d = c - 'a' + 10;
+        else return std::nullopt;
+        v = v * 36 + d;
+    }
+    constexpr int64_t k36_4 = 36 * 36 * 36 * 36;
+    return static_cast<int32_t>(v - 10 * k36_4 + 100000 + (lower ? 26 * k36_4 : 0));
+}
+
+class PdbSource : public FrameSource {
+  public:
+    explicit PdbSource(Lines& lines) : lines_(lines) {}
+
+    bool next(Molecule* out, const ReadOptions& options) override {
+        FrameBuilder frame(out, options);
+        serials_.clear();
+        by_serial_.clear();
+        first_location_.clear();
+        bool any_atom = false, model_ended = false, own_conect = false;
+        std::string& line = line_;
+        while (lines_.next(line)) {
+            std::string_view record = trim(columns(line, 1, 6));
+            if (record == "END") {
+                // The end of the file, or of one frame of a trajectory that
+                // writes each frame as a whole file.
+                if (any_atom) break;
+                continue;
+            }
+            if (record == "MODEL") {
+                if (any_atom) {  // the next frame begins
+                    lines_.unread(line);
+                    if (!looked_ahead_) look_ahead();
+                    break;
+                }
+                continue;
+            }
+            if (record == "ENDMDL") {
+                model_ended = any_atom;
+                continue;
+            }
+            if (record == "CONECT") {
+                if (out) {
+                    conect_.clear();
+                    parse_conect(line, lines_.number(), conect_);
+                    apply(conect_, frame);
+                }
+                own_conect = true;
+                continue;
+            }
+            if (record != "ATOM" && record != "HETATM") continue;
+            if (model_ended) {  // atoms after ENDMDL without a MODEL record
+                lines_.unread(line);
+                break;
+            }
+            any_atom = true;
+            if (out) atom(line, record, frame);
+        }
+        if (!any_atom) {
+            if (frames_ == 0) throw InputError(lines_.name(), 0, "no ATOM or HETATM records");
+            return false;
+        }
+        if (out && !own_conect) apply(trailing_, frame);
+        frame.finish();
+        ++frames_;
+        return true;
+    }
+
+  private:
+    void atom(const std::string& line, std::string_view record, FrameBuilder& frame) {
+        if (line.size() < 54) lines_.fail(std::string(record) + " record ends before its coordinates (column 54)");
+        std::string_view atom_name = columns(line, 13, 16);
+        char location = line[16];
+        if (location != ' ') {
+            auto key = std::make_tuple(std::string(columns(line, 22, 22)), std::string(columns(line, 23, 27)),
+                                       std::string(atom_name));
+            auto [it, inserted] = first_location_.emplace(key, location);
+            if (!inserted && it->second != location) return;
+        }
+        double x = coordinate(lines_, columns(line, 31, 38), "x");
+        double y = coordinate(lines_, columns(line, 39, 46), "y");
+        double z = coordinate(lines_, columns(line, 47, 54), "z");
+        int number;
+        std::string_view symbol = trim(columns(line, 77, 78));
+        if (!symbol.empty()) {
+            number = element(lines_, symbol);
+        } else {
+            number = element_from_pdb_name(atom_name);
+            if (number == 0)
+                lines_.fail("no element in columns 77-78 and none in the atom name " + quoted(trim(atom_name)));
+        }
+        const bool water = is_water_residue(trim(columns(line, 18, 21)));
+        uint32_t index = frame.atom(number, x, y, z, water);
+        if (index == FrameBuilder::kDropped) return;
+        serials_.push_back(serial_number(columns(line, 7, 11)).value_or(kNoSerial));
+        by_serial_.clear();  // the look-up is rebuilt when a CONECT record needs it
+    }
+
+    uint32_t find(int32_t serial) {
+        if (by_serial_.empty()) {
+            by_serial_.reserve(serials_.size());
+            for (std::size_t i = 0; i < serials_.size(); ++i)
+                if (serials_[i] != kNoSerial) by_serial_.push_back({serials_[i], static_cast<uint32_t>(i)});
+            std::sort(by_serial_.begin(), by_serial_.end());
+        }
+        auto it = std::lower_bound(by_serial_.begin(), by_serial_.end(), std::pair<int32_t, uint32_t>{serial, 0});
+        return it != by_serial_.end() && it->first == serial ? it->second : FrameBuilder::kDropped;
+    }
+
+    using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+
+    // "CONECT" then the atom's serial number and up to four bonded atoms', in
+    // five-column fields, as (atom, bonded atom) pairs; (atom, kNoSerial)
+    // for the atom itself.
+    void parse_conect(const std::string& line, long number, Pairs& out) const {
+        auto serial = [&](std::size_t first) -> std::optional<int32_t> {
+            std::string_view field = columns(line, first, first + 4);
+            if (trim(field).empty()) return std::nullopt;
+            std::optional<int32_t> v = serial_number(field);
+            if (!v)
+                throw InputError(lines_.name(), number,
+                                 "CONECT: atom serial number " + quoted(trim(field)) + " is not a number");
+            return v;
+        };
+        std::optional<int32_t> from = serial(7);
+        if (!from) throw InputError(lines_.name(), number, "CONECT record without an atom serial number (columns 7-11)");
+        out.push_back({*from, kNoSerial});
+        for (std::size_t first : {12, 17, 22, 27})
+            if (std::optional<int32_t> to = serial(first)) out.push_back({*from, *to});
+    }
+
+    // Atoms the frame does not keep (another alternate location, a water or
+    // hydrogen left out) are passed over.
+    void apply(const Pairs& pairs, FrameBuilder& frame) {
+        for (auto [from, to] : pairs) {
+            uint32_t a = find(from);
+            if (a == FrameBuilder::kDropped) continue;
+            frame.listed(a);
+            if (to == kNoSerial) continue;
+            uint32_t b = find(to);
+            if (b == FrameBuilder::kDropped) continue;
+            frame.listed(b);
+            frame.bond(a, b);
+        }
+    }
+
+    // An ensemble lists its CONECT records once, after the last model, for
+    // all models alike.  When the input can seek, they are looked up as the
+    // first model ends, and used for every model without records of its own.
+    // Only those after the last MODEL record are kept, so that records of
+    // each model do not pile up over a long trajectory.
+    void look_ahead() {
+        looked_ahead_ = true;
+        std::istream& in = lines_.stream();
+        const std::streampos here = in.tellg();
+        if (here == std::streampos(-1)) return;
+        long number = lines_.number() + 1;  // the MODEL line just put back
+        std::string line;
+        while (std::getline(in, line)) {
+            ++number;
+            if (line.rfind("MODEL", 0) == 0) trailing_.clear();
+            if (line.rfind("CONECT", 0) == 0) parse_conect(line, number, trailing_);
+        }
+        in.clear();
+        in.seekg(here);
+    }
+
+    Lines& lines_;
+    std::string line_;
+    long frames_ = 0;
+    std::vector<int32_t> serials_;  // of the kept atoms
+    std::vector<std::pair<int32_t, uint32_t>> by_serial_;
+    Pairs conect_;
+    Pairs trailing_;  // CONECT records after the last model
+    bool looked_ahead_ = false;
+    // The alternate location kept for each atom: the first one it has.
+    std::map<std::tuple<std::string, std::string, std::string>, char> first_location_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSource> pdb_source(Lines& lines) { return std::make_unique<PdbSource>(lines); }
+
+}  // namespace vexil::molecule

@@ -1,0 +1,130 @@
+#include "molecule/text.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <charconv>
+#include <cmath>
+#include <istream>
+
+#include "molecule/elements.h"
+#include "molecule/read.h"
+
+namespace vexil::molecule {
+
+std::string_view trim(std::string_view s) {
+    const char* blanks = " \t\r\n\v\f";
+    std::string_view::size_type b = s.find_first_not_of(blanks);
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(blanks) - b + 1);
+}
+
+std::string_view columns(std::string_view line, std::size_t first, std::size_t last) {
+    if (line.size() < first) return {};
+    return line.substr(first - 1, last - first + 1);
+}
+
+std::optional<double> to_double(std::string_view text) {
+    text = trim(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    double v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<long> to_long(std::string_view text) {
+    text = trim(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    long v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+namespace {
+
+// std::isspace in the "C" locale, without the call: it is the reading's inner loop.
+bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+void split_words(std::string_view line, std::vector<std::string_view>& out) {
+    out.clear();
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && blank(line[i])) ++i;
+        std::size_t b = i;
+        while (i < line.size() && !blank(line[i])) ++i;
+        if (i > b) out.push_back(line.substr(b, i - b));
+    }
+}
+
+std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+std::string lowercase(std::string_view s) {
+    std::string out;
+    for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool Lines::next(std::string& line) {
+    ++number_;
+    if (has_pushed_back_) {
+        has_pushed_back_ = false;
+        line = pushed_back_;
+        return true;
+    }
+    if (!std::getline(in_, line)) {
+        // A stream that fails to read (a disk error, a directory) is not a
+        // file that ends: say so rather than take what came so far.
+        if (in_.bad()) throw InputError(name_, 0, std::string("cannot read: ") + std::strerror(errno ? errno : EIO));
+        --number_;
+        return false;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+const std::string& Lines::need(const std::string& what) {
+    if (!next(line_)) fail_after("file ends before " + what);
+    return line_;
+}
+
+void Place::fail(const std::string& what) const { throw InputError(name, line, what); }
+
+void Lines::fail(const std::string& what) const { throw InputError(name_, number_, what); }
+
+void Lines::fail_after(const std::string& what) const { throw InputError(name_, number_ + 1, what); }
+
+double coordinate(const Place& at, std::string_view text, const char* axis) {
+    std::optional<double> v = to_double(text);
+    if (!v) {
+        std::string_view t = trim(text);
+        at.fail(std::string(axis) + " coordinate " +
+                   (t.empty() ? std::string("is missing") : quoted(t) + " is not a number"));
+    }
+    return *v;
+}
+
+int element(const Place& at, std::string_view text) {
+    text = trim(text);
+    if (text.empty()) at.fail("element is missing");
+    int z = elements::atomic_number(text);
+    if (z == 0) at.fail("unknown element " + quoted(text));
+    return z;
+}
+
+int symbol_or_number(const Place& at, std::string_view text) {
+    text = trim(text);
+    if (!text.empty() && std::isdigit(static_cast<unsigned char>(text.front()))) {
+        std::optional<long> z = to_long(text);
+        if (!z || *z < 1 || *z > elements::kCount) at.fail("unknown element " + quoted(text));
+        return static_cast<int>(*z);
+    }
+    return element(at, text);
+}
+
+}  // namespace vexil::molecule
