@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "cull/candidates.h"
 #include "cull/quadrants.h"
 #include "driver/commandline.h"
 #include "image/targa.h"
@@ -20,37 +21,80 @@ using namespace vexil;
 
 namespace {
 
-// The search as plainly described: test everything the gate lets through.
-Intersect plain_closest_intersection(Ray ray) {
-    std::array<double, kMaxObjects> t{};
+// A ray turned by the placement's matrices about the axes in `order`, the
+// origin truncated back to whole numbers: the bond-frame turns worked out
+// apart from the renderer's own.
+Ray matrix_turn(Ray ray, const double* degrees, const int (&order)[3]) {
+    double o[4] = {double(ray.ox), double(ray.oy), double(ray.oz), 1.0};
+    double d[4] = {ray.dx, ray.dy, ray.dz, 1.0};
+    for (int axis : order) {
+        double m[16];
+        rotation_matrix(axis, (degrees[axis] * 3.141592654) / 180, m);
+        do_ctm(o, m);
+        do_ctm(d, m);
+    }
+    return {to_int16(o[0]), to_int16(o[1]), to_int16(o[2]), d[0], d[1], d[2]};
+}
+
+// The cylinder test of any ray, as plainly described: into the bond frame
+// (translated and truncated, turned about z, y and x by the negated angles),
+// then the quadratic.
+CylinderHit plain_cylinder(const Bond& bond, Ray ray) {
+    ray.ox = to_int16(ray.ox - bond.start.x);
+    ray.oy = to_int16(ray.oy - bond.start.y);
+    ray.oz = to_int16(ray.oz - bond.start.z);
+    const double neg[3] = {-bond.angles[0], -bond.angles[1], -bond.angles[2]};
+    const Ray r = matrix_turn(ray, neg, {2, 1, 0});
+    const double ox = r.ox, oy = r.oy, oz = r.oz;
+    return cylinder_hit(bond.length, ox, oy, oz, r.dx, r.dy, r.dz, ox * ox + oz * oz - scene.cyl_radius * scene.cyl_radius);
+}
+
+// The search as plainly described: test everything the quadrant gate lets
+// through, then choose in two passes; and the hit record.
+Intersect plain_closest_intersection(Ray ray, const Quads& pixel) {
+    std::array<CylinderHit, kMaxObjects> hit{};
     for (int i = 0; i < scene.num_spheres; ++i) {
-        quads.quad = scene.spherray[i].quads;
-        t[i] = check_quad_trace() == 1 ? check_sphere_intersection(scene.sph_cptr[i], scene.sph_radius[i], ray)
-                                       : -1.0;
+        if (shares_quadrant(pixel, scene.spherray[i].quads))
+            hit[i].t = check_sphere_intersection(scene.sph_cptr[i], scene.sph_radius[i], ray);
     }
     for (int j = 0; j < scene.num_bonds; ++j) {
         const Bond& b = scene.bondarray[j];
-        quads.quad = b.quads;
-        double v = -1.0;
-        if (check_quad_trace() == 1 && check_sphere_intersection(&b.bound_center, b.bound_radius, ray) != -1.0)
-            v = check_cyl_int(ray, static_cast<int16_t>(j));
-        t[kBondBase + j] = v;
+        if (shares_quadrant(pixel, b.quads) && check_sphere_intersection(&b.bound_center, b.bound_radius, ray) != -1.0)
+            hit[kBondBase + j] = plain_cylinder(b, ray);
     }
     const int last = kBondBase + scene.num_bonds;
     double bound = 0.0;
     for (int k = 0; k < last; ++k)
-        if (t[k] > 0.0) bound = t[k];
+        if (hit[k].t > 0.0) bound = hit[k].t;
     int16_t object = kNoObject;
     if (bound > 0.0) {
         for (int k = 0; k < last; ++k) {
-            if (t[k] > 0.0 && t[k] <= bound) {
-                bound = t[k];
+            if (hit[k].t > 0.0 && hit[k].t <= bound) {
+                bound = hit[k].t;
                 object = static_cast<int16_t>(k);
             }
         }
     }
-    trace.t = t;
-    return get_intersect_info(ray, object);
+    Intersect info;
+    info.object = object;
+    if (object == kNoObject) return info;
+    const double t = hit[object].t;
+    info.px = to_int16(ray.ox + t * ray.dx);
+    info.py = to_int16(ray.oy + t * ray.dy);
+    info.pz = to_int16(ray.oz + t * ray.dz);
+    if (object < kBondBase) {
+        const Point* c = scene.sph_cptr[object];
+        info.nx = info.px - c->x;
+        info.ny = info.py - c->y;
+        info.nz = info.pz - c->z;
+    } else {
+        const Ray n = matrix_turn({0, 0, 0, hit[object].x, 0.0, hit[object].z},
+                                  scene.bondarray[object - kBondBase].angles.data(), {0, 1, 2});
+        info.nx = n.dx;
+        info.ny = n.dy;
+        info.nz = n.dz;
+    }
+    return info;
 }
 
 // The whole picture with the plain search, after the same set-up as a run.
@@ -69,14 +113,10 @@ std::vector<unsigned char> plain_render(const std::vector<std::string>& args) {
             for (double row = 0.0; row < settings.height; row += 1.0) {
                 for (double column = 0.0; column < settings.width; column += 1.0) {
                     const int16_t x = static_cast<int16_t>(column), y = static_cast<int16_t>(row);
-                    Ray ray = get_ray(x, y, 0);
-                    get_ray_quads(x, y);
-                    Intersect hit = plain_closest_intersection(ray);
+                    Ray ray = get_ray(scene.viewer, x, y, 0);
+                    Intersect hit = plain_closest_intersection(ray, kPatternQuads[pixel_pattern(scene.viewer, x, y)]);
                     Color c = scene.background;
-                    if (hit.object != kNoObject) {
-                        trace.inted = hit.object;
-                        c = get_local_cont(ray, hit);
-                    }
+                    if (hit.object != kNoObject) c = get_local_cont(scene, ray, hit);
                     out.write_zeb_file(c);
                 }
             }

@@ -2,23 +2,21 @@
 // diffuse and a Phong specular term.  No shadows.
 #pragma once
 
+#include "scene/scene.h"
 #include "scene/types.h"
 #include "trace/trace.h"
 
 namespace vexil {
 
-struct ShadeTables {
-    std::array<const Point*, kMaxLights> light_sptr{};
-    std::array<const Color*, kMaxLights> light_iptr{};
-    std::array<double, kMaxLights> cos_theta{};
-    std::array<double, kMaxLights> cos_phi{};
+// The cosines of one light at a hit seen along a ray: between the normal and
+// the light (diffuse) and between the reflected light and the view (specular),
+// both clamped at 0.
+struct LightTerms {
+    double cos_theta, cos_phi;
 };
+LightTerms light_terms(const Point& light, const Ray& ray, const Intersect& hit);
 
-extern ShadeTables shade;
-
-void load_light_pointers();
-Color get_local_cont(Ray ray, Intersect hit);
-void get_costp(int16_t i, const Point* light, Ray ray, Intersect hit);
-Color get_intensities(const Color* kd);
+// The colour of the hit object at the hit, lit by the scene's lights in use.
+Color get_local_cont(const SceneTables& scene, const Ray& ray, const Intersect& hit);
 
 }  // namespace vexil

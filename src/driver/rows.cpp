@@ -1,0 +1,49 @@
+#include "driver/rows.h"
+
+#include <algorithm>
+
+#include "image/targa.h"
+#include "shade/illumination.h"
+
+namespace vexil {
+
+namespace {
+
+void put(uint8_t* out, Bgr c) {
+    out[0] = c.b;
+    out[1] = c.g;
+    out[2] = c.r;
+}
+
+}  // namespace
+
+void render_row(const PreparedScene& p, RowScratch& scratch, int y, uint8_t* out) {
+    const SceneTables& scene = p.scene;
+    const int width = static_cast<int>(p.width);
+    const int16_t row = static_cast<int16_t>(y);
+    const Bgr background = pixel_bytes(scene.background);
+    scratch.sweep.start_row(p.cull, y);
+    int x = 0;
+    while (x < width) {
+        const int16_t column = static_cast<int16_t>(x);
+        const int pattern = pixel_pattern(scene.viewer, column, row);
+        int run_end;
+        const ObjectSet candidates = scratch.sweep.at(p.cull, x, pattern, &run_end);
+        if (candidates.empty()) {
+            // Nothing can be met here or in the rest of the run: the trace
+            // would return the background.
+            const int end = std::min(run_end, width);
+            for (; x < end; ++x) put(out + 3 * x, background);
+            continue;
+        }
+        const Ray ray = get_ray(scene.viewer, column, row, 0);
+        const Closest closest = closest_primary_hit(p, candidates, ray, scratch.ray);
+        Bgr c = background;
+        if (closest.object != kNoObject)
+            c = pixel_bytes(get_local_cont(scene, ray, get_intersect_info(p, ray, closest)));
+        put(out + 3 * x, c);
+        ++x;
+    }
+}
+
+}  // namespace vexil
