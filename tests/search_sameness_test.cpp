@@ -4,7 +4,9 @@
 // same bytes, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 
@@ -134,10 +136,19 @@ struct GeneratedScene {
     int width, height, rx, ry, rz;
 };
 
-GeneratedScene generate(std::mt19937& rng, int index) {
+// With `near_viewer` the molecule is placed around the viewer's depth
+// (z = 1000), so that atoms and bonds lie in front of it, across it and
+// behind it.
+GeneratedScene generate(std::mt19937& rng, int index, bool near_viewer = false) {
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     GeneratedScene g;
+    int reach = 0;  // how far the farthest atom lies from the molecule's middle, in pixels
+    if (near_viewer) {
+        g.width = pick(1, 130);
+        g.height = pick(1, 130);
+        reach = std::min(g.width, g.height) / 2;
+    }
     const int atoms = index == 0 ? 1 : index == 1 ? 200 : pick(1, 200);
     const int elements[] = {1, 6, 7, 8, 15, 16, 17};
     std::ostringstream coo;
@@ -174,31 +185,47 @@ GeneratedScene generate(std::mt19937& rng, int index) {
     render << "ks " << uniform(0, 1) << "\nn " << pick(1, 60) << '\n';
     render << "background " << uniform(0, 1) << ' ' << uniform(0, 1) << ' ' << uniform(0, 1) << '\n';
     const int depths[] = {800, 0, 50, 300, 3000, 20000, -400, -1500};
-    render << "inscreen " << depths[pick(0, 7)] << '\n';
+    int depth = depths[pick(0, 7)];
+    if (near_viewer) depth = -1000 + pick(-reach / 2, reach + 10);
+    render << "inscreen " << depth << '\n';
     render << "bond " << scale * uniform(0.2, 0.8) << ' ' << uniform(0, 1) << ' ' << uniform(0, 1) << ' '
            << uniform(0, 1) << '\n';
     render << "threshold " << uniform(0.8, 1.9) << '\n';
     g.render = render.str();
 
-    g.width = pick(1, 130);
-    g.height = pick(1, 130);
+    if (!near_viewer) {
+        g.width = pick(1, 130);
+        g.height = pick(1, 130);
+    }
     g.rx = pick(-180, 180), g.ry = pick(0, 3) == 0 ? 0 : pick(-180, 180), g.rz = pick(-180, 180);
     return g;
 }
 
-TEST(SearchSameness, GeneratedScenesGiveIdenticalBytes) {
-    std::mt19937 rng(20261222);
-    int compared = 0, with_hits = 0;
-    for (int index = 0; index < 160; ++index) {
-        GeneratedScene g = generate(rng, index);
-        const std::string coo = vexil_test::write_file("scene.coo", g.coordinates);
-        const std::string def = vexil_test::write_file("scene.def", g.atomic);
-        const std::string qzl = vexil_test::write_file("scene.qzl", g.render);
-        const std::string tga = vexil_test::scratch("scene.tga");
-        const std::vector<std::string> args = {
-            "/i" + coo, "/t" + tga, "/w" + std::to_string(g.width), "/h" + std::to_string(g.height),
+std::vector<std::string> scene_args(const GeneratedScene& g, const std::string& tga) {
+    return {"/i" + vexil_test::write_file("scene.coo", g.coordinates), "/t" + tga,
+            "/w" + std::to_string(g.width), "/h" + std::to_string(g.height),
             "/x" + std::to_string(g.rx), "/y" + std::to_string(g.ry), "/z" + std::to_string(g.rz),
-            "/f" + def, "/c" + qzl, "/l"};
+            "/f" + vexil_test::write_file("scene.def", g.atomic), "/c" + vexil_test::write_file("scene.qzl", g.render),
+            "/l"};
+}
+
+// Whether a picture holds more than the one colour of its first pixel.
+bool met_something(const std::vector<unsigned char>& picture) {
+    for (std::size_t i = 21; i < picture.size(); ++i)
+        if (picture[i] != picture[18 + (i - 18) % 3]) return true;
+    return false;
+}
+
+// Renders `count` generated scenes with the program and with the plain
+// search; every byte must agree.  At least one in `hit_share` pictures must
+// show something.
+void expect_same_as_plain(uint32_t seed, int count, bool near_viewer, int hit_share) {
+    std::mt19937 rng(seed);
+    int compared = 0, with_hits = 0;
+    for (int index = 0; index < count; ++index) {
+        GeneratedScene g = generate(rng, index, near_viewer);
+        const std::string tga = vexil_test::scratch("scene.tga");
+        const std::vector<std::string> args = scene_args(g, tga);
         vexil_test::RunResult run = vexil_test::run_program(args);
         if (run.status != 0) continue;  // too many bonds for this draw
         std::vector<unsigned char> fast = vexil_test::read_bytes(tga);
@@ -209,17 +236,45 @@ TEST(SearchSameness, GeneratedScenesGiveIdenticalBytes) {
                                          << ")\n" << g.render;
         }
         ++compared;
-        // A picture with more than one colour met something.
-        for (std::size_t i = 21; i < fast.size(); ++i) {
-            if (fast[i] != fast[18 + (i - 18) % 3]) {
-                ++with_hits;
-                break;
-            }
-        }
+        with_hits += met_something(fast);
         std::remove(tga.c_str());
     }
-    EXPECT_GE(compared, 100);
-    EXPECT_GE(with_hits, compared / 2);
+    EXPECT_GE(compared, count * 5 / 8);
+    EXPECT_GE(with_hits, compared / hit_share);
 }
 
 }  // namespace
+
+TEST(SearchSameness, GeneratedScenesGiveIdenticalBytes) { expect_same_as_plain(20261222, 160, false, 2); }
+
+// Objects reaching the viewer's depth are kept for every pixel by the
+// culling; those in front of it are boxed, and near the eye the boxes are
+// huge.  Much of such a molecule lies behind the eye or around it, unseen.
+TEST(SearchSameness, ScenesAroundTheViewersDepth) { expect_same_as_plain(19700101, 100, true, 4); }
+
+// Any number of workers gives the bytes and the console text of one.
+TEST(RowsInParallel, SameBytesAndConsoleForAnyWorkerCount) {
+    std::mt19937 rng(4242);
+    const std::string tga = vexil_test::scratch("scene.tga");
+    int compared = 0;
+    for (int index = 0; index < 60; ++index) {
+        const GeneratedScene g = generate(rng, index, index % 2 == 1);
+        const std::vector<std::string> args = scene_args(g, tga);
+        setenv("VEXIL_THREADS", "1", 1);
+        const vexil_test::RunResult one = vexil_test::run_program(args);
+        const std::vector<unsigned char> alone = vexil_test::read_bytes(tga);
+        for (const char* workers : {"2", "7", ""}) {
+            if (*workers) setenv("VEXIL_THREADS", workers, 1);
+            else unsetenv("VEXIL_THREADS");  // every core
+            std::remove(tga.c_str());
+            const vexil_test::RunResult many = vexil_test::run_program(args);
+            EXPECT_EQ(many.status, one.status) << "scene " << index << ", workers " << workers;
+            EXPECT_EQ(many.out, one.out) << "scene " << index << ", workers " << workers;
+            EXPECT_TRUE(vexil_test::read_bytes(tga) == alone) << "scene " << index << ", workers " << workers;
+        }
+        compared += one.status == 0;
+        std::remove(tga.c_str());
+    }
+    unsetenv("VEXIL_THREADS");
+    EXPECT_GE(compared, 40);
+}

@@ -413,3 +413,68 @@ TEST(ClosestHit, BondBetweenAtoms) {
     int16_t x = static_cast<int16_t>(100 - 100 * 1000.0 / 1800.0);
     EXPECT_EQ(search.at(x, 100).object, 0);
 }
+
+// Oblique bonds turned about two or three axes: wherever the search meets
+// the cylinder, the hit lies on its surface and the normal stands square on
+// the bond's axis, as long as the radius, pointing from the axis to the hit.
+TEST(ClosestHit, ObliqueBondsUnderTurns) {
+    struct Case {
+        const char* coo;  // two atoms without a sphere, 1.41 apart
+        std::array<int16_t, 3> turns;
+    };
+    const std::vector<Case> cases = {
+        {"17 -0.5 -0.4 -0.3\n17 0.5 0.4 0.3\n", {30, 45, 0}},
+        {"17 -0.5 -0.4 -0.3\n17 0.5 0.4 0.3\n", {0, 60, -35}},
+        {"17 -0.5 -0.4 -0.3\n17 0.5 0.4 0.3\n", {20, -50, 110}},
+        {"17 0.3 -0.5 0.4\n17 -0.3 0.5 -0.4\n", {-75, 15, 140}},
+        {"17 0 0 -0.7\n17 0.1 0 0.7\n", {40, 0, 65}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.coo << c.turns[0] << " " << c.turns[1] << " " << c.turns[2]);
+        build(c.coo, 200, 200, [&] { vexil::settings.xyz_rotation = c.turns; });
+        ASSERT_EQ(scene.num_bonds, 1);
+        const vexil::Bond& bond = scene.bondarray[0];
+        const vexil::Point a = scene.spherray[bond.atom1].center, b = scene.spherray[bond.atom2].center;
+        const double len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+        const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len, uz = (b.z - a.z) / len;
+        const double radius = scene.cyl_radius;
+        // Distance of a point from the axis line.
+        auto off_axis = [&](double px, double py, double pz) {
+            const double dx = px - a.x, dy = py - a.y, dz = pz - a.z;
+            const double along = dx * ux + dy * uy + dz * uz;
+            return std::sqrt(dx * dx + dy * dy + dz * dz - along * along);
+        };
+        Search search;
+        int hits = 0;
+        for (int16_t y = 0; y < 200; y += 3) {
+            for (int16_t x = 0; x < 200; x += 3) {
+                const vexil::Intersect hit = search.at(x, y);
+                if (hit.object != 200) continue;
+                ++hits;
+                const double n = std::sqrt(hit.nx * hit.nx + hit.ny * hit.ny + hit.nz * hit.nz);
+                EXPECT_NEAR(n, radius, 1e-9 * radius) << x << " " << y;
+                EXPECT_NEAR((hit.nx * ux + hit.ny * uy + hit.nz * uz) / n, 0.0, 1e-9) << x << " " << y;
+                // The hit point and the origins are truncated to whole numbers.
+                EXPECT_NEAR(off_axis(hit.px, hit.py, hit.pz), radius, 4.0) << x << " " << y;
+                EXPECT_LT(off_axis(hit.px - hit.nx, hit.py - hit.ny, hit.pz - hit.nz), 4.0) << x << " " << y;
+            }
+        }
+        EXPECT_GT(hits, 100);
+    }
+}
+
+// The pixel loop's tables belong to one picture: after a one-atom scene, a
+// reset and an empty scene, nothing of the atom is left to be searched.
+TEST(ClosestHit, EachPictureBuildsItsOwnTables) {
+    build("6 0 0 1\n", 40, 40);
+    {
+        Search search;
+        EXPECT_EQ(search.at(20, 20).object, 0);
+    }
+    vexil::reset_all();
+    vexil::settings.width = vexil::settings.height = 40;
+    scene.viewer = {20, 20, 1000};
+    Search empty;
+    EXPECT_EQ(empty.at(20, 20).object, -1);
+    EXPECT_TRUE(same(empty.pixel(20, 20), {255, 255, 255}));
+}
