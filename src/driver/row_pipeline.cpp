@@ -48,6 +48,15 @@ bool render_alone(const PreparedScene& p, int height, std::size_t row_bytes, con
 
 // The window of rows in flight: slot y % size holds row y once it is done.
 struct Window {
+    Window(const PreparedScene& scene, const std::function<bool()>& stop_asked, int rows, int slots_in_flight,
+           std::size_t row_bytes)
+        : p(scene), stop(stop_asked), height(rows), size(slots_in_flight), row_in_slot(size, -1),
+          slots(size, std::vector<uint8_t>(row_bytes)) {}
+
+    const PreparedScene& p;
+    const std::function<bool()>& stop;
+    int height;
+    int size;
     std::mutex mutex;
     std::condition_variable room;  // a slot came free, or the run stopped
     std::condition_variable done;  // a row is done, or the run stopped
@@ -56,6 +65,31 @@ struct Window {
     bool stopped = false;
     std::vector<int> row_in_slot;  // -1 while the slot is not done
     std::vector<std::vector<uint8_t>> slots;
+
+    bool can_take() const { return next < height && next < written + size; }
+
+    void halt() {
+        stopped = true;
+        done.notify_all();
+        room.notify_all();
+    }
+
+    // Takes the next row (the lock held, can_take() true) and renders it
+    // with the lock released.
+    void render_next(std::unique_lock<std::mutex>& lock, RowScratch& scratch) {
+        const int y = next++;
+        if (next == height) room.notify_all();  // the waiting workers may end
+        lock.unlock();
+        const bool halting = stop();
+        if (!halting) render_row(p, scratch, y, slots[y % size].data());
+        lock.lock();
+        if (halting) {
+            halt();
+            return;
+        }
+        row_in_slot[y % size] = y;
+        if (y == written) done.notify_one();
+    }
 };
 
 }  // namespace
@@ -66,43 +100,32 @@ bool render_rows(const PreparedScene& p, int workers, const std::function<bool()
     const std::size_t row_bytes = 3 * static_cast<std::size_t>(p.width);
     if (workers <= 1 || height <= 1) return render_alone(p, height, row_bytes, stop, write_row, totals);
 
-    Window w;
-    const int size = 8 * workers;
-    w.row_in_slot.assign(size, -1);
-    w.slots.assign(size, std::vector<uint8_t>(row_bytes));
-    std::vector<RowTotals> worker_totals(workers);
+    Window w(p, stop, height, 8 * workers, row_bytes);
+    std::vector<std::unique_ptr<RowScratch>> scratch(workers);
+    for (auto& s : scratch) s = std::make_unique<RowScratch>();
 
-    auto work = [&](int id) {
-        auto scratch = std::make_unique<RowScratch>();
+    // The other workers render rows as long as there are rows and room.
+    auto work = [&](RowScratch& mine) {
         std::unique_lock<std::mutex> lock(w.mutex);
         for (;;) {
-            w.room.wait(lock, [&] { return w.stopped || w.next >= height || w.next < w.written + size; });
+            w.room.wait(lock, [&] { return w.stopped || w.next >= height || w.can_take(); });
             if (w.stopped || w.next >= height) break;
-            const int y = w.next++;
-            if (w.next == height) w.room.notify_all();  // the others may end
-            lock.unlock();
-            const bool halt = stop();
-            if (!halt) render_row(p, *scratch, y, w.slots[y % size].data());
-            lock.lock();
-            if (halt) {
-                w.stopped = true;
-                w.done.notify_all();
-                w.room.notify_all();
-                break;
-            }
-            w.row_in_slot[y % size] = y;
-            if (y == w.written) w.done.notify_one();
+            w.render_next(lock, mine);
         }
-        worker_totals[id] = {scratch->ray.sphere_tests, scratch->ray.cylinder_tests};
     };
     std::vector<std::thread> threads;
-    threads.reserve(workers);
-    for (int id = 0; id < workers; ++id) threads.emplace_back(work, id);
+    threads.reserve(workers - 1);
+    for (int id = 1; id < workers; ++id) threads.emplace_back(work, std::ref(*scratch[id]));
 
+    // The calling thread writes the rows in order, and renders rows itself
+    // while the next one to be written is not done.
     bool complete = true;
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height && complete; ++y) {
         std::unique_lock<std::mutex> lock(w.mutex);
-        w.done.wait(lock, [&] { return w.stopped || w.row_in_slot[y % size] == y; });
+        while (!w.stopped && w.row_in_slot[y % w.size] != y) {
+            if (w.can_take()) w.render_next(lock, *scratch[0]);
+            else w.done.wait(lock);
+        }
         if (w.stopped) {
             complete = false;
             break;
@@ -110,25 +133,19 @@ bool render_rows(const PreparedScene& p, int workers, const std::function<bool()
         lock.unlock();
         if (stop()) {
             lock.lock();
-            w.stopped = true;
-            w.room.notify_all();
+            w.halt();
             complete = false;
             break;
         }
-        write_row(y, w.slots[y % size].data(), row_bytes);
+        write_row(y, w.slots[y % w.size].data(), row_bytes);
         lock.lock();
-        w.row_in_slot[y % size] = -1;
+        w.row_in_slot[y % w.size] = -1;
         ++w.written;
         lock.unlock();
         w.room.notify_one();  // one more row may be handed out
     }
     for (std::thread& t : threads) t.join();
-    if (totals) {
-        for (const RowTotals& t : worker_totals) {
-            totals->sphere_tests += t.sphere_tests;
-            totals->cylinder_tests += t.cylinder_tests;
-        }
-    }
+    for (const auto& s : scratch) add_totals(totals, *s);
     return complete;
 }
 
