@@ -82,11 +82,26 @@ int pixel_pattern(const Point& viewer, int16_t x, int16_t y) {
 }
 
 void RowSweep::start_row(const CullTables& cull, int y) {
-    num_events_ = 0;
-    for (int i = 0; i < cull.num_events; ++i) {
-        const SweepEvent& e = cull.events[i];
-        const CullTables::Box& b = cull.box[e.object];
-        if (b.y0 <= y && y <= b.y1) events_[num_events_++] = e;
+    if (&cull != cull_ || y < rows_from_ || y >= rows_to_) {
+        // The events of the boxes that span row y, and the rows around it
+        // whose list is the same.
+        cull_ = &cull;
+        rows_from_ = 0;
+        rows_to_ = 1 << 30;
+        num_events_ = 0;
+        for (int i = 0; i < cull.num_events; ++i) {
+            const SweepEvent& e = cull.events[i];
+            const CullTables::Box& b = cull.box[e.object];
+            if (b.y0 <= y && y <= b.y1) {
+                events_[num_events_++] = e;
+                rows_from_ = std::max(rows_from_, b.y0);
+                rows_to_ = std::min(rows_to_, b.y1 + 1);
+            } else if (b.y0 > y) {
+                rows_to_ = std::min(rows_to_, b.y0);
+            } else {
+                rows_from_ = std::max(rows_from_, b.y1 + 1);
+            }
+        }
     }
     cursor_ = 0;
     active_ = cull.everywhere;

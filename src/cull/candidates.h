@@ -86,6 +86,8 @@ class RowSweep {
     ObjectSet at(const CullTables& cull, int x, int pattern, int* run_end);
 
   private:
+    const CullTables* cull_ = nullptr;  // the tables the row events are of
+    int rows_from_ = 0, rows_to_ = 0;    // the rows they hold for
     std::array<SweepEvent, 2 * kMaxObjects> events_{};
     int num_events_ = 0;
     int cursor_ = 0;

@@ -1,6 +1,7 @@
 #include "driver/rows.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "image/targa.h"
 #include "shade/illumination.h"
@@ -13,6 +14,20 @@ void put(uint8_t* out, Bgr c) {
     out[0] = c.b;
     out[1] = c.g;
     out[2] = c.r;
+}
+
+// Pixels [from, to) of the row in one colour: the first written, then the
+// written part copied onto the rest, doubling.
+void fill(uint8_t* out, int from, int to, Bgr c) {
+    if (from >= to) return;
+    uint8_t* start = out + 3 * from;
+    put(start, c);
+    const std::size_t total = 3 * static_cast<std::size_t>(to - from);
+    for (std::size_t done = 3; done < total;) {
+        const std::size_t n = std::min(done, total - done);
+        std::memcpy(start + done, start, n);
+        done += n;
+    }
 }
 
 }  // namespace
@@ -33,7 +48,8 @@ void render_row(const PreparedScene& p, RowScratch& scratch, int y, uint8_t* out
             // Nothing can be met here or in the rest of the run: the trace
             // would return the background.
             const int end = std::min(run_end, width);
-            for (; x < end; ++x) put(out + 3 * x, background);
+            fill(out, x, end, background);
+            x = end;
             continue;
         }
         const Ray ray = get_ray(scene.viewer, column, row, 0);
