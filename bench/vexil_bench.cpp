@@ -48,7 +48,7 @@ void render(benchmark::State& state, const std::string& coordinates, bool all_co
     for (const std::string& a : {"/i" + coordinates, "/w" + std::to_string(size), "/h" + std::to_string(size)})
         vexil::process_commandline(a.c_str());
     vexil::scene.viewer = {vexil::settings.width / 2, vexil::settings.height / 2, 1000.0};
-    vexil::get_sphere_vals();
+    vexil::get_sphere_vals(vexil::console);
     vexil::prepare_scene();
     vexil::RowTotals totals;
     for (auto _ : state) {

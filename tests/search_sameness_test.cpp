@@ -106,7 +106,7 @@ std::vector<unsigned char> plain_render(const std::vector<std::string>& args) {
         reset_all();
         for (const std::string& a : args) process_commandline(a.c_str());
         scene.viewer = {settings.width / 2, settings.height / 2, 1000.0};
-        get_sphere_vals();
+        get_sphere_vals(console);
         prepare_scene();
         std::FILE* f = std::tmpfile();
         {

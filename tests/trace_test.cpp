@@ -316,7 +316,7 @@ void build(const std::string& coo, int w, int h, const std::function<void()>& ad
     vexil::settings.filename1 = vexil_test::write_file("scene.coo", coo);
     scene.viewer = {w / 2.0, h / 2.0, 1000.0};
     vexil_test::capture([&] {
-        vexil::get_sphere_vals();
+        vexil::get_sphere_vals(vexil::console);
         adjust();
         vexil::prepare_scene();
     });

@@ -6,6 +6,14 @@ namespace vexil {
 
 void display_description();  // usage text
 void display_opening();      // banner
+// Takes one switch; a switch that ends the run throws RunEnd.
 void process_commandline(const char* arg);
+
+// Ends the run from the switches with the given exit status; the driver
+// catches it and returns the status.
+struct RunEnd {
+    int status;
+};
+[[noreturn]] void end_run(int status);
 
 }  // namespace vexil

@@ -19,11 +19,11 @@ void reset_all() {
     reset_settings();
 }
 
-void prepare_scene() {
+bool prepare_scene() {
     load_pointers();
-    get_bonds();
+    if (!get_bonds(console)) return false;
     load_cyl_pointers();
-    get_multk();
+    if (!get_multk(console)) return false;
     mov_spheres();
     adjust_lengths();
     load_n_ks();
@@ -33,6 +33,7 @@ void prepare_scene() {
     compute_num_lights();
     fill_sphere_quads();
     fill_bound_quads();
+    return true;
 }
 
 namespace {
@@ -53,9 +54,7 @@ int render() {
     TargaWriter out(image.stream());
     out.put_targa_header(settings.width, settings.height);
     scene.viewer = {settings.width / 2, settings.height / 2, 1000.0};
-    get_sphere_vals();
-    if (scene.filehere == 0) return 1;
-    prepare_scene();
+    if (!get_sphere_vals(console) || !prepare_scene()) return 1;
     const PreparedScene prepared = freeze_scene(scene, settings.width, settings.height);
     say("generating image file %s\n", settings.filename3.c_str());
     say("\n%% Complete\n");

@@ -13,7 +13,7 @@ void reset_all();
 
 // Scene preparation, from the atoms as read to the quadrant flags, in the
 // order that carries meaning; freeze_scene then builds the tables of the
-// pixel loop.
-void prepare_scene();
+// pixel loop.  False when the run cannot go on (its message printed).
+bool prepare_scene();
 
 }  // namespace vexil
