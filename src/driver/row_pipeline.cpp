@@ -1,5 +1,6 @@
 #include "driver/row_pipeline.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -100,7 +101,11 @@ bool render_rows(const PreparedScene& p, int workers, const std::function<bool()
     const std::size_t row_bytes = 3 * static_cast<std::size_t>(p.width);
     if (workers <= 1 || height <= 1) return render_alone(p, height, row_bytes, stop, write_row, totals);
 
-    Window w(p, stop, height, 8 * workers, row_bytes);
+    // Rows in flight: enough that a slow row does not stall the others, and
+    // about a megabyte of them, however wide, so that memory stays flat.
+    const int fit = static_cast<int>(std::min<std::size_t>((std::size_t{1} << 20) / std::max<std::size_t>(row_bytes, 1),
+                                                           8 * static_cast<std::size_t>(workers)));
+    Window w(p, stop, height, std::max(2 * workers, fit), row_bytes);
     std::vector<std::unique_ptr<RowScratch>> scratch(workers);
     for (auto& s : scratch) s = std::make_unique<RowScratch>();
 
