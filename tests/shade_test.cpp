@@ -37,7 +37,9 @@ vexil::Intersect hit_with_normal(double nx, double ny, double nz) {
 
 // The cosines of light 0 at that hit.
 vexil::LightTerms terms_at(double nx, double ny, double nz) {
-    return vexil::light_terms(scene.light_s[0], kView, hit_with_normal(nx, ny, nz));
+    const vexil::Intersect hit = hit_with_normal(nx, ny, nz);
+    return vexil::light_terms(vexil::unit_normal(hit), vexil::unit_to_light(scene.light_s[0], hit),
+                              vexil::unit_view(kView, hit));
 }
 
 vexil::Color shade_at(double nx, double ny, double nz) {
