@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "cull/quadrants.h"
-#include "driver/row_pipeline.h"
 #include "driver/commandline.h"
 #include "driver/console.h"
 #include "driver/keyboard.h"
 #include "driver/output_file.h"
+#include "driver/row_pipeline.h"
 #include "image/targa.h"
 #include "scene/scene.h"
 #include "trace/trace.h"
