@@ -104,10 +104,10 @@ TEST(Targa, ProgressStars) {
 TEST(Targa, RowsInOrder) {
     Bytes want;
     const Bytes got = written([&](vexil::TargaWriter& w) {
-        int seed = 1;
-        for (std::size_t size : {0u, 3u, 6000u, 40000u, 3u, 65536u, 70001u, 30000u}) {
+        unsigned seed = 1;
+        for (std::size_t size : {0u, 3u, 6000u, 40000u, 3u, 65536u, 70001u, 30000u, 36000u}) {
             Bytes row(size);
-            for (unsigned char& b : row) b = static_cast<unsigned char>(seed = seed * 1103515245 + 12345);
+            for (unsigned char& b : row) b = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
             w.put_row(row.data(), row.size());
             want.insert(want.end(), row.begin(), row.end());
             w.put({1, 2, 3});

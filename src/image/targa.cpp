@@ -17,7 +17,8 @@ void TargaWriter::put_targa_header(double width, double height) {
 
 void TargaWriter::put_row(const uint8_t* bytes, std::size_t size) {
     if (size == 0) return;  // an empty row may have no bytes at all
-    if (used_ + size > sizeof buffer_) flush();
+    // A long row goes straight to the file, after what is buffered.
+    if (used_ + size > sizeof buffer_ || size > sizeof buffer_ / 2) flush();
     if (size > sizeof buffer_ / 2) {
         std::fwrite(bytes, 1, size, file_);
         return;
