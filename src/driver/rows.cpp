@@ -40,25 +40,26 @@ void render_row(const PreparedScene& p, RowScratch& scratch, int y, uint8_t* out
     scratch.sweep.start_row(p.cull, y);
     int x = 0;
     while (x < width) {
-        const int16_t column = static_cast<int16_t>(x);
-        const int pattern = pixel_pattern(scene.viewer, column, row);
+        const int pattern = pixel_pattern(scene.viewer, static_cast<int16_t>(x), row);
         int run_end;
         const ObjectSet candidates = scratch.sweep.at(p.cull, x, pattern, &run_end);
+        const int end = std::min(run_end, width);
         if (candidates.empty()) {
-            // Nothing can be met here or in the rest of the run: the trace
-            // would return the background.
-            const int end = std::min(run_end, width);
+            // Nothing can be met in the run: the trace would return the
+            // background.
             fill(out, x, end, background);
             x = end;
             continue;
         }
-        const Ray ray = get_ray(scene.viewer, column, row, 0);
-        const Closest closest = closest_primary_hit(p, candidates, ray, scratch.ray);
-        Bgr c = background;
-        if (closest.object != kNoObject)
-            c = pixel_bytes(get_local_cont(scene, ray, get_intersect_info(p, ray, closest)));
-        put(out + 3 * x, c);
-        ++x;
+        // The pixels of the run share the candidates.
+        for (; x < end; ++x) {
+            const Ray ray = get_ray(scene.viewer, static_cast<int16_t>(x), row, 0);
+            const Closest closest = closest_primary_hit(p, candidates, ray, scratch.ray);
+            Bgr c = background;
+            if (closest.object != kNoObject)
+                c = pixel_bytes(get_local_cont(scene, ray, get_intersect_info(p, ray, closest)));
+            put(out + 3 * x, c);
+        }
     }
 }
 

@@ -1,6 +1,6 @@
-// The pixel loop of one row: the candidates of each pixel from the row
-// sweep, a primary ray where anything can be met, and the background written
-// as whole spans where nothing can.
+// The pixel loop of one row: the row sweep cuts the row into runs of pixels
+// with the same candidates; a run with candidates gets a primary ray per
+// pixel, one without is filled with the background as a whole span.
 #pragma once
 
 #include <cstdint>
