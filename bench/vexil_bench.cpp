@@ -16,6 +16,7 @@
 #include "driver/run.h"
 #include "image/targa.h"
 #include "scene/scene.h"
+#include "trace/prepared.h"
 #include "trace/trace.h"
 
 namespace {

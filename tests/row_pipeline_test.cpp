@@ -14,6 +14,7 @@
 #include "driver/run.h"
 #include "scene/scene.h"
 #include "test_util.h"
+#include "trace/prepared.h"
 #include "trace/trace.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "shade/illumination.h"
 #include "scene/scene.h"
 #include "test_util.h"
+#include "trace/prepared.h"
 #include "trace/trace.h"
 
 using vexil::Quads;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "trace/trace.h"
+#include "trace/prepared.h"
 
 namespace vexil {
 

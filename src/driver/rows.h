@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "cull/candidates.h"
-#include "trace/trace.h"
+#include "trace/prepared.h"
 
 namespace vexil {
 

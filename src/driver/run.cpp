@@ -10,7 +10,7 @@
 #include "driver/row_pipeline.h"
 #include "image/targa.h"
 #include "scene/scene.h"
-#include "trace/trace.h"
+#include "trace/prepared.h"
 
 namespace vexil {
 

@@ -1,6 +1,6 @@
 // The hit record: the truncated hit point and the outward normal of the
 // atom or bond that the closest-hit search chose.
-#include "trace/trace.h"
+#include "trace/prepared.h"
 
 namespace vexil {
 
