@@ -1,5 +1,7 @@
-// Whole renders of fixed scenes, in-process, written to /dev/null: seconds,
-// million pixels per second, and sphere and cylinder tests per pixel.
+// Renders of fixed scenes, in-process, on one worker and on every core:
+// milliseconds, million pixels per second, and sphere and cylinder tests per
+// pixel.  The scene is read and prepared once; each iteration builds the
+// pixel loop's tables and renders every row, writing them to /dev/null.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -8,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/commandline.h"
 #include "driver/console.h"
+#include "driver/row_pipeline.h"
 #include "driver/run.h"
+#include "image/targa.h"
+#include "scene/scene.h"
+#include "trace/prepared.h"
 #include "trace/trace.h"
 
 namespace {
@@ -24,43 +31,55 @@ std::vector<SceneFile> scenes() {
         {"bucky", std::string(VEXIL_EXAMPLES) + "/bucky.coo"},
         {"flake200", std::string(VEXIL_BENCH_SCENES) + "/flake200.coo"},
     };
-    // The peers' benchmark helix, where the checkout has it beside it.
-    std::string helix = std::string(VEXIL_SHARED_BENCH) + "/helix200.coo";
-    struct stat st;
-    if (stat(helix.c_str(), &st) == 0) list.push_back({"helix200", helix});
+    // The peers' benchmark scenes, where the checkout has them beside it.
+    for (const char* name : {"helix200", "c60"}) {
+        std::string path = std::string(VEXIL_SHARED_BENCH) + "/" + name + ".coo";
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0) list.push_back({name, path});
+    }
     return list;
 }
 
-void render(benchmark::State& state, const std::string& coordinates) {
+void render(benchmark::State& state, const std::string& coordinates, bool all_cores) {
     const int size = static_cast<int>(state.range(0));
-    std::string in = "/i" + coordinates, out = "/t/dev/null", w = "/w" + std::to_string(size),
-                h = "/h" + std::to_string(size), lock = "/l";
-    char* argv[] = {const_cast<char*>("vexil"), in.data(), out.data(), w.data(), h.data(), lock.data()};
+    const int workers = all_cores ? vexil::worker_count() : 1;
     std::FILE* quiet = std::fopen("/dev/null", "w");
     vexil::console = quiet;
-    uint64_t spheres = 0, cylinders = 0;
+    vexil::reset_all();
+    for (const std::string& a : {"/i" + coordinates, "/w" + std::to_string(size), "/h" + std::to_string(size)})
+        vexil::process_commandline(a.c_str());
+    vexil::scene.viewer = {vexil::settings.width / 2, vexil::settings.height / 2, 1000.0};
+    vexil::get_sphere_vals(vexil::console);
+    vexil::prepare_scene();
+    vexil::RowTotals totals;
     for (auto _ : state) {
-        if (vexil::run(6, argv) != 0) state.SkipWithError("the render failed");
-        spheres += vexil::trace.sphere_tests;
-        cylinders += vexil::trace.cylinder_tests;
+        const vexil::PreparedScene p = vexil::freeze_scene(vexil::scene, size, size);
+        vexil::TargaWriter out(quiet);
+        vexil::render_rows(
+            p, workers, [] { return false; },
+            [&](int, const uint8_t* bytes, std::size_t n) { out.put_row(bytes, n); }, &totals);
     }
     vexil::console = stdout;
     std::fclose(quiet);
     const double pixels = double(size) * size;
     const double renders = static_cast<double>(state.iterations());
+    state.counters["workers"] = workers;
     state.counters["Mpx/s"] = benchmark::Counter(pixels * renders / 1e6, benchmark::Counter::kIsRate);
-    state.counters["spheres/px"] = spheres / (pixels * renders);
-    state.counters["cylinders/px"] = cylinders / (pixels * renders);
+    state.counters["spheres/px"] = totals.sphere_tests / (pixels * renders);
+    state.counters["cylinders/px"] = totals.cylinder_tests / (pixels * renders);
 }
 
 const bool registered = [] {
     for (const SceneFile& s : scenes()) {
-        benchmark::RegisterBenchmark(s.name, [path = s.path](benchmark::State& st) { render(st, path); })
-            ->Arg(400)
-            ->Arg(1000)
-            ->Arg(2000)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        for (bool all : {false, true}) {
+            const std::string name = std::string(s.name) + (all ? "/all_cores" : "/one_core");
+            benchmark::RegisterBenchmark(name.c_str(), [path = s.path, all](benchmark::State& st) { render(st, path, all); })
+                ->Arg(400)
+                ->Arg(1000)
+                ->Arg(2000)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
     }
     return true;
 }();

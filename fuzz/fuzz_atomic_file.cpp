@@ -6,9 +6,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::MemFile file(data, size);
     vexil::reset_all();
     std::string arg = "/f" + file.path();
-    try {
-        vexil::read_atom_data(arg.c_str());
-    } catch (const vexil::RunEnd&) {
-    }
+    vexil::read_atom_data(vexil::console, arg.c_str());
     return 0;
 }

@@ -6,10 +6,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::MemFile file(data, size);
     vexil::reset_all();
     vexil::settings.filename1 = file.path();
-    try {
-        vexil::get_sphere_vals();
-        if (vexil::scene.filehere) vexil::load_pointers();
-    } catch (const vexil::RunEnd&) {
-    }
+    if (vexil::get_sphere_vals(vexil::console)) vexil::load_pointers();
     return 0;
 }

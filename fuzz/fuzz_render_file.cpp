@@ -6,11 +6,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::MemFile file(data, size);
     vexil::reset_all();
     std::string arg = "/c" + file.path();
-    try {
-        vexil::load_attribute_data(arg.c_str());
+    if (vexil::load_attribute_data(vexil::console, arg.c_str())) {
         vexil::load_n_ks();
         vexil::compute_num_lights();
-    } catch (const vexil::RunEnd&) {
     }
     return 0;
 }

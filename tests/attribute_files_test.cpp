@@ -15,13 +15,13 @@ namespace {
 std::string read_render(const std::string& content, bool reset = true) {
     if (reset) vexil::reset_all();
     std::string path = vexil_test::write_file("render.qzl", content);
-    return vexil_test::capture([&] { vexil::load_attribute_data(("/c" + path).c_str()); });
+    return vexil_test::capture([&] { vexil::load_attribute_data(vexil::console, ("/c" + path).c_str()); });
 }
 
 std::string read_atomic(const std::string& content) {
     vexil::reset_all();
     std::string path = vexil_test::write_file("atoms.def", content);
-    return vexil_test::capture([&] { vexil::read_atom_data(("/f" + path).c_str()); });
+    return vexil_test::capture([&] { vexil::read_atom_data(vexil::console, ("/f" + path).c_str()); });
 }
 
 void expect_color(const vexil::Color& c, double r, double g, double b) {
@@ -124,7 +124,7 @@ TEST(RenderFile, ShortFileAndShortRecord) {
 
 TEST(RenderFile, MissingFileAndSecondFile) {
     vexil::reset_all();
-    std::string out = vexil_test::capture([] { vexil::load_attribute_data("/cno-such.qzl"); });
+    std::string out = vexil_test::capture([] { vexil::load_attribute_data(vexil::console, "/cno-such.qzl"); });
     EXPECT_EQ(out,
               "cannot open no-such.qzl !\n"
               "\nTHE ATTRIBUTE DATA FILE IS NOT IN THE PRESENT DIRECTORY.....\n"
@@ -210,7 +210,7 @@ TEST(AtomicFile, ShortAndShiftedFiles) {
 
 TEST(AtomicFile, MissingFile) {
     vexil::reset_all();
-    std::string out = vexil_test::capture([] { vexil::read_atom_data("/fno-such.def"); });
+    std::string out = vexil_test::capture([] { vexil::read_atom_data(vexil::console, "/fno-such.def"); });
     EXPECT_EQ(out,
               "cannot open no-such.def !\n"
               "\nTHE ATOMIC DATA FILE IS NOT IN THE PRESENT DIRECTORY.....\n"
@@ -226,7 +226,7 @@ TEST(AtomicFile, AtomsTakeFileValues) {
     vexil_test::capture([&] {
         vexil::process_commandline(("/f" + def).c_str());
         vexil::settings.filename1 = coo;
-        vexil::get_sphere_vals();
+        vexil::get_sphere_vals(vexil::console);
         vexil::load_pointers();
     });
     EXPECT_EQ(scene.sph_radius[0], 0.7);

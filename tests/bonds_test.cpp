@@ -19,7 +19,7 @@ namespace {
 std::string bonds_of(const std::vector<vexil::Point>& centres) {
     vexil::reset_all();
     set_atoms(centres);
-    return vexil_test::capture(vexil::get_bonds);
+    return vexil_test::capture([] { vexil::get_bonds(vexil::console); });
 }
 
 // `cluster` atoms at one place, then `pairs` far-apart bonded pairs.
@@ -55,7 +55,7 @@ TEST(Bonds, DistanceThreshold) {
     vexil::reset_all();
     scene.dist_threshold = 3.0;
     set_atoms({{0, 0, 0}, {3, 0, 0}, {3.1, 0, 0}});
-    vexil_test::capture(vexil::get_bonds);
+    vexil_test::capture([] { vexil::get_bonds(vexil::console); });
     EXPECT_EQ(scene.num_bonds, 2);
 }
 

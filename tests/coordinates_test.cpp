@@ -23,7 +23,7 @@ std::string load(const std::string& content) {
     vexil::reset_all();
     vexil::settings.filename1 = vexil_test::write_file("atoms.coo", content);
     return vexil_test::capture([] {
-        vexil::get_sphere_vals();
+        vexil::get_sphere_vals(vexil::console);
         vexil::load_pointers();
     });
 }
@@ -116,13 +116,13 @@ TEST(Coordinates, ElementAttributes) {
 TEST(Coordinates, MissingFileMessages) {
     vexil::reset_all();
     vexil::settings.filename1 = "no-such-dir/none.coo";
-    EXPECT_EQ(vexil_test::capture(vexil::get_sphere_vals),
+    EXPECT_EQ(vexil_test::capture([] { vexil::get_sphere_vals(vexil::console); }),
               "cannot open no-such-dir/none.coo !\n"
               "\nMAKE SURE THE FILE SPECIFIED IS IN THE PRESENT DIRECTORY.....\n");
     EXPECT_EQ(scene.filehere, 0);
 
     vexil::reset_all();
-    EXPECT_EQ(vexil_test::capture(vexil::get_sphere_vals),
+    EXPECT_EQ(vexil_test::capture([] { vexil::get_sphere_vals(vexil::console); }),
               "cannot open  !\n\nMAKE SURE THE FILE SPECIFIED IS IN THE PRESENT DIRECTORY.....\n");
 }
 

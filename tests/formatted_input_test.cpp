@@ -86,7 +86,7 @@ TEST(FormattedInput, ShortRenderRecordBeforeALabelLikeANumber) {
         "v 0 0 0\na 0.1 0.2 0.3\nl 0.44 0 0 1000 1 1 1\nl 0 0 0 0 1 1 1\nl 0 0 0 0 1 1 1\nl 0 0 0 0 1 1 1\n"
         "l 0 0 0 0 1 1 1\nks\nn 7\nbackground 0.5 0.25 0\ninscreen 600\nbond 0.3 1 0 0\nt 1.2\n");
     std::string arg = "/c" + file;
-    vexil_test::capture([&] { vexil::load_attribute_data(arg.c_str()); });
+    vexil_test::capture([&] { vexil::load_attribute_data(vexil::console, arg.c_str()); });
     EXPECT_EQ(vexil::scene.ks[0], 0.9);
     EXPECT_EQ(vexil::scene.n[0], 7.0);
     EXPECT_EQ(vexil::scene.background.g, 0.25);
@@ -102,7 +102,7 @@ TEST(FormattedInput, WordInsideACoordinateRecordEndsTheList) {
         vexil::reset_all();
         vexil::settings.filename1 = vexil_test::write_file("w.coo", std::string("6 1.5 ") + word + " 2 3\n7 0 0 1\n");
         vexil_test::capture([] {
-            vexil::get_sphere_vals();
+            vexil::get_sphere_vals(vexil::console);
             vexil::load_pointers();
         });
         EXPECT_EQ(vexil::scene.num_spheres, 1);

@@ -35,7 +35,7 @@ TEST(Placement, ScalingConstant) {
         settings.width = c.width;
         settings.height = c.height;
         set_atoms(c.atoms);
-        EXPECT_EQ(vexil_test::capture(vexil::get_multk), c.line);
+        EXPECT_EQ(vexil_test::capture([] { EXPECT_TRUE(vexil::get_multk(vexil::console)); }), c.line);
         EXPECT_DOUBLE_EQ(scene.multk, c.multk);
     }
 }
@@ -43,7 +43,7 @@ TEST(Placement, ScalingConstant) {
 TEST(Placement, NoFiniteScalingConstantEndsRun) {
     vexil::reset_all();
     set_atoms({{0, 0, 0}, {0, 0, 0}});
-    vexil_test::capture([] { EXPECT_THROW(vexil::get_multk(), vexil::RunEnd); });
+    vexil_test::capture([] { EXPECT_FALSE(vexil::get_multk(vexil::console)); });
 }
 
 TEST(Placement, MatrixTimesVectorInPlace) {

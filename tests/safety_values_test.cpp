@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "driver/commandline.h"
 #include "driver/console.h"
@@ -49,11 +50,16 @@ class ValuesTest : public testing::Test {
         files_.push_back(p);
         return p;
     }
-    // The run's status when the call ends it, -1 when it returns.
+    // The run's status when the call ends it (a switch throws, a reader
+    // returns false), -1 when it lets the run go on.
     template <class F>
     int ends_with(F&& f) {
         try {
-            f();
+            if constexpr (std::is_same_v<decltype(f()), bool>) {
+                return f() ? -1 : 1;
+            } else {
+                f();
+            }
         } catch (const vexil::RunEnd& end) {
             return end.status;
         }
@@ -130,7 +136,7 @@ TEST_F(ValuesTest, CoordinateRecordsAreCheckedUpToTheListEnd) {
         SCOPED_TRACE(c.name);
         vexil::reset_all();
         vexil::settings.filename1 = file("values.coo", c.text);
-        EXPECT_EQ(ends_with([] { vexil::get_sphere_vals(); }), c.refused ? 1 : -1);
+        EXPECT_EQ(ends_with([] { return vexil::get_sphere_vals(vexil::console); }), c.refused ? 1 : -1);
         if (c.refused) {
             EXPECT_NE(output().find(c.message), std::string::npos) << output();
         }
@@ -157,7 +163,7 @@ TEST_F(ValuesTest, RenderFileValuesAreChecked) {
         SCOPED_TRACE(c.name);
         vexil::reset_all();
         std::string arg = "/c" + file("values.qzl", c.text);
-        EXPECT_EQ(ends_with([&] { vexil::load_attribute_data(arg.c_str()); }), c.refused ? 1 : -1);
+        EXPECT_EQ(ends_with([&] { return vexil::load_attribute_data(vexil::console, arg.c_str()); }), c.refused ? 1 : -1);
         if (c.refused) {
             EXPECT_NE(output().find(c.message), std::string::npos) << output();
         }
@@ -167,7 +173,7 @@ TEST_F(ValuesTest, RenderFileValuesAreChecked) {
 
 TEST_F(ValuesTest, AtomicFileValuesAreChecked) {
     std::string arg = "/f" + file("values.def", "H 0.3 1 1 1\nC 0.5 nan 0 0\n");
-    EXPECT_EQ(ends_with([&] { vexil::read_atom_data(arg.c_str()); }), 1);
+    EXPECT_EQ(ends_with([&] { return vexil::read_atom_data(vexil::console, arg.c_str()); }), 1);
     EXPECT_NE(output().find("record 2 of"), std::string::npos);
 }
 
@@ -177,13 +183,13 @@ TEST_F(ValuesTest, LongNamesAndWordsAreReadWhole) {
     std::string long_word(300, 'w');
     std::string head = "v 0 0 0\n" + long_word + " 0.1 0.2 0.3\n";
     std::string arg = "/c" + file("a_render_attribute_file_with_a_long_name.qzl", head);
-    vexil::load_attribute_data(arg.c_str());
+    vexil::load_attribute_data(vexil::console, arg.c_str());
     EXPECT_EQ(vexil::scene.ambient_l.r, 0.1);
     EXPECT_EQ(vexil::scene.ambient_l.b, 0.3);
 
     std::string coords = file("a_coordinate_file_with_a_rather_long_name.coo", "7 1 2 3\n");
     vexil::process_commandline(("/i" + coords).c_str());
-    vexil::get_sphere_vals();
+    vexil::get_sphere_vals(vexil::console);
     EXPECT_EQ(vexil::scene.spherray[0].atomic_number, 7);
     EXPECT_EQ(vexil::scene.spherray[0].center.z, 3.0);
 }

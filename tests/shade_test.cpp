@@ -22,19 +22,28 @@ void setup(vexil::Color kd) {
     scene.num_spheres = 1;
     vexil::load_n_ks();
     vexil::compute_num_lights();
-    vexil::load_light_pointers();
-    vexil::trace.inted = 0;
 }
 
-// A hit at the origin with the given normal, seen from (0, 0, 500).
-vexil::Color shade_at(double nx, double ny, double nz) {
-    vexil::Ray ray = {0, 0, 500, 0, 0, -1};
+// A hit at the origin with the given normal, as seen from (0, 0, 500).
+const vexil::Ray kView = {0, 0, 500, 0, 0, -1};
+vexil::Intersect hit_with_normal(double nx, double ny, double nz) {
     vexil::Intersect hit;
     hit.object = 0;
     hit.nx = nx;
     hit.ny = ny;
     hit.nz = nz;
-    return vexil::get_local_cont(ray, hit);
+    return hit;
+}
+
+// The cosines of light 0 at that hit.
+vexil::LightTerms terms_at(double nx, double ny, double nz) {
+    const vexil::Intersect hit = hit_with_normal(nx, ny, nz);
+    return vexil::light_terms(vexil::unit_normal(hit), vexil::unit_to_light(scene.light_s[0], hit),
+                              vexil::unit_view(kView, hit));
+}
+
+vexil::Color shade_at(double nx, double ny, double nz) {
+    return vexil::get_local_cont(scene, kView, hit_with_normal(nx, ny, nz));
 }
 
 void expect_color(vexil::Color got, double r, double g, double b) {
@@ -50,11 +59,11 @@ void expect_color(vexil::Color got, double r, double g, double b) {
 TEST(Shading, DefaultLight) {
     setup({0.435, 0.447, 0.902});
     expect_color(shade_at(0, 0, 1), 0.707895, 0.716499, 1.042734);
-    EXPECT_EQ(vexil::shade.cos_theta[0], 1.0);
-    EXPECT_EQ(vexil::shade.cos_phi[0], 1.0);
+    EXPECT_EQ(terms_at(0, 0, 1).cos_theta, 1.0);
+    EXPECT_EQ(terms_at(0, 0, 1).cos_phi, 1.0);
     expect_color(shade_at(0, 0, -1), 0.120495, 0.123819, 0.249854);
-    EXPECT_EQ(vexil::shade.cos_theta[0], 0.0);
-    EXPECT_EQ(vexil::shade.cos_phi[0], 0.0);
+    EXPECT_EQ(terms_at(0, 0, -1).cos_theta, 0.0);
+    EXPECT_EQ(terms_at(0, 0, -1).cos_phi, 0.0);
 }
 
 // A normal of any length, a light off the normal, a coloured light: the
@@ -65,8 +74,8 @@ TEST(Shading, ObliqueLight) {
     scene.light_i[0] = {1.0, 0.5, 0.25};
     vexil::Color c = shade_at(0, 0, 5);
     // cos theta = 0.8; R = (0, -0.6, 0.8); V = (0, 0, 1): cos phi = 0.8.
-    EXPECT_NEAR(vexil::shade.cos_theta[0], 0.8, 1e-15);
-    EXPECT_NEAR(vexil::shade.cos_phi[0], 0.8, 1e-15);
+    EXPECT_NEAR(terms_at(0, 0, 5).cos_theta, 0.8, 1e-15);
+    EXPECT_NEAR(terms_at(0, 0, 5).cos_phi, 0.8, 1e-15);
     const double highlight = 0.9 * std::pow(0.8, 20.0);
     expect_color(c, 0.277 + 0.44 * 1.0 * (0.8 + highlight), 0.44 * 0.5 * highlight, 0.44 * 0.25 * highlight);
 }
@@ -77,8 +86,8 @@ TEST(Shading, LightBehindSurface) {
     setup({0.2, 0.4, 0.6});
     scene.light_s[0] = {0, 0, -1000};
     vexil::Color c = shade_at(0, 0, 1);
-    EXPECT_EQ(vexil::shade.cos_theta[0], 0.0);
-    EXPECT_NEAR(vexil::shade.cos_phi[0], 1.0, 1e-15);
+    EXPECT_EQ(terms_at(0, 0, 1).cos_theta, 0.0);
+    EXPECT_NEAR(terms_at(0, 0, 1).cos_phi, 1.0, 1e-15);
     expect_color(c, 0.2 * 0.277 + 0.396, 0.4 * 0.277 + 0.396, 0.6 * 0.277 + 0.396);
 }
 

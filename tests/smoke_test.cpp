@@ -5,10 +5,11 @@
 
 #include "driver/console.h"
 #include "driver/run.h"
+#include "test_util.h"
 
 // The shipped example renders to a complete picture of the declared size.
 TEST(Smoke, ExampleRendersCompletePicture) {
-    std::string out = testing::TempDir() + "smoke.tga";
+    std::string out = vexil_test::scratch("smoke.tga");
     std::string in = std::string("/i") + VEXIL_EXAMPLES + "/bucky.coo";
     std::string t = "/t" + out;
     char* argv[] = {const_cast<char*>("vexil"), in.data(), t.data(), const_cast<char*>("/w40"),

@@ -98,3 +98,21 @@ TEST(Targa, ProgressStars) {
     }
     std::remove(tga.c_str());
 }
+
+// Rows of any length, from none to wider than the writer's buffer, mixed
+// with single pixels, come out whole and in order.
+TEST(Targa, RowsInOrder) {
+    Bytes want;
+    const Bytes got = written([&](vexil::TargaWriter& w) {
+        unsigned seed = 1;
+        for (std::size_t size : {0u, 3u, 6000u, 40000u, 3u, 65536u, 70001u, 30000u, 36000u}) {
+            Bytes row(size);
+            for (unsigned char& b : row) b = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
+            w.put_row(row.data(), row.size());
+            want.insert(want.end(), row.begin(), row.end());
+            w.put({1, 2, 3});
+            want.insert(want.end(), {1, 2, 3});
+        }
+    });
+    EXPECT_TRUE(got == want) << got.size() << " bytes, not " << want.size();
+}

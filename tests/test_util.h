@@ -3,8 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -52,13 +54,32 @@ inline RunResult run_program(const std::vector<std::string>& args) {
     return r;
 }
 
+// The test process's own scratch directory, made at first use and removed
+// with everything in it when the process ends (not by a forked child).
+inline const std::string& scratch_dir() {
+    struct Dir {
+        std::string path;
+        pid_t owner = getpid();
+        Dir() {
+            std::string templ = testing::TempDir() + "vexil-test-XXXXXX";
+            if (mkdtemp(templ.data())) path = templ;
+        }
+        ~Dir() {
+            std::error_code ignored;
+            if (!path.empty() && getpid() == owner) std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static Dir dir;
+    return dir.path;
+}
+
 // A scratch path unique to the running test.
 inline std::string scratch(const std::string& name) {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string id = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : id)
         if (c == '/') c = '_';
-    return testing::TempDir() + "vexil_" + id + "_" + name;
+    return scratch_dir() + "/" + id + "_" + name;
 }
 
 inline std::string write_file(const std::string& name, const std::string& content) {

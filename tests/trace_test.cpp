@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "cull/candidates.h"
 #include "cull/quadrants.h"
+#include "driver/rows.h"
+#include "image/targa.h"
+#include "shade/illumination.h"
 #include "scene/scene.h"
 #include "test_util.h"
+#include "trace/prepared.h"
 #include "trace/trace.h"
 
 using vexil::Quads;
@@ -84,8 +89,8 @@ TEST(Quadrants, PixelFlagsAndCheck) {
     for (const Case& c : cases) {
         vexil::reset_all();
         scene.viewer = {c.vx, 200, 1000};
-        vexil::get_ray_quads(c.x, c.y);
-        EXPECT_EQ(vexil::quads.ray_quads, c.flags) << c.vx << " " << c.x << " " << c.y;
+        EXPECT_EQ(vexil::kPatternQuads[vexil::pixel_pattern(scene.viewer, c.x, c.y)], c.flags)
+            << c.vx << " " << c.x << " " << c.y;
     }
 
     struct Check {
@@ -100,16 +105,14 @@ TEST(Quadrants, PixelFlagsAndCheck) {
         {{-1, -1, -1, -1}, {1, 1, 1, 1}, -1},
     };
     for (const Check& c : checks) {
-        vexil::quads.ray_quads = c.ray;
-        vexil::quads.quad = c.object;
-        EXPECT_EQ(vexil::check_quad_trace(), c.result);
+        EXPECT_EQ(vexil::shares_quadrant(c.ray, c.object) ? 1 : -1, c.result);
     }
 }
 
 TEST(Rays, PrimaryRay) {
     vexil::reset_all();
     scene.viewer = {200, 200, 1000};
-    Ray r = vexil::get_ray(200, 200, 0);
+    Ray r = vexil::get_ray(scene.viewer, 200, 200, 0);
     EXPECT_EQ(r.ox, 200);
     EXPECT_EQ(r.oy, 200);
     EXPECT_EQ(r.oz, 1000);
@@ -119,7 +122,7 @@ TEST(Rays, PrimaryRay) {
 
     // Starts at the truncated viewer, aims from the exact one.
     scene.viewer = {200.5, 200, 1000};
-    r = vexil::get_ray(200, 200, 0);
+    r = vexil::get_ray(scene.viewer, 200, 200, 0);
     EXPECT_EQ(r.ox, 200);
     EXPECT_EQ(r.oz, 1000);
     const double len = std::sqrt(0.25 + 1000.0 * 1000.0);
@@ -127,7 +130,7 @@ TEST(Rays, PrimaryRay) {
     EXPECT_EQ(r.dy, 0.0);
     EXPECT_DOUBLE_EQ(r.dz, -1000.0 / len);
 
-    r = vexil::get_ray(0, 400, 0);
+    r = vexil::get_ray(scene.viewer, 0, 400, 0);
     const double l2 = std::sqrt(200.5 * 200.5 + 200.0 * 200.0 + 1e6);
     EXPECT_DOUBLE_EQ(r.dx, -200.5 / l2);
     EXPECT_DOUBLE_EQ(r.dy, 200.0 / l2);
@@ -239,16 +242,14 @@ TEST(Rays, CylinderIntersection) {
         b.angles = c.angles;
         b.start = c.start;
         b.length = 60;
-        b.hit_x = b.hit_z = 12345;
         scene.cyl_radius = c.radius;
         scene.num_bonds = 1;
-        double t = vexil::check_cyl_int(c.ray, 0);
-        EXPECT_NEAR(t, c.t, 1e-9);
-        if (c.t == -1) {
-            EXPECT_EQ(b.hit_x, 12345) << "a miss leaves the last hit";
-        } else {
-            EXPECT_NEAR(b.hit_x, c.hit_x, 1e-9);
-            EXPECT_NEAR(b.hit_z, c.hit_z, 1e-9);
+        const vexil::Closest hit = vexil::check_cyl_int(scene, c.ray, 0);
+        EXPECT_EQ(hit.object, 200);
+        EXPECT_NEAR(hit.t, c.t, 1e-9);
+        if (c.t != -1) {
+            EXPECT_NEAR(hit.frame_x, c.hit_x, 1e-9);
+            EXPECT_NEAR(hit.frame_z, c.hit_z, 1e-9);
         }
     }
 }
@@ -262,14 +263,13 @@ TEST(Rays, HitPointAndNormal) {
     scene.sph_cptr[1] = &scene.spherray[1].center;
     scene.num_bonds = 2;
     scene.bondarray[0].angles = {0, 0, 0};
-    scene.bondarray[0].hit_x = 9.6;
-    scene.bondarray[0].hit_z = 0.0;
     scene.bondarray[1].angles = {0, 0, -90};
-    scene.bondarray[1].hit_x = 9.6;
-    scene.bondarray[1].hit_z = 0.0;
+    const vexil::PreparedScene p = vexil::freeze_scene(scene, 400, 400);
+    auto info = [&](Ray ray, int16_t object, double t, double frame_x = 0, double frame_z = 0) {
+        return vexil::get_intersect_info(p, ray, {object, t, frame_x, frame_z});
+    };
 
-    vexil::trace.t[0] = 1790.4;
-    vexil::Intersect hit = vexil::get_intersect_info({200, 200, 1000, 0, 0, -1}, 0);
+    vexil::Intersect hit = info({200, 200, 1000, 0, 0, -1}, 0, 1790.4);
     EXPECT_EQ(hit.object, 0);
     EXPECT_EQ(hit.px, 200);
     EXPECT_EQ(hit.py, 200);
@@ -277,38 +277,33 @@ TEST(Rays, HitPointAndNormal) {
     EXPECT_EQ(hit.nz, 10.0);
 
     // Toward zero on both sides.
-    vexil::trace.t[0] = 12.9;
-    hit = vexil::get_intersect_info({0, 0, 0, 1, -1, 0}, 0);
+    hit = info({0, 0, 0, 1, -1, 0}, 0, 12.9);
     EXPECT_EQ(hit.px, 12);
     EXPECT_EQ(hit.py, -12);
 
     // The normal runs from the centre to the truncated hit point.
-    vexil::trace.t[1] = 1782.3;
-    hit = vexil::get_intersect_info({110, 200, 1000, 0, 0, -1}, 1);
+    hit = info({110, 200, 1000, 0, 0, -1}, 1, 1782.3);
     EXPECT_EQ(hit.pz, -782);
     EXPECT_EQ(hit.nx, 9.5);
     EXPECT_EQ(hit.ny, 0.0);
     EXPECT_EQ(hit.nz, 8.0);
 
     // Bond normals are turned from the bond frame into screen space.
-    vexil::trace.t[200] = vexil::trace.t[201] = 5;
-    hit = vexil::get_intersect_info({0, 0, 0, 1, 0, 0}, 200);
+    hit = info({0, 0, 0, 1, 0, 0}, 200, 5, 9.6, 0.0);
     EXPECT_EQ(hit.object, 200);
     EXPECT_NEAR(hit.nx, 9.6, 1e-12);
     EXPECT_NEAR(hit.ny, 0.0, 1e-12);
     EXPECT_NEAR(hit.nz, 0.0, 1e-12);
-    hit = vexil::get_intersect_info({0, 0, 0, 1, 0, 0}, 201);
+    hit = info({0, 0, 0, 1, 0, 0}, 201, 5, 9.6, 0.0);
     EXPECT_NEAR(hit.nx, 0.0, 1e-8);
     EXPECT_NEAR(hit.ny, -9.6, 1e-12);
     EXPECT_NEAR(hit.nz, 0.0, 1e-12);
-    scene.bondarray[1].hit_x = 0.0;
-    scene.bondarray[1].hit_z = 9.6;
-    hit = vexil::get_intersect_info({0, 0, 0, 1, 0, 0}, 201);
+    hit = info({0, 0, 0, 1, 0, 0}, 201, 5, 0.0, 9.6);
     EXPECT_NEAR(hit.nx, 0.0, 1e-12);
     EXPECT_NEAR(hit.ny, 0.0, 1e-12);
     EXPECT_NEAR(hit.nz, 9.6, 1e-12);
 
-    EXPECT_EQ(vexil::get_intersect_info({0, 0, 0, 1, 0, 0}, -1).object, -1);
+    EXPECT_EQ(info({0, 0, 0, 1, 0, 0}, -1, 0).object, -1);
 }
 
 namespace {
@@ -322,17 +317,37 @@ void build(const std::string& coo, int w, int h, const std::function<void()>& ad
     vexil::settings.filename1 = vexil_test::write_file("scene.coo", coo);
     scene.viewer = {w / 2.0, h / 2.0, 1000.0};
     vexil_test::capture([&] {
-        vexil::get_sphere_vals();
+        vexil::get_sphere_vals(vexil::console);
         adjust();
         vexil::prepare_scene();
     });
 }
 
-vexil::Intersect search(int16_t x, int16_t y) {
-    Ray ray = vexil::get_ray(x, y, 0);
-    vexil::get_ray_quads(x, y);
-    return vexil::get_closest_intersection(ray);
-}
+// The closest-hit search of the primary ray of pixel (x, y), as the pixel
+// loop makes it, on the scene as built.
+struct Search {
+    vexil::PreparedScene prepared = vexil::freeze_scene(scene, vexil::settings.width, vexil::settings.height);
+    vexil::RowScratch scratch;
+
+    vexil::Intersect at(int16_t x, int16_t y) {
+        scratch.sweep.start_row(prepared.cull, y);
+        int run_end;
+        const vexil::ObjectSet candidates =
+            scratch.sweep.at(prepared.cull, x, vexil::pixel_pattern(scene.viewer, x, y), &run_end);
+        const Ray ray = vexil::get_ray(scene.viewer, x, y, 0);
+        return vexil::get_intersect_info(prepared, ray,
+                                         vexil::closest_primary_hit(prepared, candidates, ray, scratch.ray));
+    }
+    const double* t() const { return scratch.ray.t.data(); }
+    // The bytes of pixel (x, y) as the pixel loop writes them.
+    vexil::Bgr pixel(int x, int y) {
+        std::vector<uint8_t> row(3 * static_cast<std::size_t>(prepared.width));
+        vexil::render_row(prepared, scratch, y, row.data());
+        return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+    }
+};
+
+bool same(vexil::Bgr a, vexil::Bgr b) { return a.b == b.b && a.g == b.g && a.r == b.r; }
 
 }  // namespace
 
@@ -341,10 +356,11 @@ TEST(ClosestHit, ChoiceAndTies) {
     // A large atom far from the viewer and a small one before it, in both orders.
     for (const char* coo : {"15 0 0 -1\n1 0 0 2\n", "1 0 0 2\n15 0 0 -1\n"}) {
         build(coo, 40, 40);
-        vexil::Intersect hit = search(20, 20);
+        Search search;
+        vexil::Intersect hit = search.at(20, 20);
         int front = scene.spherray[0].atomic_number == 1 ? 0 : 1;
         EXPECT_EQ(hit.object, front) << coo;
-        EXPECT_GT(vexil::trace.t[1 - front], vexil::trace.t[front]);
+        EXPECT_GT(search.t()[1 - front], search.t()[front]);
     }
     // Two atoms of different elements at one place and of one radius: the
     // later one is chosen, and the pixel takes its colour.
@@ -352,34 +368,37 @@ TEST(ClosestHit, ChoiceAndTies) {
         scene.elements[2].radius = scene.elements[1].radius;
         scene.dist_threshold = -1;
     });
-    vexil::Intersect hit = search(20, 20);
-    EXPECT_EQ(vexil::trace.t[0], vexil::trace.t[1]);
+    Search search;
+    vexil::Intersect hit = search.at(20, 20);
+    EXPECT_EQ(search.t()[0], search.t()[1]);
     EXPECT_EQ(hit.object, 1);
-    Ray ray = vexil::get_ray(20, 20, 0);
-    vexil::ray_trace(ray, 0);
-    EXPECT_EQ(vexil::trace.inted, 1);
+    const Ray ray = vexil::get_ray(scene.viewer, 20, 20, 0);
+    const vexil::Bgr nitrogen = vexil::pixel_bytes(vexil::get_local_cont(scene, ray, hit));
+    hit.object = 0;
+    const vexil::Bgr carbon = vexil::pixel_bytes(vexil::get_local_cont(scene, ray, hit));
+    EXPECT_FALSE(same(nitrogen, carbon));
+    EXPECT_TRUE(same(search.pixel(20, 20), nitrogen));
 
     // A miss: background, no object.
-    EXPECT_EQ(search(0, 0).object, -1);
-    vexil::Color c = vexil::ray_trace(vexil::get_ray(0, 0, 0), 0);
-    EXPECT_EQ(vexil::trace.inted, -1);
-    EXPECT_EQ(c.r, 1.0);
-    EXPECT_EQ(c.g, 1.0);
-    EXPECT_EQ(c.b, 1.0);
+    EXPECT_EQ(search.at(0, 0).object, -1);
+    EXPECT_TRUE(same(search.pixel(0, 0), {255, 255, 255}));
 }
 
-// An object whose flags share no quadrant with the pixel is not tested,
-// even by a ray that would meet it.
+// An object whose flags share no quadrant with the pixel is not a candidate
+// of its ray, even where the ray would meet it.
 TEST(ClosestHit, QuadrantGate) {
     build("6 0.5 0.5 0\n", 40, 40);  // wholly in the upper right quadrant
     ASSERT_EQ(scene.spherray[0].quads, (Quads{-1, 1, -1, -1}));
-    const Ray down = {34, 34, 0, 0, 0, -1};  // straight through the atom
-    vexil::get_ray_quads(10, 10);            // a lower left pixel
-    EXPECT_EQ(vexil::get_closest_intersection(down).object, -1);
-    vexil::get_ray_quads(30, 30);
-    EXPECT_EQ(vexil::get_closest_intersection(down).object, 0);
-    vexil::get_ray_quads(20, 10);  // on the vertical line: every quadrant
-    EXPECT_EQ(vexil::get_closest_intersection(down).object, 0);
+    Search search;
+    auto gate_passes = [&](int16_t x, int16_t y) {
+        bool found = false;
+        search.prepared.cull.gate[vexil::pixel_pattern(scene.viewer, x, y)].for_each([&](int o) { found |= o == 0; });
+        return found;
+    };
+    EXPECT_FALSE(gate_passes(10, 10));  // a lower left pixel
+    EXPECT_TRUE(gate_passes(30, 30));
+    EXPECT_TRUE(gate_passes(20, 10));  // on the vertical line: every quadrant
+    EXPECT_EQ(search.at(28, 28).object, 0);  // the ray through the atom's centre
 }
 
 // A bond is hit between its atoms; the atoms win where they cover it.
@@ -387,10 +406,76 @@ TEST(ClosestHit, BondBetweenAtoms) {
     // Two hydrogens 1.5 apart along x.
     build("1 -0.75 0 0\n1 0.75 0 0\n", 200, 200);
     ASSERT_EQ(scene.num_bonds, 1);
-    EXPECT_EQ(search(100, 100).object, 200);
-    EXPECT_EQ(search(100, 130).object, -1);
+    Search search;
+    EXPECT_EQ(search.at(100, 100).object, 200);
+    EXPECT_EQ(search.at(100, 130).object, -1);
     // multk = 100 / 0.75; the first atom's centre lands on x = 0 in space, at
     // 1000 / 1800 of that on the picture plane.
     int16_t x = static_cast<int16_t>(100 - 100 * 1000.0 / 1800.0);
-    EXPECT_EQ(search(x, 100).object, 0);
+    EXPECT_EQ(search.at(x, 100).object, 0);
+}
+
+// Oblique bonds turned about two or three axes: wherever the search meets
+// the cylinder, the hit lies on its surface and the normal stands square on
+// the bond's axis, as long as the radius, pointing from the axis to the hit.
+TEST(ClosestHit, ObliqueBondsUnderTurns) {
+    struct Case {
+        const char* coo;  // two atoms without a sphere, 1.41 apart
+        std::array<int16_t, 3> turns;
+    };
+    const std::vector<Case> cases = {
+        {"17 -0.5 -0.4 -0.3\n17 0.5 0.4 0.3\n", {30, 45, 0}},
+        {"17 -0.5 -0.4 -0.3\n17 0.5 0.4 0.3\n", {0, 60, -35}},
+        {"17 -0.5 -0.4 -0.3\n17 0.5 0.4 0.3\n", {20, -50, 110}},
+        {"17 0.3 -0.5 0.4\n17 -0.3 0.5 -0.4\n", {-75, 15, 140}},
+        {"17 0 0 -0.7\n17 0.1 0 0.7\n", {40, 0, 65}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.coo << c.turns[0] << " " << c.turns[1] << " " << c.turns[2]);
+        build(c.coo, 200, 200, [&] { vexil::settings.xyz_rotation = c.turns; });
+        ASSERT_EQ(scene.num_bonds, 1);
+        const vexil::Bond& bond = scene.bondarray[0];
+        const vexil::Point a = scene.spherray[bond.atom1].center, b = scene.spherray[bond.atom2].center;
+        const double len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+        const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len, uz = (b.z - a.z) / len;
+        const double radius = scene.cyl_radius;
+        // Distance of a point from the axis line.
+        auto off_axis = [&](double px, double py, double pz) {
+            const double dx = px - a.x, dy = py - a.y, dz = pz - a.z;
+            const double along = dx * ux + dy * uy + dz * uz;
+            return std::sqrt(dx * dx + dy * dy + dz * dz - along * along);
+        };
+        Search search;
+        int hits = 0;
+        for (int16_t y = 0; y < 200; y += 3) {
+            for (int16_t x = 0; x < 200; x += 3) {
+                const vexil::Intersect hit = search.at(x, y);
+                if (hit.object != 200) continue;
+                ++hits;
+                const double n = std::sqrt(hit.nx * hit.nx + hit.ny * hit.ny + hit.nz * hit.nz);
+                EXPECT_NEAR(n, radius, 1e-9 * radius) << x << " " << y;
+                EXPECT_NEAR((hit.nx * ux + hit.ny * uy + hit.nz * uz) / n, 0.0, 1e-9) << x << " " << y;
+                // The hit point and the origins are truncated to whole numbers.
+                EXPECT_NEAR(off_axis(hit.px, hit.py, hit.pz), radius, 4.0) << x << " " << y;
+                EXPECT_LT(off_axis(hit.px - hit.nx, hit.py - hit.ny, hit.pz - hit.nz), 4.0) << x << " " << y;
+            }
+        }
+        EXPECT_GT(hits, 100);
+    }
+}
+
+// The pixel loop's tables belong to one picture: after a one-atom scene, a
+// reset and an empty scene, nothing of the atom is left to be searched.
+TEST(ClosestHit, EachPictureBuildsItsOwnTables) {
+    build("6 0 0 1\n", 40, 40);
+    {
+        Search search;
+        EXPECT_EQ(search.at(20, 20).object, 0);
+    }
+    vexil::reset_all();
+    vexil::settings.width = vexil::settings.height = 40;
+    scene.viewer = {20, 20, 1000};
+    Search empty;
+    EXPECT_EQ(empty.at(20, 20).object, -1);
+    EXPECT_TRUE(same(empty.pixel(20, 20), {255, 255, 255}));
 }

@@ -3,43 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scene/scene.h"
-
 namespace vexil {
 
 namespace {
 
-struct Box {
-    int x0, x1, y0, y1;  // inclusive pixel ranges; x0 > x1 when never met
-};
-
-struct Event {
-    int x;
-    int16_t object;
-    bool start;
-};
-
-struct Culling {
-    bool built = false;
-    std::array<Box, kMaxObjects> box{};
-    ObjectSet boxed;       // objects with a box
-    ObjectSet everywhere;  // objects kept for every pixel
-    std::array<ObjectSet, 5> gate;
-
-    // Row sweep state.
-    int rows_from = 0, rows_to = 0;  // rows for which `events` is valid
-    std::array<Event, 2 * kMaxObjects> events{};
-    int num_events = 0;
-    int sweep_row = -1, sweep_x = -1, cursor = 0;
-    ObjectSet active;
-};
-
-Culling culling;
-
 // The pixel box of the sphere (c, r) as seen from the viewer, or false when
 // the sphere reaches the viewer's depth (or is not a finite sphere).
-bool project(const Point& c, double r, Box* out) {
-    const Point& v = scene.viewer;
+bool project(const Point& v, double width, double height, const Point& c, double r, CullTables::Box* out) {
     r = std::fabs(r);
     // The primary rays start at the truncated viewer (less than a unit off in
     // x and y) and the tests round: widen the sphere well beyond both.
@@ -61,71 +31,48 @@ bool project(const Point& c, double r, Box* out) {
     }
     if (!(std::isfinite(lo_x) && std::isfinite(hi_x) && std::isfinite(lo_y) && std::isfinite(hi_y)))
         return false;
-    const double w = settings.width, h = settings.height;
-    auto clamp_pixel = [](double p, double size) {
-        return static_cast<int>(std::clamp(p, -1.0, size));
-    };
-    out->x0 = clamp_pixel(std::floor(lo_x) - 1.0, w);
-    out->x1 = clamp_pixel(std::ceil(hi_x) + 1.0, w);
-    out->y0 = clamp_pixel(std::floor(lo_y) - 1.0, h);
-    out->y1 = clamp_pixel(std::ceil(hi_y) + 1.0, h);
+    auto clamp_pixel = [](double p, double size) { return static_cast<int>(std::clamp(p, -1.0, size)); };
+    out->x0 = clamp_pixel(std::floor(lo_x) - 1.0, width);
+    out->x1 = clamp_pixel(std::ceil(hi_x) + 1.0, width);
+    out->y0 = clamp_pixel(std::floor(lo_y) - 1.0, height);
+    out->y1 = clamp_pixel(std::ceil(hi_y) + 1.0, height);
     return true;
-}
-
-void add_object(int o, const Point& c, double r, const Quads& q) {
-    for (int p = 0; p < 5; ++p)
-        if (shares_quadrant(q, kPatternQuads[p])) culling.gate[p].add(o);
-    Box b;
-    if (!project(c, r, &b)) {
-        culling.everywhere.add(o);
-        return;
-    }
-    if (b.x0 > b.x1 || b.y0 > b.y1) return;
-    culling.box[o] = b;
-    culling.boxed.add(o);
-}
-
-// Collects the x events of the objects whose box spans row y, and the rows
-// for which that list stays the same.
-void build_row_events(int y) {
-    Culling& k = culling;
-    k.rows_from = 0;
-    k.rows_to = 1 << 30;
-    k.num_events = 0;
-    k.boxed.for_each([&](int o) {
-        const Box& b = k.box[o];
-        if (b.y0 <= y && y <= b.y1) {
-            k.events[k.num_events++] = {b.x0, static_cast<int16_t>(o), true};
-            k.events[k.num_events++] = {b.x1 + 1, static_cast<int16_t>(o), false};
-            k.rows_from = std::max(k.rows_from, b.y0);
-            k.rows_to = std::min(k.rows_to, b.y1 + 1);
-        } else if (b.y0 > y) {
-            k.rows_to = std::min(k.rows_to, b.y0);
-        } else {
-            k.rows_from = std::max(k.rows_from, b.y1 + 1);
-        }
-    });
-    std::sort(k.events.begin(), k.events.begin() + k.num_events,
-              [](const Event& a, const Event& b) { return a.x < b.x; });
 }
 
 }  // namespace
 
-void build_candidates() {
-    culling = Culling{};
+CullTables build_culling(const SceneTables& scene, double width, double height) {
+    CullTables k;
+    k.viewer_x = scene.viewer.x;
+    auto add = [&](int o, const Point& c, double r, const Quads& q) {
+        for (int p = 0; p < 5; ++p)
+            if (shares_quadrant(q, kPatternQuads[p])) k.gate[p].add(o);
+        CullTables::Box b;
+        if (!project(scene.viewer, width, height, c, r, &b)) {
+            k.everywhere.add(o);
+            return;
+        }
+        if (b.x0 > b.x1 || b.y0 > b.y1) return;
+        k.box[o] = b;
+        k.events[k.num_events++] = {b.x0, static_cast<int16_t>(o), true};
+        k.events[k.num_events++] = {b.x1 + 1, static_cast<int16_t>(o), false};
+    };
     for (int i = 0; i < scene.num_spheres; ++i) {
         const Sphere& s = scene.spherray[i];
-        add_object(i, s.center, scene.sph_radius[i], s.quads);
+        add(i, s.center, scene.sph_radius[i], s.quads);
     }
     for (int j = 0; j < scene.num_bonds; ++j) {
         const Bond& b = scene.bondarray[j];
-        add_object(kBondBase + j, b.bound_center, b.bound_radius, b.quads);
+        add(kBondBase + j, b.bound_center, b.bound_radius, b.quads);
     }
-    culling.built = true;
+    // Events at one x may come in any order: an object's box ends after it starts.
+    std::sort(k.events.begin(), k.events.begin() + k.num_events,
+              [](const SweepEvent& a, const SweepEvent& b) { return a.x < b.x; });
+    return k;
 }
 
-int pixel_pattern(int16_t x, int16_t y) {
-    const double vx = scene.viewer.x, vy = scene.viewer.y;
+int pixel_pattern(const Point& viewer, int16_t x, int16_t y) {
+    const double vx = viewer.x, vy = viewer.y;
     const double px = x, py = y;
     if (px > vx && py > vy) return 1;
     if (px > vx && py < vy) return 3;
@@ -134,37 +81,46 @@ int pixel_pattern(int16_t x, int16_t y) {
     return 4;
 }
 
-const ObjectSet& gate_set(int pattern) {
-    if (!culling.built) build_candidates();
-    return culling.gate[pattern];
+void RowSweep::start_row(const CullTables& cull, int y) {
+    if (&cull != cull_ || y < rows_from_ || y >= rows_to_) {
+        // The events of the boxes that span row y, and the rows around it
+        // whose list is the same.
+        cull_ = &cull;
+        rows_from_ = 0;
+        rows_to_ = 1 << 30;
+        num_events_ = 0;
+        for (int i = 0; i < cull.num_events; ++i) {
+            const SweepEvent& e = cull.events[i];
+            const CullTables::Box& b = cull.box[e.object];
+            if (b.y0 <= y && y <= b.y1) {
+                events_[num_events_++] = e;
+                rows_from_ = std::max(rows_from_, b.y0);
+                rows_to_ = std::min(rows_to_, b.y1 + 1);
+            } else if (b.y0 > y) {
+                rows_to_ = std::min(rows_to_, b.y0);
+            } else {
+                rows_from_ = std::max(rows_from_, b.y1 + 1);
+            }
+        }
+    }
+    cursor_ = 0;
+    active_ = cull.everywhere;
 }
 
-ObjectSet primary_candidates(int16_t x, int16_t y, int pattern, int* run_end) {
-    Culling& k = culling;
-    if (!k.built) build_candidates();
-    if (y < k.rows_from || y >= k.rows_to || k.sweep_row < 0) {
-        build_row_events(y);
-        k.sweep_row = -1;
+ObjectSet RowSweep::at(const CullTables& cull, int x, int pattern, int* run_end) {
+    while (cursor_ < num_events_ && events_[cursor_].x <= x) {
+        const SweepEvent& e = events_[cursor_++];
+        if (e.start) active_.add(e.object);
+        else active_.remove(e.object);
     }
-    if (y != k.sweep_row || x < k.sweep_x) {
-        k.sweep_row = y;
-        k.cursor = 0;
-        k.active = k.everywhere;
-    }
-    while (k.cursor < k.num_events && k.events[k.cursor].x <= x) {
-        const Event& e = k.events[k.cursor++];
-        if (e.start) k.active.add(e.object);
-        else k.active.remove(e.object);
-    }
-    k.sweep_x = x;
     // The set changes at the next event, and where the pixel's quadrant
     // changes at the vertical line through the viewer.
-    int end = k.cursor < k.num_events ? k.events[k.cursor].x : 1 << 30;
-    const double vx = scene.viewer.x;
+    int end = cursor_ < num_events_ ? events_[cursor_].x : 1 << 30;
+    const double vx = cull.viewer_x;
     if (x < vx) end = std::min(end, static_cast<int>(std::ceil(vx)));
     else if (x == vx) end = std::min(end, x + 1);
     *run_end = end;
-    return k.active & k.gate[pattern];
+    return active_ & cull.gate[pattern];
 }
 
 }  // namespace vexil

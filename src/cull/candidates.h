@@ -2,13 +2,14 @@
 // atom, and every bond's bounding sphere (which gates its cylinder test), is
 // projected from the viewer onto the picture plane and given a conservative
 // box of pixels whose primary rays can meet it; objects that reach the
-// viewer's depth are kept for every pixel.  The pixel loop then sweeps each
-// row, so that the candidates of a pixel, in ascending object index, cost a
-// few word operations to find.
+// viewer's depth are kept for every pixel.  A row sweep then finds the
+// candidates of each pixel, in ascending object index, in a few word
+// operations.
 #pragma once
 
 #include <cstdint>
 
+#include "scene/scene.h"
 #include "scene/types.h"
 
 namespace vexil {
@@ -38,14 +39,10 @@ struct ObjectSet {
     }
 };
 
-// Builds the pixel boxes and the quadrant-gate sets from the prepared scene;
-// part of scene preparation, after the quadrant flags.
-void build_candidates();
-
 // The quadrant pattern of a pixel: 0 to 3 for a pixel inside one quadrant,
 // 4 for a pixel on a dividing line (all four quadrants); and the pixel's
 // flags for each pattern.
-int pixel_pattern(int16_t x, int16_t y);
+int pixel_pattern(const Point& viewer, int16_t x, int16_t y);
 // Whether two sets of flags have a quadrant in common.
 inline bool shares_quadrant(const Quads& a, const Quads& b) {
     for (int i = 0; i < 4; ++i)
@@ -55,12 +52,46 @@ inline bool shares_quadrant(const Quads& a, const Quads& b) {
 inline constexpr Quads kPatternQuads[5] = {
     {1, -1, -1, -1}, {-1, 1, -1, -1}, {-1, -1, 1, -1}, {-1, -1, -1, 1}, {1, 1, 1, 1}};
 
-// Every object that passes the quadrant gate for a pixel of that pattern.
-const ObjectSet& gate_set(int pattern);
+// Where an object's pixel box starts or ends along a row.
+struct SweepEvent {
+    int x;
+    int16_t object;
+    bool start;
+};
 
-// The objects that the primary ray of pixel (x, y) can meet, narrowed by the
-// quadrant gate.  Cheapest when called in pixel-loop order.  `run_end` gets
-// the column up to which (exclusive) the pixels of the row have the same set.
-ObjectSet primary_candidates(int16_t x, int16_t y, int pattern, int* run_end);
+// The culling tables of one picture.
+struct CullTables {
+    struct Box {
+        int x0, x1, y0, y1;  // inclusive pixel ranges
+    };
+    std::array<Box, kMaxObjects> box{};
+    ObjectSet everywhere;               // objects kept for every pixel
+    std::array<ObjectSet, 5> gate;      // what passes the quadrant gate, per pattern
+    std::array<SweepEvent, 2 * kMaxObjects> events{};  // of all boxes, by x
+    int num_events = 0;
+    double viewer_x = 0.0;
+};
+
+// From the prepared scene (quadrant flags and bounding spheres filled).
+CullTables build_culling(const SceneTables& scene, double width, double height);
+
+// The candidates of the pixels of one row, left to right.
+class RowSweep {
+  public:
+    void start_row(const CullTables& cull, int y);
+    // The objects that the primary ray of pixel x of the row can meet,
+    // narrowed by the quadrant gate; x must not decrease within a row.
+    // `run_end` gets the column up to which (exclusive) the pixels have the
+    // same set.
+    ObjectSet at(const CullTables& cull, int x, int pattern, int* run_end);
+
+  private:
+    const CullTables* cull_ = nullptr;  // the tables the row events are of
+    int rows_from_ = 0, rows_to_ = 0;    // the rows they hold for
+    std::array<SweepEvent, 2 * kMaxObjects> events_{};
+    int num_events_ = 0;
+    int cursor_ = 0;
+    ObjectSet active_;
+};
 
 }  // namespace vexil

@@ -4,8 +4,6 @@
 
 namespace vexil {
 
-QuadScratch quads;
-
 void get_bounds() {
     for (int k = 0; k < scene.num_bonds; ++k) {
         Bond& b = scene.bondarray[k];
@@ -16,8 +14,8 @@ void get_bounds() {
     }
 }
 
-Quads quads_of(double cx, double cy, double r) {
-    const double vx = scene.viewer.x, vy = scene.viewer.y;
+Quads quads_of(const Point& viewer, double cx, double cy, double r) {
+    const double vx = viewer.x, vy = viewer.y;
     bool right = cx - r > vx, left = cx + r < vx;
     bool above = cy - r > vy, below = cy + r < vy;
     if (right && above) return {-1, 1, -1, -1};
@@ -30,27 +28,15 @@ Quads quads_of(double cx, double cy, double r) {
 void fill_sphere_quads() {
     for (int i = 0; i < scene.num_spheres; ++i) {
         Sphere& s = scene.spherray[i];
-        s.quads = quads_of(s.center.x, s.center.y, scene.sph_radius[i]);
+        s.quads = quads_of(scene.viewer, s.center.x, s.center.y, scene.sph_radius[i]);
     }
 }
 
 void fill_bound_quads() {
     for (int k = 0; k < scene.num_bonds; ++k) {
         Bond& b = scene.bondarray[k];
-        b.quads = quads_of(b.bound_center.x, b.bound_center.y, b.bound_radius);
+        b.quads = quads_of(scene.viewer, b.bound_center.x, b.bound_center.y, b.bound_radius);
     }
-}
-
-void get_ray_quads(int16_t x, int16_t y) {
-    quads.pattern = pixel_pattern(x, y);
-    quads.ray_quads = kPatternQuads[quads.pattern];
-    quads.pixel_x = x;
-    quads.pixel_y = y;
-    quads.candidates = primary_candidates(x, y, quads.pattern, &quads.run_end);
-}
-
-int16_t check_quad_trace() {
-    return shares_quadrant(quads.ray_quads, quads.quad) ? 1 : -1;
 }
 
 }  // namespace vexil

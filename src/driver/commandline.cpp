@@ -51,6 +51,8 @@ void get_rotation(const char* arg, std::string& text, int axis) {
 
 }  // namespace
 
+void end_run(int status) { throw RunEnd{status}; }
+
 void display_description() {
     for (const char* line : kTitle) say("%s", line);
     say("\nCommand-Line parameters:\n\n");
@@ -102,8 +104,12 @@ void process_commandline(const char* arg) {
         case 'x': get_rotation(arg, settings.xrot, 0); break;
         case 'y': get_rotation(arg, settings.yrot, 1); break;
         case 'z': get_rotation(arg, settings.zrot, 2); break;
-        case 'f': read_atom_data(arg); break;
-        case 'c': load_attribute_data(arg); break;
+        case 'f':
+            if (!read_atom_data(console, arg)) end_run(1);
+            break;
+        case 'c':
+            if (!load_attribute_data(console, arg)) end_run(1);
+            break;
         case 'l': settings.lockout = 1; break;
         default: say("invalid switch. \n"); break;
     }

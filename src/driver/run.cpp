@@ -6,27 +6,24 @@
 #include "driver/commandline.h"
 #include "driver/console.h"
 #include "driver/keyboard.h"
+#include "driver/row_pipeline.h"
 #include "image/targa.h"
 #include "output/output_file.h"
 #include "scene/scene.h"
-#include "shade/illumination.h"
-#include "trace/trace.h"
+#include "trace/prepared.h"
 
 namespace vexil {
 
 void reset_all() {
     reset_scene();
     reset_settings();
-    quads = QuadScratch{};
-    trace = TraceScratch{};
-    shade = ShadeTables{};
 }
 
-void prepare_scene() {
+bool prepare_scene() {
     load_pointers();
-    get_bonds();
+    if (!get_bonds(console)) return false;
     load_cyl_pointers();
-    get_multk();
+    if (!get_multk(console)) return false;
     mov_spheres();
     adjust_lengths();
     load_n_ks();
@@ -36,45 +33,16 @@ void prepare_scene() {
     compute_num_lights();
     fill_sphere_quads();
     fill_bound_quads();
-    build_candidates();
-    prepare_primary_rays();
-    load_light_pointers();
+    return true;
 }
 
 namespace {
 
-// Returns false when a key press ended the loop.
-bool pixel_loop(TargaWriter& out, const KeyWatch& keys) {
-    const double width = settings.width, height = settings.height;
-    const double s = height / 50;
-    const Bgr background = pixel_bytes(scene.background);
-    for (double row = 0.0; row < height; row += 1.0) {
-        double whole;
-        if (std::modf(row / s, &whole) == 0.0) {
-            say("*");
-            say_flush();
-        }
-        for (double column = 0.0; column < width; column += 1.0) {
-            if (keys.pressed()) return false;
-            const int16_t x = static_cast<int16_t>(column), y = static_cast<int16_t>(row);
-            get_ray_quads(x, y);
-            if (quads.candidates.empty()) {
-                // Nothing can be met here or in the rest of the run: the trace
-                // would return the background.
-                trace.inted = kNoObject;
-                out.put(background);
-                for (int rest = quads.run_end - x - 1; rest > 0 && column + 1.0 < width; --rest) {
-                    if (keys.pressed()) return false;
-                    column += 1.0;
-                    out.put(background);
-                }
-                continue;
-            }
-            Ray ray = get_ray(x, y, 0);
-            out.write_zeb_file(ray_trace(ray, 0));
-        }
-    }
-    return true;
+// The progress bar: a star where the row number is a whole multiple of a
+// fiftieth of the height.
+bool earns_star(int y, double height) {
+    double whole;
+    return std::modf(y / (height / 50), &whole) == 0.0;
 }
 
 int render() {
@@ -87,20 +55,29 @@ int render() {
     TargaWriter out(image.stream());
     out.put_targa_header(settings.width, settings.height);
     scene.viewer = {settings.width / 2, settings.height / 2, 1000.0};
-    get_sphere_vals();
-    if (scene.filehere == 0) return 1;
-    prepare_scene();
+    if (!get_sphere_vals(console) || !prepare_scene()) return 1;
+    const PreparedScene prepared = freeze_scene(scene, settings.width, settings.height);
     say("generating image file %s\n", settings.filename3.c_str());
     say("\n%% Complete\n");
     say("0    |    |    |    |    |    |    |    |    |    100\n");
     KeyWatch keys;
     keys.start(settings.lockout != 0);
-    if (!pixel_loop(out, keys)) {
-        keys.stop();
+    const double height = settings.height;
+    const bool complete = render_rows(
+        prepared, worker_count(), [&] { return keys.pressed(); },
+        [&](int y, const uint8_t* bytes, std::size_t size) {
+            if (earns_star(y, height)) {
+                say("*");
+                say_flush();
+            }
+            out.put_row(bytes, size);
+        },
+        nullptr);
+    keys.stop();
+    if (!complete) {
         say("\nProgram Terminated....key press\n");
         return 1;
     }
-    keys.stop();
     out.flush();
     if (!image.commit()) {
         say("error writing file %s \n", settings.filename3.c_str());

@@ -7,11 +7,13 @@ namespace vexil {
 // One run of the program; returns the exit status.
 int run(int argc, char** argv);
 
-// Every table and setting back to the state of a fresh process.
+// The scene tables and settings back to their built-in state; everything
+// the pixel loop uses is built per picture from them.
 void reset_all();
 
-// Scene preparation, from the atoms as read to the quadrant flags and the
-// light tables, in the order that carries meaning.
-void prepare_scene();
+// Scene preparation, from the atoms as read to the quadrant flags, in the
+// order that carries meaning; freeze_scene then builds the tables of the
+// pixel loop.  False when the run cannot go on (its message printed).
+bool prepare_scene();
 
 }  // namespace vexil

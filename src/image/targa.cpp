@@ -1,5 +1,7 @@
 #include "image/targa.h"
 
+#include <cstring>
+
 namespace vexil {
 
 void TargaWriter::put_targa_header(double width, double height) {
@@ -11,6 +13,18 @@ void TargaWriter::put_targa_header(double width, double height) {
         24, 0};
     flush();
     std::fwrite(header, 1, sizeof header, file_);
+}
+
+void TargaWriter::put_row(const uint8_t* bytes, std::size_t size) {
+    if (size == 0) return;  // an empty row may have no bytes at all
+    // A long row goes straight to the file, after what is buffered.
+    if (used_ + size > sizeof buffer_ || size > sizeof buffer_ / 2) flush();
+    if (size > sizeof buffer_ / 2) {
+        std::fwrite(bytes, 1, size, file_);
+        return;
+    }
+    std::memcpy(buffer_ + used_, bytes, size);
+    used_ += size;
 }
 
 void TargaWriter::flush() {

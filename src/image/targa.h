@@ -43,6 +43,8 @@ class TargaWriter {
         buffer_[used_++] = p.g;
         buffer_[used_++] = p.r;
     }
+    // A whole row of pixel bytes at once.
+    void put_row(const uint8_t* bytes, std::size_t size);
     void flush();
 
   private:

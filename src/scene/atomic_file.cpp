@@ -3,24 +3,23 @@
 // element it sets; the symbol is read and never looked at.
 #include <cstdio>
 
-#include "driver/console.h"
 #include "scene/formatted_input.h"
 #include "scene/read_checks.h"
 #include "scene/scene.h"
 
 namespace vexil {
 
-void read_atom_data(const char* arg) {
+bool read_atom_data(std::FILE* out, const char* arg) {
     const char* name = arg + 2;
     std::FILE* f = std::fopen(name, "r");
     if (!f) {
-        say("cannot open %s !\n", name);
-        say("\nTHE ATOMIC DATA FILE IS NOT IN THE PRESENT");
-        say(" DIRECTORY.....\n");
-        say("....Using the default radius and color values \n");
-        return;
+        std::fprintf(out, "cannot open %s !\n", name);
+        std::fprintf(out, "\nTHE ATOMIC DATA FILE IS NOT IN THE PRESENT");
+        std::fprintf(out, " DIRECTORY.....\n");
+        std::fprintf(out, "....Using the default radius and color values \n");
+        return true;
     }
-    say("%s is opened for radius and color attributes !\n", name);
+    std::fprintf(out, "%s is opened for radius and color attributes !\n", name);
     FormattedInput in(f);
     for (int record = 0; record < kNumElements; ++record) {
         char symbol = 0;
@@ -30,8 +29,8 @@ void read_atom_data(const char* arg) {
         for (int k = 0; k < numbers; ++k) {
             if (!all_finite({v[k]})) {
                 std::fclose(f);
-                say("record %d of %s: a value is not a finite number\n", record + 1, name);
-                end_run(1);
+                std::fprintf(out, "record %d of %s: a value is not a finite number\n", record + 1, name);
+                return false;
             }
         }
         Element& e = scene.elements[record];
@@ -39,6 +38,7 @@ void read_atom_data(const char* arg) {
         for (int k = 0; k < numbers; ++k) *fields[k] = v[k];
     }
     std::fclose(f);
+    return true;
 }
 
 }  // namespace vexil

@@ -2,12 +2,11 @@
 // the centres as read; then each bond's cylinder frame in screen space.
 #include <cmath>
 
-#include "driver/console.h"
 #include "scene/scene.h"
 
 namespace vexil {
 
-void get_bonds() {
+bool get_bonds(std::FILE* out) {
     for (Bond& b : scene.bondarray) {
         b.atom1 = -1;
         b.atom2 = -1;
@@ -23,10 +22,10 @@ void get_bonds() {
             double d = std::sqrt(dx * dx + dy * dy + dz * dz);
             if (d > scene.dist_threshold) continue;
             if (count == kMaxBonds) {
-                say("\n\nERROR: Too Many bonds computed!!!. Lower bond_length threshold.\n");
-                say("NOTE: Number of bonds limited to 300.");
-                say("\nContact Pelloran if application requires more bonds.\n");
-                end_run(1);
+                std::fprintf(out, "\n\nERROR: Too Many bonds computed!!!. Lower bond_length threshold.\n");
+                std::fprintf(out, "NOTE: Number of bonds limited to 300.");
+                std::fprintf(out, "\nContact Pelloran if application requires more bonds.\n");
+                return false;
             }
             Bond& bond = scene.bondarray[count++];
             bond.atom1 = static_cast<int16_t>(i);
@@ -35,7 +34,8 @@ void get_bonds() {
         }
     }
     scene.num_bonds = static_cast<int16_t>(count);
-    say("\n%d bonds are calculated to exist in this molecule.\n", count);
+    std::fprintf(out, "\n%d bonds are calculated to exist in this molecule.\n", count);
+    return true;
 }
 
 void load_cyl_pointers() {

@@ -2,14 +2,13 @@
 // input, and each atom's element radius and colour.
 #include <cstdio>
 
-#include "driver/console.h"
 #include "scene/formatted_input.h"
 #include "scene/read_checks.h"
 #include "scene/scene.h"
 
 namespace vexil {
 
-void get_sphere_vals() {
+bool get_sphere_vals(std::FILE* out) {
     for (Sphere& s : scene.spherray) {
         s.atomic_number = 0;
         s.center = {0.0, 0.0, 0.0};
@@ -17,11 +16,11 @@ void get_sphere_vals() {
     const char* name = settings.filename1.c_str();
     std::FILE* f = std::fopen(name, "r");
     if (!f) {
-        say("cannot open %s !\n", name);
-        say("\nMAKE SURE THE FILE SPECIFIED IS IN THE PRESENT");
-        say(" DIRECTORY.....\n");
+        std::fprintf(out, "cannot open %s !\n", name);
+        std::fprintf(out, "\nMAKE SURE THE FILE SPECIFIED IS IN THE PRESENT");
+        std::fprintf(out, " DIRECTORY.....\n");
         scene.filehere = 0;
-        return;
+        return false;
     }
     FormattedInput in(f);
     bool in_list = true;  // records after the list's end are read but never used
@@ -33,8 +32,8 @@ void get_sphere_vals() {
         Sphere& s = scene.spherray[i];
         if (in_list && got >= 1 && !fits_int16(number)) {
             std::fclose(f);
-            say("record %d of %s: the atomic number %ld does not fit in 16 bits\n", i + 1, name, number);
-            end_run(1);
+            std::fprintf(out, "record %d of %s: the atomic number %ld does not fit in 16 bits\n", i + 1, name, number);
+            return false;
         }
         if (got >= 1) s.atomic_number = static_cast<int16_t>(number);
         if (got >= 2) s.center.x = x;
@@ -43,11 +42,12 @@ void get_sphere_vals() {
         if (s.atomic_number == 0) in_list = false;
         if (in_list && !all_finite({s.center.x, s.center.y, s.center.z})) {
             std::fclose(f);
-            say("record %d of %s: a coordinate is not a finite number\n", i + 1, name);
-            end_run(1);
+            std::fprintf(out, "record %d of %s: a coordinate is not a finite number\n", i + 1, name);
+            return false;
         }
     }
     std::fclose(f);
+    return true;
 }
 
 void load_pointers() {

@@ -2,8 +2,8 @@
 // rotations of the command line, and the move to the depth behind the
 // picture plane.
 #include <cmath>
+#include <cstdio>
 
-#include "driver/console.h"
 #include "scene/scene.h"
 
 namespace vexil {
@@ -39,7 +39,7 @@ void rotation_matrix(int axis, double radians, double* m) {
     }
 }
 
-void get_multk() {
+bool get_multk(std::FILE* out) {
     double best = 0.0;
     int far = 0;
     for (int i = 0; i < scene.num_spheres; ++i) {
@@ -55,11 +55,12 @@ void get_multk() {
     double squared = f.x * f.x + f.y * f.y + f.z * f.z;
     double multk = squared > 0.0 ? std::sqrt(half * half / squared) : 0.0;
     if (!(squared > 0.0) || !std::isfinite(multk)) {
-        say("cannot scale the molecule: no atom lies away from the coordinate origin\n");
-        end_run(1);
+        std::fprintf(out, "cannot scale the molecule: no atom lies away from the coordinate origin\n");
+        return false;
     }
     scene.multk = multk;
-    say("The image scaling constant is calculated to be %f\n", scene.multk);
+    std::fprintf(out, "The image scaling constant is calculated to be %f\n", scene.multk);
+    return true;
 }
 
 Sphere rotate_point(Sphere s) {

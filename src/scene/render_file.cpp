@@ -2,7 +2,6 @@
 // numbers, in a fixed order; the label is read whole and never looked at.
 #include <cstdio>
 
-#include "driver/console.h"
 #include "scene/formatted_input.h"
 #include "scene/read_checks.h"
 #include "scene/scene.h"
@@ -12,8 +11,9 @@ namespace vexil {
 namespace {
 
 // Reads one record of `count` doubles into `fields`; a field whose number is
-// missing or unreadable keeps its value.
-void read_doubles(FormattedInput& in, std::FILE* f, int record, const char* name,
+// missing or unreadable keeps its value.  False for a number that is not
+// finite.
+bool read_doubles(std::FILE* out, FormattedInput& in, std::FILE* f, int record, const char* name,
                   std::initializer_list<double*> fields) {
     double v[7] = {};
     int got = 0;
@@ -26,8 +26,8 @@ void read_doubles(FormattedInput& in, std::FILE* f, int record, const char* name
     for (int k = 0; k < got; ++k) {
         if (!all_finite({v[k]})) {
             std::fclose(f);
-            say("record %d of %s: a value is not a finite number\n", record, name);
-            end_run(1);
+            std::fprintf(out, "record %d of %s: a value is not a finite number\n", record, name);
+            return false;
         }
     }
     int k = 0;
@@ -35,45 +35,47 @@ void read_doubles(FormattedInput& in, std::FILE* f, int record, const char* name
         if (k >= got) break;
         *field = v[k++];
     }
+    return true;
 }
 
 }  // namespace
 
-void load_attribute_data(const char* arg) {
+bool load_attribute_data(std::FILE* out, const char* arg) {
     const char* name = arg + 2;
     std::FILE* f = std::fopen(name, "r");
     if (!f) {
-        say("cannot open %s !\n", name);
-        say("\nTHE ATTRIBUTE DATA FILE IS NOT IN THE PRESENT");
-        say(" DIRECTORY.....\n");
-        say("....Using the default attribute values \n");
-        return;
+        std::fprintf(out, "cannot open %s !\n", name);
+        std::fprintf(out, "\nTHE ATTRIBUTE DATA FILE IS NOT IN THE PRESENT");
+        std::fprintf(out, " DIRECTORY.....\n");
+        std::fprintf(out, "....Using the default attribute values \n");
+        return true;
     }
-    say("%s is opened for image rendering attributes !\n", name);
+    std::fprintf(out, "%s is opened for image rendering attributes !\n", name);
     SceneTables& s = scene;
     FormattedInput in(f);
-    read_doubles(in, f, 1, name, {&s.viewer_record.x, &s.viewer_record.y, &s.viewer_record.z});
-    read_doubles(in, f, 2, name, {&s.ambient_l.r, &s.ambient_l.g, &s.ambient_l.b});
+    if (!read_doubles(out, in, f, 1, name, {&s.viewer_record.x, &s.viewer_record.y, &s.viewer_record.z})) return false;
+    if (!read_doubles(out, in, f, 2, name, {&s.ambient_l.r, &s.ambient_l.g, &s.ambient_l.b})) return false;
     for (int i = 0; i < kMaxLights; ++i) {
         Point& p = s.light_s[i];
         Color& c = s.light_i[i];
-        read_doubles(in, f, 3 + i, name, {&s.ff[i], &p.x, &p.y, &p.z, &c.r, &c.g, &c.b});
+        if (!read_doubles(out, in, f, 3 + i, name, {&s.ff[i], &p.x, &p.y, &p.z, &c.r, &c.g, &c.b})) return false;
     }
-    read_doubles(in, f, 8, name, {&s.ks[0]});
-    read_doubles(in, f, 9, name, {&s.n[0]});
-    read_doubles(in, f, 10, name, {&s.background.r, &s.background.g, &s.background.b});
+    if (!read_doubles(out, in, f, 8, name, {&s.ks[0]})) return false;
+    if (!read_doubles(out, in, f, 9, name, {&s.n[0]})) return false;
+    if (!read_doubles(out, in, f, 10, name, {&s.background.r, &s.background.g, &s.background.b})) return false;
     long inscreen = 0;
     if (in.scan("sd ", {&inscreen}) == 1) {
         if (!fits_int16(inscreen)) {
             std::fclose(f);
-            say("record 11 of %s: the depth %ld does not fit in 16 bits\n", name, inscreen);
-            end_run(1);
+            std::fprintf(out, "record 11 of %s: the depth %ld does not fit in 16 bits\n", name, inscreen);
+            return false;
         }
         s.inscreen = static_cast<int16_t>(inscreen);
     }
-    read_doubles(in, f, 12, name, {&s.cyl_radius, &s.cyl_colors.r, &s.cyl_colors.g, &s.cyl_colors.b});
-    read_doubles(in, f, 13, name, {&s.dist_threshold});
+    if (!read_doubles(out, in, f, 12, name, {&s.cyl_radius, &s.cyl_colors.r, &s.cyl_colors.g, &s.cyl_colors.b})) return false;
+    if (!read_doubles(out, in, f, 13, name, {&s.dist_threshold})) return false;
     std::fclose(f);
+    return true;
 }
 
 void load_n_ks() {

@@ -31,6 +31,4 @@ void reset_settings() {
     settings.lockout = 0;
 }
 
-void end_run(int status) { throw RunEnd{status}; }
-
 }  // namespace vexil

@@ -3,6 +3,7 @@
 // loop; `reset_scene` restores the built-in state of a fresh run.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "scene/elements.h"
@@ -66,32 +67,29 @@ extern Settings settings;
 void reset_scene();     // built-in element table, render settings, empty tables
 void reset_settings();  // built-in command-line settings
 
-// Ends the run from anywhere below the driver with the given exit status;
-// the driver catches it, cleans up and returns the status.
-struct RunEnd {
-    int status;
-};
-[[noreturn]] void end_run(int status);
+// The readers and the preparation print to the stream they are handed (the
+// driver's console); those returning bool return false when the run cannot
+// go on, their message printed.
 
-// Coordinate input.
-void get_sphere_vals();
+// Coordinate input: false also when the file cannot be opened.
+bool get_sphere_vals(std::FILE* out);
 void load_pointers();
 
 // Attribute files (the whole switch text, slash and letter included).
-void read_atom_data(const char* arg);
-void load_attribute_data(const char* arg);
+bool read_atom_data(std::FILE* out, const char* arg);
+bool load_attribute_data(std::FILE* out, const char* arg);
 void load_n_ks();
 void compute_num_lights();
 
 // Placement.
-void get_multk();
+bool get_multk(std::FILE* out);
 void mov_spheres();
 Sphere rotate_point(Sphere s);
 void do_ctm(double* v, const double* m);
 void rotation_matrix(int axis, double radians, double* m);  // axis 0 = x, 1 = y, 2 = z
 
 // Bonds.
-void get_bonds();
+bool get_bonds(std::FILE* out);
 void load_cyl_pointers();
 void adjust_lengths();
 void rotate_bonds();

@@ -37,8 +37,6 @@ struct Bond {
     double length = 0.0;
     Point start;                        // cylinder base, origin of the bond frame
     std::array<double, 3> angles{};     // degrees about x, y, z: frame +y onto the bond
-    double hit_x = 0.0;                 // latest hit in the bond frame
-    double hit_z = 0.0;
     Point bound_center;
     double bound_radius = 0.0;
     Quads quads{};

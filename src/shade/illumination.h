@@ -2,23 +2,28 @@
 // diffuse and a Phong specular term.  No shadows.
 #pragma once
 
+#include "scene/scene.h"
 #include "scene/types.h"
 #include "trace/trace.h"
 
 namespace vexil {
 
-struct ShadeTables {
-    std::array<const Point*, kMaxLights> light_sptr{};
-    std::array<const Color*, kMaxLights> light_iptr{};
-    std::array<double, kMaxLights> cos_theta{};
-    std::array<double, kMaxLights> cos_phi{};
+// The cosines of one light at a surface point, from the unit normal, the
+// unit vector toward the light and the unit vector toward the viewer: between
+// the normal and the light (diffuse) and between the reflected light and the
+// view (specular), both clamped at 0.
+struct LightTerms {
+    double cos_theta, cos_phi;
 };
+LightTerms light_terms(const Point& n, const Point& l, const Point& v);
 
-extern ShadeTables shade;
+// The unit vectors of a hit seen along a ray: the normal, and the view
+// vector (toward the ray's origin), and the unit vector toward a light.
+Point unit_normal(const Intersect& hit);
+Point unit_view(const Ray& ray, const Intersect& hit);
+Point unit_to_light(const Point& light, const Intersect& hit);
 
-void load_light_pointers();
-Color get_local_cont(Ray ray, Intersect hit);
-void get_costp(int16_t i, const Point* light, Ray ray, Intersect hit);
-Color get_intensities(const Color* kd);
+// The colour of the hit object at the hit, lit by the scene's lights in use.
+Color get_local_cont(const SceneTables& scene, const Ray& ray, const Intersect& hit);
 
 }  // namespace vexil

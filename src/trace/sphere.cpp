@@ -1,5 +1,6 @@
-// The ray-sphere test in its half-b form; the nearer root is returned as
-// computed, so a sphere behind the origin or around it gives t <= 0.
+// The ray-sphere test of any ray in its half-b form; the nearer root is
+// returned as computed, so a sphere behind the origin or around it gives
+// t <= 0.
 #include "shade/vector.h"
 #include "trace/trace.h"
 

@@ -1,11 +1,13 @@
-// Ray tracing: primary rays, the closest-hit search over atoms and bonds,
-// the sphere and cylinder tests and the hit record.
+// Ray tracing: rays, the sphere and cylinder tests and the records of a hit.
+// The primary rays' tables and search are in trace/prepared.h.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
+#include "scene/scene.h"
 #include "scene/types.h"
+#include "trace/bond_frame.h"
 
 namespace vexil {
 
@@ -20,50 +22,20 @@ struct Intersect {
     int16_t object = kNoObject;
 };
 
-// What the primary rays of the picture share, worked out once: they all
-// start at the truncated viewer, so each sphere's offset from that origin
-// and each bond's frame origin are the same for every pixel.
-struct PrimaryAtom {
-    Point oc;  // origin minus centre
-    double c;  // oc . oc - radius^2
+// The object a ray meets first: its ray parameter and, for a bond, where the
+// ray meets the cylinder in the bond frame (x and z; y runs along the bond).
+struct Closest {
+    int16_t object = kNoObject;
+    double t = 0.0;
+    double frame_x = 0.0, frame_z = 0.0;
 };
 
-struct BondFrame {
-    double cos[3], sin[3];  // of the negated bond angles, about x, y, z
-    Point bound_oc;         // origin minus bounding-sphere centre
-    double bound_c;
-    double ox, oy, oz;      // the primary origin in the bond frame, whole numbers
-    double c;               // ox^2 + oz^2 - cyl_radius^2
-    double to_screen[3][16];  // rotate_ray's matrices for the bond's own angles
-};
+// The ray from the truncated viewer toward (x, y, z), aimed from the exact one.
+Ray get_ray(const Point& viewer, int16_t x, int16_t y, int16_t z);
 
-struct TraceScratch {
-    std::array<double, kMaxObjects> t{};  // ray parameter per object, -1.0 for no hit
-    int16_t inted = kNoObject;            // object being shaded
-
-    // The latest primary ray built, and the pixel it was built for.
-    Ray last_ray;
-    int16_t last_x = 0, last_y = 0, last_z = 1;
-    bool primary_ready = false;
-    std::array<PrimaryAtom, kMaxAtoms> atoms{};
-    std::array<BondFrame, kMaxBonds> frames{};
-
-    uint64_t sphere_tests = 0;    // atoms and bounding spheres
-    uint64_t cylinder_tests = 0;
-};
-
-extern TraceScratch trace;
-
-// Works out the shared parts of the primary rays; part of scene preparation.
-void prepare_primary_rays();
-
-Ray get_ray(int16_t x, int16_t y, int16_t z);
-Color ray_trace(Ray ray, int16_t depth);
-Intersect get_closest_intersection(Ray ray);
-Intersect get_intersect_info(Ray ray, int16_t object);
-
+// The ray tests for any ray.
 double check_sphere_intersection(const Point* center, double radius, Ray ray);
-double check_cyl_int(Ray ray, int16_t k);
+Closest check_cyl_int(const SceneTables& scene, Ray ray, int16_t k);
 Ray rotate_ray(Ray ray, const double* angles);
 Ray rotate_ray_neg(Ray ray, const double* angles);
 Point translate_point(Point p, const Point* q);
@@ -77,9 +49,32 @@ inline double sphere_root(double a, double b, double c) {
     return (-b - std::sqrt(disc)) / a;
 }
 
+// Where a ray meets a cylinder in its bond frame: t (-1.0 for a miss) and
+// the frame x and z of the hit.
+struct CylinderHit {
+    double t = -1.0;
+    double x = 0.0, z = 0.0;
+};
+
 // The cylinder test in the bond frame, from the frame origin (whole numbers),
-// the frame direction and c = ox^2 + oz^2 - R^2; records the hit in the bond.
-double cylinder_hit(Bond& bond, double ox, double oy, double oz, double dx, double dy, double dz,
-                    double c);
+// the frame direction, c = ox^2 + oz^2 - R^2 and the cylinder's length.
+inline CylinderHit cylinder_hit(double length, double ox, double oy, double oz, double dx, double dy, double dz,
+                                double c) {
+    double a = dx * dx + dz * dz;
+    double b = 2 * (ox * dx + oz * dz);
+    if (a == 0.0) return {};
+    double disc = b * b - 4 * a * c;
+    double t;
+    if (disc < 0.0) return {};
+    if (disc == 0.0) {
+        t = -b / (2 * a);
+    } else {
+        t = (-b - std::sqrt(disc)) / (2 * a);
+        if (!(t > 0.0)) return {};
+    }
+    double y = oy + t * dy;
+    if (y < 0.0 || y > length) return {};
+    return {t, ox + t * dx, oz + t * dz};
+}
 
 }  // namespace vexil
