@@ -36,12 +36,22 @@ class TargaWriter {
     TargaWriter& operator=(const TargaWriter&) = delete;
 
     void put_targa_header(double width, double height);
+    // The header of a picture stored top row first, 24-bit or, with alpha,
+    // 32-bit with 8 alpha bits.
+    void put_top_first_header(int width, int height, bool alpha);
     void write_zeb_file(Color c) { put(pixel_bytes(c)); }
     void put(Bgr p) {
         if (used_ + 3 > sizeof buffer_) flush();
         buffer_[used_++] = p.b;
         buffer_[used_++] = p.g;
         buffer_[used_++] = p.r;
+    }
+    void put(Bgr p, uint8_t alpha) {
+        if (used_ + 4 > sizeof buffer_) flush();
+        buffer_[used_++] = p.b;
+        buffer_[used_++] = p.g;
+        buffer_[used_++] = p.r;
+        buffer_[used_++] = alpha;
     }
     void flush();
 

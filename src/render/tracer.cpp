@@ -1,0 +1,115 @@
+#include "render/tracer.h"
+
+#include <cmath>
+
+#include "render/geometry.h"
+
+namespace vexil::render {
+
+namespace {
+
+// The entry distance of the ray into the box, or a negative value when it
+// misses or the box lies beyond `limit`.
+inline double box_entry(const Box& b, const Vec& o, const double inv[3], double limit) {
+    const double oc[3] = {o.x, o.y, o.z};
+    double near = 0.0, far = limit;
+    for (int k = 0; k < 3; ++k) {
+        double t0 = (b.lo[k] - oc[k]) * inv[k];
+        double t1 = (b.hi[k] - oc[k]) * inv[k];
+        if (t0 > t1) std::swap(t0, t1);
+        // NaN (origin on a slab of an axis the ray runs along) keeps the box.
+        if (t0 > near) near = t0;
+        if (t1 < far) far = t1;
+        if (near > far) return -1.0;
+    }
+    return near;
+}
+
+inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {
+    const uint32_t n = static_cast<uint32_t>(s.balls.size());
+    if (prim < n) {
+        const Ball& b = s.balls[prim];
+        return ball_root(ray.o, ray.d, Vec{b.x, b.y, b.z}, b.r);
+    }
+    const uint32_t h = prim - n;
+    const Stick& st = s.sticks[h >> 1];
+    const Ball& from = s.balls[(h & 1) ? st.b : st.a];
+    const Vec u = (h & 1) ? Vec{-st.ux, -st.uy, -st.uz} : Vec{st.ux, st.uy, st.uz};
+    return stick_root(ray.o, ray.d, Vec{from.x, from.y, from.z}, u, st.half, s.bond_radius);
+}
+
+}  // namespace
+
+bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
+    if (bvh.nodes.empty()) return false;
+    const double inv[3] = {1.0 / ray.d.x, 1.0 / ray.d.y, 1.0 / ray.d.z};
+    const bool negative[3] = {ray.d.x < 0.0, ray.d.y < 0.0, ray.d.z < 0.0};
+    double best = INFINITY;
+    uint32_t best_prim = 0;
+    uint32_t stack[128];
+    int top = 0;
+    uint32_t at = 0;
+    if (box_entry(bvh.nodes[0].box, ray.o, inv, best) < 0.0) return false;
+    for (;;) {
+        const Node& node = bvh.nodes[at];
+        if (node.count > 0) {
+            for (uint32_t i = node.index; i < node.index + node.count; ++i) {
+                const uint32_t prim = bvh.prims[i];
+                const double t = primitive_root(s, prim, ray);
+                if (t > 0.0 && (t < best || (t == best && prim < best_prim))) {
+                    best = t;
+                    best_prim = prim;
+                }
+            }
+        } else {
+            // Nearer child first along the split axis.
+            uint32_t first = at + 1, second = node.index;
+            if (negative[node.axis]) std::swap(first, second);
+            const double t1 = box_entry(bvh.nodes[first].box, ray.o, inv, best);
+            const double t2 = box_entry(bvh.nodes[second].box, ray.o, inv, best);
+            if (t1 >= 0.0 && t2 >= 0.0) {
+                stack[top++] = second;
+                at = first;
+                continue;
+            }
+            if (t1 >= 0.0) {
+                at = first;
+                continue;
+            }
+            if (t2 >= 0.0) {
+                at = second;
+                continue;
+            }
+        }
+        if (top == 0) break;
+        at = stack[--top];
+    }
+    if (best == INFINITY) return false;
+    hit.t = best;
+    hit.prim = best_prim;
+    return true;
+}
+
+Rgb surface_color(const Scene& s, const Lighting& lighting, const Ray& ray, const Hit& hit) {
+    const Vec p = ray.o + hit.t * ray.d;
+    const uint32_t n = static_cast<uint32_t>(s.balls.size());
+    Vec normal;
+    Rgb base;
+    if (hit.prim < n) {
+        const Ball& b = s.balls[hit.prim];
+        normal = unit(p - Vec{b.x, b.y, b.z});
+        base = element_color(s.element[hit.prim]);
+    } else {
+        const uint32_t h = hit.prim - n;
+        const Stick& st = s.sticks[h >> 1];
+        const uint32_t atom = (h & 1) ? st.b : st.a;
+        const Ball& from = s.balls[atom];
+        const Vec u{st.ux, st.uy, st.uz};
+        const Vec w = p - Vec{from.x, from.y, from.z};
+        normal = unit(w - dot(w, u) * u);
+        base = s.bond_color ? *s.bond_color : element_color(s.element[atom]);
+    }
+    return shade(lighting, base, normal, unit(-1.0 * ray.d));
+}
+
+}  // namespace vexil::render
