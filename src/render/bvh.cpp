@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <thread>
 
 namespace vexil::render {
@@ -37,9 +36,12 @@ Box primitive_box(const Scene& s, uint32_t prim) {
 
 namespace {
 
+// A primitive while the tree is built: its box in floats, only to decide
+// splits (the nodes' own boxes are exact, from primitive_box).
 struct Entry {
-    float c[3];  // centre, only to decide splits
+    float lo[3], hi[3];
     uint32_t prim;
+    float centre(int k) const { return lo[k] + hi[k]; }  // twice the centre
 };
 
 Box merge(const Box& a, const Box& b) {
@@ -51,76 +53,174 @@ Box merge(const Box& a, const Box& b) {
     return r;
 }
 
-// Node counts of subtrees by their primitive count: a range of n splits into
-// n/2 and n - n/2, so every subtree's place in the array is known before it
-// is built, and threads can fill disjoint parts of it.
-class NodeCounts {
-  public:
-    uint64_t of(uint64_t n) {
-        if (n <= kLeafSize) return 1;
-        auto it = memo_.find(n);
-        if (it != memo_.end()) return it->second;
-        const uint64_t c = 1 + of(n / 2) + of(n - n / 2);
-        memo_[n] = c;
-        return c;
-    }
+constexpr int kBins = 16;
 
-  private:
-    std::map<uint64_t, uint64_t> memo_;
+struct Bin {
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    uint64_t count = 0;
+    void add(const float* l, const float* h) {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], l[k]);
+            hi[k] = std::max(hi[k], h[k]);
+        }
+    }
+    double half_area() const {
+        if (count == 0) return 0.0;
+        const double x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+        return x * y + y * z + z * x;
+    }
 };
+
+// A subtree in its own node array; inner nodes hold their right child's
+// offset from themselves, so subtrees built apart are joined by copying.
+using Nodes = std::vector<Node>;
 
 struct Builder {
     const Scene& scene;
     std::vector<Entry>& entries;
-    std::vector<Node>& nodes;
     std::vector<uint32_t>& prims;
-    std::map<uint64_t, uint64_t> counts;  // filled before the threads start
+    int threads, depth0;  // threads in all; parallel levels at the root
 
-    uint64_t count(uint64_t n) const { return n <= kLeafSize ? 1 : counts.at(n); }
-
-    Box build(uint64_t begin, uint64_t end, uint64_t at, int spare_threads) {
-        Node& node = nodes[at];
-        const uint64_t n = end - begin;
-        if (n <= kLeafSize) {
-            std::sort(entries.begin() + begin, entries.begin() + end,
-                      [](const Entry& a, const Entry& b) { return a.prim < b.prim; });
-            Box box = primitive_box(scene, entries[begin].prim);
-            for (uint64_t i = begin; i < end; ++i) {
-                prims[i] = entries[i].prim;
-                box = merge(box, primitive_box(scene, entries[i].prim));
-            }
-            node = Node{box, static_cast<uint32_t>(begin), static_cast<uint16_t>(n), 0};
-            return box;
+    Box leaf(uint64_t begin, uint64_t end, Nodes& out) {
+        std::sort(entries.begin() + begin, entries.begin() + end,
+                  [](const Entry& a, const Entry& b) { return a.prim < b.prim; });
+        Box box = primitive_box(scene, entries[begin].prim);
+        for (uint64_t i = begin; i < end; ++i) {
+            prims[i] = entries[i].prim;
+            box = merge(box, primitive_box(scene, entries[i].prim));
         }
-        float lo[3], hi[3];
-        for (int k = 0; k < 3; ++k) lo[k] = hi[k] = entries[begin].c[k];
-        for (uint64_t i = begin + 1; i < end; ++i)
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = std::min(lo[k], entries[i].c[k]);
-                hi[k] = std::max(hi[k], entries[i].c[k]);
+        out.push_back(Node{box, static_cast<uint32_t>(begin), static_cast<uint16_t>(end - begin), 0});
+        return box;
+    }
+
+    // Where to split [begin, end): binned surface-area heuristic over the
+    // centres; the median of the widest axis when the centres coincide
+    // or no binned split separates them.
+    uint64_t split(uint64_t begin, uint64_t end, int& axis, int workers) {
+        // Large ranges are scanned in chunks on `workers` threads; bins and
+        // bounds merge exactly (minima, maxima, counts), so the split is the
+        // same for any number of workers.
+        const uint64_t n = end - begin;
+        const int chunks = n >= (1u << 16) ? std::max(1, workers) : 1;
+        auto in_chunks = [&](auto&& scan) {
+            if (chunks == 1) return scan(0, begin, end);
+            std::vector<std::thread> pool;
+            for (int c = 0; c < chunks; ++c)
+                pool.emplace_back(scan, c, begin + n * c / chunks, begin + n * (c + 1) / chunks);
+            for (auto& t : pool) t.join();
+        };
+        std::vector<Bin> bounds(chunks);
+        in_chunks([&](int c, uint64_t from, uint64_t to) {
+            for (uint64_t i = from; i < to; ++i) {
+                const float ce[3] = {entries[i].centre(0), entries[i].centre(1), entries[i].centre(2)};
+                bounds[c].add(ce, ce);
             }
-        int axis = 0;
+        });
+        float lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = bounds[0].lo[k];
+            hi[k] = bounds[0].hi[k];
+            for (int c = 1; c < chunks; ++c) {
+                lo[k] = std::min(lo[k], bounds[c].lo[k]);
+                hi[k] = std::max(hi[k], bounds[c].hi[k]);
+            }
+        }
+        axis = 0;
         for (int k = 1; k < 3; ++k)
             if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
-        const uint64_t mid = begin + n / 2;
-        std::nth_element(entries.begin() + begin, entries.begin() + mid, entries.begin() + end,
-                         [axis](const Entry& a, const Entry& b) {
-                             return a.c[axis] < b.c[axis] || (a.c[axis] == b.c[axis] && a.prim < b.prim);
-                         });
-        const uint64_t left = at + 1, right = left + count(mid - begin);
-        Box lbox, rbox;
-        if (spare_threads > 0) {
-            const int give = spare_threads / 2;
-            std::thread t([&] { lbox = build(begin, mid, left, give); });
-            rbox = build(mid, end, right, spare_threads - 1 - give);
-            t.join();
-        } else {
-            lbox = build(begin, mid, left, 0);
-            rbox = build(mid, end, right, 0);
+        // Only the widest axis is binned: a third of the work, and on
+        // molecules nearly always the axis the full search would pick.
+        bool binned[3] = {false, false, false};
+        binned[axis] = hi[axis] > lo[axis];
+        float scale[3];
+        for (int k = 0; k < 3; ++k) scale[k] = hi[k] > lo[k] ? kBins / (hi[k] - lo[k]) : 0.0f;
+        std::vector<Bin> chunk_bins(static_cast<size_t>(chunks) * 3 * kBins);
+        in_chunks([&](int c, uint64_t from, uint64_t to) {
+            Bin* bins = &chunk_bins[static_cast<size_t>(c) * 3 * kBins];
+            for (uint64_t i = from; i < to; ++i)
+                for (int k = 0; k < 3; ++k) {
+                    if (!binned[k]) continue;
+                    const int b = std::min(kBins - 1, static_cast<int>((entries[i].centre(k) - lo[k]) * scale[k]));
+                    bins[k * kBins + b].add(entries[i].lo, entries[i].hi);
+                    ++bins[k * kBins + b].count;
+                }
+        });
+        double best_cost = INFINITY;
+        int best_axis = -1, best_bin = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (!binned[k]) continue;
+            Bin bins[kBins];
+            for (int c = 0; c < chunks; ++c)
+                for (int b = 0; b < kBins; ++b) {
+                    const Bin& from = chunk_bins[(static_cast<size_t>(c) * 3 + k) * kBins + b];
+                    bins[b].add(from.lo, from.hi);
+                    bins[b].count += from.count;
+                }
+            // Costs of cutting after bin b: area x count of both sides.
+            double right_cost[kBins];
+            Bin acc;
+            for (int b = kBins - 1; b > 0; --b) {
+                acc.add(bins[b].lo, bins[b].hi);
+                acc.count += bins[b].count;
+                right_cost[b] = acc.half_area() * static_cast<double>(acc.count);
+            }
+            acc = Bin();
+            for (int b = 0; b < kBins - 1; ++b) {
+                acc.add(bins[b].lo, bins[b].hi);
+                acc.count += bins[b].count;
+                if (acc.count == 0 || acc.count == n) continue;
+                const double cost = acc.half_area() * static_cast<double>(acc.count) + right_cost[b + 1];
+                if (cost < best_cost) {
+                    best_cost = cost;
+                    best_axis = k;
+                    best_bin = b;
+                }
+            }
         }
-        const Box box = merge(lbox, rbox);
-        nodes[at] = Node{box, static_cast<uint32_t>(right), 0, static_cast<uint16_t>(axis)};
-        return box;
+        if (best_axis >= 0) {
+            axis = best_axis;
+            const float sc = scale[axis], base = lo[axis];
+            auto mid = std::partition(entries.begin() + begin, entries.begin() + end, [&](const Entry& e) {
+                return std::min(kBins - 1, static_cast<int>((e.centre(axis) - base) * sc)) <= best_bin;
+            });
+            const uint64_t m = static_cast<uint64_t>(mid - entries.begin());
+            if (m > begin && m < end) return m;
+        }
+        const uint64_t mid = begin + (end - begin) / 2;
+        const int a = axis;
+        std::nth_element(entries.begin() + begin, entries.begin() + mid, entries.begin() + end,
+                         [a](const Entry& x, const Entry& y) {
+                             return x.centre(a) < y.centre(a) || (x.centre(a) == y.centre(a) && x.prim < y.prim);
+                         });
+        return mid;
+    }
+
+    // Builds [begin, end) into `out`; subtrees of the top `parallel_depth`
+    // levels are built on threads of their own.  The tree does not depend
+    // on the depth, only the time does.
+    Box build(uint64_t begin, uint64_t end, Nodes& out, int parallel_depth) {
+        if (end - begin <= kLeafSize) return leaf(begin, end, out);
+        int axis;
+        const uint64_t mid = split(begin, end, axis, parallel_depth > 0 ? std::max(1, threads >> (depth0 - parallel_depth)) : 1);
+        const size_t at = out.size();
+        out.push_back(Node{});
+        Box lbox, rbox;
+        if (parallel_depth > 0) {
+            Nodes right;
+            std::thread t([&] { rbox = build(mid, end, right, parallel_depth - 1); });
+            lbox = build(begin, mid, out, parallel_depth - 1);
+            t.join();
+            // Right-child offsets are relative, so the subtree moves as it is.
+            const size_t first_right = out.size();
+            out.insert(out.end(), right.begin(), right.end());
+            out[at] = Node{merge(lbox, rbox), static_cast<uint32_t>(first_right - at), 0, static_cast<uint16_t>(axis)};
+        } else {
+            lbox = build(begin, mid, out, 0);
+            const size_t first_right = out.size();
+            rbox = build(mid, end, out, 0);
+            out[at] = Node{merge(lbox, rbox), static_cast<uint32_t>(first_right - at), 0, static_cast<uint16_t>(axis)};
+        }
+        return out[at].box;
     }
 };
 
@@ -131,29 +231,30 @@ Bvh build_bvh(const Scene& s, int threads) {
     const uint64_t total = s.primitives();
     if (total == 0) return bvh;
     std::vector<Entry> entries(total);
-    for (uint64_t p = 0; p < total; ++p) {
-        const Box b = primitive_box(s, static_cast<uint32_t>(p));
-        entries[p] = Entry{{static_cast<float>((b.lo[0] + b.hi[0]) / 2.0),
-                            static_cast<float>((b.lo[1] + b.hi[1]) / 2.0),
-                            static_cast<float>((b.lo[2] + b.hi[2]) / 2.0)},
-                           static_cast<uint32_t>(p)};
+    auto fill = [&](uint64_t from, uint64_t to) {
+        for (uint64_t p = from; p < to; ++p) {
+            const Box b = primitive_box(s, static_cast<uint32_t>(p));
+            Entry& e = entries[p];
+            for (int k = 0; k < 3; ++k) {
+                e.lo[k] = static_cast<float>(b.lo[k]);
+                e.hi[k] = static_cast<float>(b.hi[k]);
+            }
+            e.prim = static_cast<uint32_t>(p);
+        }
+    };
+    threads = std::max(1, threads);
+    {
+        std::vector<std::thread> pool;
+        const uint64_t step = (total + threads - 1) / threads;
+        for (int i = 0; i < threads; ++i)
+            pool.emplace_back(fill, std::min(total, i * step), std::min(total, (i + 1) * step));
+        for (auto& t : pool) t.join();
     }
-    NodeCounts counts;
-    const uint64_t node_total = counts.of(total);
-    bvh.nodes.resize(node_total);
     bvh.prims.resize(total);
-    Builder b{s, entries, bvh.nodes, bvh.prims, {}};
-    // Every size a subtree can have, counted before any thread reads the table.
-    std::vector<uint64_t> sizes{total};
-    while (!sizes.empty()) {
-        const uint64_t n = sizes.back();
-        sizes.pop_back();
-        if (n <= kLeafSize || b.counts.count(n)) continue;
-        b.counts[n] = counts.of(n);
-        sizes.push_back(n / 2);
-        sizes.push_back(n - n / 2);
-    }
-    b.build(0, total, 0, std::max(0, threads - 1));
+    int depth = 0;
+    while ((1 << depth) < threads && depth < 6) ++depth;
+    Builder b{s, entries, bvh.prims, threads, depth};
+    b.build(0, total, bvh.nodes, depth);
     return bvh;
 }
 

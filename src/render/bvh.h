@@ -1,6 +1,7 @@
-// The bounding volume hierarchy over the scene's primitives: median splits
-// along the widest axis of the centres, ties broken by primitive number, so
-// the tree depends only on the scene; nodes in one flat array, depth first.
+// The bounding volume hierarchy over the scene's primitives: binned
+// surface-area splits, decided from the scene alone (never from the thread
+// count), so the tree is the same on every run; nodes in one flat array,
+// depth first, the left child right after its parent.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@ struct Box {
 
 struct Node {
     Box box;
-    uint32_t index;  // leaf: first entry in Bvh::prims; inner: the right child
+    uint32_t index;  // leaf: first entry in Bvh::prims; inner: the right child's offset from this node
     uint16_t count;  // leaf: number of primitives; inner: 0 (left child follows)
     uint16_t axis;   // inner: the axis the children were split along
 };

@@ -43,10 +43,10 @@ inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {
 bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
     if (bvh.nodes.empty()) return false;
     const double inv[3] = {1.0 / ray.d.x, 1.0 / ray.d.y, 1.0 / ray.d.z};
-    const bool negative[3] = {ray.d.x < 0.0, ray.d.y < 0.0, ray.d.z < 0.0};
     double best = INFINITY;
     uint32_t best_prim = 0;
     uint32_t stack[128];
+    double entry[128];  // where the ray enters each stacked node
     int top = 0;
     uint32_t at = 0;
     if (box_entry(bvh.nodes[0].box, ray.o, inv, best) < 0.0) return false;
@@ -62,28 +62,33 @@ bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
                 }
             }
         } else {
-            // Nearer child first along the split axis.
-            uint32_t first = at + 1, second = node.index;
-            if (negative[node.axis]) std::swap(first, second);
-            const double t1 = box_entry(bvh.nodes[first].box, ray.o, inv, best);
-            const double t2 = box_entry(bvh.nodes[second].box, ray.o, inv, best);
-            if (t1 >= 0.0 && t2 >= 0.0) {
-                stack[top++] = second;
-                at = first;
-                continue;
+            // The child the ray enters first is searched first: a hit there
+            // often rules the other out.
+            uint32_t first = at + 1, second = at + node.index;
+            double t1 = box_entry(bvh.nodes[first].box, ray.o, inv, best);
+            double t2 = box_entry(bvh.nodes[second].box, ray.o, inv, best);
+            if (t2 >= 0.0 && (t1 < 0.0 || t2 < t1)) {
+                std::swap(first, second);
+                std::swap(t1, t2);
             }
             if (t1 >= 0.0) {
+                if (t2 >= 0.0) {
+                    stack[top] = second;
+                    entry[top++] = t2;
+                }
                 at = first;
-                continue;
-            }
-            if (t2 >= 0.0) {
-                at = second;
                 continue;
             }
         }
-        if (top == 0) break;
-        at = stack[--top];
+        // A node entered beyond the nearest hit found since it was stacked
+        // holds nothing nearer.
+        do {
+            if (top == 0) goto done;
+            --top;
+        } while (entry[top] > best);
+        at = stack[top];
     }
+done:
     if (best == INFINITY) return false;
     hit.t = best;
     hit.prim = best_prim;
