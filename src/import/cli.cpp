@@ -11,13 +11,20 @@
 #include <set>
 #include <string_view>
 
-#include "import/elements.h"
 #include "import/import.h"
+#include "molecule/elements.h"
+#include "molecule/read.h"
 #include "scene/elements.h"
 
 namespace vexil::import {
 
 namespace {
+
+using molecule::Format;
+using molecule::InputError;
+
+// The formats the importer reads: not its own coordinate file.
+std::optional<Format> import_format(std::optional<Format> f) { return f == Format::coo ? std::nullopt : f; }
 
 constexpr int kRendererAtoms = 200;
 
@@ -46,8 +53,7 @@ struct Args {
     std::string input;
     std::string output;
     std::optional<Format> format;
-    PdbOptions pdb;
-    bool no_hydrogens = false;
+    molecule::ReadOptions read;
     bool center = false;
     bool help = false;
 };
@@ -84,12 +90,12 @@ Args parse(int argc, char** argv) {
             if (a.output.empty()) throw UsageError("the output file name is empty");
         } else if (is("-f") || is("--format")) {
             std::string word = value(arg.starts_with("--") ? "--format" : "-f");
-            a.format = format_from_word(word);
+            a.format = import_format(molecule::format_from_word(word));
             if (!a.format) throw UsageError("unknown format '" + word + "': give xyz, pdb, mol or sdf");
         } else if (arg == "-w" || arg == "--no-water") {
-            a.pdb.keep_water = false;
+            a.read.no_water = true;
         } else if (arg == "--no-hydrogens") {
-            a.no_hydrogens = true;
+            a.read.no_hydrogens = true;
         } else if (arg == "-c" || arg == "--center") {
             a.center = true;
         } else {
@@ -168,7 +174,7 @@ int run_import(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     const bool from_stdin = args.input == "-";
     const std::string name = from_stdin ? "<stdin>" : args.input;
-    std::optional<Format> format = args.format ? args.format : format_from_name(args.input);
+    std::optional<Format> format = args.format ? args.format : import_format(molecule::format_from_name(args.input));
     if (!format) {
         std::fprintf(err, "vexil-import: %s: cannot tell the format from the name; give -f xyz, pdb, mol or sdf\n",
                      name.c_str());
@@ -177,14 +183,14 @@ int run_import(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::vector<Atom> atoms;
     try {
         if (from_stdin) {
-            atoms = read_atoms(std::cin, name, *format, args.pdb);
+            atoms = molecule::read_frame(std::cin, name, *format, 0, args.read).atoms;
         } else {
             std::ifstream in(args.input, std::ios::binary);
             if (!in) {
                 std::fprintf(err, "vexil-import: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
                 return 1;
             }
-            atoms = read_atoms(in, name, *format, args.pdb);
+            atoms = molecule::read_frame(in, name, *format, 0, args.read).atoms;
             if (in.bad()) {
                 std::fprintf(err, "vexil-import: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
                 return 1;
@@ -194,7 +200,6 @@ int run_import(int argc, char** argv, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "vexil-import: %s\n", e.what());
         return 1;
     }
-    if (args.no_hydrogens) drop_hydrogens(atoms);
     if (args.center) center(atoms);
     if (atoms.empty()) std::fprintf(err, "vexil-import: warning: %s: no atoms to write\n", name.c_str());
     if (atoms.size() > kRendererAtoms)

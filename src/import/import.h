@@ -1,64 +1,19 @@
-// Readers that turn XYZ, PDB and MOL/SDF files into the atoms of a
-// coordinate file, and the writer for that file.
+// The importer's own part: the coordinate file it writes from the atoms the
+// shared molecule readers (molecule/read.h) yield.
 #pragma once
 
-#include <iosfwd>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "molecule/molecule.h"
 
 namespace vexil::import {
 
-struct Atom {
-    int number;  // atomic number, 1..118
-    double x, y, z;  // ångströms
-};
-
-enum class Format { xyz, pdb, mol };
-
-// Bad input: the message names the file and, when it has one, the line.
-class InputError : public std::runtime_error {
-public:
-    InputError(const std::string& file, long line, const std::string& what);
-    const std::string& file() const { return file_; }
-    long line() const { return line_; }  // 1-based; 0 when no line applies
-    const std::string& reason() const { return reason_; }
-
-private:
-    std::string file_;
-    long line_;
-    std::string reason_;
-};
-
-struct PdbOptions {
-    bool keep_water = true;
-};
-
-// Each reader takes the stream and the name to use in messages, returns
-// the atoms in file order, and throws InputError on bad input.
-std::vector<Atom> read_xyz(std::istream& in, const std::string& name);
-std::vector<Atom> read_pdb(std::istream& in, const std::string& name, const PdbOptions& options = {});
-std::vector<Atom> read_mol(std::istream& in, const std::string& name);
-std::vector<Atom> read_atoms(std::istream& in, const std::string& name, Format format,
-                             const PdbOptions& options = {});
-
-// "xyz", "pdb"/"ent", "mol"/"mdl", "sdf"/"sd" in any letter case.
-std::optional<Format> format_from_word(std::string_view word);
-// The format named by a file's extension.
-std::optional<Format> format_from_name(std::string_view path);
-
-// Element of a PDB atom from its four-character name field (columns 13-16),
-// for records whose element columns are blank; 0 when none can be found.
-int element_from_pdb_name(std::string_view name);
+using molecule::Atom;
 
 // Moves the atoms so that the middle of their bounding box is the origin,
 // where the renderer centres its picture.
 void center(std::vector<Atom>& atoms);
-
-// Drops the hydrogen atoms.
-void drop_hydrogens(std::vector<Atom>& atoms);
 
 // The coordinate file: one "atomic-number x y z" line per atom, each
 // coordinate in the shortest decimal form that reads back to the same double.

@@ -17,10 +17,6 @@ void center(std::vector<Atom>& atoms) {
     for (Atom& a : atoms) a.x -= cx, a.y -= cy, a.z -= cz;
 }
 
-void drop_hydrogens(std::vector<Atom>& atoms) {
-    std::erase_if(atoms, [](const Atom& a) { return a.number == 1; });
-}
-
 namespace {
 
 void append(std::string& out, double v) {

@@ -26,4 +26,7 @@ struct Molecule {
     std::vector<bool> bonds_listed;
 };
 
+// Ten million atoms must fit in memory with room to spare.
+static_assert(sizeof(Atom) == 32 && sizeof(Bond) == 8);
+
 }  // namespace vexil::molecule

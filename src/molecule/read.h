@@ -34,12 +34,18 @@ class InputError : public std::runtime_error {
     std::string reason_;
 };
 
+// Atoms left out while reading; the file's bonds are renumbered past them.
 struct ReadOptions {
     bool no_hydrogens = false;
-    bool no_water = false;
+    bool no_water = false;  // PDB residues named as water: HOH, WAT, DOD, SOL, ...
 };
 
-// The frames of one input, in order.  Throws InputError on bad input.
+// The frames of one input, in order: XYZ frames, PDB models (a file without
+// MODEL records is one), the molecules of an SD file, the one list of a
+// coordinate file.  An input without any frame is bad input, as is a frame
+// cut short (the message names it, counting frames from 0).  A PDB frame's
+// CONECT records are those between its atoms and the next MODEL record.
+// Throws InputError on bad input.
 class FrameReader {
   public:
     FrameReader(std::istream& in, std::string name, Format format, ReadOptions options = {});
@@ -57,7 +63,8 @@ class FrameReader {
     std::unique_ptr<Impl> impl_;
 };
 
-// Frame `frame` (0-based) of the input; InputError when there are fewer.
+// Frame `frame` (0-based) of the input, passing over the frames before it;
+// InputError when there are fewer.
 Molecule read_frame(std::istream& in, const std::string& name, Format format, long frame = 0,
                     const ReadOptions& options = {});
 

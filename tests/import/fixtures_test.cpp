@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "import/import.h"
+#include "molecule/read.h"
 
-using vexil::import::Atom;
-using vexil::import::Format;
+using vexil::molecule::Atom;
 
 namespace {
 
@@ -18,9 +17,9 @@ std::vector<Atom> fixture(const std::string& file) {
     std::string path = std::string(VEXIL_IMPORT_DATA) + "/" + file;
     std::ifstream in(path);
     EXPECT_TRUE(in) << path;
-    auto format = vexil::import::format_from_name(file);
+    auto format = vexil::molecule::format_from_name(file);
     EXPECT_TRUE(format.has_value()) << file;
-    return vexil::import::read_atoms(in, file, *format);
+    return vexil::molecule::read_frame(in, file, *format).atoms;
 }
 
 }  // namespace

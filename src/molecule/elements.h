@@ -1,7 +1,8 @@
 // The periodic table by symbol: atomic numbers 1 to 118.
 //
 // Header-only so that any part of the program can use it without linking
-// the importer.  Look-ups are case-insensitive ("CL", "cl" and "Cl" are all
+// the molecule library.  Colours and radii are in molecule/element_data.h.
+// Look-ups are case-insensitive ("CL", "cl" and "Cl" are all
 // chlorine); a symbol is one to three letters.
 #pragma once
 

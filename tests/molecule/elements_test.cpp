@@ -1,4 +1,5 @@
-#include "import/elements.h"
+#include "molecule/elements.h"
+#include "molecule/element_data.h"
 
 #include <gtest/gtest.h>
 
@@ -44,3 +45,31 @@ TEST(Elements, NonSymbolsHaveNoNumber) {
 }
 
 static_assert(vexil::elements::atomic_number("cl") == 17, "usable at compile time");
+
+// Published values at anchors over the whole table: a row shifted by one or
+// a radius taken from the wrong column shows here.
+TEST(ElementData, KnownColoursAndRadii) {
+    const struct {
+        const char* symbol;
+        uint32_t rgb;
+        double vdw, covalent;
+    } cases[] = {
+        {"H", 0xFFFFFF, 1.20, 0.31},  {"C", 0x909090, 1.77, 0.76},  {"N", 0x3050F8, 1.66, 0.71},
+        {"O", 0xFF0D0D, 1.50, 0.66},  {"P", 0xFF8000, 1.90, 1.07},  {"S", 0xFFFF30, 1.89, 1.05},
+        {"Cl", 0x1FF01F, 1.82, 1.02}, {"Fe", 0xE06633, 2.44, 1.32}, {"Br", 0xA62929, 1.86, 1.20},
+        {"I", 0x940094, 2.04, 1.39},  {"Pt", 0xD0D0E0, 2.29, 1.36}, {"Au", 0xFFD123, 2.32, 1.36},
+        {"U", 0x008FFF, 2.71, 1.96},  {"Cm", 0x785CE3, 3.05, 1.69},
+        {"Rn", 0x428296, 2.00, 1.50},  // no van der Waals radius in either table
+        {"Og", 0xFF1493, 2.00, 1.50},  // beyond both tables
+    };
+    for (auto c : cases) {
+        const el::Properties& p = el::properties(el::atomic_number(c.symbol));
+        EXPECT_EQ((uint32_t(p.r) << 16) | (uint32_t(p.g) << 8) | p.b, c.rgb) << c.symbol;
+        EXPECT_EQ(p.vdw_radius, c.vdw) << c.symbol;
+        EXPECT_EQ(p.covalent_radius, c.covalent) << c.symbol;
+    }
+    for (int z = 1; z <= el::kCount; ++z) {
+        EXPECT_GT(el::properties(z).vdw_radius, 1.0) << z;
+        EXPECT_GT(el::properties(z).covalent_radius, 0.25) << z;
+    }
+}

@@ -4,17 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "import/import.h"
+#include "molecule/read.h"
+#include "molecule/read_pdb.h"
 
-using vexil::import::Atom;
-using vexil::import::Format;
-using vexil::import::InputError;
+using vexil::molecule::Atom;
+using vexil::molecule::Format;
+using vexil::molecule::InputError;
 
 namespace {
 
 std::vector<Atom> read(Format format, const std::string& text, bool keep_water = true) {
     std::istringstream in(text);
-    return vexil::import::read_atoms(in, "in", format, {keep_water});
+    vexil::molecule::ReadOptions options;
+    options.no_water = !keep_water;
+    return vexil::molecule::read_frame(in, "in", format, 0, options).atoms;
 }
 
 // A PDB ATOM/HETATM record with the fields at their columns.
@@ -74,7 +77,7 @@ TEST(Pdb, ElementFromTheAtomNameWhenColumnsAreBlank) {
         {"C1  ", 6},  // a letter and a digit: carbon
     };
     for (auto [name, z] : cases) {
-        EXPECT_EQ(vexil::import::element_from_pdb_name(name), z) << "'" << name << "'";
+        EXPECT_EQ(vexil::molecule::element_from_pdb_name(name), z) << "'" << name << "'";
         // and through the reader, with the element columns blank or cut off
         std::string line = pdb_atom("HETATM", name, ' ', "LIG", 1, 0, 0, 0, "");
         EXPECT_EQ(numbers(read(Format::pdb, line + "\n")), std::vector<int>{z}) << name;
@@ -186,7 +189,10 @@ TEST(BadInput, NamesFileLineAndReason) {
         {"mol no counts line", Format::mol, "m\n\n\n", 4, "counts line"},
         {"mol counts not a number", Format::mol, "m\n\n\n  x  1  0  0  0  0  0  0  0  0999 V2000\n", 4,
          "number of atoms"},
-        {"mol version 3000", Format::mol, "m\n\n\n  0  0  0     0  0            999 V3000\n", 4, "V3000"},
+        {"mol unknown version", Format::mol, "m\n\n\n  0  0  0     0  0            999 V4000\n", 4,
+         "unknown molecule file version 'V4000'"},
+        {"mol V3000 without its table", Format::mol, "m\n\n\n  0  0  0     0  0            999 V3000\nM  END\n", 5,
+         "BEGIN CTAB"},
         {"mol truncated atoms", Format::mol, mol_head + mol_atom, 6, "atom 2 of 2"},
         {"mol truncated bonds", Format::mol, mol_head + mol_atom + mol_atom, 7, "bond 1 of 1"},
         {"mol short atom line", Format::mol, mol_head + mol_atom + "    1.0000    0.0000\n", 6, "before its element"},
@@ -194,6 +200,23 @@ TEST(BadInput, NamesFileLineAndReason) {
          "y coordinate 'zero'"},
         {"mol query atom", Format::mol, mol_head + mol_atom + "    1.0000    0.0000    0.0000 Q   0  0\n", 6,
          "unknown element 'Q'"},
+        {"mol bond to a missing atom", Format::mol, mol_head + mol_atom + mol_atom + "  1  3  1  0\n", 7,
+         "atom number 3 is not between 1 and 2"},
+        {"mol bond not a number", Format::mol, mol_head + mol_atom + mol_atom + "  1  x  1  0\n", 7,
+         "expected an atom number, found 'x'"},
+        {"mol V3000 unknown element", Format::mol,
+         "m\n\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 1 0 0 0 0\n"
+         "M  V30 BEGIN ATOM\nM  V30 1 Xx 0 0 0 0\n",
+         8, "unknown element 'Xx'"},
+        {"mol V3000 bond to a missing atom", Format::mol,
+         "m\n\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 1 1 0 0 0\n"
+         "M  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 END ATOM\nM  V30 BEGIN BOND\nM  V30 1 1 1 2\n",
+         11, "no atom with index 2"},
+        {"pdb CONECT not a number", Format::pdb, good_pdb + "CONECT    1   x2\n", 2, "serial number 'x2'"},
+        {"coo unknown element", Format::coo, "6 0 0 0\n119 1 1 1\n", 2, "unknown element '119'"},
+        {"coo number not a number", Format::coo, "6 0 0 0\nC 1 1 1\n", 2, "expected an atomic number, found 'C'"},
+        {"coo truncated record", Format::coo, "6 0 0 0\n8 1.5\n", 3, "before the y coordinate of record 2"},
+        {"coo coordinate not a number", Format::coo, "6 0 0 0\n8 1.5 nan 0\n", 2, "y coordinate 'nan'"},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,8 +234,8 @@ TEST(BadInput, NamesFileLineAndReason) {
 }
 
 TEST(Formats, ChosenByExtensionOrName) {
-    using vexil::import::format_from_name;
-    using vexil::import::format_from_word;
+    using vexil::molecule::format_from_name;
+    using vexil::molecule::format_from_word;
     EXPECT_EQ(format_from_name("dir.pdb/caffeine.XYZ"), Format::xyz);
     EXPECT_EQ(format_from_name("1abc.pdb"), Format::pdb);
     EXPECT_EQ(format_from_name("pdb1abc.ent"), Format::pdb);
@@ -225,34 +248,4 @@ TEST(Formats, ChosenByExtensionOrName) {
     EXPECT_EQ(format_from_name("notes.txt"), std::nullopt);
     EXPECT_EQ(format_from_word("SDF"), Format::mol);
     EXPECT_EQ(format_from_word("cif"), std::nullopt);
-}
-
-TEST(CoordinateText, ShortestFormThatReadsBackExactly) {
-    std::vector<Atom> atoms = {{6, -3.2488, 0.1 + 0.2, 1e-7}, {1, -0.0, 12345.5, -1e5}};
-    std::string text = vexil::import::coordinate_text(atoms);
-    EXPECT_EQ(text,
-              "6 -3.2488 0.30000000000000004 0.0000001\n"
-              "1 0 12345.5 -100000\n");
-    std::istringstream back(text);
-    for (const Atom& a : atoms) {
-        int z;
-        double x, y, zz;
-        back >> z >> x >> y >> zz;
-        EXPECT_EQ(z, a.number);
-        EXPECT_EQ(x, a.x);
-        EXPECT_EQ(y, a.y);
-        EXPECT_EQ(zz, a.z);
-    }
-}
-
-TEST(Center, PutsTheMiddleOfTheBoundingBoxAtTheOrigin) {
-    // The middle of the box, not the mean: three atoms at one end do not pull it.
-    std::vector<Atom> atoms = {{6, 10, 1, -4}, {6, 10, 1, -4}, {6, 10, 1, -4}, {8, 14, 3, 0}};
-    vexil::import::center(atoms);
-    EXPECT_DOUBLE_EQ(atoms[0].x, -2.0);
-    EXPECT_DOUBLE_EQ(atoms[0].y, -1.0);
-    EXPECT_DOUBLE_EQ(atoms[0].z, -2.0);
-    EXPECT_DOUBLE_EQ(atoms[3].x, 2.0);
-    EXPECT_DOUBLE_EQ(atoms[3].y, 1.0);
-    EXPECT_DOUBLE_EQ(atoms[3].z, 2.0);
 }

@@ -1,0 +1,65 @@
+#include <algorithm>
+
+#include "molecule/frame_source.h"
+
+namespace vexil::molecule {
+
+FrameBuilder::FrameBuilder(Molecule* out, const ReadOptions& options)
+    : out_(out), no_hydrogens_(options.no_hydrogens), no_water_(options.no_water) {
+    if (!out_) return;
+    out_->atoms.clear();
+    out_->bonds.clear();
+    out_->bonds_listed.clear();
+}
+
+uint32_t FrameBuilder::atom(int number, double x, double y, double z, bool water) {
+    const std::size_t file_index = file_atoms_++;
+    if (!out_) return kDropped;
+    const bool drop = (no_hydrogens_ && number == 1) || (no_water_ && water);
+    if (drop && kept_.empty()) {
+        // The first dropped atom: from here on the file's indices need a map.
+        kept_.resize(file_index);
+        for (std::size_t i = 0; i < file_index; ++i) kept_[i] = static_cast<uint32_t>(i);
+    }
+    uint32_t index = kDropped;
+    if (!drop) {
+        index = static_cast<uint32_t>(out_->atoms.size());
+        out_->atoms.push_back({number, x, y, z});
+    }
+    if (!kept_.empty() || drop) kept_.push_back(index);
+    return index;
+}
+
+uint32_t FrameBuilder::kept(std::size_t file_index) const {
+    if (!out_) return kDropped;
+    return kept_.empty() ? static_cast<uint32_t>(file_index) : kept_[file_index];
+}
+
+void FrameBuilder::bond(uint32_t a, uint32_t b) {
+    if (!out_ || a == kDropped || b == kDropped || a == b) return;
+    out_->bonds.push_back({std::min(a, b), std::max(a, b)});
+}
+
+void FrameBuilder::listed(uint32_t a) {
+    if (!out_ || a == kDropped) return;
+    if (out_->bonds_listed.empty()) out_->bonds_listed.assign(out_->atoms.size(), false);
+    out_->bonds_listed[a] = true;
+}
+
+void FrameBuilder::all_listed() {
+    if (out_) out_->bonds_listed.assign(out_->atoms.size(), true);
+}
+
+void FrameBuilder::finish() {
+    if (!out_) return;
+    if (!out_->bonds_listed.empty()) out_->bonds_listed.resize(out_->atoms.size(), false);
+    std::vector<Bond>& b = out_->bonds;
+    auto less = [](const Bond& p, const Bond& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; };
+    std::sort(b.begin(), b.end(), less);
+    b.erase(std::unique(b.begin(), b.end(), [](const Bond& p, const Bond& q) { return p.a == q.a && p.b == q.b; }),
+            b.end());
+    kept_.clear();
+    kept_.shrink_to_fit();
+}
+
+}  // namespace vexil::molecule

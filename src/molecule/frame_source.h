@@ -1,0 +1,55 @@
+// What each format's reader implements, and the frame builder they share:
+// it leaves out the atoms the options drop and renumbers the file's bonds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "molecule/molecule.h"
+#include "molecule/read.h"
+#include "molecule/text.h"
+
+namespace vexil::molecule {
+
+class FrameBuilder {
+  public:
+    static constexpr uint32_t kDropped = UINT32_MAX;
+
+    FrameBuilder(Molecule* out, const ReadOptions& options);
+
+    // The next atom of the file; `water` when its residue is a water.  Returns
+    // its index in the frame, or kDropped when the options leave it out.
+    uint32_t atom(int number, double x, double y, double z, bool water = false);
+    // The frame index of the file's atom `i` (0-based, in file order).
+    uint32_t kept(std::size_t file_index) const;
+    std::size_t file_atoms() const { return file_atoms_; }
+    // A bond between two atoms by frame index; ignored when either is dropped.
+    void bond(uint32_t a, uint32_t b);
+    // The file lists every bond of atom `a` (frame index).
+    void listed(uint32_t a);
+    void all_listed();
+    // Sorts the bonds and removes duplicates.
+    void finish();
+
+  private:
+    Molecule* out_;  // null while a frame is skipped
+    bool no_hydrogens_;
+    bool no_water_;
+    std::size_t file_atoms_ = 0;
+    std::vector<uint32_t> kept_;  // file index -> frame index, only while atoms are dropped
+};
+
+// One format's frames.  `out` is null to skip the frame.
+class FrameSource {
+  public:
+    virtual ~FrameSource() = default;
+    virtual bool next(Molecule* out, const ReadOptions& options) = 0;
+};
+
+std::unique_ptr<FrameSource> xyz_source(Lines& lines);
+std::unique_ptr<FrameSource> pdb_source(Lines& lines);
+std::unique_ptr<FrameSource> mol_source(Lines& lines);
+std::unique_ptr<FrameSource> coo_source(Lines& lines);
+
+}  // namespace vexil::molecule

@@ -1,0 +1,74 @@
+#include "molecule/read.h"
+
+#include <istream>
+
+#include "molecule/frame_source.h"
+
+namespace vexil::molecule {
+
+InputError::InputError(const std::string& file, long line, const std::string& what)
+    : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what),
+      file_(file),
+      line_(line),
+      reason_(what) {}
+
+std::optional<Format> format_from_word(std::string_view word) {
+    std::string w = lowercase(word);
+    if (w == "xyz") return Format::xyz;
+    if (w == "pdb" || w == "ent") return Format::pdb;
+    if (w == "mol" || w == "mdl" || w == "sdf" || w == "sd") return Format::mol;
+    if (w == "coo") return Format::coo;
+    return std::nullopt;
+}
+
+std::optional<Format> format_from_name(std::string_view path) {
+    std::string_view::size_type slash = path.find_last_of('/');
+    std::string_view base = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+    std::string_view::size_type dot = base.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return format_from_word(base.substr(dot + 1));
+}
+
+struct FrameReader::Impl {
+    Impl(std::istream& in, std::string name, Format format, ReadOptions options)
+        : lines(in, std::move(name)), options(options) {
+        switch (format) {
+            case Format::xyz: source = xyz_source(lines); break;
+            case Format::pdb: source = pdb_source(lines); break;
+            case Format::mol: source = mol_source(lines); break;
+            case Format::coo: source = coo_source(lines); break;
+        }
+    }
+    Lines lines;
+    ReadOptions options;
+    std::unique_ptr<FrameSource> source;
+};
+
+FrameReader::FrameReader(std::istream& in, std::string name, Format format, ReadOptions options)
+    : impl_(std::make_unique<Impl>(in, std::move(name), format, options)) {}
+
+FrameReader::~FrameReader() = default;
+
+bool FrameReader::next(Molecule& out) { return impl_->source->next(&out, impl_->options); }
+
+bool FrameReader::skip() { return impl_->source->next(nullptr, impl_->options); }
+
+Molecule read_frame(std::istream& in, const std::string& name, Format format, long frame,
+                    const ReadOptions& options) {
+    if (frame < 0) throw InputError(name, 0, "frame " + std::to_string(frame) + " does not exist: frames count from 0");
+    FrameReader reader(in, name, format, options);
+    for (long i = 0; i < frame; ++i) {
+        if (!reader.skip())
+            throw InputError(name, 0,
+                             "there is no frame " + std::to_string(frame) + ": the file has " + std::to_string(i) +
+                                 (i == 1 ? " frame" : " frames") + " (counted from 0)");
+    }
+    Molecule m;
+    if (!reader.next(m))
+        throw InputError(name, 0,
+                         "there is no frame " + std::to_string(frame) + ": the file has " + std::to_string(frame) +
+                             (frame == 1 ? " frame" : " frames") + " (counted from 0)");
+    return m;
+}
+
+}  // namespace vexil::molecule

@@ -1,0 +1,61 @@
+// The pieces every reader takes its fields apart with: numbers, columns,
+// words, and a line counter that turns bad input into InputError.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexil::molecule {
+
+std::string_view trim(std::string_view s);
+// Columns first..last (1-based, inclusive) of a line, cut short where the
+// line is; empty when the line ends before them.
+std::string_view columns(std::string_view line, std::size_t first, std::size_t last);
+// The whole (trimmed) text as a finite number, or nothing.
+std::optional<double> to_double(std::string_view text);
+std::optional<long> to_long(std::string_view text);
+// The blank-separated words of a line, into `out` (cleared first).
+void split_words(std::string_view line, std::vector<std::string_view>& out);
+std::string quoted(std::string_view s);
+std::string lowercase(std::string_view s);
+
+// Reads a text stream line by line, counting lines, dropping a carriage
+// return before the line end.
+class Lines {
+  public:
+    Lines(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
+
+    bool next(std::string& line);
+    // The next line, where the file must go on: its end is a truncation.
+    const std::string& need(const std::string& what);
+    // Puts the line just read back, to be read again by next().
+    void unread() {
+        pushed_back_ = true;
+        --number_;
+    }
+
+    long number() const { return number_; }
+    const std::string& name() const { return name_; }
+    [[noreturn]] void fail(const std::string& what) const;
+    // For a line that is missing: names the line that should have been there.
+    [[noreturn]] void fail_after(const std::string& what) const;
+
+  private:
+    std::istream& in_;
+    std::string name_;
+    std::string line_;
+    long number_ = 0;
+    bool pushed_back_ = false;
+};
+
+// Field checks shared by the readers; each fails on the current line.
+double coordinate(const Lines& lines, std::string_view text, const char* axis);
+// An element symbol in any case.
+int element(const Lines& lines, std::string_view text);
+// An element symbol, or an atomic number when the text starts with a digit.
+int symbol_or_number(const Lines& lines, std::string_view text);
+
+}  // namespace vexil::molecule

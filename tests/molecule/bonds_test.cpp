@@ -1,0 +1,204 @@
+// Bonds by distance: the rule on known pairs, the grid against a plain
+// all-pairs search, the bonds a file lists, and a large scene.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "molecule/bonds.h"
+#include "molecule/element_data.h"
+#include "molecule/elements.h"
+#include "molecule/read.h"
+
+namespace vm = vexil::molecule;
+using vm::Atom;
+using vm::Bond;
+using vm::Molecule;
+
+namespace {
+
+int z(const char* symbol) { return vexil::elements::atomic_number(symbol); }
+
+std::vector<std::pair<uint32_t, uint32_t>> pairs(const Molecule& m) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const Bond& b : m.bonds) out.push_back({b.a, b.b});
+    return out;
+}
+
+// Every pair tested directly, in the rule's own words.
+std::vector<std::pair<uint32_t, uint32_t>> all_pairs(const Molecule& m, double tolerance) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (uint32_t i = 0; i < m.atoms.size(); ++i)
+        for (uint32_t j = i + 1; j < m.atoms.size(); ++j) {
+            const Atom &a = m.atoms[i], &b = m.atoms[j];
+            const double d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+            const double most = vexil::elements::properties(a.number).covalent_radius +
+                                vexil::elements::properties(b.number).covalent_radius + tolerance;
+            if (d >= 0.4 && d <= most) out.push_back({i, j});
+        }
+    return out;
+}
+
+Molecule fixture(const std::string& file) {
+    std::ifstream in(std::string(VEXIL_MOLECULE_DATA) + "/" + file);
+    EXPECT_TRUE(in) << file;
+    return vm::read_frame(in, file, *vm::format_from_name(file));
+}
+
+int count_between(const Molecule& m, int za, int zb) {
+    int n = 0;
+    for (const Bond& b : m.bonds) {
+        int p = m.atoms[b.a].number, q = m.atoms[b.b].number;
+        n += (p == za && q == zb) || (p == zb && q == za);
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(DistanceBonds, RuleOnKnownPairs) {
+    const struct {
+        const char *a, *b;
+        double d;
+        bool bonded;
+    } cases[] = {
+        {"C", "Cl", 1.77, true},   // chloroalkane
+        {"C", "S", 1.82, true},    // thioether, as in methionine
+        {"P", "O", 1.60, true},    // phosphate ester
+        {"Fe", "C", 2.05, true},   // ferrocene's ring carbons
+        {"Pt", "N", 2.05, true},   // cisplatin
+        {"Pt", "Cl", 2.33, true},
+        {"H", "H", 1.78, false},   // two hydrogens on one carbon
+        {"C", "C", 1.54, true},
+        {"C", "C", 1.96, true},    // just inside 0.76 + 0.76 + 0.45
+        {"C", "C", 1.98, false},   // just outside
+        {"C", "C", 0.40, true},    // the closest distance that bonds
+        {"C", "C", 0.39, false},   // closer than 0.4 Å: two copies of one atom, not a bond
+        {"O", "O", 0.0, false},
+        {"Cl", "N", 3.10, false},  // cis ligands of cisplatin
+    };
+    for (auto c : cases) {
+        Molecule m;
+        m.atoms = {{z(c.a), 3.0, -1.0, 2.0}, {z(c.b), 3.0 + c.d * 0.6, -1.0 - c.d * 0.8, 2.0}};
+        vm::add_distance_bonds(m);
+        EXPECT_EQ(m.bonds.size(), c.bonded ? 1u : 0u) << c.a << "-" << c.b << " at " << c.d;
+    }
+    // the tolerance is the caller's
+    Molecule m;
+    m.atoms = {{6, 0, 0, 0}, {6, 1.8, 0, 0}};
+    vm::add_distance_bonds(m, 0.2);
+    EXPECT_TRUE(m.bonds.empty());
+    vm::add_distance_bonds(m, 0.3);
+    EXPECT_EQ(m.bonds.size(), 1u);
+}
+
+TEST(DistanceBonds, SampleMolecules) {
+    Molecule fc = fixture("ferrocene.xyz");
+    vm::add_distance_bonds(fc);
+    EXPECT_EQ(fc.bonds.size(), 30u);
+    EXPECT_EQ(count_between(fc, 26, 6), 10);  // iron to every ring carbon
+    EXPECT_EQ(count_between(fc, 26, 1), 0);
+
+    Molecule met = fixture("methionine.pdb");
+    ASSERT_EQ(met.atoms.size(), 20u);
+    vm::add_distance_bonds(met);
+    EXPECT_EQ(met.bonds.size(), 19u);  // a tree
+    EXPECT_EQ(count_between(met, 6, 16), 2);
+    EXPECT_EQ(count_between(met, 1, 1), 0);
+
+    Molecule cis = fixture("cisplatin.mol");
+    EXPECT_EQ(cis.bonds.size(), 10u);
+    vm::add_distance_bonds(cis);
+    EXPECT_EQ(cis.bonds.size(), 10u);
+    EXPECT_EQ(count_between(cis, 78, 7), 2);
+    EXPECT_EQ(count_between(cis, 78, 17), 2);
+}
+
+// Random scenes against the all-pairs search: a dense box, a box so sparse
+// that the grid gives way to sorted cells, and far outliers next to a
+// cluster (coordinates whose cell numbers would overflow a plain index).
+TEST(DistanceBonds, GridFindsWhatAllPairsFind) {
+    const struct {
+        const char* what;
+        int atoms;
+        double side;
+        int outliers;
+    } scenes[] = {
+        {"dense", 3000, 25.0, 0},
+        {"sparse", 2000, 1.0e7, 0},
+        {"outliers", 2000, 20.0, 3},
+    };
+    const int kinds[] = {1, 1, 1, 6, 6, 7, 8, 16, 17, 26, 55};  // caesium widens the cells
+    for (auto s : scenes) {
+        SCOPED_TRACE(s.what);
+        std::mt19937_64 rng(12345);
+        std::uniform_real_distribution<double> u(0.0, s.side);
+        std::uniform_int_distribution<int> kind(0, std::size(kinds) - 1);
+        Molecule m;
+        for (int i = 0; i < s.atoms; ++i) {
+            // in the sparse box, atoms come in close pairs so that some bond
+            if (s.side > 1000 && i % 2 == 1) {
+                const Atom& p = m.atoms.back();
+                m.atoms.push_back({kinds[kind(rng)], p.x + 1.2, p.y + 0.5, p.z - 0.3});
+                continue;
+            }
+            m.atoms.push_back({kinds[kind(rng)], u(rng), u(rng), u(rng)});
+        }
+        for (int i = 0; i < s.outliers; ++i) {
+            const double far = (i % 2 ? -1 : 1) * 1.0e15 * (i + 1);
+            m.atoms.push_back({6, far, far, -far});
+            m.atoms.push_back({8, far + 1.2, far, -far});  // bonded to the one before
+        }
+        const auto expected = all_pairs(m, vm::kDefaultBondTolerance);
+        ASSERT_GT(expected.size(), 10u);
+        vm::add_distance_bonds(m);
+        EXPECT_EQ(pairs(m), expected);
+    }
+}
+
+TEST(DistanceBonds, ListedAtomsKeepTheirFileBonds) {
+    // 0-1-2 a chain whose file lists 0-2 (long) and not 0-1 (short); atom 3
+    // is not listed and bonds to 2 by distance; 4 sits on top of nothing.
+    Molecule m;
+    m.atoms = {{6, 0, 0, 0}, {6, 1.5, 0, 0}, {6, 3.0, 0, 0}, {8, 3.0, 1.4, 0}, {6, 10, 0, 0}};
+    m.bonds = {{1, 2}, {0, 2}};
+    m.bonds_listed = {true, true, true, false, false};
+    vm::add_distance_bonds(m);
+    using P = std::pair<uint32_t, uint32_t>;
+    EXPECT_EQ(pairs(m), (std::vector<P>{{0, 2}, {1, 2}, {2, 3}}));  // sorted, 0-1 not added
+
+    // a distance bond the file also lists is not doubled
+    m.bonds = {{2, 3}};
+    m.bonds_listed = {false, false, true, false, false};
+    vm::add_distance_bonds(m);
+    EXPECT_EQ(pairs(m), (std::vector<P>{{0, 1}, {1, 2}, {2, 3}}));
+}
+
+TEST(DistanceBonds, LargeGeneratedScene) {
+    // 40 000 methanes on a 4 Å lattice: 200 000 atoms, four bonds each, none
+    // between copies.  Read from XYZ text and bonded, as the front end does.
+    const int side = 34, copies = 40000;
+    const double h = 1.09 / std::sqrt(3.0);
+    const double arms[4][3] = {{h, h, h}, {-h, -h, h}, {-h, h, -h}, {h, -h, -h}};
+    std::string text = std::to_string(copies * 5) + "\nmethane lattice\n";
+    char line[96];
+    for (int k = 0; k < copies; ++k) {
+        const double x = 4.0 * (k % side), y = 4.0 * (k / side % side), zz = 4.0 * (k / (side * side));
+        std::snprintf(line, sizeof line, "C %.4f %.4f %.4f\n", x, y, zz);
+        text += line;
+        for (auto& a : arms) {
+            std::snprintf(line, sizeof line, "H %.4f %.4f %.4f\n", x + a[0], y + a[1], zz + a[2]);
+            text += line;
+        }
+    }
+    std::istringstream in(text);
+    Molecule m = vm::read_frame(in, "lattice", vm::Format::xyz);
+    ASSERT_EQ(m.atoms.size(), 200000u);
+    vm::add_distance_bonds(m);
+    EXPECT_EQ(m.bonds.size(), 160000u);
+    EXPECT_EQ(count_between(m, 1, 1), 0);
+}

@@ -1,0 +1,126 @@
+// Frames of a trajectory, an ensemble or an SD file: read one, skip others,
+// and the error for a frame that is not there.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "molecule/read.h"
+
+namespace vm = vexil::molecule;
+using vm::Format;
+using vm::InputError;
+
+namespace {
+
+// Three frames of two atoms each; frame k has its first atom at x = k.
+std::string three_frames(Format format) {
+    std::string text;
+    char buf[512];
+    for (int k = 0; k < 3; ++k) {
+        switch (format) {
+            case Format::xyz:
+                std::snprintf(buf, sizeof buf, "2\nframe %d\nC %d.0 0 0\nO %d.0 1.2 0\n%s", k, k, k, k == 2 ? "\n\n" : "");
+                break;
+            case Format::pdb:
+                std::snprintf(buf, sizeof buf,
+                              "MODEL     %4d\n"
+                              "HETATM    1  C   LIG A   1    %8.3f   0.000   0.000  1.00  0.00           C\n"
+                              "HETATM    2  O   LIG A   1    %8.3f   1.200   0.000  1.00  0.00           O\n"
+                              "ENDMDL\n",
+                              k + 1, double(k), double(k));
+                break;
+            case Format::mol:
+                std::snprintf(buf, sizeof buf,
+                              "frame %d\n\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+                              "%10.4f    0.0000    0.0000 C   0  0\n%10.4f    1.2000    0.0000 O   0  0\n"
+                              "  1  2  2  0\nM  END\n> <k>\n%d\n\n$$$$\n",
+                              k, double(k), double(k), k);
+                break;
+            case Format::coo: return "6 0 0 0\n8 0 1.2 0\n0 0 0 0\n6 1 0 0\n";  // one list
+        }
+        text += buf;
+    }
+    return format == Format::pdb ? text + "END\n" : text;
+}
+
+}  // namespace
+
+TEST(Frames, EachFrameOfEachFormat) {
+    for (Format format : {Format::xyz, Format::pdb, Format::mol}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const std::string text = three_frames(format);
+        for (long k = 0; k < 3; ++k) {
+            std::istringstream in(text);
+            vm::Molecule m = vm::read_frame(in, "in", format, k);
+            ASSERT_EQ(m.atoms.size(), 2u);
+            EXPECT_EQ(m.atoms[0].x, double(k));
+            EXPECT_EQ(m.atoms[1].number, 8);
+        }
+        // the stream: next and skip in any mix, then the end, which stays the end
+        std::istringstream in(text);
+        vm::FrameReader reader(in, "in", format);
+        vm::Molecule m;
+        EXPECT_TRUE(reader.skip());
+        ASSERT_TRUE(reader.next(m));
+        EXPECT_EQ(m.atoms[0].x, 1.0);
+        EXPECT_TRUE(reader.next(m));
+        EXPECT_EQ(m.atoms[0].x, 2.0);
+        EXPECT_EQ(m.atoms.size(), 2u);  // the frame replaces the last one
+        EXPECT_FALSE(reader.next(m));
+        EXPECT_FALSE(reader.skip());
+    }
+    std::istringstream coo(three_frames(Format::coo));
+    vm::Molecule m = vm::read_frame(coo, "in", Format::coo);
+    EXPECT_EQ(m.atoms.size(), 2u);  // the list ends at atomic number 0
+}
+
+TEST(Frames, FrameOutOfRangeNamesTheCount) {
+    const struct {
+        Format format;
+        long frame;
+        const char* message;
+    } cases[] = {
+        {Format::xyz, 3, "there is no frame 3: the file has 3 frames"},
+        {Format::pdb, 7, "there is no frame 7: the file has 3 frames"},
+        {Format::mol, 3, "there is no frame 3: the file has 3 frames"},
+        {Format::coo, 1, "there is no frame 1: the file has 1 frame"},
+        {Format::xyz, -1, "frame -1 does not exist"},
+    };
+    for (auto c : cases) {
+        std::istringstream in(three_frames(c.format));
+        try {
+            vm::read_frame(in, "in", c.format, c.frame);
+            ADD_FAILURE() << "frame " << c.frame << " read";
+        } catch (const InputError& e) {
+            EXPECT_EQ(e.line(), 0);
+            EXPECT_NE(e.reason().find(c.message), std::string::npos) << e.reason();
+        }
+    }
+}
+
+TEST(Frames, ErrorInALaterFrameNamesIt) {
+    const struct {
+        Format format;
+        std::string text;
+        long line;
+        const char* message;
+    } cases[] = {
+        {Format::xyz, "1\na\nC 0 0 0\n2\nb\nC 0 0 0\n", 7, "file ends before atom 2 of 2 in frame 1"},
+        {Format::mol, three_frames(Format::mol) + "cut\n\n\n  2  0  0  0  0  0  0  0  0  0999 V2000\n", 41,
+         "file ends before atom 1 of 2 in frame 3"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.text);
+        vm::FrameReader reader(in, "in", c.format);
+        vm::Molecule m;
+        try {
+            while (reader.next(m)) {
+            }
+            ADD_FAILURE() << c.message;
+        } catch (const InputError& e) {
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_EQ(e.reason(), c.message);
+        }
+    }
+}
