@@ -96,6 +96,7 @@ struct Builder {
     // Where to split [begin, end): binned surface-area heuristic over the
     // centres; the median of the widest axis when the centres coincide
     // or no binned split separates them.
+    // Returns `end` when the range had better stay a leaf.
     uint64_t split(uint64_t begin, uint64_t end, int& axis, int workers) {
         // Large ranges are scanned in chunks on `workers` threads; bins and
         // bounds merge exactly (minima, maxima, counts), so the split is the
@@ -145,17 +146,20 @@ struct Builder {
                     ++bins[k * kBins + b].count;
                 }
         });
-        double best_cost = INFINITY;
+        double best_cost = INFINITY, whole = 0.0;
         int best_axis = -1, best_bin = 0;
         for (int k = 0; k < 3; ++k) {
             if (!binned[k]) continue;
-            Bin bins[kBins];
+            Bin bins[kBins], all;
             for (int c = 0; c < chunks; ++c)
                 for (int b = 0; b < kBins; ++b) {
                     const Bin& from = chunk_bins[(static_cast<size_t>(c) * 3 + k) * kBins + b];
                     bins[b].add(from.lo, from.hi);
                     bins[b].count += from.count;
+                    all.add(from.lo, from.hi);
                 }
+            all.count = n;
+            whole = all.half_area();
             // Costs of cutting after bin b: area x count of both sides.
             double right_cost[kBins];
             Bin acc;
@@ -177,6 +181,10 @@ struct Builder {
                 }
             }
         }
+        // Cost in primitive tests, a box test counted as one: the leaf tests
+        // all n, a split one box plus its sides' shares by area.
+        if (n <= kMaxLeaf && (best_axis < 0 || (whole > 0.0 && 1.0 + best_cost / whole >= static_cast<double>(n))))
+            return end;
         if (best_axis >= 0) {
             axis = best_axis;
             const float sc = scale[axis], base = lo[axis];
@@ -195,32 +203,53 @@ struct Builder {
         return mid;
     }
 
-    // Builds [begin, end) into `out`; subtrees of the top `parallel_depth`
-    // levels are built on threads of their own.  The tree does not depend
-    // on the depth, only the time does.
-    Box build(uint64_t begin, uint64_t end, Nodes& out, int parallel_depth) {
+    // Builds [begin, end) into `out`, one thread.
+    Box build(uint64_t begin, uint64_t end, Nodes& out) {
         if (end - begin <= kLeafSize) return leaf(begin, end, out);
         int axis;
-        const uint64_t mid = split(begin, end, axis, parallel_depth > 0 ? std::max(1, threads >> (depth0 - parallel_depth)) : 1);
+        const uint64_t mid = split(begin, end, axis, 1);
+        if (mid == end) return leaf(begin, end, out);
         const size_t at = out.size();
         out.push_back(Node{});
-        Box lbox, rbox;
-        if (parallel_depth > 0) {
-            Nodes right;
-            std::thread t([&] { rbox = build(mid, end, right, parallel_depth - 1); });
-            lbox = build(begin, mid, out, parallel_depth - 1);
-            t.join();
-            // Right-child offsets are relative, so the subtree moves as it is.
-            const size_t first_right = out.size();
-            out.insert(out.end(), right.begin(), right.end());
-            out[at] = Node{merge(lbox, rbox), static_cast<uint32_t>(first_right - at), 0, static_cast<uint16_t>(axis)};
-        } else {
-            lbox = build(begin, mid, out, 0);
-            const size_t first_right = out.size();
-            rbox = build(mid, end, out, 0);
-            out[at] = Node{merge(lbox, rbox), static_cast<uint32_t>(first_right - at), 0, static_cast<uint16_t>(axis)};
-        }
+        const Box lbox = build(begin, mid, out);
+        const size_t first_right = out.size();
+        const Box rbox = build(mid, end, out);
+        out[at] = Node{merge(lbox, rbox), static_cast<uint32_t>(first_right - at), 0, static_cast<uint16_t>(axis)};
         return out[at].box;
+    }
+
+    // The tree of [begin, end) as consecutive pieces of the node array: the
+    // top `depth` levels split here, their subtrees built on threads of
+    // their own.  The tree does not depend on the depth, only the time does.
+    struct Pieces {
+        std::vector<Nodes> parts;
+        size_t size = 0;
+        Box box;
+    };
+    Pieces build_parallel(uint64_t begin, uint64_t end, int depth) {
+        Pieces p;
+        int axis = 0;
+        const uint64_t mid =
+            depth > 0 && end - begin > kLeafSize ? split(begin, end, axis, std::max(1, threads >> (depth0 - depth))) : end;
+        if (depth == 0 || mid == end) {
+            p.parts.emplace_back();
+            // About 0.7 nodes per primitive on molecules; reserving that
+            // saves the slack of a doubling vector.
+            p.parts.back().reserve((end - begin) * 7 / 10 + 16);
+            p.box = build(begin, end, p.parts.back());
+            p.size = p.parts.back().size();
+            return p;
+        }
+        Pieces right;
+        std::thread t([&] { right = build_parallel(mid, end, depth - 1); });
+        Pieces left = build_parallel(begin, mid, depth - 1);
+        t.join();
+        p.box = merge(left.box, right.box);
+        p.parts.push_back(Nodes{Node{p.box, static_cast<uint32_t>(1 + left.size), 0, static_cast<uint16_t>(axis)}});
+        for (auto& part : left.parts) p.parts.push_back(std::move(part));
+        for (auto& part : right.parts) p.parts.push_back(std::move(part));
+        p.size = 1 + left.size + right.size;
+        return p;
     }
 };
 
@@ -254,7 +283,15 @@ Bvh build_bvh(const Scene& s, int threads) {
     int depth = 0;
     while ((1 << depth) < threads && depth < 6) ++depth;
     Builder b{s, entries, bvh.prims, threads, depth};
-    b.build(0, total, bvh.nodes, depth);
+    Builder::Pieces pieces = b.build_parallel(0, total, depth);
+    // The pieces are joined into one array once the build scratch is gone,
+    // so that the two never take memory at the same time.
+    std::vector<Entry>().swap(entries);
+    bvh.nodes.reserve(pieces.size);
+    for (auto& part : pieces.parts) {
+        bvh.nodes.insert(bvh.nodes.end(), part.begin(), part.end());
+        Nodes().swap(part);
+    }
     return bvh;
 }
 

@@ -27,7 +27,10 @@ struct Bvh {
     std::vector<uint32_t> prims;  // primitive numbers, leaf after leaf
 };
 
+// A range this small is always a leaf; one up to kMaxLeaf is a leaf when
+// testing all its primitives is estimated cheaper than splitting it.
 inline constexpr unsigned kLeafSize = 4;
+inline constexpr unsigned kMaxLeaf = 8;
 
 // The bounds of one primitive.
 Box primitive_box(const Scene& s, uint32_t prim);
