@@ -81,7 +81,13 @@ struct Builder {
     std::vector<uint32_t>& prims;
     int threads, depth0;  // threads in all; parallel levels at the root
 
-    Box leaf(uint64_t begin, uint64_t end, Nodes& out) {
+    // A built subtree as its parent sees it.
+    struct Made {
+        Box box;
+        Child child;  // inner: index is the node's place in its array
+    };
+
+    Made leaf(uint64_t begin, uint64_t end) {
         std::sort(entries.begin() + begin, entries.begin() + end,
                   [](const Entry& a, const Entry& b) { return a.prim < b.prim; });
         Box box = primitive_box(scene, entries[begin].prim);
@@ -89,13 +95,14 @@ struct Builder {
             prims[i] = entries[i].prim;
             box = merge(box, primitive_box(scene, entries[i].prim));
         }
-        out.push_back(Node{box, static_cast<uint32_t>(begin), static_cast<uint16_t>(end - begin), 0});
-        return box;
+        return Made{box, Child{static_cast<uint32_t>(begin), static_cast<uint32_t>(end - begin)}};
     }
 
-    // Where to split [begin, end): binned surface-area heuristic over the
-    // centres; the median of the widest axis when the centres coincide
-    // or no binned split separates them.
+    static Child relative(const Made& m, size_t parent) {
+        if (m.child.count > 0) return m.child;
+        return Child{static_cast<uint32_t>(m.child.index - parent), 0};
+    }
+
     // Returns `end` when the range had better stay a leaf.
     uint64_t split(uint64_t begin, uint64_t end, int& axis, int workers) {
         // Large ranges are scanned in chunks on `workers` threads; bins and
@@ -204,18 +211,17 @@ struct Builder {
     }
 
     // Builds [begin, end) into `out`, one thread.
-    Box build(uint64_t begin, uint64_t end, Nodes& out) {
-        if (end - begin <= kLeafSize) return leaf(begin, end, out);
+    Made build(uint64_t begin, uint64_t end, Nodes& out) {
+        if (end - begin <= kLeafSize) return leaf(begin, end);
         int axis;
         const uint64_t mid = split(begin, end, axis, 1);
-        if (mid == end) return leaf(begin, end, out);
+        if (mid == end) return leaf(begin, end);
         const size_t at = out.size();
         out.push_back(Node{});
-        const Box lbox = build(begin, mid, out);
-        const size_t first_right = out.size();
-        const Box rbox = build(mid, end, out);
-        out[at] = Node{merge(lbox, rbox), static_cast<uint32_t>(first_right - at), 0, static_cast<uint16_t>(axis)};
-        return out[at].box;
+        const Made l = build(begin, mid, out);
+        const Made r = build(mid, end, out);
+        out[at] = Node{{l.box, r.box}, {relative(l, at), relative(r, at)}};
+        return Made{merge(l.box, r.box), Child{static_cast<uint32_t>(at), 0}};
     }
 
     // The tree of [begin, end) as consecutive pieces of the node array: the
@@ -224,7 +230,7 @@ struct Builder {
     struct Pieces {
         std::vector<Nodes> parts;
         size_t size = 0;
-        Box box;
+        Made made;  // inner: index counted from the first piece
     };
     Pieces build_parallel(uint64_t begin, uint64_t end, int depth) {
         Pieces p;
@@ -233,10 +239,10 @@ struct Builder {
             depth > 0 && end - begin > kLeafSize ? split(begin, end, axis, std::max(1, threads >> (depth0 - depth))) : end;
         if (depth == 0 || mid == end) {
             p.parts.emplace_back();
-            // About 0.7 nodes per primitive on molecules; reserving that
-            // saves the slack of a doubling vector.
-            p.parts.back().reserve((end - begin) * 7 / 10 + 16);
-            p.box = build(begin, end, p.parts.back());
+            // About 0.35 inner nodes per primitive on molecules; reserving
+            // that saves the slack of a doubling vector.
+            p.parts.back().reserve((end - begin) * 4 / 10 + 16);
+            p.made = build(begin, end, p.parts.back());
             p.size = p.parts.back().size();
             return p;
         }
@@ -244,11 +250,14 @@ struct Builder {
         std::thread t([&] { right = build_parallel(mid, end, depth - 1); });
         Pieces left = build_parallel(begin, mid, depth - 1);
         t.join();
-        p.box = merge(left.box, right.box);
-        p.parts.push_back(Nodes{Node{p.box, static_cast<uint32_t>(1 + left.size), 0, static_cast<uint16_t>(axis)}});
+        Made l = left.made, r = right.made;
+        if (l.child.count == 0) l.child.index += 1;
+        if (r.child.count == 0) r.child.index += static_cast<uint32_t>(1 + left.size);
+        p.parts.push_back(Nodes{Node{{l.box, r.box}, {relative(l, 0), relative(r, 0)}}});
         for (auto& part : left.parts) p.parts.push_back(std::move(part));
         for (auto& part : right.parts) p.parts.push_back(std::move(part));
         p.size = 1 + left.size + right.size;
+        p.made = Made{merge(l.box, r.box), Child{0, 0}};
         return p;
     }
 };
@@ -284,6 +293,12 @@ Bvh build_bvh(const Scene& s, int threads) {
     while ((1 << depth) < threads && depth < 6) ++depth;
     Builder b{s, entries, bvh.prims, threads, depth};
     Builder::Pieces pieces = b.build_parallel(0, total, depth);
+    if (pieces.made.child.count > 0) {
+        // A scene small enough to be one leaf: a root whose two sides are
+        // that leaf (a primitive met twice is still the same hit).
+        bvh.nodes.push_back(Node{{pieces.made.box, pieces.made.box}, {pieces.made.child, pieces.made.child}});
+        return bvh;
+    }
     // The pieces are joined into one array once the build scratch is gone,
     // so that the two never take memory at the same time.
     std::vector<Entry>().swap(entries);

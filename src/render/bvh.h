@@ -15,15 +15,20 @@ struct Box {
     double lo[3], hi[3];
 };
 
+// One side of an inner node.  Both children's boxes sit in their parent, so
+// a ray tests them with one fetch; a leaf child is described in place.
+struct Child {
+    uint32_t index;  // leaf: first entry in Bvh::prims; inner: its node's offset from the parent
+    uint32_t count;  // leaf: number of primitives (> 0); inner: 0
+};
+
 struct Node {
-    Box box;
-    uint32_t index;  // leaf: first entry in Bvh::prims; inner: the right child's offset from this node
-    uint16_t count;  // leaf: number of primitives; inner: 0 (left child follows)
-    uint16_t axis;   // inner: the axis the children were split along
+    Box box[2];
+    Child child[2];
 };
 
 struct Bvh {
-    std::vector<Node> nodes;
+    std::vector<Node> nodes;  // nodes[0] is the root
     std::vector<uint32_t> prims;  // primitive numbers, leaf after leaf
 };
 

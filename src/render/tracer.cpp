@@ -49,36 +49,34 @@ bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
     double entry[128];  // where the ray enters each stacked node
     int top = 0;
     uint32_t at = 0;
-    if (box_entry(bvh.nodes[0].box, ray.o, inv, best) < 0.0) return false;
     for (;;) {
         const Node& node = bvh.nodes[at];
-        if (node.count > 0) {
-            for (uint32_t i = node.index; i < node.index + node.count; ++i) {
+        double t[2] = {box_entry(node.box[0], ray.o, inv, best), box_entry(node.box[1], ray.o, inv, best)};
+        // The side the ray enters first is searched first: a hit there
+        // often rules the other out.
+        const int first = t[1] >= 0.0 && (t[0] < 0.0 || t[1] < t[0]) ? 1 : 0;
+        int inner[2], inners = 0;
+        for (int c : {first, 1 - first}) {
+            if (t[c] < 0.0 || t[c] > best) continue;
+            const Child& child = node.child[c];
+            if (child.count == 0) {
+                inner[inners++] = c;
+                continue;
+            }
+            for (uint32_t i = child.index; i < child.index + child.count; ++i) {
                 const uint32_t prim = bvh.prims[i];
-                const double t = primitive_root(s, prim, ray);
-                if (t > 0.0 && (t < best || (t == best && prim < best_prim))) {
-                    best = t;
+                const double r = primitive_root(s, prim, ray);
+                if (r > 0.0 && (r < best || (r == best && prim < best_prim))) {
+                    best = r;
                     best_prim = prim;
                 }
             }
-        } else {
-            // The child the ray enters first is searched first: a hit there
-            // often rules the other out.
-            uint32_t first = at + 1, second = at + node.index;
-            double t1 = box_entry(bvh.nodes[first].box, ray.o, inv, best);
-            double t2 = box_entry(bvh.nodes[second].box, ray.o, inv, best);
-            if (t2 >= 0.0 && (t1 < 0.0 || t2 < t1)) {
-                std::swap(first, second);
-                std::swap(t1, t2);
-            }
-            if (t1 >= 0.0) {
-                if (t2 >= 0.0) {
-                    stack[top] = second;
-                    entry[top++] = t2;
-                }
-                at = first;
-                continue;
-            }
+        }
+        // The nearer inner child goes on the stack last, to come off first.
+        while (inners > 0) {
+            const int c = inner[--inners];
+            stack[top] = at + node.child[c].index;
+            entry[top++] = t[c];
         }
         // A node entered beyond the nearest hit found since it was stacked
         // holds nothing nearer.
