@@ -77,7 +77,7 @@ using Nodes = std::vector<Node>;
 
 struct Builder {
     const Scene& scene;
-    std::vector<Entry>& entries;
+    Entry* entries;
     std::vector<uint32_t>& prims;
     int threads, depth0;  // threads in all; parallel levels at the root
 
@@ -88,7 +88,7 @@ struct Builder {
     };
 
     Made leaf(uint64_t begin, uint64_t end) {
-        std::sort(entries.begin() + begin, entries.begin() + end,
+        std::sort(entries + begin, entries + end,
                   [](const Entry& a, const Entry& b) { return a.prim < b.prim; });
         Box box = primitive_box(scene, entries[begin].prim);
         for (uint64_t i = begin; i < end; ++i) {
@@ -195,15 +195,15 @@ struct Builder {
         if (best_axis >= 0) {
             axis = best_axis;
             const float sc = scale[axis], base = lo[axis];
-            auto mid = std::partition(entries.begin() + begin, entries.begin() + end, [&](const Entry& e) {
+            auto mid = std::partition(entries + begin, entries + end, [&](const Entry& e) {
                 return std::min(kBins - 1, static_cast<int>((e.centre(axis) - base) * sc)) <= best_bin;
             });
-            const uint64_t m = static_cast<uint64_t>(mid - entries.begin());
+            const uint64_t m = static_cast<uint64_t>(mid - entries);
             if (m > begin && m < end) return m;
         }
         const uint64_t mid = begin + (end - begin) / 2;
         const int a = axis;
-        std::nth_element(entries.begin() + begin, entries.begin() + mid, entries.begin() + end,
+        std::nth_element(entries + begin, entries + mid, entries + end,
                          [a](const Entry& x, const Entry& y) {
                              return x.centre(a) < y.centre(a) || (x.centre(a) == y.centre(a) && x.prim < y.prim);
                          });
@@ -268,7 +268,7 @@ Bvh build_bvh(const Scene& s, int threads) {
     Bvh bvh;
     const uint64_t total = s.primitives();
     if (total == 0) return bvh;
-    std::vector<Entry> entries(total);
+    std::unique_ptr<Entry[]> entries(new Entry[total]);  // filled below, not zeroed
     auto fill = [&](uint64_t from, uint64_t to) {
         for (uint64_t p = from; p < to; ++p) {
             const Box b = primitive_box(s, static_cast<uint32_t>(p));
@@ -290,23 +290,35 @@ Bvh build_bvh(const Scene& s, int threads) {
     }
     bvh.prims.resize(total);
     int depth = 0;
-    while ((1 << depth) < threads && depth < 6) ++depth;
-    Builder b{s, entries, bvh.prims, threads, depth};
+    // Twice as many subtrees as threads, so that uneven ones even out.
+    while ((1 << depth) < 2 * threads && depth < 7) ++depth;
+    Builder b{s, entries.get(), bvh.prims, threads, depth};
     Builder::Pieces pieces = b.build_parallel(0, total, depth);
+    entries.reset();
     if (pieces.made.child.count > 0) {
         // A scene small enough to be one leaf: a root whose two sides are
         // that leaf (a primitive met twice is still the same hit).
-        bvh.nodes.push_back(Node{{pieces.made.box, pieces.made.box}, {pieces.made.child, pieces.made.child}});
+        bvh.nodes.reset(new Node[1]{Node{{pieces.made.box, pieces.made.box}, {pieces.made.child, pieces.made.child}}});
+        bvh.node_count = 1;
         return bvh;
     }
     // The pieces are joined into one array once the build scratch is gone,
-    // so that the two never take memory at the same time.
-    std::vector<Entry>().swap(entries);
-    bvh.nodes.reserve(pieces.size);
-    for (auto& part : pieces.parts) {
-        bvh.nodes.insert(bvh.nodes.end(), part.begin(), part.end());
-        Nodes().swap(part);
-    }
+    // each piece freed as soon as it is copied, so that the two never take
+    // memory at the same time.
+    bvh.node_count = pieces.size;
+    bvh.nodes.reset(new Node[pieces.size]);
+    std::vector<size_t> place(pieces.parts.size());
+    for (size_t i = 1; i < place.size(); ++i) place[i] = place[i - 1] + pieces.parts[i - 1].size();
+    const size_t workers = std::min<size_t>(threads, pieces.parts.size());
+    std::vector<std::thread> pool;
+    for (size_t w = 0; w < workers; ++w)
+        pool.emplace_back([&, w] {
+            for (size_t i = w; i < pieces.parts.size(); i += workers) {
+                std::copy(pieces.parts[i].begin(), pieces.parts[i].end(), bvh.nodes.get() + place[i]);
+                Nodes().swap(pieces.parts[i]);
+            }
+        });
+    for (auto& t : pool) t.join();
     return bvh;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "render/scene.h"
@@ -28,7 +29,10 @@ struct Node {
 };
 
 struct Bvh {
-    std::vector<Node> nodes;  // nodes[0] is the root
+    // nodes[0] is the root.  Not a vector: filled on threads without being
+    // zeroed first, so its pages are touched once.
+    std::unique_ptr<Node[]> nodes;
+    size_t node_count = 0;
     std::vector<uint32_t> prims;  // primitive numbers, leaf after leaf
 };
 

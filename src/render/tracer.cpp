@@ -8,21 +8,26 @@ namespace vexil::render {
 
 namespace {
 
+// What the box test needs of a ray: its origin, the inverse of its
+// direction, and for each axis whether it runs toward lower values.
+struct Slabs {
+    double o[3], inv[3];
+    bool negative[3];
+};
+
 // The entry distance of the ray into the box, or a negative value when it
-// misses or the box lies beyond `limit`.
-inline double box_entry(const Box& b, const Vec& o, const double inv[3], double limit) {
-    const double oc[3] = {o.x, o.y, o.z};
+// misses or the box lies beyond `limit`.  A NaN (an origin on the slab of
+// an axis the ray runs along) fails every comparison and keeps the box.
+inline double box_entry(const Box& b, const Slabs& r, double limit) {
     double near = 0.0, far = limit;
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
-        double t0 = (b.lo[k] - oc[k]) * inv[k];
-        double t1 = (b.hi[k] - oc[k]) * inv[k];
-        if (t0 > t1) std::swap(t0, t1);
-        // NaN (origin on a slab of an axis the ray runs along) keeps the box.
+        const double t0 = ((r.negative[k] ? b.hi[k] : b.lo[k]) - r.o[k]) * r.inv[k];
+        const double t1 = ((r.negative[k] ? b.lo[k] : b.hi[k]) - r.o[k]) * r.inv[k];
         if (t0 > near) near = t0;
         if (t1 < far) far = t1;
-        if (near > far) return -1.0;
     }
-    return near;
+    return near > far ? -1.0 : near;
 }
 
 inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {
@@ -41,8 +46,10 @@ inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {
 }  // namespace
 
 bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
-    if (bvh.nodes.empty()) return false;
-    const double inv[3] = {1.0 / ray.d.x, 1.0 / ray.d.y, 1.0 / ray.d.z};
+    if (bvh.node_count == 0) return false;
+    const Slabs slabs{{ray.o.x, ray.o.y, ray.o.z},
+                      {1.0 / ray.d.x, 1.0 / ray.d.y, 1.0 / ray.d.z},
+                      {ray.d.x < 0.0, ray.d.y < 0.0, ray.d.z < 0.0}};
     double best = INFINITY;
     uint32_t best_prim = 0;
     uint32_t stack[128];
@@ -51,7 +58,7 @@ bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
     uint32_t at = 0;
     for (;;) {
         const Node& node = bvh.nodes[at];
-        double t[2] = {box_entry(node.box[0], ray.o, inv, best), box_entry(node.box[1], ray.o, inv, best)};
+        const double t[2] = {box_entry(node.box[0], slabs, best), box_entry(node.box[1], slabs, best)};
         // The side the ray enters first is searched first: a hit there
         // often rules the other out.
         const int first = t[1] >= 0.0 && (t[0] < 0.0 || t[1] < t[0]) ? 1 : 0;
