@@ -9,7 +9,7 @@ namespace vexil::image {
 
 // Fast deflate settings: a rendered picture is mostly flat colour, where
 // the lowest levels compress almost as well as the highest.
-inline constexpr int kPngCompressionLevel = 2;
+inline constexpr int kPngCompressionLevel = 1;
 
 std::unique_ptr<RowWriter> make_png_writer(std::FILE* file, Shape shape);
 
