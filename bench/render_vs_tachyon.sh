@@ -23,8 +23,8 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 [ $# -gt 0 ] || set -- 100000 1000000
 printf '%10s %12s %12s %8s %10s\n' atoms vexil_s tachyon_s ratio vexil_MB
 for atoms in "$@"; do
-    "$python" "$peers/make_big.py" "$atoms" "$work/big.xyz" 7 >/dev/null
-    "$python" "$peers/xyz2tachyon.py" "$work/big.xyz" 2000 2000 "$work/big.dat" >/dev/null
+    "$python" "$peers/make_big.py" "$atoms" "$work/big.xyz" 7 >/dev/null 2>&1
+    "$python" "$peers/xyz2tachyon.py" "$work/big.xyz" 2000 2000 "$work/big.dat" >/dev/null 2>&1
     : >"$work/v" ; : >"$work/t" ; : >"$work/m"
     for run in 1 2 3; do
         /usr/bin/time -f '%e %M' -o "$work/time" \
