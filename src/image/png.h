@@ -1,4 +1,5 @@
-// PNG through libpng: 8-bit RGB or RGBA, written row by row.
+// PNG through libpng: 8-bit RGB or RGBA, its image data deflated in bands
+// on the rendering threads.
 #pragma once
 
 #include <memory>

@@ -86,17 +86,20 @@ TEST_F(Render, TransparentCornersAreClearAndEdgesPartial) {
 
 TEST_F(Render, SameBytesOnOneThreadAndOnMany) {
     spit(path("m.xyz"), kMolecule);
-    std::string first;
-    for (const char* threads : {"1", "3", "8"}) {
-        ASSERT_EQ(vexil({"render", "m.xyz", "--size", "150x97", "--aa", "2", "--orient", "--threads", threads, "-q",
-                         "-o", "m.ppm"})
-                      .status,
-                  0);
-        const std::string bytes = slurp(path("m.ppm"));
-        if (first.empty())
-            first = bytes;
-        else
-            EXPECT_TRUE(bytes == first) << threads << " threads";
+    // Tall enough for many bands; PNG deflates its bands on the threads.
+    for (const std::string name : {"m.ppm", "m.png"}) {
+        std::string first;
+        for (const char* threads : {"1", "3", "8"}) {
+            ASSERT_EQ(vexil({"render", "m.xyz", "--size", "150x397", "--aa", "2", "--orient", "--threads", threads,
+                             "-q", "-o", name})
+                          .status,
+                      0);
+            const std::string bytes = slurp(path(name));
+            if (first.empty())
+                first = bytes;
+            else
+                EXPECT_TRUE(bytes == first) << name << ", " << threads << " threads";
+        }
     }
 }
 
