@@ -4,6 +4,8 @@
 #include <cmath>
 #include <thread>
 
+#include "render/parallel.h"
+
 namespace vexil::render {
 
 Box primitive_box(const Scene& s, uint32_t prim) {
@@ -269,7 +271,8 @@ Bvh build_bvh(const Scene& s, int threads) {
     const uint64_t total = s.primitives();
     if (total == 0) return bvh;
     std::unique_ptr<Entry[]> entries(new Entry[total]);  // filled below, not zeroed
-    auto fill = [&](uint64_t from, uint64_t to) {
+    threads = std::max(1, threads);
+    in_chunks(total, threads, [&](uint64_t from, uint64_t to, int) {
         for (uint64_t p = from; p < to; ++p) {
             const Box b = primitive_box(s, static_cast<uint32_t>(p));
             Entry& e = entries[p];
@@ -279,15 +282,7 @@ Bvh build_bvh(const Scene& s, int threads) {
             }
             e.prim = static_cast<uint32_t>(p);
         }
-    };
-    threads = std::max(1, threads);
-    {
-        std::vector<std::thread> pool;
-        const uint64_t step = (total + threads - 1) / threads;
-        for (int i = 0; i < threads; ++i)
-            pool.emplace_back(fill, std::min(total, i * step), std::min(total, (i + 1) * step));
-        for (auto& t : pool) t.join();
-    }
+    });
     bvh.prims.resize(total);
     int depth = 0;
     // Twice as many subtrees as threads, so that uneven ones even out.

@@ -14,7 +14,7 @@ namespace vexil::render {
 struct Stick {
     uint32_t a, b;       // atom indices; half 0 starts at a, half 1 at b
     double ux, uy, uz;   // unit axis from a to b
-    double half;         // half the bond's length
+    double half;         // half the bond's length; -1 for two atoms in one place
 };
 
 struct Rgb {
@@ -39,8 +39,9 @@ struct Scene {
 };
 
 // Turns the atoms by `turn`, centres their spheres' bounding box on the
-// origin and makes the sticks; bonds of zero length are left out.
-Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const SceneSettings& settings);
+// origin and makes the sticks, on up to `threads` threads.
+Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const SceneSettings& settings,
+                  int threads = 1);
 
 // The colour of an element, 0..1.
 Rgb element_color(int number);
