@@ -1,9 +1,9 @@
 #include "molecule/bonds.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 #include "molecule/element_data.h"
 #include "molecule/elements.h"
@@ -20,12 +20,13 @@ struct Packed {
     double x, y, z, r;
 };
 
-bool bond_less(const Bond& p, const Bond& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; }
-bool bond_same(const Bond& p, const Bond& q) { return p.a == q.a && p.b == q.b; }
+// Function objects rather than functions, so that the sorts inline them.
+constexpr auto bond_less = [](const Bond& p, const Bond& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; };
+constexpr auto bond_same = [](const Bond& p, const Bond& q) { return p.a == q.a && p.b == q.b; };
 
-// Cell coordinates along one axis.  The cell is at least the bond reach, so a
-// bonded pair lies in the same or neighbouring cells; the clamp keeps far-out
-// coordinates from overflowing and only ever merges cells, never splits them.
+// Cell coordinates along one axis.  The clamp keeps far-out coordinates from
+// overflowing; it only ever merges cells, never splits them, so neighbours
+// stay neighbours.
 struct Axis {
     double lo, cell;
     int64_t count;
@@ -37,34 +38,73 @@ struct Axis {
 
 constexpr int64_t kMaxCellsPerAxis = int64_t(1) << 40;
 
+// Each pair is tested from its atom with the larger radius (the lower index
+// on a tie), which looks `reach` cells around itself: enough for 2 r +
+// tolerance.  So the cells can fit the common small atoms while a rare large
+// one (an ion, a metal) looks farther, instead of making every cell larger.
 template <class Cells>
-void find_pairs(const Molecule& m, const std::vector<double>& radius, double tolerance, const Cells& cells,
-                std::vector<Bond>& found) {
+void find_pairs(const Molecule& m, const std::vector<double>& radius, const std::vector<uint8_t>& reach,
+                double tolerance, const Cells& cells, std::size_t begin, std::size_t end, std::vector<Bond>& found) {
     const std::vector<bool>& listed = m.bonds_listed;
     const bool any_listed = !listed.empty();
-    const std::size_t n = m.atoms.size();
-    std::vector<Bond> mine;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         const Atom& a = m.atoms[i];
         const bool a_listed = any_listed && listed[i];
         const double ra = radius[i];
-        mine.clear();
-        cells.around(i, [&](std::size_t first, std::size_t last) {
+        cells.around(i, reach[i], [&](std::size_t first, std::size_t last) {
             for (std::size_t k = first; k < last; ++k) {
-                const uint32_t j = cells.order[k];
-                if (j <= i) continue;
-                if (a_listed && listed[j]) continue;
+                // the distance first: most candidates fail it
                 const Packed& p = cells.packed[k];
                 const double dx = p.x - a.x, dy = p.y - a.y, dz = p.z - a.z;
                 const double d2 = dx * dx + dy * dy + dz * dz;
-                const double reach = ra + p.r + tolerance;
-                if (d2 <= reach * reach && d2 >= kMinDistance * kMinDistance)
-                    mine.push_back({static_cast<uint32_t>(i), j});
+                const double most = ra + p.r + tolerance;
+                if (d2 > most * most || d2 < kMinDistance * kMinDistance) continue;
+                const uint32_t j = cells.order[k];
+                if (p.r > ra || (p.r == ra && j <= i)) continue;
+                if (a_listed && listed[j]) continue;
+                found.push_back({std::min(static_cast<uint32_t>(i), j), std::max(static_cast<uint32_t>(i), j)});
             }
         });
-        std::sort(mine.begin(), mine.end(), bond_less);
-        found.insert(found.end(), mine.begin(), mine.end());
     }
+}
+
+// The atoms in `threads` runs of consecutive indices, one thread each; the
+// pairs are sorted afterwards, so the result is the same for any count.
+template <class Cells>
+std::vector<Bond> find_all_pairs(const Molecule& m, const std::vector<double>& radius,
+                                 const std::vector<uint8_t>& reach, double tolerance, const Cells& cells,
+                                 unsigned threads) {
+    const std::size_t n = m.atoms.size();
+    const std::size_t runs = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 4096, 1));
+    std::vector<std::vector<Bond>> found(runs);
+    auto run = [&](std::size_t r) {
+        found[r].reserve((n / runs) * 5 / 4);
+        find_pairs(m, radius, reach, tolerance, cells, n * r / runs, n * (r + 1) / runs, found[r]);
+        std::sort(found[r].begin(), found[r].end(), bond_less);
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t r = 1; r < runs; ++r) workers.emplace_back(run, r);
+    run(0);
+    for (std::thread& w : workers) w.join();
+    if (runs == 1) return std::move(found[0]);
+    std::size_t total = 0;
+    for (const std::vector<Bond>& f : found) total += f.size();
+    std::vector<Bond> all;
+    all.reserve(total);
+    std::vector<std::size_t> ends;
+    for (std::vector<Bond>& f : found) {
+        all.insert(all.end(), f.begin(), f.end());
+        ends.push_back(all.size());
+        f = {};
+    }
+    // merge neighbouring sorted runs pairwise until one is left
+    for (std::size_t width = 1; width < runs; width *= 2)
+        for (std::size_t r = 0; r + width < runs; r += 2 * width) {
+            const std::size_t first = r == 0 ? 0 : ends[r - 1];
+            const std::size_t middle = ends[r + width - 1], last = ends[std::min(r + 2 * width, runs) - 1];
+            std::inplace_merge(all.begin() + first, all.begin() + middle, all.begin() + last, bond_less);
+        }
+    return all;
 }
 
 // A dense grid over the bounding box: cell ranges by direct indexing.
@@ -76,16 +116,15 @@ struct DenseCells {
     std::vector<Packed> packed;     // in the same order
 
     template <class F>
-    void around(std::size_t i, F&& visit) const {
+    void around(std::size_t i, int64_t r, F&& visit) const {
         const int64_t nx = ax[0].count, ny = ax[1].count, nz = ax[2].count;
         const int64_t c = cell_of[i];
         const int64_t cx = c % nx, cy = (c / nx) % ny, cz = c / (nx * ny);
-        for (int64_t z = std::max<int64_t>(cz - 1, 0); z <= std::min(cz + 1, nz - 1); ++z)
-            for (int64_t y = std::max<int64_t>(cy - 1, 0); y <= std::min(cy + 1, ny - 1); ++y) {
+        const int64_t x0 = std::max<int64_t>(cx - r, 0), x1 = std::min(cx + r, nx - 1);
+        for (int64_t z = std::max<int64_t>(cz - r, 0); z <= std::min(cz + r, nz - 1); ++z)
+            for (int64_t y = std::max<int64_t>(cy - r, 0); y <= std::min(cy + r, ny - 1); ++y) {
                 const int64_t row = (z * ny + y) * nx;
-                const int64_t x0 = std::max<int64_t>(cx - 1, 0), x1 = std::min(cx + 1, nx - 1);
-                // the cells of a row are contiguous in `order`
-                visit(start[row + x0], start[row + x1 + 1]);
+                visit(start[row + x0], start[row + x1 + 1]);  // a row's cells are contiguous
             }
     }
 };
@@ -96,30 +135,31 @@ struct SortedCells {
         int64_t z, y, x;
         auto operator<=>(const Key&) const = default;
     };
-    std::vector<Key> key_of;     // per atom
-    std::vector<Key> keys;       // distinct, sorted
-    std::vector<uint32_t> start; // per distinct key, plus one
+    std::vector<Key> key_of;      // per atom
+    std::vector<Key> keys;        // distinct, sorted
+    std::vector<uint32_t> start;  // per distinct key, plus one
     std::vector<uint32_t> order;
     std::vector<Packed> packed;
 
     template <class F>
-    void around(std::size_t i, F&& visit) const {
+    void around(std::size_t i, int64_t r, F&& visit) const {
         const Key k = key_of[i];
-        for (int64_t dz = -1; dz <= 1; ++dz)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dx = -1; dx <= 1; ++dx) {
-                    Key q{k.z + dz, k.y + dy, k.x + dx};
-                    auto it = std::lower_bound(keys.begin(), keys.end(), q);
-                    if (it == keys.end() || *it != q) continue;
-                    std::size_t c = static_cast<std::size_t>(it - keys.begin());
+        for (int64_t dz = -r; dz <= r; ++dz)
+            for (int64_t dy = -r; dy <= r; ++dy) {
+                // the cells of one row in x are neighbours in `keys`
+                auto it = std::lower_bound(keys.begin(), keys.end(), Key{k.z + dz, k.y + dy, k.x - r});
+                for (; it != keys.end() && it->z == k.z + dz && it->y == k.y + dy && it->x <= k.x + r; ++it) {
+                    const std::size_t c = static_cast<std::size_t>(it - keys.begin());
                     visit(start[c], start[c + 1]);
                 }
+            }
     }
 };
 
 }  // namespace
 
-void add_distance_bonds(Molecule& m, double tolerance) {
+void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t n = m.atoms.size();
     if (!std::is_sorted(m.bonds.begin(), m.bonds.end(), bond_less)) std::sort(m.bonds.begin(), m.bonds.end(), bond_less);
     m.bonds.erase(std::unique(m.bonds.begin(), m.bonds.end(), bond_same), m.bonds.end());
@@ -128,34 +168,65 @@ void add_distance_bonds(Molecule& m, double tolerance) {
         return;  // the file lists every bond
 
     std::vector<double> radius(n);
-    double max_radius = 0;
     double lo[3] = {m.atoms[0].x, m.atoms[0].y, m.atoms[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
+    std::size_t per_element[elements::kCount + 1] = {};
     for (std::size_t i = 0; i < n; ++i) {
         const Atom& a = m.atoms[i];
         radius[i] = elements::properties(a.number).covalent_radius;
-        max_radius = std::max(max_radius, radius[i]);
+        if (a.number >= 1 && a.number <= elements::kCount) ++per_element[a.number];
         const double v[3] = {a.x, a.y, a.z};
         for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], v[k]), hi[k] = std::max(hi[k], v[k]);
     }
-    const double reach = 2 * max_radius + tolerance;
-    if (!(reach >= kMinDistance)) return;  // no distance can pass both bounds
+    const double max_radius = *std::max_element(radius.begin(), radius.end());
+    if (!(2 * max_radius + tolerance >= kMinDistance)) return;  // no distance passes both bounds
 
-    Axis ax[3];
-    double cells = 1;
-    for (int k = 0; k < 3; ++k) {
-        const double span = hi[k] - lo[k];
-        // Wide enough that rounding in (v - lo) / cell cannot move a bonded
-        // pair two cells apart, and that the count fits in 64 bits.
-        const double cell = std::max(reach, span / static_cast<double>(kMaxCellsPerAxis));
-        ax[k] = {lo[k], cell, static_cast<int64_t>(std::floor(span / cell)) + 1};
-        if (ax[k].count > kMaxCellsPerAxis) ax[k].count = kMaxCellsPerAxis;
-        cells *= static_cast<double>(ax[k].count);
+    // The cell fits the pairs of all but the largest atoms, at most 1 in 64.
+    double common = max_radius;
+    {
+        std::vector<std::pair<double, std::size_t>> by_radius;
+        for (int z = 1; z <= elements::kCount; ++z)
+            if (per_element[z]) by_radius.push_back({elements::properties(z).covalent_radius, per_element[z]});
+        std::sort(by_radius.rbegin(), by_radius.rend());
+        std::size_t left_out = 0;
+        for (std::size_t k = 0; k + 1 < by_radius.size(); ++k) {
+            left_out += by_radius[k].second;
+            if (left_out > n / 64) break;
+            common = by_radius[k + 1].first;
+        }
     }
+    // A dense grid while it takes at most 8 cells per atom, growing the cells
+    // up to twice the fitting size for that; else sorted cells.
+    const double fitting = std::max(2 * common + tolerance, kMinDistance);
+    const double dense_limit = std::max(8.0 * static_cast<double>(n), 4096.0);
+    Axis ax[3];
+    auto layout = [&](double size) {
+        double cells = 1;
+        for (int k = 0; k < 3; ++k) {
+            const double span = hi[k] - lo[k];
+            // Wide enough that rounding in (v - lo) / cell cannot move a bonded
+            // pair farther apart in cells than its reach, and that the count fits.
+            const double cell = std::max(size, span / static_cast<double>(kMaxCellsPerAxis));
+            ax[k] = {lo[k], cell, std::min(static_cast<int64_t>(std::floor(span / cell)) + 1, kMaxCellsPerAxis)};
+            cells *= static_cast<double>(ax[k].count);
+        }
+        return cells;
+    };
+    double cell_size = fitting;
+    double cells = layout(fitting);
+    for (double size = fitting * 1.125; cells > dense_limit && size <= 2 * fitting; size *= 1.125) {
+        cell_size = size;
+        cells = layout(size);
+    }
+    if (cells > dense_limit) {  // sorted cells, at the fitting size
+        cell_size = fitting;
+        cells = layout(fitting);
+    }
+    std::vector<uint8_t> reach(n);
+    for (std::size_t i = 0; i < n; ++i)
+        reach[i] = static_cast<uint8_t>(std::max(1.0, std::ceil((2 * radius[i] + tolerance) / cell_size)));
 
     std::vector<Bond> found;
-    found.reserve(n + n / 4);
-    const double dense_limit = std::max(8.0 * static_cast<double>(n), 4096.0);
-    if (cells <= dense_limit && cells < 4.0e9) {
+    if (cells <= dense_limit) {
         DenseCells g;
         std::copy(ax, ax + 3, g.ax);
         const std::size_t total = static_cast<std::size_t>(cells);
@@ -165,19 +236,20 @@ void add_distance_bonds(Molecule& m, double tolerance) {
             const Atom& a = m.atoms[i];
             const int64_t c = (ax[2].of(a.z) * ax[1].count + ax[1].of(a.y)) * ax[0].count + ax[0].of(a.x);
             g.cell_of[i] = static_cast<uint32_t>(c);
-            ++g.start[c + 1];
+            ++g.start[c];
         }
-        for (std::size_t c = 0; c < total; ++c) g.start[c + 1] += g.start[c];
+        // start[c] counts cell c, then becomes its end; the atoms, taken last
+        // to first, fill each cell from its end, so that the cell holds them in
+        // index order and start[c] ends at its beginning.
+        for (std::size_t c = 1; c <= total; ++c) g.start[c] += g.start[c - 1];
         g.order.resize(n);
         g.packed.resize(n);
-        std::vector<uint32_t> fill(g.start.begin(), g.start.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            const uint32_t k = fill[g.cell_of[i]]++;
+        for (std::size_t i = n; i-- > 0;) {
+            const uint32_t k = --g.start[g.cell_of[i]];
             g.order[k] = static_cast<uint32_t>(i);
             g.packed[k] = {m.atoms[i].x, m.atoms[i].y, m.atoms[i].z, radius[i]};
         }
-        fill = {};
-        find_pairs(m, radius, tolerance, g, found);
+        found = find_all_pairs(m, radius, reach, tolerance, g, threads);
     } else {
         SortedCells g;
         g.key_of.resize(n);
@@ -200,9 +272,8 @@ void add_distance_bonds(Molecule& m, double tolerance) {
             g.packed[k] = {m.atoms[i].x, m.atoms[i].y, m.atoms[i].z, radius[i]};
         }
         g.start.push_back(static_cast<uint32_t>(n));
-        find_pairs(m, radius, tolerance, g, found);
+        found = find_all_pairs(m, radius, reach, tolerance, g, threads);
     }
-
     if (m.bonds.empty()) {
         m.bonds = std::move(found);
         return;

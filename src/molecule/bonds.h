@@ -9,7 +9,8 @@ namespace vexil::molecule {
 inline constexpr double kDefaultBondTolerance = 0.45;
 
 // Adds the distance bonds to `m`, leaving pairs of atoms whose bonds the file
-// lists alone; the bonds end sorted by (a, b), without duplicates.
-void add_distance_bonds(Molecule& m, double tolerance = kDefaultBondTolerance);
+// lists alone; the bonds end sorted by (a, b), without duplicates.  `threads`
+// share the search (0: one per core); the result is the same for any number.
+void add_distance_bonds(Molecule& m, double tolerance = kDefaultBondTolerance, unsigned threads = 1);
 
 }  // namespace vexil::molecule

@@ -12,6 +12,11 @@ FrameBuilder::FrameBuilder(Molecule* out, const ReadOptions& options)
     out_->bonds_listed.clear();
 }
 
+void FrameBuilder::expect(long count) {
+    constexpr long kMostReserved = long(1) << 24;
+    if (out_ && count > 0) out_->atoms.reserve(static_cast<std::size_t>(std::min(count, kMostReserved)));
+}
+
 uint32_t FrameBuilder::atom(int number, double x, double y, double z, bool water) {
     const std::size_t file_index = file_atoms_++;
     if (!out_) return kDropped;

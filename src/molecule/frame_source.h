@@ -18,12 +18,14 @@ class FrameBuilder {
 
     FrameBuilder(Molecule* out, const ReadOptions& options);
 
+    // The file announces `count` atoms: room is made for them at once, up to
+    // a bound, so that a false count costs nothing.
+    void expect(long count);
     // The next atom of the file; `water` when its residue is a water.  Returns
     // its index in the frame, or kDropped when the options leave it out.
     uint32_t atom(int number, double x, double y, double z, bool water = false);
     // The frame index of the file's atom `i` (0-based, in file order).
     uint32_t kept(std::size_t file_index) const;
-    std::size_t file_atoms() const { return file_atoms_; }
     // A bond between two atoms by frame index; ignored when either is dropped.
     void bond(uint32_t a, uint32_t b);
     // The file lists every bond of atom `a` (frame index).

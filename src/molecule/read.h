@@ -38,13 +38,18 @@ class InputError : public std::runtime_error {
 struct ReadOptions {
     bool no_hydrogens = false;
     bool no_water = false;  // PDB residues named as water: HOH, WAT, DOD, SOL, ...
+    // Threads that take the lines of a large XYZ frame apart (0: one per
+    // core); the frame and any error are the same for every count.
+    unsigned threads = 1;
 };
 
 // The frames of one input, in order: XYZ frames, PDB models (a file without
 // MODEL records is one), the molecules of an SD file, the one list of a
 // coordinate file.  An input without any frame is bad input, as is a frame
 // cut short (the message names it, counting frames from 0).  A PDB frame's
-// CONECT records are those between its atoms and the next MODEL record.
+// CONECT records are those between its atoms and the next MODEL record, else
+// (an ensemble that lists them once at its end) those after the last model,
+// when the stream can seek.
 // Throws InputError on bad input.
 class FrameReader {
   public:

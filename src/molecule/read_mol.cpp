@@ -62,6 +62,7 @@ class MolSource : public FrameSource {
         std::optional<long> bond_count = to_long(columns(counts, 4, 6));
         if (!atom_count || *atom_count < 0) lines_.fail("counts line: expected the number of atoms in columns 1-3");
         if (!bond_count || *bond_count < 0) lines_.fail("counts line: expected the number of bonds in columns 4-6");
+        frame.expect(*atom_count);
         for (long i = 0; i < *atom_count; ++i) {
             const std::string& line =
                 lines_.need("atom " + std::to_string(i + 1) + " of " + std::to_string(*atom_count) + where());
@@ -120,6 +121,7 @@ class MolSource : public FrameSource {
         std::optional<long> atom_count = to_long(words_[1]), bond_count = to_long(words_[2]);
         if (!atom_count || *atom_count < 0) lines_.fail("COUNTS: expected the number of atoms");
         if (!bond_count || *bond_count < 0) lines_.fail("COUNTS: expected the number of bonds");
+        frame.expect(*atom_count);
         // Atoms are referred to by their index field, which need not count 1, 2, 3...
         ids_.clear();
         bool in_order = true;

@@ -1,11 +1,13 @@
 // PDB: ATOM/HETATM records at fixed columns, MODEL/ENDMDL around each frame
-// of an ensemble or trajectory, CONECT records for the bonds they list.
+// of an ensemble or trajectory (or END after each), CONECT records for the
+// bonds they list.
 #include "molecule/read_pdb.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <climits>
+#include <istream>
 #include <map>
 #include <tuple>
 
@@ -43,27 +45,50 @@ namespace {
 
 constexpr int32_t kNoSerial = INT32_MIN;
 
+// A five-column atom serial number: decimal up to 99999, then the hybrid-36
+// numbers that large structures use (A0000 is 100000, a0000 follows ZZZZZ).
+std::optional<int32_t> serial_number(std::string_view field) {
+    field = trim(field);
+    if (std::optional<long> v = to_long(field)) return static_cast<int32_t>(*v);
+    if (field.size() != 5) return std::nullopt;
+    const bool upper = field[0] >= 'A' && field[0] <= 'Z', lower = field[0] >= 'a' && field[0] <= 'z';
+    if (!upper && !lower) return std::nullopt;
+    int64_t v = 0;
+    for (char c : field) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (upper && c >= 'A' && c <= 'Z') d = c - 'A' + 10;
+        else if (lower && c >= 'a' && c <= 'z') d = c - 'a' + 10;
+        else return std::nullopt;
+        v = v * 36 + d;
+    }
+    constexpr int64_t k36_4 = 36 * 36 * 36 * 36;
+    return static_cast<int32_t>(v - 10 * k36_4 + 100000 + (lower ? 26 * k36_4 : 0));
+}
+
 class PdbSource : public FrameSource {
   public:
     explicit PdbSource(Lines& lines) : lines_(lines) {}
 
     bool next(Molecule* out, const ReadOptions& options) override {
-        if (ended_) return false;
         FrameBuilder frame(out, options);
         serials_.clear();
         by_serial_.clear();
         first_location_.clear();
-        bool any_atom = false, model_ended = false;
+        bool any_atom = false, model_ended = false, own_conect = false;
         std::string& line = line_;
         while (lines_.next(line)) {
             std::string_view record = trim(columns(line, 1, 6));
             if (record == "END") {
-                ended_ = true;  // what follows END is not part of the file
-                break;
+                // The end of the file, or of one frame of a trajectory that
+                // writes each frame as a whole file.
+                if (any_atom) break;
+                continue;
             }
             if (record == "MODEL") {
                 if (any_atom) {  // the next frame begins
-                    lines_.unread();
+                    lines_.unread(line);
+                    if (!looked_ahead_) look_ahead();
                     break;
                 }
                 continue;
@@ -73,12 +98,17 @@ class PdbSource : public FrameSource {
                 continue;
             }
             if (record == "CONECT") {
-                if (out) conect(line, frame);
+                if (out) {
+                    conect_.clear();
+                    parse_conect(line, lines_.number(), conect_);
+                    apply(conect_, frame);
+                }
+                own_conect = true;
                 continue;
             }
             if (record != "ATOM" && record != "HETATM") continue;
             if (model_ended) {  // atoms after ENDMDL without a MODEL record
-                lines_.unread();
+                lines_.unread(line);
                 break;
             }
             any_atom = true;
@@ -88,6 +118,7 @@ class PdbSource : public FrameSource {
             if (frames_ == 0) throw InputError(lines_.name(), 0, "no ATOM or HETATM records");
             return false;
         }
+        if (out && !own_conect) apply(trailing_, frame);
         frame.finish();
         ++frames_;
         return true;
@@ -119,8 +150,7 @@ class PdbSource : public FrameSource {
         const bool water = is_water_residue(trim(columns(line, 18, 21)));
         uint32_t index = frame.atom(number, x, y, z, water);
         if (index == FrameBuilder::kDropped) return;
-        std::optional<long> serial = to_long(columns(line, 7, 11));
-        serials_.push_back(serial ? static_cast<int32_t>(*serial) : kNoSerial);
+        serials_.push_back(serial_number(columns(line, 7, 11)).value_or(kNoSerial));
         by_serial_.clear();  // the look-up is rebuilt when a CONECT record needs it
     }
 
@@ -135,38 +165,72 @@ class PdbSource : public FrameSource {
         return it != by_serial_.end() && it->first == serial ? it->second : FrameBuilder::kDropped;
     }
 
+    using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+
     // "CONECT" then the atom's serial number and up to four bonded atoms', in
-    // five-column fields.  Atoms the frame does not keep (another alternate
-    // location, a water or hydrogen left out) are passed over.
-    void conect(const std::string& line, FrameBuilder& frame) {
+    // five-column fields, as (atom, bonded atom) pairs; (atom, kNoSerial)
+    // for the atom itself.
+    void parse_conect(const std::string& line, long number, Pairs& out) const {
         auto serial = [&](std::size_t first) -> std::optional<int32_t> {
             std::string_view field = columns(line, first, first + 4);
             if (trim(field).empty()) return std::nullopt;
-            std::optional<long> v = to_long(field);
-            if (!v) lines_.fail("CONECT: atom serial number " + quoted(trim(field)) + " is not a number");
-            return static_cast<int32_t>(*v);
+            std::optional<int32_t> v = serial_number(field);
+            if (!v)
+                throw InputError(lines_.name(), number,
+                                 "CONECT: atom serial number " + quoted(trim(field)) + " is not a number");
+            return v;
         };
         std::optional<int32_t> from = serial(7);
-        if (!from) lines_.fail("CONECT record without an atom serial number (columns 7-11)");
-        uint32_t a = find(*from);
-        if (a == FrameBuilder::kDropped) return;
-        frame.listed(a);
-        for (std::size_t first : {12, 17, 22, 27}) {
-            std::optional<int32_t> to = serial(first);
-            if (!to) continue;
-            uint32_t b = find(*to);
+        if (!from) throw InputError(lines_.name(), number, "CONECT record without an atom serial number (columns 7-11)");
+        out.push_back({*from, kNoSerial});
+        for (std::size_t first : {12, 17, 22, 27})
+            if (std::optional<int32_t> to = serial(first)) out.push_back({*from, *to});
+    }
+
+    // Atoms the frame does not keep (another alternate location, a water or
+    // hydrogen left out) are passed over.
+    void apply(const Pairs& pairs, FrameBuilder& frame) {
+        for (auto [from, to] : pairs) {
+            uint32_t a = find(from);
+            if (a == FrameBuilder::kDropped) continue;
+            frame.listed(a);
+            if (to == kNoSerial) continue;
+            uint32_t b = find(to);
             if (b == FrameBuilder::kDropped) continue;
             frame.listed(b);
             frame.bond(a, b);
         }
     }
 
+    // An ensemble lists its CONECT records once, after the last model, for
+    // all models alike.  When the input can seek, they are looked up as the
+    // first model ends, and used for every model without records of its own.
+    // Only those after the last MODEL record are kept, so that records of
+    // each model do not pile up over a long trajectory.
+    void look_ahead() {
+        looked_ahead_ = true;
+        std::istream& in = lines_.stream();
+        const std::streampos here = in.tellg();
+        if (here == std::streampos(-1)) return;
+        long number = lines_.number() + 1;  // the MODEL line just put back
+        std::string line;
+        while (std::getline(in, line)) {
+            ++number;
+            if (line.rfind("MODEL", 0) == 0) trailing_.clear();
+            if (line.rfind("CONECT", 0) == 0) parse_conect(line, number, trailing_);
+        }
+        in.clear();
+        in.seekg(here);
+    }
+
     Lines& lines_;
     std::string line_;
     long frames_ = 0;
-    bool ended_ = false;
     std::vector<int32_t> serials_;  // of the kept atoms
     std::vector<std::pair<int32_t, uint32_t>> by_serial_;
+    Pairs conect_;
+    Pairs trailing_;  // CONECT records after the last model
+    bool looked_ahead_ = false;
     // The alternate location kept for each atom: the first one it has.
     std::map<std::tuple<std::string, std::string, std::string>, char> first_location_;
 };

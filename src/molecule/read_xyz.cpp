@@ -1,10 +1,25 @@
 // XYZ: a count line, a comment line, then one "element x y z" line per atom;
 // a trajectory repeats the three parts once per frame.
+#include <algorithm>
+#include <exception>
+#include <thread>
+
 #include "molecule/frame_source.h"
 
 namespace vexil::molecule {
 
 namespace {
+
+Atom atom_line(const Place& at, std::string_view text, std::vector<std::string_view>& words) {
+    split_words(text, words);
+    if (words.size() < 4) at.fail("expected an element and x y z, found " + quoted(trim(text)));
+    Atom a;
+    a.number = symbol_or_number(at, words[0]);
+    a.x = coordinate(at, words[1], "x");
+    a.y = coordinate(at, words[2], "y");
+    a.z = coordinate(at, words[3], "z");
+    return a;
+}
 
 class XyzSource : public FrameSource {
   public:
@@ -21,33 +36,102 @@ class XyzSource : public FrameSource {
         } while (!first && trim(line).empty());  // blank lines between and after frames
         std::optional<long> count = to_long(line);
         if (!count || *count < 0) lines_.fail("expected the number of atoms, found " + quoted(trim(line)));
-        const std::string where = first ? std::string() : " in frame " + std::to_string(frames_);
-        lines_.need("the comment line" + where);
+        where_ = first ? std::string() : " in frame " + std::to_string(frames_);
+        lines_.need("the comment line" + where_);
         FrameBuilder frame(out, options);
-        for (long i = 0; i < *count; ++i) {
-            if (!lines_.next(text_))
-                lines_.fail_after("file ends before atom " + std::to_string(i + 1) + " of " +
-                                  std::to_string(*count) + where);
-            if (!out) continue;
-            const std::string& text = text_;
-            split_words(text, words_);
-            if (words_.size() < 4) lines_.fail("expected an element and x y z, found " + quoted(trim(text)));
-            int number = symbol_or_number(lines_, words_[0]);
-            double x = coordinate(lines_, words_[1], "x");
-            double y = coordinate(lines_, words_[2], "y");
-            double z = coordinate(lines_, words_[3], "z");
-            frame.atom(number, x, y, z);
-        }
+        frame.expect(*count);
+        const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+        if (out && threads > 1 && *count >= 2 * kLinesPerThread)
+            read_in_parallel(*count, threads, frame);
+        else
+            read_in_turn(*count, out != nullptr, frame);
         frame.finish();
         ++frames_;
         return true;
     }
 
   private:
+    static constexpr std::size_t kLinesPerThread = 8192;
+
+    [[noreturn]] void truncated(long atom, long count) const {
+        lines_.fail_after("file ends before atom " + std::to_string(atom) + " of " + std::to_string(count) + where_);
+    }
+
+    void read_in_turn(long count, bool keep, FrameBuilder& frame) {
+        for (long i = 0; i < count; ++i) {
+            if (!lines_.next(text_)) truncated(i + 1, count);
+            if (!keep) continue;
+            const Atom a = atom_line(lines_, text_, words_);
+            frame.atom(a.number, a.x, a.y, a.z);
+        }
+    }
+
+    // One batch of atom lines, read in turn, end to end in one string.
+    struct Batch {
+        std::string text;
+        std::vector<std::size_t> ends;
+        std::size_t got = 0;
+        long first_line = 0;
+        std::string_view line(std::size_t k) const {
+            const std::size_t begin = k == 0 ? 0 : ends[k - 1];
+            return std::string_view(text).substr(begin, ends[k] - begin);
+        }
+    };
+
+    void read_batch(Batch& b, std::size_t want) {
+        b.first_line = lines_.number() + 1;
+        b.text.clear();
+        b.ends.clear();
+        for (b.got = 0; b.got < want && lines_.next(text_); ++b.got) {
+            b.text += text_;
+            b.ends.push_back(b.text.size());
+        }
+    }
+
+    // The lines are read a batch at a time, and while one batch is taken apart
+    // by `threads` - 1 at once, the next is read; a bad line is the first bad
+    // one in the file, as when read in turn.
+    void read_in_parallel(long count, unsigned threads, FrameBuilder& frame) {
+        const unsigned parsers = threads - 1;
+        const std::size_t size = parsers * kLinesPerThread;
+        atoms_.resize(size);
+        auto want = [&](long from) { return static_cast<std::size_t>(std::min<long>(count - from, size)); };
+        read_batch(batches_[0], want(0));
+        for (long done = 0, current = 0; done < count; current ^= 1) {
+            Batch& b = batches_[current];
+            std::vector<std::exception_ptr> error(parsers);
+            auto run = [&](unsigned t) {
+                std::vector<std::string_view> words;
+                for (std::size_t k = b.got * t / parsers; k < b.got * (t + 1) / parsers; ++k) {
+                    try {
+                        atoms_[k] = atom_line(Place{lines_.name(), b.first_line + static_cast<long>(k)}, b.line(k), words);
+                    } catch (const InputError&) {
+                        error[t] = std::current_exception();
+                        return;
+                    }
+                }
+            };
+            std::vector<std::thread> workers;
+            for (unsigned t = 0; t < parsers; ++t) workers.emplace_back(run, t);
+            const bool whole = b.got == want(done);
+            const long next = done + static_cast<long>(b.got);
+            if (whole && next < count) read_batch(batches_[current ^ 1], want(next));
+            for (std::thread& w : workers) w.join();
+            for (const std::exception_ptr& e : error)
+                if (e) std::rethrow_exception(e);  // the runs are in file order
+            if (!whole) truncated(next + 1, count);
+            for (std::size_t k = 0; k < b.got; ++k) frame.atom(atoms_[k].number, atoms_[k].x, atoms_[k].y, atoms_[k].z);
+            done = next;
+        }
+    }
+
     Lines& lines_;
     long frames_ = 0;
+    std::string where_;
     std::string text_;
     std::vector<std::string_view> words_;
+    Batch batches_[2];
+    std::vector<Atom> atoms_;
 };
 
 }  // namespace

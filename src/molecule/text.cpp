@@ -42,13 +42,20 @@ std::optional<long> to_long(std::string_view text) {
     return v;
 }
 
+namespace {
+
+// std::isspace in the "C" locale, without the call: it is the reading's inner loop.
+bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
 void split_words(std::string_view line, std::vector<std::string_view>& out) {
     out.clear();
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && blank(line[i])) ++i;
         std::size_t b = i;
-        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && !blank(line[i])) ++i;
         if (i > b) out.push_back(line.substr(b, i - b));
     }
 }
@@ -62,16 +69,17 @@ std::string lowercase(std::string_view s) {
 }
 
 bool Lines::next(std::string& line) {
-    if (pushed_back_) {
-        pushed_back_ = false;
-        ++number_;
-        line = line_;
+    ++number_;
+    if (has_pushed_back_) {
+        has_pushed_back_ = false;
+        line = pushed_back_;
         return true;
     }
-    if (!std::getline(in_, line)) return false;
-    ++number_;
+    if (!std::getline(in_, line)) {
+        --number_;
+        return false;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    line_ = line;
     return true;
 }
 
@@ -80,36 +88,38 @@ const std::string& Lines::need(const std::string& what) {
     return line_;
 }
 
+void Place::fail(const std::string& what) const { throw InputError(name, line, what); }
+
 void Lines::fail(const std::string& what) const { throw InputError(name_, number_, what); }
 
 void Lines::fail_after(const std::string& what) const { throw InputError(name_, number_ + 1, what); }
 
-double coordinate(const Lines& lines, std::string_view text, const char* axis) {
+double coordinate(const Place& at, std::string_view text, const char* axis) {
     std::optional<double> v = to_double(text);
     if (!v) {
         std::string_view t = trim(text);
-        lines.fail(std::string(axis) + " coordinate " +
+        at.fail(std::string(axis) + " coordinate " +
                    (t.empty() ? std::string("is missing") : quoted(t) + " is not a number"));
     }
     return *v;
 }
 
-int element(const Lines& lines, std::string_view text) {
+int element(const Place& at, std::string_view text) {
     text = trim(text);
-    if (text.empty()) lines.fail("element is missing");
+    if (text.empty()) at.fail("element is missing");
     int z = elements::atomic_number(text);
-    if (z == 0) lines.fail("unknown element " + quoted(text));
+    if (z == 0) at.fail("unknown element " + quoted(text));
     return z;
 }
 
-int symbol_or_number(const Lines& lines, std::string_view text) {
+int symbol_or_number(const Place& at, std::string_view text) {
     text = trim(text);
     if (!text.empty() && std::isdigit(static_cast<unsigned char>(text.front()))) {
         std::optional<long> z = to_long(text);
-        if (!z || *z < 1 || *z > elements::kCount) lines.fail("unknown element " + quoted(text));
+        if (!z || *z < 1 || *z > elements::kCount) at.fail("unknown element " + quoted(text));
         return static_cast<int>(*z);
     }
-    return element(lines, text);
+    return element(at, text);
 }
 
 }  // namespace vexil::molecule

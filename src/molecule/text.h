@@ -22,6 +22,13 @@ void split_words(std::string_view line, std::vector<std::string_view>& out);
 std::string quoted(std::string_view s);
 std::string lowercase(std::string_view s);
 
+// Where a field stands, for the message when it is bad.
+struct Place {
+    const std::string& name;
+    long line;
+    [[noreturn]] void fail(const std::string& what) const;
+};
+
 // Reads a text stream line by line, counting lines, dropping a carriage
 // return before the line end.
 class Lines {
@@ -32,12 +39,15 @@ class Lines {
     // The next line, where the file must go on: its end is a truncation.
     const std::string& need(const std::string& what);
     // Puts the line just read back, to be read again by next().
-    void unread() {
-        pushed_back_ = true;
+    void unread(const std::string& line) {
+        pushed_back_ = line;
+        has_pushed_back_ = true;
         --number_;
     }
 
     long number() const { return number_; }
+    operator Place() const { return {name_, number_}; }  // the line just read
+    std::istream& stream() { return in_; }
     const std::string& name() const { return name_; }
     [[noreturn]] void fail(const std::string& what) const;
     // For a line that is missing: names the line that should have been there.
@@ -46,16 +56,17 @@ class Lines {
   private:
     std::istream& in_;
     std::string name_;
-    std::string line_;
+    std::string line_;  // need()'s
+    std::string pushed_back_;
     long number_ = 0;
-    bool pushed_back_ = false;
+    bool has_pushed_back_ = false;
 };
 
-// Field checks shared by the readers; each fails on the current line.
-double coordinate(const Lines& lines, std::string_view text, const char* axis);
+// Field checks shared by the readers; each fails at the place given.
+double coordinate(const Place& at, std::string_view text, const char* axis);
 // An element symbol in any case.
-int element(const Lines& lines, std::string_view text);
+int element(const Place& at, std::string_view text);
 // An element symbol, or an atomic number when the text starts with a digit.
-int symbol_or_number(const Lines& lines, std::string_view text);
+int symbol_or_number(const Place& at, std::string_view text);
 
 }  // namespace vexil::molecule

@@ -119,20 +119,24 @@ TEST(DistanceBonds, SampleMolecules) {
 }
 
 // Random scenes against the all-pairs search: a dense box, a box so sparse
-// that the grid gives way to sorted cells, and far outliers next to a
-// cluster (coordinates whose cell numbers would overflow a plain index).
+// that the grid gives way to sorted cells, far outliers next to a cluster
+// (coordinates whose cell numbers would overflow a plain index), and a few
+// large ions among small atoms (the ions look beyond the next cells).
 TEST(DistanceBonds, GridFindsWhatAllPairsFind) {
     const struct {
         const char* what;
         int atoms;
         double side;
         int outliers;
+        int ions;
     } scenes[] = {
-        {"dense", 3000, 25.0, 0},
-        {"sparse", 2000, 1.0e7, 0},
-        {"outliers", 2000, 20.0, 3},
+        {"dense", 3000, 25.0, 0, 0},
+        {"sparse", 2000, 1.0e7, 0, 0},
+        {"outliers", 2000, 20.0, 3, 0},
+        {"rare ions", 4000, 30.0, 0, 40},
+        {"rare ions, sparse", 2000, 1.0e7, 0, 20},
     };
-    const int kinds[] = {1, 1, 1, 6, 6, 7, 8, 16, 17, 26, 55};  // caesium widens the cells
+    const int kinds[] = {1, 1, 1, 6, 6, 7, 8, 16, 17, 26, 55};  // many caesiums widen the cells
     for (auto s : scenes) {
         SCOPED_TRACE(s.what);
         std::mt19937_64 rng(12345);
@@ -140,6 +144,15 @@ TEST(DistanceBonds, GridFindsWhatAllPairsFind) {
         std::uniform_int_distribution<int> kind(0, std::size(kinds) - 1);
         Molecule m;
         for (int i = 0; i < s.atoms; ++i) {
+            if (i % 100 == 50 && i / 100 < s.ions) {  // a caesium or potassium beside the last atom
+                const Atom& p = m.atoms.back();
+                m.atoms.push_back({i % 200 == 50 ? 55 : 19, p.x + 2.0, p.y + 1.5, p.z + 1.0});
+                continue;
+            }
+            if (s.ions > 0 && s.side < 1000) {  // only the small ones otherwise
+                m.atoms.push_back({kinds[kind(rng) % 7], u(rng), u(rng), u(rng)});
+                continue;
+            }
             // in the sparse box, atoms come in close pairs so that some bond
             if (s.side > 1000 && i % 2 == 1) {
                 const Atom& p = m.atoms.back();
@@ -201,4 +214,22 @@ TEST(DistanceBonds, LargeGeneratedScene) {
     vm::add_distance_bonds(m);
     EXPECT_EQ(m.bonds.size(), 160000u);
     EXPECT_EQ(count_between(m, 1, 1), 0);
+}
+
+TEST(DistanceBonds, SameBondsForAnyThreadCount) {
+    // Random atoms in file order unrelated to space, so that every thread's
+    // run of atoms finds pairs with atoms of the other runs.
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(0.0, 60.0);
+    const int kinds[] = {1, 1, 6, 6, 7, 8, 16, 19};
+    Molecule m;
+    for (int i = 0; i < 30000; ++i) m.atoms.push_back({kinds[i % 8], u(rng), u(rng), u(rng)});
+    Molecule one = m;
+    vm::add_distance_bonds(one, vm::kDefaultBondTolerance, 1);
+    ASSERT_GT(one.bonds.size(), 10000u);
+    for (unsigned threads : {2u, 3u, 7u, 0u}) {
+        Molecule many = m;
+        vm::add_distance_bonds(many, vm::kDefaultBondTolerance, threads);
+        EXPECT_EQ(pairs(many), pairs(one)) << threads << " threads";
+    }
 }

@@ -110,3 +110,31 @@ TEST(FileBonds, PdbConectPlusDistanceForTheOtherAtoms) {
     const std::vector<P> all = pairs(m);
     EXPECT_EQ(std::vector<P>(all.end() - 2, all.end()), (std::vector<P>{{20, 22}, {20, 23}}));
 }
+
+TEST(FileBonds, ConectSerialsPastFiveDigits) {
+    // Hybrid-36 serial numbers: 99999 is followed by A0000, ZZZZZ by a0000.
+    std::string text = pdb("HETATM", 99999, "C1", "LIG", 0, 0, 0, "C");
+    for (auto [serial, x] : {std::pair{"A0000", 5.0}, {"ZZZZZ", 10.0}, {"a0000", 15.0}}) {
+        std::string line = pdb("HETATM", 1, "C2", "LIG", x, 0, 0, "C");
+        text += line.replace(6, 5, serial);
+    }
+    text += "CONECT99999A0000\nCONECTA0000ZZZZZ\nCONECTZZZZZa0000\n";
+    EXPECT_EQ(pairs(read(Format::pdb, text)), (std::vector<P>{{0, 1}, {1, 2}, {2, 3}}));
+}
+
+TEST(FileBonds, EnsembleConectAtTheEndServesEveryModel) {
+    // C1 and CL1 are 3 Å apart: only CONECT bonds them.  The records follow
+    // the last model, as ensembles write them.
+    std::string text;
+    for (int model = 1; model <= 3; ++model)
+        text += "MODEL        " + std::to_string(model) + "\n" + pdb("HETATM", 1, "C1", "LIG", 0, 0, model, "C") +
+                pdb("HETATM", 2, "CL1", "LIG", 3.0, 0, model, "CL") + "ENDMDL\n";
+    text += "CONECT    1    2\nCONECT    2    1\nEND\n";
+    for (long frame = 0; frame < 3; ++frame) {
+        std::istringstream in(text);
+        vm::Molecule m = vm::read_frame(in, "in", Format::pdb, frame);
+        EXPECT_EQ(m.atoms.at(0).z, frame + 1.0);
+        EXPECT_EQ(pairs(m), (std::vector<P>{{0, 1}})) << "frame " << frame;
+        EXPECT_EQ(m.bonds_listed, (std::vector<bool>{true, true}));
+    }
+}

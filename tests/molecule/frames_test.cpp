@@ -70,6 +70,13 @@ TEST(Frames, EachFrameOfEachFormat) {
         EXPECT_FALSE(reader.next(m));
         EXPECT_FALSE(reader.skip());
     }
+    // a trajectory that writes each frame as a file of its own, ended by END
+    std::string text = three_frames(Format::pdb), model = "MODEL", endmdl = "ENDMDL\n";
+    for (auto p = text.find(model); p != std::string::npos; p = text.find(model)) text.erase(p, text.find('\n', p) + 1 - p);
+    for (auto p = text.find(endmdl); p != std::string::npos; p = text.find(endmdl)) text.replace(p, endmdl.size(), "END\n");
+    std::istringstream ended(text);
+    EXPECT_EQ(vm::read_frame(ended, "in", Format::pdb, 2).atoms.at(0).x, 2.0);
+
     std::istringstream coo(three_frames(Format::coo));
     vm::Molecule m = vm::read_frame(coo, "in", Format::coo);
     EXPECT_EQ(m.atoms.size(), 2u);  // the list ends at atomic number 0
@@ -121,6 +128,52 @@ TEST(Frames, ErrorInALaterFrameNamesIt) {
         } catch (const InputError& e) {
             EXPECT_EQ(e.line(), c.line);
             EXPECT_EQ(e.reason(), c.message);
+        }
+    }
+}
+
+TEST(Frames, LargeXyzFrameTheSameOnAnyNumberOfThreads) {
+    // Enough atoms for several batches of lines taken apart on threads.
+    const int atoms = 50000;
+    std::string text = std::to_string(atoms) + "\nchain\n";
+    for (int i = 0; i < atoms; ++i) text += (i % 3 ? "C " : "8 ") + std::to_string(i * 1.5) + " 0.25 -1\n";
+    auto read = [](const std::string& t, unsigned threads) {
+        std::istringstream in(t);
+        vm::ReadOptions options;
+        options.threads = threads;
+        return vm::read_frame(in, "in", Format::xyz, 0, options);
+    };
+    const vm::Molecule one = read(text, 1);
+    ASSERT_EQ(one.atoms.size(), std::size_t(atoms));
+    for (unsigned threads : {2u, 5u, 0u}) {
+        const vm::Molecule many = read(text, threads);
+        ASSERT_EQ(many.atoms.size(), one.atoms.size());
+        for (std::size_t i = 0; i < one.atoms.size(); ++i) {
+            ASSERT_EQ(many.atoms[i].number, one.atoms[i].number) << i;
+            ASSERT_EQ(many.atoms[i].x, one.atoms[i].x) << i;
+        }
+        // the first bad line in the file is the one named, wherever the threads meet it
+        std::string bad = text;
+        auto line_start = [&](int line) {  // 1-based
+            std::size_t p = 0;
+            for (int l = 1; l < line; ++l) p = bad.find('\n', p) + 1;
+            return p;
+        };
+        bad.replace(line_start(20003), 1, "Q");
+        bad.replace(line_start(12003), 1, "X");
+        try {
+            read(bad, threads);
+            ADD_FAILURE() << "bad atoms read";
+        } catch (const InputError& e) {
+            EXPECT_EQ(e.line(), 12003);
+            EXPECT_EQ(e.reason(), "unknown element 'X'");
+        }
+        try {
+            read(text.substr(0, line_start(30000)), threads);
+            ADD_FAILURE() << "truncated frame read";
+        } catch (const InputError& e) {
+            EXPECT_EQ(e.line(), 30000);
+            EXPECT_EQ(e.reason(), "file ends before atom 29998 of 50000");
         }
     }
 }
