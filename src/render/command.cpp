@@ -67,7 +67,7 @@ void fail(std::FILE* err, int status, const std::string& message) {
     throw Failure{status};
 }
 
-molecule::Molecule read_input(const Options& o, std::FILE* err) {
+molecule::Molecule read_input(const Options& o, unsigned threads, std::FILE* err) {
     std::optional<molecule::Format> format =
         o.format.empty() ? molecule::format_from_name(o.input) : molecule::format_from_word(o.format);
     if (!format) {
@@ -75,7 +75,10 @@ molecule::Molecule read_input(const Options& o, std::FILE* err) {
             fail(err, 2, "cannot tell the format of '" + o.input + "' from its name; give --format");
         fail(err, 2, "--format: unknown format '" + o.format + "'");
     }
-    const molecule::ReadOptions read{o.no_hydrogens, o.no_water};
+    molecule::ReadOptions read;
+    read.no_hydrogens = o.no_hydrogens;
+    read.no_water = o.no_water;
+    read.threads = threads;
     try {
         if (o.input == "-") return molecule::read_frame(std::cin, "-", *format, o.frame - 1, read);
         std::ifstream in;
@@ -101,9 +104,9 @@ int render(const Options& o, std::FILE* err) {
     if (!format) fail(err, 2, "cannot tell the picture format of '" + output + "': use .png, .tga or .ppm");
     const int threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
 
-    molecule::Molecule m = read_input(o, err);
+    molecule::Molecule m = read_input(o, static_cast<unsigned>(threads), err);
     if (m.atoms.empty()) fail(err, 1, o.input + ": no atoms to draw");
-    molecule::add_distance_bonds(m, o.bond_tolerance);
+    molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
     Rotation turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
     if (o.orient) turn = then(principal_axes(m.atoms), turn);
     const uint64_t atoms = m.atoms.size(), bonds = m.bonds.size();
