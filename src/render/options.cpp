@@ -83,12 +83,6 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
 
 }  // namespace
 
-std::string render_help() {
-    Options o;
-    Words w;
-    return make_app(o, w)->help();
-}
-
 Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     Options o;
     Words w;

@@ -40,7 +40,4 @@ struct Parsed {
 };
 Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err);
 
-// The help text of `vexil render`.
-std::string render_help();
-
 }  // namespace vexil::render
