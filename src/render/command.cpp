@@ -80,13 +80,13 @@ molecule::Molecule read_input(const Options& o, unsigned threads, std::FILE* err
     read.no_water = o.no_water;
     read.threads = threads;
     try {
-        if (o.input == "-") return molecule::read_frame(std::cin, "-", *format, o.frame - 1, read);
+        if (o.input == "-") return molecule::read_frame(std::cin, "-", *format, o.frame, read);
         std::ifstream in;
         std::vector<char> buffer(1 << 20);
         in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         in.open(o.input, std::ios::binary);
         if (!in) fail(err, 1, "cannot read " + o.input + ": " + std::strerror(errno));
-        return molecule::read_frame(in, o.input, *format, o.frame - 1, read);
+        return molecule::read_frame(in, o.input, *format, o.frame, read);
     } catch (const molecule::InputError& e) {
         std::fprintf(err, "vexil: %s\n%s", e.what(), kHelpPointer);
         throw Failure{1};

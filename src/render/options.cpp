@@ -52,8 +52,8 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
                     "picture to write: .png, .tga or .ppm; - writes PNG to standard output "
                     "(default: INPUT's base name + .png here)");
     app->add_option("--format", o.format, "input format when the extension does not say: xyz, pdb, mol, sdf, coo");
-    app->add_option("--frame", o.frame, "draw the N-th frame, model or molecule of the file, from 1")
-        ->check(CLI::PositiveNumber)->capture_default_str();
+    app->add_option("--frame", o.frame, "draw frame, model or molecule N of the file, counted from 0")
+        ->check(CLI::NonNegativeNumber)->capture_default_str();
     app->add_option("--size", w.size, "picture width x height in pixels, each up to 32767")->capture_default_str();
     app->add_option("--aa", o.aa, "N x N samples per pixel (1: one ray through the centre)")
         ->check(CLI::Range(1, 16))->capture_default_str();

@@ -14,7 +14,7 @@ struct Options {
     std::string input;
     std::string output;  // empty: the input's base name + .png; "-": PNG on stdout
     std::string format;  // input format word; empty: by the input's extension
-    long frame = 1;      // 1-based
+    long frame = 0;      // counted from 0, as the readers' messages count
     int width = 1200, height = 900;
     int aa = 3;
     double rotate[3] = {0, 0, 0};

@@ -171,6 +171,28 @@ TEST_F(Render, HelpListsTheOptions) {
     EXPECT_EQ(vexil({"--version"}).out.rfind("vexil ", 0), 0u);
 }
 
+TEST_F(Render, FramesAndLeftOutAtoms) {
+    spit(path("two.xyz"), "1\n\nC 0 0 0\n3\nwater\nO 0 0 0.1173\nH 0 0.7572 -0.4692\nH 0 -0.7572 -0.4692\n");
+    struct Case {
+        std::vector<std::string> options;
+        std::string said;
+    } cases[] = {
+        {{}, "1 atoms, 0 bonds"},
+        {{"--frame", "1"}, "3 atoms, 2 bonds"},
+        {{"--frame", "1", "--no-hydrogens"}, "1 atoms, 0 bonds"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"render", "two.xyz", "--size", "20x20", "-o", "t.ppm"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = vexil(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+    const Result past = vexil({"render", "two.xyz", "--frame", "2", "-o", "t.ppm"});
+    EXPECT_EQ(past.status, 1);
+    EXPECT_NE(past.err.find("no frame 2"), std::string::npos) << past.err;
+}
+
 TEST_F(Render, StandardInputWithItsFormat) {
     const Result r = vexil({"render", "-", "--format", "xyz", "--size", "40x30", "-q", "-o", "in.tga"}, &kMolecule);
     ASSERT_EQ(r.status, 0) << r.err;
