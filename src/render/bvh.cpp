@@ -36,6 +36,19 @@ Box primitive_box(const Scene& s, uint32_t prim) {
     return box;
 }
 
+Node make_node(const Box& left, const Box& right, Child l, Child r) {
+    Node n;
+    for (int k = 0; k < 3; ++k) {
+        n.lo[k][0] = left.lo[k];
+        n.lo[k][1] = right.lo[k];
+        n.hi[k][0] = left.hi[k];
+        n.hi[k][1] = right.hi[k];
+    }
+    n.child[0] = l;
+    n.child[1] = r;
+    return n;
+}
+
 namespace {
 
 // A primitive while the tree is built: its box in floats, only to decide
@@ -222,7 +235,7 @@ struct Builder {
         out.push_back(Node{});
         const Made l = build(begin, mid, out);
         const Made r = build(mid, end, out);
-        out[at] = Node{{l.box, r.box}, {relative(l, at), relative(r, at)}};
+        out[at] = make_node(l.box, r.box, relative(l, at), relative(r, at));
         return Made{merge(l.box, r.box), Child{static_cast<uint32_t>(at), 0}};
     }
 
@@ -255,7 +268,7 @@ struct Builder {
         Made l = left.made, r = right.made;
         if (l.child.count == 0) l.child.index += 1;
         if (r.child.count == 0) r.child.index += static_cast<uint32_t>(1 + left.size);
-        p.parts.push_back(Nodes{Node{{l.box, r.box}, {relative(l, 0), relative(r, 0)}}});
+        p.parts.push_back(Nodes{make_node(l.box, r.box, relative(l, 0), relative(r, 0))});
         for (auto& part : left.parts) p.parts.push_back(std::move(part));
         for (auto& part : right.parts) p.parts.push_back(std::move(part));
         p.size = 1 + left.size + right.size;
@@ -293,7 +306,7 @@ Bvh build_bvh(const Scene& s, int threads) {
     if (pieces.made.child.count > 0) {
         // A scene small enough to be one leaf: a root whose two sides are
         // that leaf (a primitive met twice is still the same hit).
-        bvh.nodes.reset(new Node[1]{Node{{pieces.made.box, pieces.made.box}, {pieces.made.child, pieces.made.child}}});
+        bvh.nodes.reset(new Node[1]{make_node(pieces.made.box, pieces.made.box, pieces.made.child, pieces.made.child)});
         bvh.node_count = 1;
         return bvh;
     }

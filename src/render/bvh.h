@@ -23,10 +23,14 @@ struct Child {
     uint32_t count;  // leaf: number of primitives (> 0); inner: 0
 };
 
+// The children's boxes side by side per axis (lo[k][0], lo[k][1]), so that
+// a ray tests both with one pair of two-lane operations.
 struct Node {
-    Box box[2];
+    double lo[3][2], hi[3][2];
     Child child[2];
 };
+
+Node make_node(const Box& left, const Box& right, Child l, Child r);
 
 struct Bvh {
     // nodes[0] is the root.  Not a vector: filled on threads without being

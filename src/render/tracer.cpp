@@ -1,5 +1,7 @@
 #include "render/tracer.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 #include "render/geometry.h"
@@ -15,19 +17,23 @@ struct Slabs {
     bool negative[3];
 };
 
-// The entry distance of the ray into the box, or a negative value when it
-// misses or the box lies beyond `limit`.  A NaN (an origin on the slab of
-// an axis the ray runs along) fails every comparison and keeps the box.
-inline double box_entry(const Box& b, const Slabs& r, double limit) {
-    double near = 0.0, far = limit;
+// Where the ray enters each of the node's two boxes, or a negative value
+// when it misses one or the box lies beyond `limit`.  SSE2 (part of every
+// x86-64) takes both boxes at once; max and min keep their second operand
+// when the first is a NaN (an origin on the slab of an axis the ray runs
+// along), which keeps the box, as the plain comparisons would.
+inline void box_entries(const Node& n, const Slabs& r, double limit, double out[2]) {
+    __m128d near = _mm_setzero_pd(), far = _mm_set1_pd(limit);
 #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
-        const double t0 = ((r.negative[k] ? b.hi[k] : b.lo[k]) - r.o[k]) * r.inv[k];
-        const double t1 = ((r.negative[k] ? b.lo[k] : b.hi[k]) - r.o[k]) * r.inv[k];
-        if (t0 > near) near = t0;
-        if (t1 < far) far = t1;
+        const __m128d o = _mm_set1_pd(r.o[k]), inv = _mm_set1_pd(r.inv[k]);
+        const __m128d first = _mm_loadu_pd(r.negative[k] ? n.hi[k] : n.lo[k]);
+        const __m128d second = _mm_loadu_pd(r.negative[k] ? n.lo[k] : n.hi[k]);
+        near = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(first, o), inv), near);
+        far = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(second, o), inv), far);
     }
-    return near > far ? -1.0 : near;
+    const __m128d missed = _mm_cmpgt_pd(near, far);
+    _mm_storeu_pd(out, _mm_or_pd(_mm_and_pd(missed, _mm_set1_pd(-1.0)), _mm_andnot_pd(missed, near)));
 }
 
 inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {
@@ -58,7 +64,8 @@ bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
     uint32_t at = 0;
     for (;;) {
         const Node& node = bvh.nodes[at];
-        const double t[2] = {box_entry(node.box[0], slabs, best), box_entry(node.box[1], slabs, best)};
+        double t[2];
+        box_entries(node, slabs, best, t);
         // The side the ray enters first is searched first: a hit there
         // often rules the other out.
         const int first = t[1] >= 0.0 && (t[0] < 0.0 || t[1] < t[0]) ? 1 : 0;
