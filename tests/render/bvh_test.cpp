@@ -1,0 +1,90 @@
+// The tree answers every ray as the plain search over all primitives does,
+// for any thread count it was built on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/bvh.h"
+#include "render/camera.h"
+#include "render/geometry.h"
+#include "render/picture.h"
+#include "render/scene.h"
+#include "render/tracer.h"
+
+namespace vexil::render {
+namespace {
+
+molecule::Molecule random_molecule(int atoms, unsigned seed) {
+    molecule::Molecule m;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0;
+    };
+    const int elements[] = {1, 6, 7, 8, 16, 17, 26, 78};
+    for (int i = 0; i < atoms; ++i)
+        m.atoms.push_back({elements[static_cast<int>(next() * 8)], next() * 30, next() * 12, next() * 20});
+    // Bonds between neighbours in the list, some long, some crossing.
+    for (uint32_t i = 0; i + 1 < static_cast<uint32_t>(atoms); i += 2) m.bonds.push_back({i, i + 1});
+    // Two atoms in one place, bonded: a stick of no length.
+    m.atoms.push_back(m.atoms[0]);
+    m.bonds.push_back({0, static_cast<uint32_t>(atoms)});
+    return m;
+}
+
+bool plain_search(const Scene& s, const Ray& ray, Hit& hit) {
+    double best = INFINITY;
+    uint32_t best_prim = 0;
+    for (uint32_t p = 0; p < s.primitives(); ++p) {
+        double t;
+        if (p < s.balls.size()) {
+            const Ball& b = s.balls[p];
+            t = ball_root(ray.o, ray.d, Vec{b.x, b.y, b.z}, b.r);
+        } else {
+            const uint32_t h = p - static_cast<uint32_t>(s.balls.size());
+            const Stick& st = s.sticks[h >> 1];
+            const Ball& from = s.balls[(h & 1) ? st.b : st.a];
+            const double sign = (h & 1) ? -1.0 : 1.0;
+            t = stick_root(ray.o, ray.d, Vec{from.x, from.y, from.z}, Vec{sign * st.ux, sign * st.uy, sign * st.uz},
+                           st.half, s.bond_radius);
+        }
+        if (t > 0.0 && t < best) {
+            best = t;
+            best_prim = p;
+        }
+    }
+    if (best == INFINITY) return false;
+    hit.t = best;
+    hit.prim = best_prim;
+    return true;
+}
+
+TEST(Bvh, MeetsWhatThePlainSearchMeets) {
+    for (const int atoms : {1, 3, 9, 400}) {
+        const molecule::Molecule m = random_molecule(atoms, 17u + atoms);
+        SceneSettings settings;
+        settings.bond_radius = 0.3;
+        const Scene s = build_scene(m, rotation_xyz(10, 20, 30), settings);
+        for (const bool ortho : {false, true}) {
+            const View v = frame_view(s.balls, 61, 47, 20, ortho, 1.0);
+            for (const int threads : {1, 5}) {
+                const Bvh bvh = build_bvh(s, threads);
+                int hits = 0;
+                for (int y = 0; y < v.height; ++y)
+                    for (int x = 0; x < v.width; ++x) {
+                        const Ray ray = view_ray(v, x + 0.5, y + 0.5);
+                        Hit a, b;
+                        const bool ha = closest_hit(s, bvh, ray, a), hb = plain_search(s, ray, b);
+                        ASSERT_EQ(ha, hb) << atoms << " atoms, pixel " << x << "," << y;
+                        if (!ha) continue;
+                        ++hits;
+                        EXPECT_EQ(a.prim, b.prim);
+                        EXPECT_EQ(a.t, b.t);
+                    }
+                EXPECT_GT(hits, 0);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vexil::render
