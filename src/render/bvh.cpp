@@ -69,6 +69,9 @@ Box merge(const Box& a, const Box& b) {
 }
 
 constexpr int kBins = 16;
+// Median splits of 2^32 primitives take 32 levels more: 48 + 32 + the
+// leaves stay within the tracer's stack of 128.
+constexpr int kMaxSurfaceDepth = 48;
 
 struct Bin {
     float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
@@ -119,7 +122,7 @@ struct Builder {
     }
 
     // Returns `end` when the range had better stay a leaf.
-    uint64_t split(uint64_t begin, uint64_t end, int& axis, int workers) {
+    uint64_t split(uint64_t begin, uint64_t end, int& axis, int workers, bool median = false) {
         // Large ranges are scanned in chunks on `workers` threads; bins and
         // bounds merge exactly (minima, maxima, counts), so the split is the
         // same for any number of workers.
@@ -207,7 +210,7 @@ struct Builder {
         // all n, a split one box plus its sides' shares by area.
         if (n <= kMaxLeaf && (best_axis < 0 || (whole > 0.0 && 1.0 + best_cost / whole >= static_cast<double>(n))))
             return end;
-        if (best_axis >= 0) {
+        if (best_axis >= 0 && !median) {
             axis = best_axis;
             const float sc = scale[axis], base = lo[axis];
             auto mid = std::partition(entries + begin, entries + end, [&](const Entry& e) {
@@ -226,15 +229,17 @@ struct Builder {
     }
 
     // Builds [begin, end) into `out`, one thread.
-    Made build(uint64_t begin, uint64_t end, Nodes& out) {
+    // Below kMaxSurfaceDepth levels the splits are medians, so that no
+    // distribution of atoms makes the tree deeper than a ray's stack.
+    Made build(uint64_t begin, uint64_t end, Nodes& out, int level) {
         if (end - begin <= kLeafSize) return leaf(begin, end);
         int axis;
-        const uint64_t mid = split(begin, end, axis, 1);
+        const uint64_t mid = split(begin, end, axis, 1, level >= kMaxSurfaceDepth);
         if (mid == end) return leaf(begin, end);
         const size_t at = out.size();
         out.push_back(Node{});
-        const Made l = build(begin, mid, out);
-        const Made r = build(mid, end, out);
+        const Made l = build(begin, mid, out, level + 1);
+        const Made r = build(mid, end, out, level + 1);
         out[at] = make_node(l.box, r.box, relative(l, at), relative(r, at));
         return Made{merge(l.box, r.box), Child{static_cast<uint32_t>(at), 0}};
     }
@@ -257,7 +262,7 @@ struct Builder {
             // About 0.35 inner nodes per primitive on molecules; reserving
             // that saves the slack of a doubling vector.
             p.parts.back().reserve((end - begin) * 4 / 10 + 16);
-            p.made = build(begin, end, p.parts.back());
+            p.made = build(begin, end, p.parts.back(), depth0 - depth);
             p.size = p.parts.back().size();
             return p;
         }

@@ -2,7 +2,9 @@
 // for any thread count it was built on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "render/bvh.h"
 #include "render/camera.h"
@@ -84,6 +86,27 @@ TEST(Bvh, MeetsWhatThePlainSearchMeets) {
             }
         }
     }
+}
+
+TEST(Bvh, StaysShallowOnAtomsAtGrowingDistances) {
+    // Each atom a tenth farther out than the one before: binned splits
+    // could peel them off one at a time and make the tree a list.
+    molecule::Molecule m;
+    for (int i = 0; i < 400; ++i) m.atoms.push_back({6, std::pow(1.1, i), 0.0, 0.0});
+    const Scene s = build_scene(m, Rotation{}, SceneSettings{});
+    const Bvh bvh = build_bvh(s, 1);
+    // The ray along the line meets the first atom only.
+    Hit hit;
+    ASSERT_TRUE(closest_hit(s, bvh, Ray{Vec{s.balls[0].x - 10, 0, 0}, Vec{1, 0, 0}}, hit));
+    EXPECT_EQ(hit.prim, 0u);
+    int depth = 0;
+    std::function<void(uint32_t, int)> walk = [&](uint32_t at, int level) {
+        depth = std::max(depth, level);
+        for (const Child& c : bvh.nodes[at].child)
+            if (c.count == 0) walk(at + c.index, level + 1);
+    };
+    walk(0, 1);
+    EXPECT_LE(depth, 100);
 }
 
 }  // namespace
