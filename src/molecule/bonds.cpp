@@ -24,19 +24,27 @@ struct Packed {
 constexpr auto bond_less = [](const Bond& p, const Bond& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; };
 constexpr auto bond_same = [](const Bond& p, const Bond& q) { return p.a == q.a && p.b == q.b; };
 
-// Cell coordinates along one axis.  The clamp keeps far-out coordinates from
-// overflowing; it only ever merges cells, never splits them, so neighbours
-// stay neighbours.
+// Cell coordinates along one axis, counted from the one of the lowest atom.
+// Cells are cut at multiples of the cell size from the origin rather than from
+// the lowest atom, so that a cell number carries the rounding of v / cell
+// alone, small where v is, however far away other atoms are.  The clamp only
+// ever merges cells, never splits them, so neighbours stay neighbours.
 struct Axis {
-    double lo, cell;
+    double cell, first;  // first: the lowest atom's cell, floor(lo / cell)
     int64_t count;
     int64_t of(double v) const {
-        double c = std::floor((v - lo) / cell);
+        double c = std::floor(v / cell) - first;
         return c < 0 ? 0 : c >= static_cast<double>(count) ? count - 1 : static_cast<int64_t>(c);
     }
 };
 
-constexpr int64_t kMaxCellsPerAxis = int64_t(1) << 40;
+// At most 2^50 cells along an axis, so that cell numbers and their
+// neighbours' stay far inside 64 bits.
+constexpr int64_t kMaxCellsPerAxis = int64_t(1) << 50;
+// A cell a little wider than the pairs it fits, and a reach that rounds up a
+// little, so that rounding in the distance never puts a pair at the bonding
+// limit one cell beyond the reach.
+constexpr double kCellMargin = 1 + 2e-6, kReachMargin = 1 + 1e-6;
 
 // Each pair is tested from its atom with the larger radius (the lower index
 // on a tie), which looks `reach` cells around itself: enough for 2 r +
@@ -68,6 +76,15 @@ void find_pairs(const Molecule& m, const std::vector<double>& radius, const std:
     }
 }
 
+// Runs f(0) .. f(parts - 1), each on a thread of its own.
+template <class F>
+void in_parts(unsigned parts, F&& f) {
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < parts; ++t) workers.emplace_back(f, t);
+    f(0);
+    for (std::thread& w : workers) w.join();
+}
+
 // The atoms in `threads` runs of consecutive indices, one thread each; the
 // pairs are sorted afterwards, so the result is the same for any count.
 template <class Cells>
@@ -77,15 +94,12 @@ std::vector<Bond> find_all_pairs(const Molecule& m, const std::vector<double>& r
     const std::size_t n = m.atoms.size();
     const std::size_t runs = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 4096, 1));
     std::vector<std::vector<Bond>> found(runs);
-    auto run = [&](std::size_t r) {
+    auto run = [&](unsigned r) {
         found[r].reserve((n / runs) * 5 / 4);
         find_pairs(m, radius, reach, tolerance, cells, n * r / runs, n * (r + 1) / runs, found[r]);
         std::sort(found[r].begin(), found[r].end(), bond_less);
     };
-    std::vector<std::thread> workers;
-    for (std::size_t r = 1; r < runs; ++r) workers.emplace_back(run, r);
-    run(0);
-    for (std::thread& w : workers) w.join();
+    in_parts(static_cast<unsigned>(runs), run);
     if (runs == 1) return std::move(found[0]);
     std::size_t total = 0;
     for (const std::vector<Bond>& f : found) total += f.size();
@@ -164,6 +178,7 @@ void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
     if (!std::is_sorted(m.bonds.begin(), m.bonds.end(), bond_less)) std::sort(m.bonds.begin(), m.bonds.end(), bond_less);
     m.bonds.erase(std::unique(m.bonds.begin(), m.bonds.end(), bond_same), m.bonds.end());
     if (n < 2) return;
+    if (!m.bonds_listed.empty()) m.bonds_listed.resize(n, false);  // atoms added after reading list nothing
     if (!m.bonds_listed.empty() && std::find(m.bonds_listed.begin(), m.bonds_listed.end(), false) == m.bonds_listed.end())
         return;  // the file lists every bond
 
@@ -196,17 +211,17 @@ void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
     }
     // A dense grid while it takes at most 8 cells per atom, growing the cells
     // up to twice the fitting size for that; else sorted cells.
-    const double fitting = std::max(2 * common + tolerance, kMinDistance);
-    const double dense_limit = std::max(8.0 * static_cast<double>(n), 4096.0);
+    const double fitting = std::max(2 * common + tolerance, kMinDistance) * kCellMargin;
+    const double dense_limit = std::min(std::max(8.0 * static_cast<double>(n), 4096.0), 4.0e9);  // 32-bit cells
     Axis ax[3];
     auto layout = [&](double size) {
         double cells = 1;
         for (int k = 0; k < 3; ++k) {
-            const double span = hi[k] - lo[k];
-            // Wide enough that rounding in (v - lo) / cell cannot move a bonded
-            // pair farther apart in cells than its reach, and that the count fits.
-            const double cell = std::max(size, span / static_cast<double>(kMaxCellsPerAxis));
-            ax[k] = {lo[k], cell, std::min(static_cast<int64_t>(std::floor(span / cell)) + 1, kMaxCellsPerAxis)};
+            const double half_span = hi[k] / 2 - lo[k] / 2;  // finite for any finite lo, hi
+            const double cell = std::max(size, half_span / static_cast<double>(kMaxCellsPerAxis / 2));
+            const double first = std::floor(lo[k] / cell);
+            const double count = std::floor(hi[k] / cell) - first + 1;
+            ax[k] = {cell, first, std::min(static_cast<int64_t>(count), kMaxCellsPerAxis)};
             cells *= static_cast<double>(ax[k].count);
         }
         return cells;
@@ -221,9 +236,19 @@ void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
         cell_size = fitting;
         cells = layout(fitting);
     }
+    // v / cell is off by a few units in its last place, for an atom and for
+    // its partner: nothing for the coordinates of molecules, a cell or so
+    // 10^15 Å from the origin, where the reach grows to make up.  (Past about
+    // 10^17 Å, where the reach stops growing, doubles are too coarse for
+    // two atoms to lie a bond apart.)
     std::vector<uint8_t> reach(n);
-    for (std::size_t i = 0; i < n; ++i)
-        reach[i] = static_cast<uint8_t>(std::max(1.0, std::ceil((2 * radius[i] + tolerance) / cell_size)));
+    for (std::size_t i = 0; i < n; ++i) {
+        const Atom& a = m.atoms[i];
+        const double drift = std::max({std::fabs(a.x) / ax[0].cell, std::fabs(a.y) / ax[1].cell,
+                                       std::fabs(a.z) / ax[2].cell}) * 0x1p-48;
+        reach[i] = static_cast<uint8_t>(std::clamp(
+            std::ceil((2 * radius[i] + tolerance) / cell_size * kReachMargin + drift), 1.0, 255.0));
+    }
 
     std::vector<Bond> found;
     if (cells <= dense_limit) {
@@ -232,23 +257,38 @@ void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
         const std::size_t total = static_cast<std::size_t>(cells);
         g.cell_of.resize(n);
         g.start.assign(total + 1, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Atom& a = m.atoms[i];
-            const int64_t c = (ax[2].of(a.z) * ax[1].count + ax[1].of(a.y)) * ax[0].count + ax[0].of(a.x);
-            g.cell_of[i] = static_cast<uint32_t>(c);
-            ++g.start[c];
-        }
-        // start[c] counts cell c, then becomes its end; the atoms, taken last
-        // to first, fill each cell from its end, so that the cell holds them in
-        // index order and start[c] ends at its beginning.
+        const unsigned parts = n < 16384 ? 1 : threads;
+        in_parts(parts, [&](unsigned t) {
+            for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {
+                const Atom& a = m.atoms[i];
+                g.cell_of[i] = static_cast<uint32_t>(
+                    (ax[2].of(a.z) * ax[1].count + ax[1].of(a.y)) * ax[0].count + ax[0].of(a.x));
+            }
+        });
+        // Each part owns a range of cells and passes over all atoms for the
+        // ones in them: no two threads touch one cell.  start[c] counts cell
+        // c, then becomes its end; the atoms, taken last to first, fill each
+        // cell from its end, so that the cell holds them in index order and
+        // start[c] ends at its beginning.
+        auto cells_of = [&](unsigned t) { return std::pair{total * t / parts, total * (t + 1) / parts}; };
+        in_parts(parts, [&](unsigned t) {
+            const auto [first, last] = cells_of(t);
+            for (std::size_t i = 0; i < n; ++i)
+                if (g.cell_of[i] >= first && g.cell_of[i] < last) ++g.start[g.cell_of[i]];
+        });
         for (std::size_t c = 1; c <= total; ++c) g.start[c] += g.start[c - 1];
         g.order.resize(n);
         g.packed.resize(n);
-        for (std::size_t i = n; i-- > 0;) {
-            const uint32_t k = --g.start[g.cell_of[i]];
-            g.order[k] = static_cast<uint32_t>(i);
-            g.packed[k] = {m.atoms[i].x, m.atoms[i].y, m.atoms[i].z, radius[i]};
-        }
+        in_parts(parts, [&](unsigned t) {
+            const auto [first, last] = cells_of(t);
+            for (std::size_t i = n; i-- > 0;) {
+                const uint32_t c = g.cell_of[i];
+                if (c < first || c >= last) continue;
+                const uint32_t k = --g.start[c];
+                g.order[k] = static_cast<uint32_t>(i);
+                g.packed[k] = {m.atoms[i].x, m.atoms[i].y, m.atoms[i].z, radius[i]};
+            }
+        });
         found = find_all_pairs(m, radius, reach, tolerance, g, threads);
     } else {
         SortedCells g;

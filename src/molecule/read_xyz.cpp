@@ -41,7 +41,7 @@ class XyzSource : public FrameSource {
         FrameBuilder frame(out, options);
         frame.expect(*count);
         const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-        if (out && threads > 1 && *count >= 2 * kLinesPerThread)
+        if (out && threads > 1 && *count >= static_cast<long>(2 * kLinesPerThread))
             read_in_parallel(*count, threads, frame);
         else
             read_in_turn(*count, out != nullptr, frame);

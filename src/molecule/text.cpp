@@ -1,6 +1,8 @@
 #include "molecule/text.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <istream>
@@ -76,6 +78,9 @@ bool Lines::next(std::string& line) {
         return true;
     }
     if (!std::getline(in_, line)) {
+        // A stream that fails to read (a disk error, a directory) is not a
+        // file that ends: say so rather than take what came so far.
+        if (in_.bad()) throw InputError(name_, 0, std::string("cannot read: ") + std::strerror(errno ? errno : EIO));
         --number_;
         return false;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "molecule/bonds.h"
 #include "molecule/read.h"
 
 using vexil::molecule::Atom;
@@ -69,4 +70,27 @@ TEST(CaffeineFixtures, MoleculeIsNotFlattenedOrCollapsed) {
     double d = std::sqrt(std::pow(c1.x - n2.x, 2) + std::pow(c1.y - n2.y, 2) + std::pow(c1.z - n2.z, 2));
     EXPECT_GT(d, 1.3);
     EXPECT_LT(d, 1.6);
+}
+
+TEST(CaffeineFixtures, DistanceBondsAreTheBondBlock) {
+    // The same atoms: what the distance rule finds in the XYZ file is what
+    // the MOL file lists, and CONECT in the PDB file lists it too.
+    auto read = [](const std::string& file) {
+        std::ifstream in(std::string(VEXIL_IMPORT_DATA) + "/" + file);
+        return vexil::molecule::read_frame(in, file, *vexil::molecule::format_from_name(file));
+    };
+    auto pairs = [](const vexil::molecule::Molecule& m) {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const vexil::molecule::Bond& b : m.bonds) out.push_back({b.a, b.b});
+        return out;
+    };
+    const vexil::molecule::Molecule mol = read("caffeine.mol");
+    ASSERT_EQ(mol.bonds.size(), 25u);
+    vexil::molecule::Molecule xyz = read("caffeine.xyz");
+    EXPECT_TRUE(xyz.bonds.empty());
+    vexil::molecule::add_distance_bonds(xyz);
+    EXPECT_EQ(pairs(xyz), pairs(mol));
+    vexil::molecule::Molecule pdb = read("caffeine.pdb");
+    vexil::molecule::add_distance_bonds(pdb);
+    EXPECT_EQ(pairs(pdb), pairs(mol));
 }

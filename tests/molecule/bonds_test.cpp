@@ -132,7 +132,7 @@ TEST(DistanceBonds, GridFindsWhatAllPairsFind) {
     } scenes[] = {
         {"dense", 3000, 25.0, 0, 0},
         {"sparse", 2000, 1.0e7, 0, 0},
-        {"outliers", 2000, 20.0, 3, 0},
+        {"outliers", 2000, 20.0, 4, 0},
         {"rare ions", 4000, 30.0, 0, 40},
         {"rare ions, sparse", 2000, 1.0e7, 0, 20},
     };
@@ -162,7 +162,7 @@ TEST(DistanceBonds, GridFindsWhatAllPairsFind) {
             m.atoms.push_back({kinds[kind(rng)], u(rng), u(rng), u(rng)});
         }
         for (int i = 0; i < s.outliers; ++i) {
-            const double far = (i % 2 ? -1 : 1) * 1.0e15 * (i + 1);
+            const double far = (i % 2 ? -1 : 1) * (i == 3 ? 1.0e300 : 1.0e15 * (i + 1));
             m.atoms.push_back({6, far, far, -far});
             m.atoms.push_back({8, far + 1.2, far, -far});  // bonded to the one before
         }

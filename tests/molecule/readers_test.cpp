@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -248,4 +249,15 @@ TEST(Formats, ChosenByExtensionOrName) {
     EXPECT_EQ(format_from_name("notes.txt"), std::nullopt);
     EXPECT_EQ(format_from_word("SDF"), Format::mol);
     EXPECT_EQ(format_from_word("cif"), std::nullopt);
+}
+
+TEST(BadInput, StreamThatFailsToReadIsNotAnEmptyFile) {
+    std::ifstream dir(testing::TempDir(), std::ios::binary);  // opens, but reading fails
+    ASSERT_TRUE(dir);
+    try {
+        vexil::molecule::read_frame(dir, "dir", Format::xyz);
+        ADD_FAILURE() << "a directory read as a molecule";
+    } catch (const InputError& e) {
+        EXPECT_NE(e.reason().find("cannot read"), std::string::npos) << e.reason();
+    }
 }
