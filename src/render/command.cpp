@@ -110,9 +110,10 @@ int render(const Options& o, std::FILE* err) {
     Rotation turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
     if (o.orient) turn = then(principal_axes(m.atoms), turn);
     const uint64_t atoms = m.atoms.size(), bonds = m.bonds.size();
-    const Scene scene = build_scene(m, turn, o.scene, threads);
+    Scene scene = build_scene(m, turn, o.scene, threads);
     m = molecule::Molecule{};  // the scene holds all that is drawn
-    const View view = frame_view(scene.balls, o.width, o.height, o.fov, o.ortho, o.zoom);
+    View view = frame_view(scene.balls, o.width, o.height, o.fov, o.ortho, o.zoom);
+    move_eye_to_origin(scene, view);
     const Bvh bvh = build_bvh(scene, threads);
 
     PictureSettings p;

@@ -76,4 +76,10 @@ Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const Scene
     return s;
 }
 
+void move_eye_to_origin(Scene& s, View& view) {
+    if (view.ortho) return;
+    for (Ball& b : s.balls) b.z -= view.eye_z;
+    view.eye_z = 0.0;
+}
+
 }  // namespace vexil::render

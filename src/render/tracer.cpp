@@ -22,6 +22,7 @@ struct Slabs {
 // x86-64) takes both boxes at once; max and min keep their second operand
 // when the first is a NaN (an origin on the slab of an axis the ray runs
 // along), which keeps the box, as the plain comparisons would.
+template <bool kAtOrigin>
 inline void box_entries(const Node& n, const Slabs& r, double limit, double out[2]) {
     __m128d near = _mm_setzero_pd(), far = _mm_set1_pd(limit);
 #pragma GCC unroll 3
@@ -29,8 +30,8 @@ inline void box_entries(const Node& n, const Slabs& r, double limit, double out[
         const __m128d o = _mm_set1_pd(r.o[k]), inv = _mm_set1_pd(r.inv[k]);
         const __m128d first = _mm_loadu_pd(r.negative[k] ? n.hi[k] : n.lo[k]);
         const __m128d second = _mm_loadu_pd(r.negative[k] ? n.lo[k] : n.hi[k]);
-        near = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(first, o), inv), near);
-        far = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(second, o), inv), far);
+        near = _mm_max_pd(_mm_mul_pd(kAtOrigin ? first : _mm_sub_pd(first, o), inv), near);
+        far = _mm_min_pd(_mm_mul_pd(kAtOrigin ? second : _mm_sub_pd(second, o), inv), far);
     }
     const __m128d missed = _mm_cmpgt_pd(near, far);
     _mm_storeu_pd(out, _mm_or_pd(_mm_and_pd(missed, _mm_set1_pd(-1.0)), _mm_andnot_pd(missed, near)));
@@ -49,10 +50,9 @@ inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {
     return stick_root(ray.o, ray.d, Vec{from.x, from.y, from.z}, u, st.half, s.bond_radius);
 }
 
-}  // namespace
-
-bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
-    if (bvh.node_count == 0) return false;
+// kAtOrigin: the ray starts at (0, 0, 0), where b - 0 is b.
+template <bool kAtOrigin>
+bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
     const Slabs slabs{{ray.o.x, ray.o.y, ray.o.z},
                       {1.0 / ray.d.x, 1.0 / ray.d.y, 1.0 / ray.d.z},
                       {ray.d.x < 0.0, ray.d.y < 0.0, ray.d.z < 0.0}};
@@ -65,7 +65,7 @@ bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
     for (;;) {
         const Node& node = bvh.nodes[at];
         double t[2];
-        box_entries(node, slabs, best, t);
+        box_entries<kAtOrigin>(node, slabs, best, t);
         // The side the ray enters first is searched first: a hit there
         // often rules the other out.
         const int first = t[1] >= 0.0 && (t[0] < 0.0 || t[1] < t[0]) ? 1 : 0;
@@ -105,6 +105,14 @@ done:
     hit.t = best;
     hit.prim = best_prim;
     return true;
+}
+
+}  // namespace
+
+bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
+    if (bvh.node_count == 0) return false;
+    if (ray.o.x == 0.0 && ray.o.y == 0.0 && ray.o.z == 0.0) return search<true>(s, bvh, ray, hit);
+    return search<false>(s, bvh, ray, hit);
 }
 
 Rgb surface_color(const Scene& s, const Lighting& lighting, const Ray& ray, const Hit& hit) {

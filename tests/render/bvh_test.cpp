@@ -65,24 +65,31 @@ TEST(Bvh, MeetsWhatThePlainSearchMeets) {
         const molecule::Molecule m = random_molecule(atoms, 17u + atoms);
         SceneSettings settings;
         settings.bond_radius = 0.3;
-        const Scene s = build_scene(m, rotation_xyz(10, 20, 30), settings);
+        const Scene s0 = build_scene(m, rotation_xyz(10, 20, 30), settings);
         for (const bool ortho : {false, true}) {
-            const View v = frame_view(s.balls, 61, 47, 20, ortho, 1.0);
-            for (const int threads : {1, 5}) {
-                const Bvh bvh = build_bvh(s, threads);
-                int hits = 0;
-                for (int y = 0; y < v.height; ++y)
-                    for (int x = 0; x < v.width; ++x) {
-                        const Ray ray = view_ray(v, x + 0.5, y + 0.5);
-                        Hit a, b;
-                        const bool ha = closest_hit(s, bvh, ray, a), hb = plain_search(s, ray, b);
-                        ASSERT_EQ(ha, hb) << atoms << " atoms, pixel " << x << "," << y;
-                        if (!ha) continue;
-                        ++hits;
-                        EXPECT_EQ(a.prim, b.prim);
-                        EXPECT_EQ(a.t, b.t);
-                    }
-                EXPECT_GT(hits, 0);
+            const View framed = frame_view(s0.balls, 61, 47, 20, ortho, 1.0);
+            // As framed, and with the eye moved to the origin (rays from
+            // (0, 0, 0) take their own path through the box tests).
+            for (const bool moved : {false, true}) {
+                Scene s = s0;
+                View v = framed;
+                if (moved) move_eye_to_origin(s, v);
+                for (const int threads : {1, 5}) {
+                    const Bvh bvh = build_bvh(s, threads);
+                    int hits = 0;
+                    for (int y = 0; y < v.height; ++y)
+                        for (int x = 0; x < v.width; ++x) {
+                            const Ray ray = view_ray(v, x + 0.5, y + 0.5);
+                            Hit a, b;
+                            const bool ha = closest_hit(s, bvh, ray, a), hb = plain_search(s, ray, b);
+                            ASSERT_EQ(ha, hb) << atoms << " atoms, pixel " << x << "," << y;
+                            if (!ha) continue;
+                            ++hits;
+                            EXPECT_EQ(a.prim, b.prim);
+                            EXPECT_EQ(a.t, b.t);
+                        }
+                    EXPECT_GT(hits, 0);
+                }
             }
         }
     }
