@@ -233,7 +233,7 @@ TEST_F(Classic, RunsExactlyAsBefore) {
 
 TEST_F(Classic, ImportIsTheImporter) {
     spit(path("w.xyz"), "3\nwater\nO 0 0 0.1173\nH 0 0.7572 -0.4692\nH 0 -0.7572 -0.4692\n");
-    for (const std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"--center", "w.xyz"}, {"nothing.xyz"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--center", "w.xyz"}, {"nothing.xyz"}}) {
         std::vector<std::string> with_word{"import"};
         with_word.insert(with_word.end(), args.begin(), args.end());
         const Result ours = vexil(with_word), theirs = run(VEXIL_IMPORT_BINARY, args);
