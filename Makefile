@@ -34,6 +34,7 @@ bench:
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVEXIL_BENCH=ON -DVEXIL_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/vexil_bench
+	$(BUILD)-bench/bench/vexil_render_bench
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench

@@ -36,6 +36,9 @@ class TargaWriter {
     TargaWriter& operator=(const TargaWriter&) = delete;
 
     void put_targa_header(double width, double height);
+    // The header of a picture stored top row first, 24-bit or, with alpha,
+    // 32-bit with 8 alpha bits.
+    void put_top_first_header(int width, int height, bool alpha);
     void write_zeb_file(Color c) { put(pixel_bytes(c)); }
     void put(Bgr p) {
         if (used_ + 3 > sizeof buffer_) flush();
@@ -45,6 +48,13 @@ class TargaWriter {
     }
     // A whole row of pixel bytes at once.
     void put_row(const uint8_t* bytes, std::size_t size);
+    void put(Bgr p, uint8_t alpha) {
+        if (used_ + 4 > sizeof buffer_) flush();
+        buffer_[used_++] = p.b;
+        buffer_[used_++] = p.g;
+        buffer_[used_++] = p.r;
+        buffer_[used_++] = alpha;
+    }
     void flush();
 
   private:

@@ -1,0 +1,107 @@
+// The whole `vexil render` command (reading, bonds, BVH, tracing, PNG) on
+// scenes of 5 000, 100 000 and 1 000 000 atoms, 2000 x 2000, one sample per
+// pixel, all cores.  The scenes are made here: copies of caffeine, each
+// turned its own way, on a lattice far enough apart that no bond forms
+// between copies; written as XYZ files into a scratch folder.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "render/command.h"
+
+namespace {
+
+struct Atom {
+    const char* symbol;
+    double x, y, z;
+};
+
+const Atom kCaffeine[] = {
+    {"C", 1.0433, -0.6680, 0}, {"N", -0.1690, -1.3390, 0}, {"C", -1.3700, -0.6460, 0},
+    {"N", -1.3210, 0.7180, 0}, {"C", -0.0770, 1.3140, 0},  {"C", 1.0860, 0.6940, 0},
+    {"N", 2.1960, 1.4460, 0},  {"C", 1.7000, 2.6610, 0},   {"N", 0.3390, 2.6440, 0},
+    {"O", -2.4250, -1.2700, 0}, {"O", 2.0840, -1.3100, 0}, {"C", -0.2090, -2.8000, 0},
+    {"C", -2.5500, 1.5090, 0}, {"C", -0.5560, 3.7920, 0},  {"H", 2.2700, 3.5800, 0},
+    {"H", 0.8020, -3.2150, 0}, {"H", -0.7340, -3.1640, 0.885}, {"H", -0.7340, -3.1640, -0.885},
+    {"H", -3.4270, 0.8620, 0}, {"H", -2.5680, 2.1530, 0.885}, {"H", -2.5680, 2.1530, -0.885},
+    {"H", -1.5990, 3.4700, 0}, {"H", -0.3650, 4.4030, 0.885}, {"H", -0.3650, 4.4030, -0.885},
+};
+
+class Scratch {
+  public:
+    Scratch() {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/vexil_render_bench_XXXXXX";
+        if (mkdtemp(pattern.data())) dir_ = pattern;
+    }
+    ~Scratch() {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    // The scene of about `atoms` atoms, made on first use.
+    std::string scene(long atoms) {
+        auto it = files_.find(atoms);
+        if (it != files_.end()) return it->second;
+        const long copies = (atoms + 23) / 24;
+        const long side = static_cast<long>(std::ceil(std::cbrt(static_cast<double>(copies))));
+        const std::string path = dir_ + "/scene" + std::to_string(atoms) + ".xyz";
+        std::ofstream out(path);
+        out << copies * 24 << "\ncaffeine lattice\n";
+        unsigned seed = 7;
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) / 16777216.0;
+        };
+        char line[96];
+        for (long c = 0; c < copies; ++c) {
+            const double a = 6.2831853 * next(), b = 6.2831853 * next(), g = 6.2831853 * next();
+            const double ox = 12.0 * (c % side), oy = 12.0 * (c / side % side), oz = 12.0 * (c / side / side);
+            for (const Atom& at : kCaffeine) {
+                // About z by a, then y by b, then x by g.
+                double x = at.x * std::cos(a) - at.y * std::sin(a), y = at.x * std::sin(a) + at.y * std::cos(a), z = at.z;
+                const double x2 = x * std::cos(b) + z * std::sin(b), z2 = -x * std::sin(b) + z * std::cos(b);
+                const double y3 = y * std::cos(g) - z2 * std::sin(g), z3 = y * std::sin(g) + z2 * std::cos(g);
+                std::snprintf(line, sizeof line, "%s %.4f %.4f %.4f\n", at.symbol, ox + x2, oy + y3, oz + z3);
+                out << line;
+            }
+        }
+        return files_[atoms] = path;
+    }
+    const std::string& dir() const { return dir_; }
+
+  private:
+    std::string dir_;
+    std::map<long, std::string> files_;
+};
+
+Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
+void WholeCommand(benchmark::State& state) {
+    const std::string input = scratch().scene(state.range(0));
+    const std::string output = scratch().dir() + "/out.png";
+    std::vector<std::string> args = {"render", input, "--size", "2000x2000", "--aa", "1", "-q", "-o", output};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    for (auto _ : state) {
+        if (vexil::render::run_render(static_cast<int>(argv.size()), argv.data(), stdout, stderr) != 0)
+            state.SkipWithError("render failed");
+    }
+    state.counters["atoms"] = static_cast<double>(state.range(0));
+}
+
+BENCHMARK(WholeCommand)->Arg(5000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

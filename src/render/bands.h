@@ -1,0 +1,24 @@
+// Rows rendered on several threads and handed to the writer in order: the
+// picture is cut into bands of rows; at most a fixed number of bands are in
+// flight, so memory does not grow with the picture.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "image/row_writer.h"
+
+namespace vexil::render {
+
+// Renders row y into a buffer of the row's bytes.
+using RowFunction = std::function<void(int y, uint8_t* out)>;
+// Told the number of rows written so far.
+using ProgressFunction = std::function<void(int rows_done)>;
+
+// Renders `height` rows of `row_bytes` each on `threads` threads and writes
+// them in order; false as soon as a write fails (the remaining rows are
+// not rendered).
+bool render_bands(int height, size_t row_bytes, int threads, const RowFunction& row,
+                  image::RowWriter& writer, const ProgressFunction& progress);
+
+}  // namespace vexil::render

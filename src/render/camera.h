@@ -1,0 +1,51 @@
+// The camera of the modern front end: how the molecule is turned, and where
+// the eye stands so that every atom lies inside the picture with a margin.
+#pragma once
+
+#include <vector>
+
+#include "molecule/molecule.h"
+#include "render/vec.h"
+
+namespace vexil::render {
+
+// Degrees about x, then y, then z; positive turns counter-clockwise seen
+// from the axis's positive end.
+Rotation rotation_xyz(double x_deg, double y_deg, double z_deg);
+
+// The turn that puts the atoms' longest principal axis along x and the
+// second along y.  Each axis points to the side where the atoms reach
+// farther (third moment), so the result does not depend on the eigen-solver's
+// signs; the third axis completes a right-handed frame.
+Rotation principal_axes(const std::vector<molecule::Atom>& atoms);
+
+// A sphere in view space: the box centre at the origin, the eye on +z.
+struct Ball {
+    double x, y, z, r;
+};
+
+// Margin on each edge, as a share of the picture's smaller side.
+inline constexpr double kMargin = 0.04;
+
+struct View {
+    int width = 0, height = 0;
+    bool ortho = false;
+    double eye_z = 0.0;  // perspective: the eye at (0, 0, eye_z)
+    // World units per pixel: on the plane at distance 1 from the eye
+    // (perspective) or anywhere (orthographic).
+    double pixel = 0.0;
+    double near_z = 0.0;  // orthographic rays start on this plane, in front of every ball
+};
+
+// Frames the balls (already centred on their bounding box) for a picture of
+// width x height: the field of view across the smaller side, the eye at the
+// smallest distance that keeps every ball inside the margin; `zoom` then
+// magnifies the picture about its centre.
+View frame_view(const std::vector<Ball>& balls, int width, int height, double fov_deg, bool ortho,
+                double zoom);
+
+// How far the ball lies inside the margin planes of the view: the least of
+// its four signed distances to them minus its radius (0 when it touches).
+double margin_clearance(const View& view, const Ball& ball);
+
+}  // namespace vexil::render

@@ -1,0 +1,121 @@
+#include "render/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+#include "render/color_words.h"
+
+namespace vexil::render {
+
+namespace {
+
+// "WxH", each 1..32767.
+bool parse_size(const std::string& text, int& w, int& h) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    auto [q, e1] = std::from_chars(p, end, w);
+    if (e1 != std::errc() || q == end || (*q != 'x' && *q != 'X')) return false;
+    auto [r, e2] = std::from_chars(q + 1, end, h);
+    return e2 == std::errc() && r == end && w >= 1 && h >= 1 && w <= 32767 && h <= 32767;
+}
+
+// "X,Y,Z" in degrees.
+bool parse_turn(const std::string& text, double* out) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (int i = 0; i < 3; ++i) {
+        if (p < end && *p == '+') ++p;
+        auto [q, ec] = std::from_chars(p, end, out[i]);
+        if (ec != std::errc() || !std::isfinite(out[i])) return false;
+        p = q;
+        if (i < 2) {
+            if (p == end || *p != ',') return false;
+            ++p;
+        }
+    }
+    return p == end;
+}
+
+struct Words {
+    std::string size = "1200x900", rotate, background = "white", bond_color;
+};
+
+std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
+    auto app = std::make_unique<CLI::App>(
+        "Ray-trace a ball-and-stick picture of a molecule file (XYZ, PDB, MOL/SDF, coordinate file).",
+        "vexil render");
+    app->add_option("INPUT", o.input, "molecule file; - reads standard input (needs --format)")->required();
+    app->add_option("-o,--output", o.output,
+                    "picture to write: .png, .tga or .ppm; - writes PNG to standard output "
+                    "(default: INPUT's base name + .png here)");
+    app->add_option("--format", o.format, "input format when the extension does not say: xyz, pdb, mol, sdf, coo");
+    app->add_option("--frame", o.frame, "draw frame, model or molecule N of the file, counted from 0")
+        ->check(CLI::NonNegativeNumber)->capture_default_str();
+    app->add_option("--size", w.size, "picture width x height in pixels, each up to 32767")->capture_default_str();
+    app->add_option("--aa", o.aa, "N x N samples per pixel (1: one ray through the centre)")
+        ->check(CLI::Range(1, 16))->capture_default_str();
+    app->add_option("--rotate", w.rotate, "X,Y,Z degrees about x, then y, then z (counter-clockwise)");
+    app->add_flag("--orient", o.orient, "first turn the longest axis along the width, the second along the height");
+    app->add_option("--fov", o.fov, "field of view across the smaller side, degrees")
+        ->check(CLI::Range(0.01, 179.0))->capture_default_str();
+    app->add_flag("--ortho", o.ortho, "orthographic instead of perspective view");
+    app->add_option("--zoom", o.zoom, "magnify the framed picture by F")
+        ->check(CLI::PositiveNumber)->capture_default_str();
+    app->add_option("--background", w.background, "COLOR: a name, #rrggbb or r,g,b from 0 to 1")->capture_default_str();
+    app->add_flag("--transparent", o.transparent, "alpha 0 where no atom is met (PNG, Targa)");
+    app->add_option("--atom-scale", o.scene.atom_scale, "sphere radius as a share of the van der Waals radius")
+        ->check(CLI::PositiveNumber)->capture_default_str();
+    app->add_option("--bond-radius", o.scene.bond_radius, "bond radius in angstroms (0: no bonds drawn)")
+        ->check(CLI::NonNegativeNumber)->capture_default_str();
+    app->add_option("--bond-color", w.bond_color, "COLOR of every bond (default: each half in its atom's colour)");
+    app->add_option("--bond-tolerance", o.bond_tolerance,
+                    "bonded when distance <= sum of covalent radii + this, angstroms")
+        ->check(CLI::NonNegativeNumber)->capture_default_str();
+    app->add_flag("--no-hydrogens", o.no_hydrogens, "leave out hydrogen atoms");
+    app->add_flag("--no-water", o.no_water, "leave out water molecules");
+    app->add_option("--threads", o.threads, "threads to render on (default: all cores)")->check(CLI::PositiveNumber);
+    app->add_flag("-q,--quiet", o.quiet, "no summary line at the end");
+    return app;
+}
+
+}  // namespace
+
+Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    Options o;
+    Words w;
+    auto app = make_app(o, w);
+    Parsed result;
+    auto usage = [&](const std::string& message) {
+        std::fprintf(err, "vexil: %s\nRun 'vexil render --help' for the options.\n", message.c_str());
+        result.status = 2;
+        return result;
+    };
+    try {
+        // CLI11 wants the program name first; ours is the subcommand word.
+        app->parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app->help().c_str(), out);
+        return result;
+    } catch (const CLI::ParseError& e) {
+        return usage(e.what());
+    }
+    if (!parse_size(w.size, o.width, o.height))
+        return usage("--size wants WIDTHxHEIGHT, each from 1 to 32767, not '" + w.size + "'");
+    if (!w.rotate.empty() && !parse_turn(w.rotate, o.rotate))
+        return usage("--rotate wants X,Y,Z in degrees, not '" + w.rotate + "'");
+    const auto bg = parse_color(w.background);
+    if (!bg) return usage("--background: not a colour: '" + w.background + "'");
+    o.background = *bg;
+    if (!w.bond_color.empty()) {
+        const auto bc = parse_color(w.bond_color);
+        if (!bc) return usage("--bond-color: not a colour: '" + w.bond_color + "'");
+        o.scene.bond_color = *bc;
+    }
+    result.options = o;
+    return result;
+}
+
+}  // namespace vexil::render

@@ -1,0 +1,54 @@
+// What the tracer sees: atoms as balls in view space and each bond as two
+// half sticks, one from each atom to the bond's middle.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "molecule/molecule.h"
+#include "render/camera.h"
+
+namespace vexil::render {
+
+struct Stick {
+    uint32_t a, b;       // atom indices; half 0 starts at a, half 1 at b
+    double ux, uy, uz;   // unit axis from a to b
+    double half;         // half the bond's length; -1 for two atoms in one place
+};
+
+struct Rgb {
+    double r = 0.0, g = 0.0, b = 0.0;
+};
+
+struct SceneSettings {
+    double atom_scale = 0.25;   // x van der Waals radius
+    double bond_radius = 0.15;  // ångströms
+    std::optional<Rgb> bond_color;  // none: each half in its atom's colour
+};
+
+struct Scene {
+    std::vector<Ball> balls;
+    std::vector<uint8_t> element;  // atomic number per ball
+    std::vector<Stick> sticks;
+    double bond_radius = 0.15;
+    std::optional<Rgb> bond_color;
+
+    // Primitives: balls 0..n-1, then half stick 2k + side at n + 2k + side.
+    uint64_t primitives() const { return balls.size() + 2 * sticks.size(); }
+};
+
+// Turns the atoms by `turn`, centres their spheres' bounding box on the
+// origin and makes the sticks, on up to `threads` threads.
+Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const SceneSettings& settings,
+                  int threads = 1);
+
+// Moves a perspective view's eye to the origin, the scene with it, so that
+// every primary ray starts at (0, 0, 0) and the box tests save a subtraction
+// per plane.  An orthographic view is left as it is.
+void move_eye_to_origin(Scene& s, View& view);
+
+// The colour of an element, 0..1.
+Rgb element_color(int number);
+
+}  // namespace vexil::render

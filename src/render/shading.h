@@ -1,0 +1,31 @@
+// The lighting of the modern front end: ambient light, a key light above
+// left in front of the molecule, a weaker fill from the lower right, Phong
+// highlights.  Directions are in view space (x right, y up, z toward the eye).
+#pragma once
+
+#include "render/scene.h"
+#include "render/vec.h"
+
+namespace vexil::render {
+
+struct Light {
+    Vec toward;        // unit direction to the light
+    double intensity;  // of white light
+};
+
+struct Lighting {
+    double ambient = 0.28;
+    Light key{unit(Vec{-1.0, 1.2, 1.6}), 0.72};
+    Light fill{unit(Vec{1.0, -0.4, 0.8}), 0.24};
+    double specular = 0.45;  // highlight strength of the key light; the fill's scaled alike
+    double shininess = 48.0;
+};
+
+// Lambert diffuse plus Phong specular of one light, for a unit normal n and
+// a unit direction v toward the eye.
+Rgb light_term(const Lighting& lighting, const Light& light, Rgb base, Vec n, Vec v);
+
+// The colour of a surface point: ambient plus both lights.
+Rgb shade(const Lighting& lighting, Rgb base, Vec n, Vec v);
+
+}  // namespace vexil::render

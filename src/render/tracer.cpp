@@ -1,0 +1,140 @@
+#include "render/tracer.h"
+
+#include <emmintrin.h>
+
+#include <cmath>
+
+#include "render/geometry.h"
+
+namespace vexil::render {
+
+namespace {
+
+// What the box test needs of a ray: its origin, the inverse of its
+// direction, and for each axis whether it runs toward lower values.
+struct Slabs {
+    double o[3], inv[3];
+    bool negative[3];
+};
+
+// Where the ray enters each of the node's two boxes, or a negative value
+// when it misses one or the box lies beyond `limit`.  SSE2 (part of every
+// x86-64) takes both boxes at once; max and min keep their second operand
+// when the first is a NaN (an origin on the slab of an axis the ray runs
+// along), which keeps the box, as the plain comparisons would.
+template <bool kAtOrigin>
+inline void box_entries(const Node& n, const Slabs& r, double limit, double out[2]) {
+    __m128d near = _mm_setzero_pd(), far = _mm_set1_pd(limit);
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k) {
+        const __m128d o = _mm_set1_pd(r.o[k]), inv = _mm_set1_pd(r.inv[k]);
+        const __m128d first = _mm_loadu_pd(r.negative[k] ? n.hi[k] : n.lo[k]);
+        const __m128d second = _mm_loadu_pd(r.negative[k] ? n.lo[k] : n.hi[k]);
+        near = _mm_max_pd(_mm_mul_pd(kAtOrigin ? first : _mm_sub_pd(first, o), inv), near);
+        far = _mm_min_pd(_mm_mul_pd(kAtOrigin ? second : _mm_sub_pd(second, o), inv), far);
+    }
+    const __m128d missed = _mm_cmpgt_pd(near, far);
+    _mm_storeu_pd(out, _mm_or_pd(_mm_and_pd(missed, _mm_set1_pd(-1.0)), _mm_andnot_pd(missed, near)));
+}
+
+inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {
+    const uint32_t n = static_cast<uint32_t>(s.balls.size());
+    if (prim < n) {
+        const Ball& b = s.balls[prim];
+        return ball_root(ray.o, ray.d, Vec{b.x, b.y, b.z}, b.r);
+    }
+    const uint32_t h = prim - n;
+    const Stick& st = s.sticks[h >> 1];
+    const Ball& from = s.balls[(h & 1) ? st.b : st.a];
+    const Vec u = (h & 1) ? Vec{-st.ux, -st.uy, -st.uz} : Vec{st.ux, st.uy, st.uz};
+    return stick_root(ray.o, ray.d, Vec{from.x, from.y, from.z}, u, st.half, s.bond_radius);
+}
+
+// kAtOrigin: the ray starts at (0, 0, 0), where b - 0 is b.
+template <bool kAtOrigin>
+bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
+    const Slabs slabs{{ray.o.x, ray.o.y, ray.o.z},
+                      {1.0 / ray.d.x, 1.0 / ray.d.y, 1.0 / ray.d.z},
+                      {ray.d.x < 0.0, ray.d.y < 0.0, ray.d.z < 0.0}};
+    double best = INFINITY;
+    uint32_t best_prim = 0;
+    uint32_t stack[128];
+    double entry[128];  // where the ray enters each stacked node
+    int top = 0;
+    uint32_t at = 0;
+    for (;;) {
+        const Node& node = bvh.nodes[at];
+        double t[2];
+        box_entries<kAtOrigin>(node, slabs, best, t);
+        // The side the ray enters first is searched first: a hit there
+        // often rules the other out.
+        const int first = t[1] >= 0.0 && (t[0] < 0.0 || t[1] < t[0]) ? 1 : 0;
+        int inner[2], inners = 0;
+        for (int c : {first, 1 - first}) {
+            if (t[c] < 0.0 || t[c] > best) continue;
+            const Child& child = node.child[c];
+            if (child.count == 0) {
+                inner[inners++] = c;
+                continue;
+            }
+            for (uint32_t i = child.index; i < child.index + child.count; ++i) {
+                const uint32_t prim = bvh.prims[i];
+                const double r = primitive_root(s, prim, ray);
+                if (r > 0.0 && (r < best || (r == best && prim < best_prim))) {
+                    best = r;
+                    best_prim = prim;
+                }
+            }
+        }
+        // The nearer inner child goes on the stack last, to come off first.
+        while (inners > 0) {
+            const int c = inner[--inners];
+            stack[top] = at + node.child[c].index;
+            entry[top++] = t[c];
+        }
+        // A node entered beyond the nearest hit found since it was stacked
+        // holds nothing nearer.
+        do {
+            if (top == 0) goto done;
+            --top;
+        } while (entry[top] > best);
+        at = stack[top];
+    }
+done:
+    if (best == INFINITY) return false;
+    hit.t = best;
+    hit.prim = best_prim;
+    return true;
+}
+
+}  // namespace
+
+bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
+    if (bvh.node_count == 0) return false;
+    if (ray.o.x == 0.0 && ray.o.y == 0.0 && ray.o.z == 0.0) return search<true>(s, bvh, ray, hit);
+    return search<false>(s, bvh, ray, hit);
+}
+
+Rgb surface_color(const Scene& s, const Lighting& lighting, const Ray& ray, const Hit& hit) {
+    const Vec p = ray.o + hit.t * ray.d;
+    const uint32_t n = static_cast<uint32_t>(s.balls.size());
+    Vec normal;
+    Rgb base;
+    if (hit.prim < n) {
+        const Ball& b = s.balls[hit.prim];
+        normal = unit(p - Vec{b.x, b.y, b.z});
+        base = element_color(s.element[hit.prim]);
+    } else {
+        const uint32_t h = hit.prim - n;
+        const Stick& st = s.sticks[h >> 1];
+        const uint32_t atom = (h & 1) ? st.b : st.a;
+        const Ball& from = s.balls[atom];
+        const Vec u{st.ux, st.uy, st.uz};
+        const Vec w = p - Vec{from.x, from.y, from.z};
+        normal = unit(w - dot(w, u) * u);
+        base = s.bond_color ? *s.bond_color : element_color(s.element[atom]);
+    }
+    return shade(lighting, base, normal, unit(-1.0 * ray.d));
+}
+
+}  // namespace vexil::render

@@ -1,0 +1,29 @@
+// Rays of the modern front end: the closest primitive through the BVH, and
+// the colour of one sample.
+#pragma once
+
+#include <cstdint>
+
+#include "render/bvh.h"
+#include "render/scene.h"
+#include "render/shading.h"
+
+namespace vexil::render {
+
+struct Ray {
+    Vec o, d;
+};
+
+struct Hit {
+    double t = -1.0;
+    uint32_t prim = 0;
+};
+
+// The nearest primitive the ray meets in front of its origin; among equally
+// near ones the lowest numbered, so the answer does not depend on the tree.
+bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit);
+
+// The shaded colour where the ray meets the primitive.
+Rgb surface_color(const Scene& s, const Lighting& lighting, const Ray& ray, const Hit& hit);
+
+}  // namespace vexil::render

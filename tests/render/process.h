@@ -1,0 +1,92 @@
+// Running the built program in a scratch folder of the test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vexil_render_test {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void spit(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A fresh folder, removed with everything in it when the test ends.
+class Folder : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = testing::TempDir() + "vexil_render_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    // Runs `program args...` in the folder; stdin from `input` when given.
+    Result run(const std::string& program, const std::vector<std::string>& args, const std::string* input = nullptr) {
+        std::vector<std::string> store{program};
+        store.insert(store.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& s : store) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        const std::string out = path(".out"), err = path(".err"), in = path(".in");
+        if (input) spit(in, *input);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(127);
+            const int i = open(input ? in.c_str() : "/dev/null", O_RDONLY);
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(i, 0);
+            dup2(o, 1);
+            dup2(e, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        Result r;
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        std::filesystem::remove(out);
+        std::filesystem::remove(err);
+        std::filesystem::remove(in);
+        return r;
+    }
+    Result vexil(const std::vector<std::string>& args, const std::string* input = nullptr) {
+        return run(VEXIL_BINARY, args, input);
+    }
+
+    std::string dir;
+};
+
+// A python3 with Pillow, or empty.
+inline std::string python_with_pillow() {
+    for (const char* p : {"/usr/bin/python3", "python3"}) {
+        const std::string cmd = std::string(p) + " -c 'import PIL' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) == 0) return p;
+    }
+    return "";
+}
+
+}  // namespace vexil_render_test
