@@ -31,6 +31,8 @@ class PngWriter final : public RowWriter {
         png_set_IHDR(png_, info_, shape.width, shape.height, 8,
                      shape.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (shape.pixels_per_metre > 0)
+            png_set_pHYs(png_, info_, shape.pixels_per_metre, shape.pixels_per_metre, PNG_RESOLUTION_METER);
         png_write_info(png_, info_);
     }
     ~PngWriter() override { png_destroy_write_struct(&png_, &info_); }

@@ -15,6 +15,7 @@ enum class Format { png, targa, ppm };
 struct Shape {
     int width = 0, height = 0;
     bool alpha = false;  // rows carry a fourth byte per pixel
+    uint32_t pixels_per_metre = 0;  // print resolution, for formats that keep one; 0: none
 };
 
 // A band of consecutive rows encoded on its own, ready to be written.

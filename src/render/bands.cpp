@@ -10,6 +10,14 @@ namespace vexil::render {
 
 bool render_bands(int height, size_t row_bytes, int threads, const RowFunction& row,
                   image::RowWriter& writer, const ProgressFunction& progress) {
+    const BandFunction band = [&](int first, int last, uint8_t* out) {
+        for (int y = first; y < last; ++y) row(y, out + (y - first) * row_bytes);
+    };
+    return render_bands(height, row_bytes, threads, band, writer, progress);
+}
+
+bool render_bands(int height, size_t row_bytes, int threads, const BandFunction& draw,
+                  image::RowWriter& writer, const ProgressFunction& progress) {
     threads = std::max(1, threads);
     // Bands of about 64 KiB of output: small enough that threads share the
     // work evenly, large enough to deflate well on their own.
@@ -37,7 +45,7 @@ bool render_bands(int height, size_t row_bytes, int threads, const RowFunction& 
             }
             uint8_t* out = slots[band % window].data();
             const int first = band * band_rows, last = std::min(height, first + band_rows);
-            for (int y = first; y < last; ++y) row(y, out + (y - first) * row_bytes);
+            draw(first, last, out);
             if (encode) encoded[band % window] = writer.encode_band(out, last - first, last == height);
             {
                 std::lock_guard lock(mutex);

@@ -12,6 +12,9 @@ namespace vexil::render {
 
 // Renders row y into a buffer of the row's bytes.
 using RowFunction = std::function<void(int y, uint8_t* out)>;
+// Renders rows first .. last - 1 into a buffer of their bytes, one after the
+// other: a band drawn at once, for work that spans rows.
+using BandFunction = std::function<void(int first, int last, uint8_t* out)>;
 // Told the number of rows written so far.
 using ProgressFunction = std::function<void(int rows_done)>;
 
@@ -19,6 +22,8 @@ using ProgressFunction = std::function<void(int rows_done)>;
 // them in order; false as soon as a write fails (the remaining rows are
 // not rendered).
 bool render_bands(int height, size_t row_bytes, int threads, const RowFunction& row,
+                  image::RowWriter& writer, const ProgressFunction& progress);
+bool render_bands(int height, size_t row_bytes, int threads, const BandFunction& band,
                   image::RowWriter& writer, const ProgressFunction& progress);
 
 }  // namespace vexil::render

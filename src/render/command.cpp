@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "render/picture_file.h"
 #include "render/progress.h"
 #include "render/scene.h"
+#include "shade/effects.h"
 
 namespace vexil::render {
 
@@ -93,6 +95,54 @@ molecule::Molecule read_input(const Options& o, unsigned threads, std::FILE* err
     }
 }
 
+// The bounding box of the balls, in the scene's coordinates.
+void ball_bounds(const Scene& s, Vec& lo, Vec& hi) {
+    lo = {INFINITY, INFINITY, INFINITY};
+    hi = {-INFINITY, -INFINITY, -INFINITY};
+    for (const Ball& b : s.balls) {
+        lo = {std::min(lo.x, b.x - b.r), std::min(lo.y, b.y - b.r), std::min(lo.z, b.z - b.r)};
+        hi = {std::max(hi.x, b.x + b.r), std::max(hi.y, b.y + b.r), std::max(hi.z, b.z + b.r)};
+    }
+}
+
+// A print width without --size: the height follows the turned molecule's
+// width to height.
+int print_height(const Scene& s, int width) {
+    Vec lo, hi;
+    ball_bounds(s, lo, hi);
+    const double w = hi.x - lo.x, h = hi.y - lo.y;
+    if (!(w > 0.0) || !(h > 0.0)) return width;
+    return static_cast<int>(std::clamp(std::round(width * h / w), 1.0, 32767.0));
+}
+
+// Shadows, occlusion, fog and outline, from the options and the scene as
+// the rays see it.
+void set_looks(const Options& o, const Scene& s, PictureSettings& p) {
+    SurfaceEffects& e = p.effects;
+    Vec lo, hi;
+    ball_bounds(s, lo, hi);
+    e.scene_scale = shade::scene_scale(lo, hi);
+    const Vec diagonal = hi - lo;
+    const double size = std::sqrt(dot(diagonal, diagonal));
+    e.shadows = o.shadows;
+    e.soft = o.soft_shadows;
+    e.light_distance = size > 0.0 ? size : 1.0;
+    e.light_size = o.light_size ? *o.light_size : kLightShare * e.light_distance;
+    e.occlusion = o.ao;
+    e.occlusion_distance = o.ao_distance;
+    if (o.fog > 0.0) {
+        e.fog.amount = o.fog;
+        e.fog.near = INFINITY;
+        e.fog.far = -INFINITY;
+        for (const Ball& b : s.balls) {
+            e.fog.near = std::min(e.fog.near, -b.z);
+            e.fog.far = std::max(e.fog.far, -b.z);
+        }
+    }
+    p.outline = o.outline;
+    p.outline_color = o.outline_color;
+}
+
 int render(const Options& o, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     std::string output = o.output;
@@ -112,7 +162,8 @@ int render(const Options& o, std::FILE* err) {
     const uint64_t atoms = m.atoms.size(), bonds = m.bonds.size();
     Scene scene = build_scene(m, turn, o.scene, threads);
     m = molecule::Molecule{};  // the scene holds all that is drawn
-    View view = frame_view(scene.balls, o.width, o.height, o.fov, o.ortho, o.zoom);
+    const int width = o.width, height = o.print_width && !o.size_given ? print_height(scene, width) : o.height;
+    View view = frame_view(scene.balls, width, height, o.fov, o.ortho, o.zoom);
     move_eye_to_origin(scene, view);
     const Bvh bvh = build_bvh(scene, threads);
 
@@ -120,17 +171,19 @@ int render(const Options& o, std::FILE* err) {
     p.aa = o.aa;
     p.background = o.background;
     p.transparent = o.transparent;
-    const image::Shape shape{o.width, o.height, o.transparent && *format != image::Format::ppm};
+    set_looks(o, scene, p);
+    image::Shape shape{width, height, o.transparent && *format != image::Format::ppm};
+    if (o.dpi > 0) shape.pixels_per_metre = shade::pixels_per_metre(o.dpi);
     if (o.transparent && !shape.alpha) p.transparent = false;  // PPM has no alpha: drawn on the background
 
     PictureFile file;
     if (!file.open(output)) fail(err, 1, "cannot write " + output + ": " + file.reason());
     auto writer = image::make_row_writer(*format, file.stream(), shape);
-    Progress progress(err, o.height, true);
-    const size_t row_bytes = static_cast<size_t>(o.width) * (shape.alpha ? 4 : 3);
+    Progress progress(err, height, true);
+    const size_t row_bytes = static_cast<size_t>(width) * (shape.alpha ? 4 : 3);
     bool ok = render_bands(
-        o.height, row_bytes, threads,
-        [&](int y, uint8_t* out) { render_row(scene, bvh, view, p, y, out); }, *writer,
+        height, row_bytes, threads,
+        [&](int first, int last, uint8_t* out) { render_rows(scene, bvh, view, p, first, last, out); }, *writer,
         [&](int rows) { progress.update(rows); });
     ok = writer->finish() && ok;
     writer.reset();
@@ -138,7 +191,7 @@ int render(const Options& o, std::FILE* err) {
     if (!ok || !file.commit()) fail(err, 1, "cannot write " + output + ": " + file.reason());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!o.quiet)
-        std::fprintf(err, "%s: %d x %d, %llu atoms, %llu bonds, %.2f s\n", output.c_str(), o.width, o.height,
+        std::fprintf(err, "%s: %d x %d, %llu atoms, %llu bonds, %.2f s\n", output.c_str(), width, height,
                      static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds), seconds);
     return 0;
 }

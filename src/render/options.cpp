@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "render/color_words.h"
+#include "shade/effects.h"
 
 namespace vexil::render {
 
@@ -41,7 +42,50 @@ bool parse_turn(const std::string& text, double* out) {
 
 struct Words {
     std::string size = "1200x900", rotate, background = "white", bond_color;
+    std::string style = "ball-and-stick", outline_color = "black";
+    std::optional<double> width_cm, width_in;
 };
+
+// The looks for figures, in one block.
+void add_look_options(CLI::App& app, Options& o, Words& w) {
+    app.add_flag("--shadows", o.shadows, "hard shadows from both lights");
+    app.add_option("--soft-shadows", o.soft_shadows,
+                   "N shadow rays per light per sample over a spherical light (implies --shadows)")
+        ->check(CLI::Range(1, 1024));
+    app.add_option("--light-size", o.light_size,
+                   "radius of the soft shadows' light, angstroms (default: 5 % of the molecule's size)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--ao", o.ao, "N ambient occlusion rays per sample")->check(CLI::Range(1, 1024));
+    app.add_option("--ao-distance", o.ao_distance, "how far occlusion rays look, angstroms")
+        ->check(CLI::PositiveNumber)->capture_default_str();
+    app.add_option("--outline", o.outline, "dark silhouettes W pixels wide")->check(CLI::Range(1, 64));
+    app.add_option("--outline-color", w.outline_color, "COLOR of the silhouettes")->capture_default_str();
+    app.add_option("--fog", o.fog, "depth cueing from 0 (none) to 1, nearest to farthest atom")
+        ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--style", w.style, "ball-and-stick, spacefill, sticks or wireframe")
+        ->check(CLI::IsMember({"ball-and-stick", "spacefill", "sticks", "wireframe"}))->capture_default_str();
+    app.add_option("--dpi", o.dpi, "print resolution written into the PNG")
+        ->check(CLI::Range(1L, shade::kMaxDpi));
+    auto* cm = app.add_option("--width-cm", w.width_cm, "print width in cm: with --dpi, sets the pixel width")
+                   ->check(CLI::PositiveNumber);
+    app.add_option("--width-in", w.width_in, "print width in inches: with --dpi, sets the pixel width")
+        ->check(CLI::PositiveNumber)->excludes(cm);
+}
+
+// What a style draws, over --atom-scale and --bond-radius.
+std::optional<std::string> apply_style(const std::string& style, const CLI::App& app, Options& o) {
+    SceneSettings& s = o.scene;
+    if (style == "spacefill") {
+        if (app.count("--atom-scale") == 0) s.atom_scale = 1.0;
+        s.bond_radius = 0.0;
+    } else if (style == "sticks" || style == "wireframe") {
+        // Atoms as round caps of the bonds' own radius.
+        if (style == "wireframe" && app.count("--bond-radius") == 0) s.bond_radius = kWireRadius;
+        if (!(s.bond_radius > 0.0)) return "--style " + style + " needs a --bond-radius above 0";
+        s.atom_radius = s.bond_radius;
+    }
+    return std::nullopt;
+}
 
 std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     auto app = std::make_unique<CLI::App>(
@@ -78,6 +122,7 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     app->add_flag("--no-water", o.no_water, "leave out water molecules");
     app->add_option("--threads", o.threads, "threads to render on (default: all cores)")->check(CLI::PositiveNumber);
     app->add_flag("-q,--quiet", o.quiet, "no summary line at the end");
+    add_look_options(*app, o, w);
     return app;
 }
 
@@ -113,6 +158,26 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
         const auto bc = parse_color(w.bond_color);
         if (!bc) return usage("--bond-color: not a colour: '" + w.bond_color + "'");
         o.scene.bond_color = *bc;
+    }
+    const auto ink = parse_color(w.outline_color);
+    if (!ink) return usage("--outline-color: not a colour: '" + w.outline_color + "'");
+    o.outline_color = *ink;
+    if (o.soft_shadows > 0) o.shadows = true;
+    if (const auto bad = apply_style(w.style, *app, o)) return usage(*bad);
+    o.size_given = app->count("--size") > 0;
+    if (w.width_cm || w.width_in) {
+        if (o.dpi == 0) return usage("--width-cm and --width-in need --dpi");
+        o.print_width = w.width_cm ? *w.width_cm : *w.width_in;
+        o.print_inches = w.width_in.has_value();
+        try {
+            const long px = shade::print_pixels(*o.print_width,
+                                                o.print_inches ? shade::LengthUnit::inch : shade::LengthUnit::centimetre,
+                                                o.dpi);
+            if (px > 32767) return usage("the print width is more than 32767 pixels at this resolution");
+            o.width = static_cast<int>(px);
+        } catch (const std::invalid_argument& e) {
+            return usage(e.what());
+        }
     }
     result.options = o;
     return result;

@@ -29,7 +29,31 @@ struct Options {
     bool no_hydrogens = false, no_water = false;
     int threads = 0;  // 0: all cores
     bool quiet = false;
+
+    // Looks for figures, each off unless asked.
+    bool shadows = false;
+    int soft_shadows = 0;               // rays per light per sample; 0: hard shadows
+    std::optional<double> light_size;   // none: kLightShare of the molecule's size
+    int ao = 0;                         // occlusion rays per sample
+    double ao_distance = 5.0;           // ångströms
+    int outline = 0;                    // pixels
+    Rgb outline_color{0, 0, 0};
+    double fog = 0.0;
+    // Print size: pHYs at dpi; a print width sets the pixel width, and the
+    // height follows the molecule's aspect unless --size was given.
+    long dpi = 0;
+    std::optional<double> print_width;
+    bool print_inches = false;
+    bool size_given = false;
 };
+
+// The default radius of the soft shadows' light, as a share of the
+// molecule's size (the diagonal of its bounding box), which is also the
+// light's distance: a light about 3 degrees across.
+inline constexpr double kLightShare = 0.05;
+
+// The bonds of --style wireframe, ångströms.
+inline constexpr double kWireRadius = 0.04;
 
 // Parses argv (argv[0] is "render").  Returns the options, or the exit
 // status when the run ends here: 0 after --help (printed on `out`), 2 after

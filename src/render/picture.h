@@ -7,6 +7,7 @@
 #include "render/camera.h"
 #include "render/scene.h"
 #include "render/shading.h"
+#include "render/surface_effects.h"
 #include "render/tracer.h"
 
 namespace vexil::render {
@@ -16,14 +17,29 @@ struct PictureSettings {
     Rgb background{1.0, 1.0, 1.0};
     bool transparent = false;  // rows get alpha: the share of samples that met an atom
     Lighting lighting;
+    SurfaceEffects effects;
+    // Silhouettes this many pixels wide, found on the samples (the radius
+    // in samples is outline x aa), so their edges are smoothed as the
+    // atoms' are.  0: none.
+    int outline = 0;
+    Rgb outline_color{0.0, 0.0, 0.0};
 };
 
 // The ray through the point (px, py) of the picture, in pixels from its top
 // left corner.
 Ray view_ray(const View& view, double px, double py);
 
-// The bytes of picture row y: RGB, or RGBA when transparent.
-void render_row(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int y,
-                uint8_t* out);
+// The bytes of picture rows first .. last - 1, one after the other: RGB, or
+// RGBA when transparent.  With an outline, the samples up to the outline's
+// width above and below the rows are traced too, so that each band of rows
+// is drawn on its own, the same as in a picture drawn whole.
+void render_rows(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int first, int last,
+                 uint8_t* out);
+
+// The bytes of picture row y.
+inline void render_row(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int y,
+                       uint8_t* out) {
+    render_rows(s, bvh, view, p, y, y + 1, out);
+}
 
 }  // namespace vexil::render

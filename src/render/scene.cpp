@@ -30,7 +30,8 @@ Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const Scene
         for (uint64_t i = begin; i < end; ++i) {
             const auto& a = m.atoms[i];
             const Vec p = turn.apply(Vec{a.x, a.y, a.z});
-            const double r = settings.atom_scale * elements::properties(a.number).vdw_radius;
+            const double r = settings.atom_radius ? *settings.atom_radius
+                                                  : settings.atom_scale * elements::properties(a.number).vdw_radius;
             const double c[3] = {p.x, p.y, p.z};
             for (int k = 0; k < 3; ++k) {
                 b[k] = std::min(b[k], c[k] - r);

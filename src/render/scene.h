@@ -23,6 +23,7 @@ struct Rgb {
 
 struct SceneSettings {
     double atom_scale = 0.25;   // x van der Waals radius
+    std::optional<double> atom_radius;  // every atom this size instead (sticks, wireframe)
     double bond_radius = 0.15;  // ångströms
     std::optional<Rgb> bond_color;  // none: each half in its atom's colour
 };

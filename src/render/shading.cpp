@@ -18,11 +18,16 @@ Rgb light_term(const Lighting& lighting, const Light& light, Rgb base, Vec n, Ve
     return {diffuse * base.r + highlight, diffuse * base.g + highlight, diffuse * base.b + highlight};
 }
 
-Rgb shade(const Lighting& lighting, Rgb base, Vec n, Vec v) {
+Rgb shade(const Lighting& lighting, Rgb base, Vec n, Vec v) { return shade_seen(lighting, base, n, v, Seen{}); }
+
+Rgb shade_seen(const Lighting& lighting, Rgb base, Vec n, Vec v, const Seen& seen) {
+    // Scaling by 1 is exact, so a picture without shadows or occlusion is
+    // the same as before they existed.
     const Rgb k = light_term(lighting, lighting.key, base, n, v);
     const Rgb f = light_term(lighting, lighting.fill, base, n, v);
-    return {lighting.ambient * base.r + k.r + f.r, lighting.ambient * base.g + k.g + f.g,
-            lighting.ambient * base.b + k.b + f.b};
+    const double ambient = lighting.ambient * seen.ambient;
+    return {ambient * base.r + seen.key * k.r + seen.fill * f.r, ambient * base.g + seen.key * k.g + seen.fill * f.g,
+            ambient * base.b + seen.key * k.b + seen.fill * f.b};
 }
 
 }  // namespace vexil::render

@@ -28,4 +28,11 @@ Rgb light_term(const Lighting& lighting, const Light& light, Rgb base, Vec n, Ve
 // The colour of a surface point: ambient plus both lights.
 Rgb shade(const Lighting& lighting, Rgb base, Vec n, Vec v);
 
+// The same with each light seen in a share (0: in shadow, 1: fully lit) and
+// the ambient light scaled by the share of open sky; all 1 is shade exactly.
+struct Seen {
+    double key = 1.0, fill = 1.0, ambient = 1.0;
+};
+Rgb shade_seen(const Lighting& lighting, Rgb base, Vec n, Vec v, const Seen& seen);
+
 }  // namespace vexil::render

@@ -107,7 +107,42 @@ done:
     return true;
 }
 
+// Any primitive at 0 < t < limit ends the search: a shadow or occlusion ray
+// asks only whether it is blocked, not by what, so the order does not matter.
+bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
+    const Slabs slabs{{ray.o.x, ray.o.y, ray.o.z},
+                      {1.0 / ray.d.x, 1.0 / ray.d.y, 1.0 / ray.d.z},
+                      {ray.d.x < 0.0, ray.d.y < 0.0, ray.d.z < 0.0}};
+    uint32_t stack[128];
+    int top = 0;
+    uint32_t at = 0;
+    for (;;) {
+        const Node& node = bvh.nodes[at];
+        double t[2];
+        box_entries<false>(node, slabs, limit, t);
+        for (int c = 0; c < 2; ++c) {
+            if (t[c] < 0.0) continue;
+            const Child& child = node.child[c];
+            if (child.count == 0) {
+                stack[top++] = at + child.index;
+                continue;
+            }
+            for (uint32_t i = child.index; i < child.index + child.count; ++i) {
+                const double r = primitive_root(s, bvh.prims[i], ray);
+                if (r > 0.0 && r < limit) return true;
+            }
+        }
+        if (top == 0) return false;
+        at = stack[--top];
+    }
+}
+
 }  // namespace
+
+bool any_hit(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
+    if (bvh.node_count == 0) return false;
+    return blocked(s, bvh, ray, limit);
+}
 
 bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
     if (bvh.node_count == 0) return false;
@@ -115,7 +150,7 @@ bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
     return search<false>(s, bvh, ray, hit);
 }
 
-Rgb surface_color(const Scene& s, const Lighting& lighting, const Ray& ray, const Hit& hit) {
+Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
     const Vec p = ray.o + hit.t * ray.d;
     const uint32_t n = static_cast<uint32_t>(s.balls.size());
     Vec normal;
@@ -134,7 +169,12 @@ Rgb surface_color(const Scene& s, const Lighting& lighting, const Ray& ray, cons
         normal = unit(w - dot(w, u) * u);
         base = s.bond_color ? *s.bond_color : element_color(s.element[atom]);
     }
-    return shade(lighting, base, normal, unit(-1.0 * ray.d));
+    return {p, normal, base};
+}
+
+Rgb surface_color(const Scene& s, const Lighting& lighting, const Ray& ray, const Hit& hit) {
+    const Surface f = surface_at(s, ray, hit);
+    return shade(lighting, f.base, f.normal, unit(-1.0 * ray.d));
 }
 
 }  // namespace vexil::render

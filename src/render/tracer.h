@@ -23,6 +23,18 @@ struct Hit {
 // near ones the lowest numbered, so the answer does not depend on the tree.
 bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit);
 
+// Whether the ray meets any primitive at 0 < t < limit (INFINITY: anywhere
+// in front of its origin); stops at the first one found.
+bool any_hit(const Scene& s, const Bvh& bvh, const Ray& ray, double limit);
+
+// Where the ray meets the primitive: the point, the unit normal facing out
+// of the shape, and the colour of the shape there.
+struct Surface {
+    Vec p, normal;
+    Rgb base;
+};
+Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit);
+
 // The shaded colour where the ray meets the primitive.
 Rgb surface_color(const Scene& s, const Lighting& lighting, const Ray& ray, const Hit& hit);
 
