@@ -86,20 +86,64 @@ Scratch& scratch() {
     return s;
 }
 
+int run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return vexil::render::run_render(static_cast<int>(argv.size()), argv.data(), stdout, stderr);
+}
+
 void WholeCommand(benchmark::State& state) {
     const std::string input = scratch().scene(state.range(0));
     const std::string output = scratch().dir() + "/out.png";
     std::vector<std::string> args = {"render", input, "--size", "2000x2000", "--aa", "1", "-q", "-o", output};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    for (auto _ : state) {
-        if (vexil::render::run_render(static_cast<int>(argv.size()), argv.data(), stdout, stderr) != 0)
-            state.SkipWithError("render failed");
-    }
+    for (auto _ : state)
+        if (run(args) != 0) state.SkipWithError("render failed");
     state.counters["atoms"] = static_cast<double>(state.range(0));
 }
 
 BENCHMARK(WholeCommand)->Arg(5000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Pixels of a 2000 x 2000 picture, one sample each, that meet an atom: the
+// ones not in a background colour no lit atom has.
+long covered_pixels(const std::string& input) {
+    const std::string ppm = scratch().dir() + "/cover.ppm";
+    if (run({"render", input, "--size", "2000x2000", "--aa", "1", "-q", "--background", "#ff00ff", "-o", ppm}) != 0)
+        return -1;
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    long covered = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3) covered += !(rgb[i] == 255 && rgb[i + 1] == 0 && rgb[i + 2] == 255);
+    return covered;
+}
+
+// The looks for figures on the whole command, 2000 x 2000, one sample per
+// pixel: hard shadows (one ray per light toward each lit point, at most two
+// per hit), and 16 occlusion rays per hit counted in Mrays/s (primary rays
+// plus 16 per pixel that meets an atom).
+void Looks(benchmark::State& state, std::vector<std::string> look, int occlusion_rays) {
+    const std::string input = scratch().scene(state.range(0));
+    const std::string output = scratch().dir() + "/out.png";
+    std::vector<std::string> args = {"render", input, "--size", "2000x2000", "--aa", "1", "-q", "-o", output};
+    args.insert(args.end(), look.begin(), look.end());
+    for (auto _ : state)
+        if (run(args) != 0) state.SkipWithError("render failed");
+    if (occlusion_rays > 0) {
+        const double rays = 2000.0 * 2000.0 + static_cast<double>(occlusion_rays) * covered_pixels(input);
+        state.counters["Mrays/s"] =
+            benchmark::Counter(rays / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+    }
+    state.counters["atoms"] = static_cast<double>(state.range(0));
+}
+
+BENCHMARK_CAPTURE(Looks, shadows, {"--shadows"}, 0)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(Looks, ao16, {"--ao", "16"}, 16)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
