@@ -14,3 +14,21 @@ m=$here/molecules
     --background '#1e2430'
 "$vexil" render "$m/caffeine.xyz" -o "$here/render-caffeine-ortho.png" --size 600x450 --orient --ortho \
     --transparent --bond-color grey
+# The looks for figures: a peptide helix and caffeine, each plain, with
+# shadows, with ambient occlusion, outlined and space-filling.
+look() {  # name molecule options...
+    name=$1 molecule=$2
+    shift 2
+    "$vexil" render "$molecule" -o "$here/look-$name.png" --size 400x300 "$@"
+}
+for mol in helix caffeine; do
+    case $mol in
+        helix) file=$m/helix.coo turn="--orient --rotate 20,0,0" ;;
+        caffeine) file=$m/caffeine.xyz turn="--orient --rotate 30,20,0" ;;
+    esac
+    look $mol-plain "$file" $turn
+    look $mol-shadows "$file" $turn --soft-shadows 8
+    look $mol-occlusion "$file" $turn --ao 32
+    look $mol-outline "$file" $turn --outline 1
+    look $mol-spacefill "$file" $turn --style spacefill --ao 32
+done
