@@ -5,10 +5,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <fstream>
 #include <iostream>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "image/row_writer.h"
 #include "molecule/bonds.h"
@@ -16,6 +21,7 @@
 #include "render/bands.h"
 #include "render/bvh.h"
 #include "render/camera.h"
+#include "render/frames.h"
 #include "render/options.h"
 #include "render/picture.h"
 #include "render/picture_file.h"
@@ -67,52 +73,155 @@ void fail(std::FILE* err, int status, const std::string& message) {
     throw Failure{status};
 }
 
-molecule::Molecule read_input(const Options& o, unsigned threads, std::FILE* err) {
-    std::optional<molecule::Format> format =
-        o.format.empty() ? molecule::format_from_name(o.input) : molecule::format_from_word(o.format);
-    if (!format) {
-        if (o.format.empty())
-            fail(err, 2, "cannot tell the format of '" + o.input + "' from its name; give --format");
-        fail(err, 2, "--format: unknown format '" + o.format + "'");
+// The input, read from its first frame again for each pass.
+class Input {
+  public:
+    Input(const Options& o, unsigned threads, std::FILE* err) : o_(o), err_(err) {
+        std::optional<molecule::Format> format =
+            o.format.empty() ? molecule::format_from_name(o.input) : molecule::format_from_word(o.format);
+        if (!format) {
+            if (o.format.empty())
+                fail(err, 2, "cannot tell the format of '" + o.input + "' from its name; give --format");
+            fail(err, 2, "--format: unknown format '" + o.format + "'");
+        }
+        format_ = *format;
+        read_.no_hydrogens = o.no_hydrogens;
+        read_.no_water = o.no_water;
+        read_.threads = threads;
     }
-    molecule::ReadOptions read;
-    read.no_hydrogens = o.no_hydrogens;
-    read.no_water = o.no_water;
-    read.threads = threads;
-    try {
-        if (o.input == "-") return molecule::read_frame(std::cin, "-", *format, o.frame, read);
-        std::ifstream in;
-        std::vector<char> buffer(1 << 20);
-        in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        in.open(o.input, std::ios::binary);
-        if (!in) fail(err, 1, "cannot read " + o.input + ": " + std::strerror(errno));
-        return molecule::read_frame(in, o.input, *format, o.frame, read);
-    } catch (const molecule::InputError& e) {
-        std::fprintf(err, "vexil: %s\n%s", e.what(), kHelpPointer);
-        throw Failure{1};
+
+    molecule::FrameReader& start() {
+        reader_.reset();
+        if (o_.input == "-") {
+            reader_ = std::make_unique<molecule::FrameReader>(std::cin, "-", format_, read_);
+            return *reader_;
+        }
+        if (file_.is_open()) {
+            file_.clear();
+            if (!file_.seekg(0)) fail(err_, 1, "cannot read " + o_.input + " a second time: it cannot seek");
+        } else {
+            buffer_.resize(1 << 20);
+            file_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+            file_.open(o_.input, std::ios::binary);
+            if (!file_) fail(err_, 1, "cannot read " + o_.input + ": " + std::strerror(errno));
+        }
+        reader_ = std::make_unique<molecule::FrameReader>(file_, o_.input, format_, read_);
+        return *reader_;
+    }
+
+  private:
+    const Options& o_;
+    std::FILE* err_;
+    molecule::Format format_{};
+    molecule::ReadOptions read_;
+    std::ifstream file_;
+    std::vector<char> buffer_;
+    std::unique_ptr<molecule::FrameReader> reader_;
+};
+
+// Walks the frames from the first to the end of the selection (or to frame
+// `end`), reading those `want` asks for and passing over the rest; `f` is
+// left at the frame where the walk stopped, the one being read when it
+// throws.
+template <class Want, class Use>
+void walk(molecule::FrameReader& reader, const FrameSlice& slice, long end, long& f, Want want, Use use) {
+    molecule::Molecule m;
+    for (f = 0; !slice.over(f) && f != end; ++f) {
+        if (slice.contains(f) && want(f)) {
+            if (!reader.next(m)) return;
+            use(f, m);
+        } else if (!reader.skip()) {
+            return;
+        }
     }
 }
 
-int render(const Options& o, std::FILE* err) {
-    const auto start = std::chrono::steady_clock::now();
-    std::string output = o.output;
-    if (output.empty()) {
-        if (o.input == "-") fail(err, 2, "reading standard input needs -o OUTPUT");
-        output = default_output(o.input);
-    }
-    const auto format = picture_format(output);
-    if (!format) fail(err, 2, "cannot tell the picture format of '" + output + "': use .png, .tga or .ppm");
-    const int threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+double seconds_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
 
-    molecule::Molecule m = read_input(o, static_cast<unsigned>(threads), err);
-    if (m.atoms.empty()) fail(err, 1, o.input + ": no atoms to draw");
-    molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
-    Rotation turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
-    if (o.orient) turn = then(principal_axes(m.atoms), turn);
+// What the first pass finds out about the selected frames: the turn, the
+// camera that fits them all, and where the input goes bad.
+struct Survey {
+    Rotation turn;
+    Vec centre{};
+    View view;
+    long selected = 0;  // frames selected before the end
+    long end = -1;      // the first frame not to draw, when the input goes bad there
+    std::string error;  // what is wrong with frame `end`
+    std::optional<molecule::Molecule> only;  // the frame, when no more than one can be selected
+};
+
+// The first pass: every selected frame read, the turn (--orient, a pass of
+// its own) and the framing gathered over all of them; nothing kept but the
+// sums, unless at most one frame can be selected.
+Survey survey(const Options& o, Input& input, std::FILE* err) {
+    Survey s;
+    s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
+    const bool one = o.frames.at_most_one();
+    long f = 0, first_atoms = -1;
+    auto pass = [&](auto&& use) {
+        try {
+            walk(input.start(), o.frames, s.end, f, [](long) { return true; }, use);
+        } catch (const molecule::InputError& e) {
+            s.end = f;
+            s.error = e.what();
+        }
+    };
+    auto check = [&](long frame, const molecule::Molecule& m) {
+        if (m.atoms.empty()) fail(err, 1, o.input + ": no atoms to draw" + (one ? "" : " in frame " + std::to_string(frame)));
+        if (o.bonds_first && first_atoms >= 0 && static_cast<long>(m.atoms.size()) != first_atoms)
+            fail(err, 1, o.input + ": frame " + std::to_string(frame) + " has " + std::to_string(m.atoms.size()) +
+                             " atoms, the first has " + std::to_string(first_atoms) +
+                             ": --bonds first needs the same atoms in every frame");
+        if (first_atoms < 0) first_atoms = static_cast<long>(m.atoms.size());
+    };
+    AxisSums sums;
+    if (o.orient && !one) {
+        pass([&](long, const molecule::Molecule& m) {
+            for (const auto& a : m.atoms) sums.add(a);
+        });
+        s.turn = then(sums.axes(), s.turn);
+    }
+    Framer framer(o.width, o.height, o.fov, o.ortho, o.zoom);
+    pass([&](long frame, molecule::Molecule& m) {
+        check(frame, m);
+        ++s.selected;
+        if (one) {
+            if (o.orient) {
+                for (const auto& a : m.atoms) sums.add(a);
+                s.turn = then(sums.axes(), s.turn);
+            }
+            s.only = std::move(m);
+            m = molecule::Molecule{};
+        }
+        const molecule::Molecule& kept = one ? *s.only : m;
+        for (const auto& a : kept.atoms) framer.add(turned_ball(a, s.turn, o.scene));
+    });
+    if (s.selected == 0 && s.error.empty()) {
+        if (one)
+            fail(err, 1, o.input + ": there is no frame " + std::to_string(o.frames.start) + ": the file has " +
+                             std::to_string(f) + (f == 1 ? " frame" : " frames") + " (counted from 0)");
+        fail(err, 1, o.input + ": the selected frames are not in the file: it has " + std::to_string(f) +
+                         (f == 1 ? " frame" : " frames") + " (counted from 0)");
+    }
+    s.centre = framer.centre();
+    s.view = framer.view(s.centre);
+    return s;
+}
+
+struct Drawn {
+    uint64_t atoms = 0, bonds = 0;
+};
+
+// One picture of one frame with the run's camera.
+void draw(const Options& o, const Survey& survey, molecule::Molecule& m, const std::string& output,
+          image::Format format, int threads, std::FILE* err) {
+    const auto start = std::chrono::steady_clock::now();
     const uint64_t atoms = m.atoms.size(), bonds = m.bonds.size();
-    Scene scene = build_scene(m, turn, o.scene, threads);
+    Scene scene = build_scene(m, survey.turn, o.scene, threads, survey.centre);
     m = molecule::Molecule{};  // the scene holds all that is drawn
-    View view = frame_view(scene.balls, o.width, o.height, o.fov, o.ortho, o.zoom);
+    View view = survey.view;
     move_eye_to_origin(scene, view);
     const Bvh bvh = build_bvh(scene, threads);
 
@@ -120,12 +229,12 @@ int render(const Options& o, std::FILE* err) {
     p.aa = o.aa;
     p.background = o.background;
     p.transparent = o.transparent;
-    const image::Shape shape{o.width, o.height, o.transparent && *format != image::Format::ppm};
+    const image::Shape shape{o.width, o.height, o.transparent && format != image::Format::ppm};
     if (o.transparent && !shape.alpha) p.transparent = false;  // PPM has no alpha: drawn on the background
 
     PictureFile file;
     if (!file.open(output)) fail(err, 1, "cannot write " + output + ": " + file.reason());
-    auto writer = image::make_row_writer(*format, file.stream(), shape);
+    auto writer = image::make_row_writer(format, file.stream(), shape);
     Progress progress(err, o.height, true);
     const size_t row_bytes = static_cast<size_t>(o.width) * (shape.alpha ? 4 : 3);
     bool ok = render_bands(
@@ -136,10 +245,86 @@ int render(const Options& o, std::FILE* err) {
     writer.reset();
     progress.done();
     if (!ok || !file.commit()) fail(err, 1, "cannot write " + output + ": " + file.reason());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!o.quiet)
         std::fprintf(err, "%s: %d x %d, %llu atoms, %llu bonds, %.2f s\n", output.c_str(), o.width, o.height,
-                     static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds), seconds);
+                     static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds),
+                     seconds_since(start));
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+int render(const Options& o, std::FILE* err) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string output = o.output;
+    if (output.empty()) {
+        if (o.input == "-") fail(err, 2, "reading standard input needs -o OUTPUT");
+        output = default_output(o.input);
+    }
+    std::optional<OutputPattern> pattern;
+    try {
+        pattern.emplace(output_pattern_for(output, o.frames));
+    } catch (const std::invalid_argument& e) {
+        fail(err, 2, e.what());
+    }
+    const auto format = picture_format(output);
+    if (!format) fail(err, 2, "cannot tell the picture format of '" + output + "': use .png, .tga or .ppm");
+    if (o.input == "-" && !o.frames.at_most_one())
+        fail(err, 2, "standard input is read once: several frames need an input file");
+    const int threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    Input input(o, static_cast<unsigned>(threads), err);
+
+    Survey s = survey(o, input, err);
+    const double first_pass = seconds_since(start);
+    if (o.frames.at_most_one()) {
+        if (s.only && o.shard.contains(o.frames.start) &&
+            !(o.skip_existing && exists(pattern->name(o.frames.start)))) {
+            molecule::Molecule& m = *s.only;
+            molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
+            draw(o, s, m, pattern->name(o.frames.start), *format, threads, err);
+        }
+    } else {
+        // The second pass: the frames of this shard, each drawn as it is read.
+        const auto second = std::chrono::steady_clock::now();
+        double drawing = 0.0;
+        long drawn = 0, f = 0;
+        std::vector<molecule::Bond> first_bonds;
+        bool have_first = false;
+        auto mine = [&](long frame) {
+            return o.shard.contains(frame) && !(o.skip_existing && exists(pattern->name(frame)));
+        };
+        try {
+            walk(
+                input.start(), o.frames, s.end, f, [&](long frame) { return (o.bonds_first && !have_first) || mine(frame); },
+                [&](long frame, molecule::Molecule& m) {
+                    if (!o.bonds_first || !have_first)
+                        molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
+                    if (o.bonds_first) {
+                        if (have_first) m.bonds = first_bonds;
+                        else first_bonds = m.bonds;
+                        have_first = true;
+                    }
+                    if (!mine(frame)) return;  // read for its bonds only
+                    const auto t = std::chrono::steady_clock::now();
+                    draw(o, s, m, pattern->name(frame), *format, threads, err);
+                    drawing += seconds_since(t);
+                    ++drawn;
+                });
+        } catch (const molecule::InputError& e) {
+            // The file changed since the first pass.
+            fail(err, 1, e.what());
+        }
+        if (!o.quiet)
+            std::fprintf(err, "%ld of %ld frames drawn in %.2f s: first pass %.2f s, reading %.2f s, drawing %.2f s\n",
+                         drawn, s.selected, seconds_since(start), first_pass,
+                         seconds_since(second) - drawing, drawing);
+    }
+    if (!s.error.empty()) {
+        std::fprintf(err, "vexil: %s\n%s", s.error.c_str(), kHelpPointer);
+        return 1;
+    }
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "render/frames.h"
 #include "render/scene.h"
 
 namespace vexil::render {
@@ -29,6 +30,13 @@ struct Options {
     bool no_hydrogens = false, no_water = false;
     int threads = 0;  // 0: all cores
     bool quiet = false;
+
+    // Trajectories: which frames, which of them this process draws, and
+    // which bonds every frame gets.
+    FrameSlice frames;     // --frames; otherwise the one frame of --frame
+    Shard shard;           // --shard I/N
+    bool skip_existing = false;
+    bool bonds_first = false;  // --bonds first: the first selected frame's bonds for all
 };
 
 // Parses argv (argv[0] is "render").  Returns the options, or the exit
