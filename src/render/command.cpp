@@ -317,7 +317,7 @@ int render(const Options& o, std::FILE* err) {
             fail(err, 1, e.what());
         }
         if (!o.quiet)
-            std::fprintf(err, "%ld of %ld frames drawn in %.2f s: first pass %.2f s, reading %.2f s, drawing %.2f s\n",
+            std::fprintf(err, "%ld of %ld frames drawn in %.2f s: first pass %.2f s, reading and bonds %.2f s, drawing %.2f s\n",
                          drawn, s.selected, seconds_since(start), first_pass,
                          seconds_since(second) - drawing, drawing);
     }
