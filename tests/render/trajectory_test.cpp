@@ -26,6 +26,37 @@ std::string travelling(int frames, int cut_last_after = -1) {
     return xyz.str();
 }
 
+// The same frames as PDB models and as the molecules of an SD file.
+std::string travelling_as(const std::string& format, int frames) {
+    std::string text;
+    char line[96];
+    for (int f = 0; f < frames; ++f) {
+        const struct {
+            const char* element;
+            double x, y, z;
+        } atoms[] = {{"O", 0, 0, 0}, {"C", 4.0 + 2 * f, 0.5, 0}, {"C", -1, -4.0 - f, 0.3}};
+        if (format == "pdb") {
+            std::snprintf(line, sizeof line, "MODEL     %4d\n", f + 1);
+            text += line;
+            for (int i = 0; i < 3; ++i) {
+                std::snprintf(line, sizeof line, "HETATM%5d %-4s MOL A   1    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n",
+                              i + 1, atoms[i].element, atoms[i].x, atoms[i].y, atoms[i].z, atoms[i].element);
+                text += line;
+            }
+            text += "ENDMDL\n";
+        } else {
+            text += "frame\n  test\n\n  3  0  0  0  0  0  0  0  0  0999 V2000\n";
+            for (const auto& a : atoms) {
+                std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n", a.x, a.y,
+                              a.z, a.element);
+                text += line;
+            }
+            text += "M  END\n$$$$\n";
+        }
+    }
+    return text;
+}
+
 // The pixels of a binary PPM, with its width.
 struct Pixels {
     int width = 0, height = 0;
@@ -83,6 +114,24 @@ TEST_F(Trajectory, TheSliceSaysWhichPicturesAppear) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(files_in(path("out")), c.files);
     }
+}
+
+TEST_F(Trajectory, PdbModelsAndSdMoleculesAreFramesToo) {
+    spit(path("t.xyz"), travelling(4));
+    spit(path("t.pdb"), travelling_as("pdb", 4));
+    spit(path("t.sdf"), travelling_as("sdf", 4));
+    for (const char* format : {"xyz", "pdb", "sdf"}) {
+        const std::string input = std::string("t.") + format;
+        ASSERT_EQ(vexil(args({input, "--frames", "all", "-o", std::string(format) + "%d.ppm"})).status, 0);
+    }
+    for (int f = 0; f < 4; ++f) {
+        SCOPED_TRACE(f);
+        const std::string xyz = slurp(path("xyz" + std::to_string(f) + ".ppm"));
+        ASSERT_FALSE(xyz.empty());
+        EXPECT_TRUE(slurp(path("pdb" + std::to_string(f) + ".ppm")) == xyz);
+        EXPECT_TRUE(slurp(path("sdf" + std::to_string(f) + ".ppm")) == xyz);
+    }
+    EXPECT_EQ(files_in(dir).size(), 3u + 12u);
 }
 
 TEST_F(Trajectory, UsageAndSelectionErrors) {
