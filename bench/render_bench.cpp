@@ -138,7 +138,7 @@ void Trajectory(benchmark::State& state) {
     const double runs = static_cast<double>(state.iterations());
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames) * runs, benchmark::Counter::kIsRate);
     state.counters["first_pass_s"] = first / runs;
-    state.counters["reading_s"] = reading / runs;
+    state.counters["reading_bonds_s"] = reading / runs;
     state.counters["drawing_s"] = drawing / runs;
     for (long f = 0; f < frames; ++f) {
         char name[32];
