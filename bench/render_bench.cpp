@@ -129,7 +129,7 @@ void Trajectory(benchmark::State& state) {
         char line[512];
         double f = 0, r = 0, d = 0;
         while (std::fgets(line, sizeof line, log))
-            std::sscanf(line, "%*ld of %*ld frames drawn in %*f s: first pass %lf s, reading and bonds %lf s, drawing %lf s", &f, &r, &d);
+            std::sscanf(line, "%*d of %*d frames drawn in %*f s: first pass %lf s, reading and bonds %lf s, drawing %lf s", &f, &r, &d);
         std::fclose(log);
         first += f;
         reading += r;
