@@ -210,10 +210,6 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
     return s;
 }
 
-struct Drawn {
-    uint64_t atoms = 0, bonds = 0;
-};
-
 // One picture of one frame with the run's camera.
 void draw(const Options& o, const Survey& survey, molecule::Molecule& m, const std::string& output,
           image::Format format, int threads, std::FILE* err) {
