@@ -4,7 +4,11 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +35,13 @@
 namespace vexil::render {
 
 namespace {
+
+// Frames of this many atoms or more are traced one at a time, not two, to
+// keep the memory of one scene and its tree.
+constexpr size_t kTwoFramesBelow = 1000000;
+// Pictures of up to this many pixels (4K) are traced into memory when two
+// are traced at once.
+constexpr long kTwoPicturesUpTo = 3840L * 2160L;
 
 constexpr const char* kHelpPointer = "Run 'vexil render --help' for the options.\n";
 
@@ -210,11 +221,19 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
     return s;
 }
 
-// One picture of one frame with the run's camera.
-void draw(const Options& o, const Survey& survey, molecule::Molecule& m, const std::string& output,
-          image::Format format, int threads, std::FILE* err) {
-    const auto start = std::chrono::steady_clock::now();
-    const uint64_t atoms = m.atoms.size(), bonds = m.bonds.size();
+// The summary line of one picture.
+std::string summary(const Options& o, const std::string& output, uint64_t atoms, uint64_t bonds, double seconds) {
+    char line[160];
+    std::snprintf(line, sizeof line, ": %d x %d, %llu atoms, %llu bonds, %.2f s\n", o.width, o.height,
+                  static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds), seconds);
+    return output + line;
+}
+
+// Traces one frame with the run's camera onto `out`, row by row as the rows
+// are done; false when a write fails.  `bar`: the progress bar while
+// standard error is a terminal.
+bool trace(const Options& o, const Survey& survey, molecule::Molecule& m, image::Format format, int threads,
+           bool bar, std::FILE* out, std::FILE* err) {
     Scene scene = build_scene(m, survey.turn, o.scene, threads, survey.centre);
     m = molecule::Molecule{};  // the scene holds all that is drawn
     View view = survey.view;
@@ -228,23 +247,66 @@ void draw(const Options& o, const Survey& survey, molecule::Molecule& m, const s
     const image::Shape shape{o.width, o.height, o.transparent && format != image::Format::ppm};
     if (o.transparent && !shape.alpha) p.transparent = false;  // PPM has no alpha: drawn on the background
 
-    PictureFile file;
-    if (!file.open(output)) fail(err, 1, "cannot write " + output + ": " + file.reason());
-    auto writer = image::make_row_writer(format, file.stream(), shape);
-    Progress progress(err, o.height, true);
+    auto writer = image::make_row_writer(format, out, shape);
+    Progress progress(err, o.height, bar);
     const size_t row_bytes = static_cast<size_t>(o.width) * (shape.alpha ? 4 : 3);
     bool ok = render_bands(
         o.height, row_bytes, threads,
-        [&](int y, uint8_t* out) { render_row(scene, bvh, view, p, y, out); }, *writer,
+        [&](int y, uint8_t* row) { render_row(scene, bvh, view, p, y, row); }, *writer,
         [&](int rows) { progress.update(rows); });
     ok = writer->finish() && ok;
     writer.reset();
     progress.done();
+    return ok;
+}
+
+// One frame straight into its picture file; returns the summary line.
+std::string draw(const Options& o, const Survey& survey, molecule::Molecule& m, const std::string& output,
+                 image::Format format, int threads, std::FILE* err) {
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t atoms = m.atoms.size(), bonds = m.bonds.size();
+    PictureFile file;
+    if (!file.open(output)) fail(err, 1, "cannot write " + output + ": " + file.reason());
+    const bool ok = trace(o, survey, m, format, threads, true, file.stream(), err);
     if (!ok || !file.commit()) fail(err, 1, "cannot write " + output + ": " + file.reason());
-    if (!o.quiet)
-        std::fprintf(err, "%s: %d x %d, %llu atoms, %llu bonds, %.2f s\n", output.c_str(), o.width, o.height,
-                     static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds),
-                     seconds_since(start));
+    return summary(o, output, atoms, bonds, seconds_since(start));
+}
+
+// A frame traced into memory while another is traced, its file written
+// afterwards in frame order: the output file, made safe against signals,
+// is one at a time.
+struct Traced {
+    std::string bytes;
+    uint64_t atoms = 0, bonds = 0;
+    double seconds = 0.0;
+};
+
+Traced trace_in_memory(const Options& o, const Survey& survey, molecule::Molecule& m, image::Format format,
+                       int threads, std::FILE* err) {
+    const auto start = std::chrono::steady_clock::now();
+    Traced t;
+    t.atoms = m.atoms.size();
+    t.bonds = m.bonds.size();
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* memory = open_memstream(&data, &size);
+    if (!memory) throw std::bad_alloc();
+    bool ok = trace(o, survey, m, format, threads, false, memory, err);
+    ok = std::fclose(memory) == 0 && ok;
+    if (ok) t.bytes.assign(data, size);
+    std::free(data);
+    if (!ok) throw std::bad_alloc();  // a memory stream fails only for want of memory
+    t.seconds = seconds_since(start);
+    return t;
+}
+
+std::string write_traced(const Options& o, const Traced& t, const std::string& output, std::FILE* err) {
+    const auto start = std::chrono::steady_clock::now();
+    PictureFile file;
+    if (!file.open(output)) fail(err, 1, "cannot write " + output + ": " + file.reason());
+    const bool ok = std::fwrite(t.bytes.data(), 1, t.bytes.size(), file.stream()) == t.bytes.size();
+    if (!ok || !file.commit()) fail(err, 1, "cannot write " + output + ": " + file.reason());
+    return summary(o, output, t.atoms, t.bonds, t.seconds + seconds_since(start));
 }
 
 bool exists(const std::string& path) {
@@ -279,15 +341,32 @@ int render(const Options& o, std::FILE* err) {
             !(o.skip_existing && exists(pattern->name(o.frames.start)))) {
             molecule::Molecule& m = *s.only;
             molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
-            draw(o, s, m, pattern->name(o.frames.start), *format, threads, err);
+            const std::string line = draw(o, s, m, pattern->name(o.frames.start), *format, threads, err);
+            if (!o.quiet) std::fputs(line.c_str(), err);
         }
     } else {
-        // The second pass: the frames of this shard, each drawn as it is read.
+        // The second pass: the frames of this shard, each drawn as it is
+        // read.  Small pictures of small frames are traced two at a time
+        // into memory, so that the threads one leaves idle at its last bands
+        // work on the other; the files are written in frame order.
         const auto second = std::chrono::steady_clock::now();
-        double drawing = 0.0;
+        auto mark = second;
+        double reading = 0.0;
         long drawn = 0, f = 0;
         std::vector<molecule::Bond> first_bonds;
         bool have_first = false;
+        struct InFlight {
+            std::string name;
+            std::future<Traced> traced;
+        };
+        std::deque<InFlight> drawing;
+        auto finish_one = [&] {
+            InFlight& front = drawing.front();
+            const std::string line = write_traced(o, front.traced.get(), front.name, err);
+            drawing.pop_front();
+            if (!o.quiet) std::fputs(line.c_str(), err);
+        };
+        const bool small_picture = static_cast<long>(o.width) * o.height <= kTwoPicturesUpTo;
         auto mine = [&](long frame) {
             return o.shard.contains(frame) && !(o.skip_existing && exists(pattern->name(frame)));
         };
@@ -302,20 +381,33 @@ int render(const Options& o, std::FILE* err) {
                         else first_bonds = m.bonds;
                         have_first = true;
                     }
-                    if (!mine(frame)) return;  // read for its bonds only
-                    const auto t = std::chrono::steady_clock::now();
-                    draw(o, s, m, pattern->name(frame), *format, threads, err);
-                    drawing += seconds_since(t);
-                    ++drawn;
+                    reading += seconds_since(mark);
+                    if (mine(frame) && small_picture && m.atoms.size() < kTwoFramesBelow) {
+                        while (drawing.size() >= 2) finish_one();
+                        drawing.push_back({pattern->name(frame),
+                                           std::async(std::launch::async, [&, m = std::move(m)]() mutable {
+                                               return trace_in_memory(o, s, m, *format, threads, err);
+                                           })});
+                        m = molecule::Molecule{};
+                        ++drawn;
+                    } else if (mine(frame)) {
+                        while (!drawing.empty()) finish_one();
+                        const std::string line = draw(o, s, m, pattern->name(frame), *format, threads, err);
+                        if (!o.quiet) std::fputs(line.c_str(), err);
+                        ++drawn;
+                    }  // else read for its bonds only
+                    mark = std::chrono::steady_clock::now();
                 });
+            while (!drawing.empty()) finish_one();
         } catch (const molecule::InputError& e) {
             // The file changed since the first pass.
+            while (!drawing.empty()) finish_one();
             fail(err, 1, e.what());
         }
         if (!o.quiet)
             std::fprintf(err, "%ld of %ld frames drawn in %.2f s: first pass %.2f s, reading and bonds %.2f s, drawing %.2f s\n",
-                         drawn, s.selected, seconds_since(start), first_pass,
-                         seconds_since(second) - drawing, drawing);
+                         drawn, s.selected, seconds_since(start), first_pass, reading,
+                         seconds_since(second) - reading);
     }
     if (!s.error.empty()) {
         std::fprintf(err, "vexil: %s\n%s", s.error.c_str(), kHelpPointer);
