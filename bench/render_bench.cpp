@@ -45,14 +45,22 @@ class Scratch {
     ~Scratch() {
         if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
-    // The scene of about `atoms` atoms, made on first use.
-    std::string scene(long atoms) {
-        auto it = files_.find(atoms);
+    // The scene of about `atoms` atoms, made on first use; with several
+    // frames, a trajectory in which every copy turns a little each frame.
+    std::string scene(long atoms, long frames = 1) {
+        auto it = files_.find({atoms, frames});
         if (it != files_.end()) return it->second;
         const long copies = (atoms + 23) / 24;
         const long side = static_cast<long>(std::ceil(std::cbrt(static_cast<double>(copies))));
-        const std::string path = dir_ + "/scene" + std::to_string(atoms) + ".xyz";
+        const std::string path = dir_ + "/scene" + std::to_string(atoms) + "x" + std::to_string(frames) + ".xyz";
         std::ofstream out(path);
+        for (long f = 0; f < frames; ++f) write_frame(out, copies, side, 0.02 * static_cast<double>(f));
+        return files_[{atoms, frames}] = path;
+    }
+    const std::string& dir() const { return dir_; }
+
+  private:
+    static void write_frame(std::ofstream& out, long copies, long side, double turn) {
         out << copies * 24 << "\ncaffeine lattice\n";
         unsigned seed = 7;
         auto next = [&] {
@@ -61,7 +69,7 @@ class Scratch {
         };
         char line[96];
         for (long c = 0; c < copies; ++c) {
-            const double a = 6.2831853 * next(), b = 6.2831853 * next(), g = 6.2831853 * next();
+            const double a = 6.2831853 * next() + turn, b = 6.2831853 * next(), g = 6.2831853 * next();
             const double ox = 12.0 * (c % side), oy = 12.0 * (c / side % side), oz = 12.0 * (c / side / side);
             for (const Atom& at : kCaffeine) {
                 // About z by a, then y by b, then x by g.
@@ -72,13 +80,10 @@ class Scratch {
                 out << line;
             }
         }
-        return files_[atoms] = path;
     }
-    const std::string& dir() const { return dir_; }
 
-  private:
     std::string dir_;
-    std::map<long, std::string> files_;
+    std::map<std::pair<long, long>, std::string> files_;
 };
 
 Scratch& scratch() {
@@ -145,6 +150,49 @@ BENCHMARK_CAPTURE(Looks, shadows, {"--shadows"}, 0)->Arg(100000)->Unit(benchmark
     ->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(Looks, ao16, {"--ao", "16"}, 16)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// A trajectory of 200 frames of 5 000 atoms to 1280 x 720 pictures, two by
+// two samples, one process on all cores: frames per second, and from the
+// command's summary line how the time splits between the first pass (which
+// only reads), reading the frames drawn and drawing them.
+void Trajectory(benchmark::State& state) {
+    const long frames = state.range(1);
+    const std::string input = scratch().scene(state.range(0), frames);
+    const std::string output = scratch().dir() + "/frame%05d.png";
+    std::vector<std::string> args = {"render", input, "--frames", "all", "--size", "1280x720", "--aa", "2", "-o", output};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    double first = 0.0, reading = 0.0, drawing = 0.0;
+    for (auto _ : state) {
+        std::FILE* log = std::tmpfile();
+        if (!log || vexil::render::run_render(static_cast<int>(argv.size()), argv.data(), stdout, log) != 0) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        std::rewind(log);
+        char line[512];
+        double f = 0, r = 0, d = 0;
+        while (std::fgets(line, sizeof line, log))
+            std::sscanf(line, "%*d of %*d frames drawn in %*f s: first pass %lf s, reading and bonds %lf s, drawing %lf s", &f, &r, &d);
+        std::fclose(log);
+        first += f;
+        reading += r;
+        drawing += d;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames) * runs, benchmark::Counter::kIsRate);
+    state.counters["first_pass_s"] = first / runs;
+    state.counters["reading_bonds_s"] = reading / runs;
+    state.counters["drawing_s"] = drawing / runs;
+    for (long f = 0; f < frames; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame%05ld.png", f);
+        std::filesystem::remove(scratch().dir() + name);
+    }
+}
+
+BENCHMARK(Trajectory)->Args({5000, 200})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

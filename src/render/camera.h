@@ -19,6 +19,20 @@ Rotation rotation_xyz(double x_deg, double y_deg, double z_deg);
 // signs; the third axis completes a right-handed frame.
 Rotation principal_axes(const std::vector<molecule::Atom>& atoms);
 
+// The sums principal_axes needs, gathered atom by atom over any number of
+// frames, so a trajectory is turned once for all of them without being held.
+// Moments about the first atom added, which keeps the sums small.
+class AxisSums {
+  public:
+    void add(const molecule::Atom& a);
+    Rotation axes() const;
+
+  private:
+    Vec shift_{};
+    double n_ = 0.0;
+    double s1_[3] = {}, s2_[3][3] = {}, s3_[3][3][3] = {};
+};
+
 // A sphere in view space: the box centre at the origin, the eye on +z.
 struct Ball {
     double x, y, z, r;
@@ -43,6 +57,27 @@ struct View {
 // magnifies the picture about its centre.
 View frame_view(const std::vector<Ball>& balls, int width, int height, double fov_deg, bool ortho,
                 double zoom);
+
+// What framing needs of any number of balls, gathered one at a time: their
+// box, and per side plane of the perspective view the farthest reach.  So
+// one camera fits every frame of a trajectory read as a stream.
+class Framer {
+  public:
+    Framer(int width, int height, double fov_deg, bool ortho, double zoom);
+    // A ball turned but not yet centred.
+    void add(const Ball& b);
+    // The middle of the balls' box: the scene is centred on it.
+    Vec centre() const;
+    // The view of the balls after moving them by -centre.
+    View view(Vec centre) const;
+
+  private:
+    View base_;
+    double zoom_, tan_half_, tx_ = 0.0, ty_ = 0.0, sx_ = 0.0, sy_ = 0.0;
+    bool any_ = false;
+    double lo_[3], hi_[3];
+    double side_[4];  // max of z + (+-x + r sx) / tx and z + (+-y + r sy) / ty
+};
 
 // How far the ball lies inside the margin planes of the view: the least of
 // its four signed distances to them minus its radius (0 when it touches).

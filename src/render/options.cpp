@@ -44,6 +44,7 @@ struct Words {
     std::string size = "1200x900", rotate, background = "white", bond_color;
     std::string style = "ball-and-stick", outline_color = "black";
     std::optional<double> width_cm, width_in;
+    std::string frames, shard, bonds = "each";
 };
 
 // The looks for figures, in one block.
@@ -96,7 +97,7 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
                     "picture to write: .png, .tga or .ppm; - writes PNG to standard output "
                     "(default: INPUT's base name + .png here)");
     app->add_option("--format", o.format, "input format when the extension does not say: xyz, pdb, mol, sdf, coo");
-    app->add_option("--frame", o.frame, "draw frame, model or molecule N of the file, counted from 0")
+    auto* frame = app->add_option("--frame", o.frame, "draw frame, model or molecule N of the file, counted from 0")
         ->check(CLI::NonNegativeNumber)->capture_default_str();
     app->add_option("--size", w.size, "picture width x height in pixels, each up to 32767")->capture_default_str();
     app->add_option("--aa", o.aa, "N x N samples per pixel (1: one ray through the centre)")
@@ -123,6 +124,15 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     app->add_option("--threads", o.threads, "threads to render on (default: all cores)")->check(CLI::PositiveNumber);
     app->add_flag("-q,--quiet", o.quiet, "no summary line at the end");
     add_look_options(*app, o, w);
+
+    // Trajectories.
+    app->add_option("--frames", w.frames,
+                    "draw frames all or A:B[:S] (from 0, B excluded, every S-th); -o needs a %d, e.g. frames/%05d.png")
+        ->excludes(frame);
+    app->add_option("--shard", w.shard, "I/N: draw only the selected frames f with f mod N = I");
+    app->add_flag("--skip-existing", o.skip_existing, "leave frames whose picture file exists alone");
+    app->add_option("--bonds", w.bonds, "each: bonds found in every frame; first: the first selected frame's for all")
+        ->check(CLI::IsMember({"each", "first"}))->capture_default_str();
     return app;
 }
 
@@ -179,6 +189,13 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
             return usage(e.what());
         }
     }
+    try {
+        o.frames = w.frames.empty() ? FrameSlice{o.frame, o.frame + 1, 1} : parse_frames(w.frames);
+        if (!w.shard.empty()) o.shard = parse_shard(w.shard);
+    } catch (const std::invalid_argument& e) {
+        return usage(e.what());
+    }
+    o.bonds_first = w.bonds == "first";
     result.options = o;
     return result;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "render/frames.h"
 #include "render/scene.h"
 
 namespace vexil::render {
@@ -45,6 +46,13 @@ struct Options {
     std::optional<double> print_width;
     bool print_inches = false;
     bool size_given = false;
+
+    // Trajectories: which frames, which of them this process draws, and
+    // which bonds every frame gets.
+    FrameSlice frames;     // --frames; otherwise the one frame of --frame
+    Shard shard;           // --shard I/N
+    bool skip_existing = false;
+    bool bonds_first = false;  // --bonds first: the first selected frame's bonds for all
 };
 
 // The default radius of the soft shadows' light, as a share of the

@@ -14,8 +14,15 @@ Rgb element_color(int number) {
     return {p.r / 255.0, p.g / 255.0, p.b / 255.0};
 }
 
+Ball turned_ball(const molecule::Atom& a, const Rotation& turn, const SceneSettings& settings) {
+    const Vec p = turn.apply(Vec{a.x, a.y, a.z});
+    const double r = settings.atom_radius ? *settings.atom_radius
+                                          : settings.atom_scale * elements::properties(a.number).vdw_radius;
+    return {p.x, p.y, p.z, r};
+}
+
 Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const SceneSettings& settings,
-                  int threads) {
+                  int threads, std::optional<Vec> centre) {
     Scene s;
     s.bond_radius = settings.bond_radius;
     s.bond_color = settings.bond_color;
@@ -29,15 +36,13 @@ Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const Scene
         auto& b = bounds[chunk];
         for (uint64_t i = begin; i < end; ++i) {
             const auto& a = m.atoms[i];
-            const Vec p = turn.apply(Vec{a.x, a.y, a.z});
-            const double r = settings.atom_radius ? *settings.atom_radius
-                                                  : settings.atom_scale * elements::properties(a.number).vdw_radius;
-            const double c[3] = {p.x, p.y, p.z};
+            const Ball ball = turned_ball(a, turn, settings);
+            const double c[3] = {ball.x, ball.y, ball.z};
             for (int k = 0; k < 3; ++k) {
-                b[k] = std::min(b[k], c[k] - r);
-                b[3 + k] = std::max(b[3 + k], c[k] + r);
+                b[k] = std::min(b[k], c[k] - ball.r);
+                b[3 + k] = std::max(b[3 + k], c[k] + ball.r);
             }
-            s.balls[i] = {p.x, p.y, p.z, r};
+            s.balls[i] = ball;
             s.element[i] = static_cast<uint8_t>(a.number);
         }
     });
@@ -47,7 +52,7 @@ Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const Scene
             lo[k] = std::min(lo[k], b[k]);
             hi[k] = std::max(hi[k], b[3 + k]);
         }
-    const Vec mid{(lo[0] + hi[0]) / 2.0, (lo[1] + hi[1]) / 2.0, (lo[2] + hi[2]) / 2.0};
+    const Vec mid = centre ? *centre : Vec{(lo[0] + hi[0]) / 2.0, (lo[1] + hi[1]) / 2.0, (lo[2] + hi[2]) / 2.0};
     in_chunks(n, threads, [&](uint64_t begin, uint64_t end, int) {
         for (uint64_t i = begin; i < end; ++i) {
             Ball& b = s.balls[i];

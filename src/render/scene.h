@@ -39,10 +39,14 @@ struct Scene {
     uint64_t primitives() const { return balls.size() + 2 * sticks.size(); }
 };
 
-// Turns the atoms by `turn`, centres their spheres' bounding box on the
-// origin and makes the sticks, on up to `threads` threads.
+// The sphere of an atom turned by `turn`, not yet centred.
+Ball turned_ball(const molecule::Atom& a, const Rotation& turn, const SceneSettings& settings);
+
+// Turns the atoms by `turn`, moves them so that `centre` (default: the
+// middle of their spheres' bounding box) is at the origin and makes the
+// sticks, on up to `threads` threads.
 Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const SceneSettings& settings,
-                  int threads = 1);
+                  int threads = 1, std::optional<Vec> centre = std::nullopt);
 
 // Moves a perspective view's eye to the origin, the scene with it, so that
 // every primary ray starts at (0, 0, 0) and the box tests save a subtraction

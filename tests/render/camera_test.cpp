@@ -75,6 +75,28 @@ TEST(Framing, EverySphereInsideTheMarginAndTheTightestOnIt) {
     }
 }
 
+TEST(Framing, GatheredAwayFromTheCentreAsIfCentred) {
+    // The same balls moved off the origin and added one at a time: the
+    // framer finds their centre and the view of the centred balls.
+    const auto balls = spread_balls();
+    const Vec off{7.5, -3.25, 11.0};
+    for (bool ortho : {false, true}) {
+        SCOPED_TRACE(ortho ? "ortho" : "perspective");
+        Framer framer(640, 480, 30, ortho, 1.0);
+        for (const Ball& b : balls) framer.add({b.x + off.x, b.y + off.y, b.z + off.z, b.r});
+        Framer centred(640, 480, 30, ortho, 1.0);
+        for (const Ball& b : balls) centred.add(b);
+        const Vec c = framer.centre(), c0 = centred.centre();
+        EXPECT_NEAR(c.x - off.x, c0.x, 1e-12);
+        EXPECT_NEAR(c.y - off.y, c0.y, 1e-12);
+        EXPECT_NEAR(c.z - off.z, c0.z, 1e-12);
+        const View v = framer.view(c), v0 = centred.view(c0);
+        EXPECT_NEAR(v.eye_z, v0.eye_z, 1e-9);
+        EXPECT_NEAR(v.pixel, v0.pixel, 1e-12);
+        EXPECT_NEAR(v.near_z, v0.near_z, 1e-9);
+    }
+}
+
 TEST(Framing, ZoomMagnifiesAboutTheCentre) {
     const auto balls = spread_balls();
     for (bool ortho : {false, true}) {

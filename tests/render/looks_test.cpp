@@ -157,8 +157,11 @@ TEST(Fog, GrowsWithDepthToTheBackground) {
         const int x = 20 + 40 * i;
         const uint8_t* c = &fogged[(10 * v.width + x) * 3];
         const int distance = std::abs(c[0] - 26) + std::abs(c[1] - 51) + std::abs(c[2] - 230);
-        if (i == 0) EXPECT_EQ(red(fogged, v, x, 10), red(clear, v, x, 10));
-        if (i > 0) EXPECT_LT(distance, last_distance) << i;
+        if (i == 0) {
+            EXPECT_EQ(red(fogged, v, x, 10), red(clear, v, x, 10));
+        } else {
+            EXPECT_LT(distance, last_distance) << i;
+        }
         last_distance = distance;
     }
     EXPECT_EQ(last_distance, 0);  // the farthest is the background
