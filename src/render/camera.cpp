@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "render/eigen.h"
+#include "scene/scene.h"
 
 namespace vexil::render {
 
@@ -18,14 +19,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The classic command's turn about one axis, with pi in full.
 Rotation about(int axis, double degrees) {
-    const double c = std::cos(degrees * kPi / 180.0), s = std::sin(degrees * kPi / 180.0);
+    double m[16];
+    rotation_matrix(axis, degrees * kPi / 180.0, m);
     Rotation r;
-    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
-    r.m[i][i] = c;
-    r.m[i][j] = -s;
-    r.m[j][i] = s;
-    r.m[j][j] = c;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r.m[i][j] = m[4 * i + j];
     return r;
 }
 
