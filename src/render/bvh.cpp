@@ -1,10 +1,13 @@
 #include "render/bvh.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <barrier>
 #include <cmath>
+#include <new>
 #include <thread>
-
-#include "render/parallel.h"
+#include <vector>
 
 namespace vexil::render {
 
@@ -73,13 +76,25 @@ constexpr int kBins = 16;
 // leaves stay within the tracer's stack of 128.
 constexpr int kMaxSurfaceDepth = 48;
 
+// A bin of a range's split: the boxes and the centres of its entries, and
+// their count.  Boxes, centres and counts merge exactly (minima, maxima,
+// sums), so every split depends only on which entries a range holds, never
+// on their order nor on how the scan is cut into chunks: the tree is the
+// same whatever partition or thread count made the ranges.
 struct Bin {
     float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    float clo[3] = {INFINITY, INFINITY, INFINITY}, chi[3] = {-INFINITY, -INFINITY, -INFINITY};
     uint64_t count = 0;
-    void add(const float* l, const float* h) {
+    void add_box(const float* l, const float* h) {
         for (int k = 0; k < 3; ++k) {
             lo[k] = std::min(lo[k], l[k]);
             hi[k] = std::max(hi[k], h[k]);
+        }
+    }
+    void add_centres(const float* l, const float* h) {
+        for (int k = 0; k < 3; ++k) {
+            clo[k] = std::min(clo[k], l[k]);
+            chi[k] = std::max(chi[k], h[k]);
         }
     }
     double half_area() const {
@@ -88,6 +103,80 @@ struct Bin {
         return x * y + y * z + z * x;
     }
 };
+
+// How a range is binned, from the bounds of its entries' centres: along the
+// widest axis only (a third of the work, and on molecules nearly always the
+// axis the full search would pick), in kBins equal parts.
+struct Binning {
+    float lo[3], hi[3];  // of the centres
+    int axis = 0;
+    bool binned = false;
+    float scale = 0.0f;
+    Binning() = default;
+    Binning(const float* l, const float* h) {
+        for (int k = 0; k < 3; ++k) lo[k] = l[k], hi[k] = h[k];
+        for (int k = 1; k < 3; ++k)
+            if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
+        binned = hi[axis] > lo[axis];
+        scale = hi[axis] > lo[axis] ? kBins / (hi[axis] - lo[axis]) : 0.0f;
+    }
+    int bin(const Entry& e) const {
+        return std::min(kBins - 1, static_cast<int>((e.centre(axis) - lo[axis]) * scale));
+    }
+};
+
+// The surface-area choice over a range's bins.
+struct Choice {
+    int bin = -1;  // cut after this bin; -1: no cut
+    double cost = INFINITY, whole = 0.0;
+    uint64_t left_count = 0;  // entries on the lower side
+};
+
+Choice choose(const Binning& how, const Bin* bins, uint64_t n) {
+    Choice c;
+    if (!how.binned) return c;
+    Bin all;
+    for (int b = 0; b < kBins; ++b) all.add_box(bins[b].lo, bins[b].hi);
+    all.count = n;
+    c.whole = all.half_area();
+    // Costs of cutting after bin b: area x count of both sides.
+    double right_cost[kBins];
+    Bin acc;
+    for (int b = kBins - 1; b > 0; --b) {
+        acc.add_box(bins[b].lo, bins[b].hi);
+        acc.count += bins[b].count;
+        right_cost[b] = acc.half_area() * static_cast<double>(acc.count);
+    }
+    acc = Bin();
+    for (int b = 0; b < kBins - 1; ++b) {
+        acc.add_box(bins[b].lo, bins[b].hi);
+        acc.count += bins[b].count;
+        if (acc.count == 0 || acc.count == n) continue;
+        const double cost = acc.half_area() * static_cast<double>(acc.count) + right_cost[b + 1];
+        if (cost < c.cost) {
+            c.cost = cost;
+            c.bin = b;
+        }
+    }
+    for (int b = 0; b <= c.bin; ++b) c.left_count += bins[b].count;
+    return c;
+}
+
+// Cost in primitive tests, a box test counted as one: the leaf tests all n,
+// a split one box plus its sides' shares by area.
+bool stays_leaf(const Choice& c, uint64_t n) {
+    return n <= kMaxLeaf && (c.bin < 0 || (c.whole > 0.0 && 1.0 + c.cost / c.whole >= static_cast<double>(n)));
+}
+
+// Runs f(0) .. f(parts - 1), each on a thread of its own.
+template <class F>
+void in_parts(int parts, F&& f) {
+    if (parts <= 1) return f(0);
+    std::vector<std::thread> pool;
+    for (int t = 1; t < parts; ++t) pool.emplace_back(f, t);
+    f(0);
+    for (auto& t : pool) t.join();
+}
 
 // A subtree in its own node array; inner nodes hold their right child's
 // offset from themselves, so subtrees built apart are joined by copying.
@@ -109,7 +198,8 @@ struct Builder {
         std::sort(entries + begin, entries + end,
                   [](const Entry& a, const Entry& b) { return a.prim < b.prim; });
         Box box = primitive_box(scene, entries[begin].prim);
-        for (uint64_t i = begin; i < end; ++i) {
+        prims[begin] = entries[begin].prim;
+        for (uint64_t i = begin + 1; i < end; ++i) {
             prims[i] = entries[i].prim;
             box = merge(box, primitive_box(scene, entries[i].prim));
         }
@@ -121,109 +211,32 @@ struct Builder {
         return Child{static_cast<uint32_t>(m.child.index - parent), 0};
     }
 
-    // Returns `end` when the range had better stay a leaf.
-    uint64_t split(uint64_t begin, uint64_t end, int& axis, int workers, bool median = false) {
-        // Large ranges are scanned in chunks on `workers` threads; bins and
-        // bounds merge exactly (minima, maxima, counts), so the split is the
-        // same for any number of workers.
-        const uint64_t n = end - begin;
-        const int chunks = n >= (1u << 16) ? std::max(1, workers) : 1;
-        auto in_chunks = [&](auto&& scan) {
-            if (chunks == 1) return scan(0, begin, end);
-            std::vector<std::thread> pool;
-            for (int c = 0; c < chunks; ++c)
-                pool.emplace_back(scan, c, begin + n * c / chunks, begin + n * (c + 1) / chunks);
-            for (auto& t : pool) t.join();
-        };
-        std::vector<Bin> bounds(chunks);
-        in_chunks([&](int c, uint64_t from, uint64_t to) {
-            for (uint64_t i = from; i < to; ++i) {
-                const float ce[3] = {entries[i].centre(0), entries[i].centre(1), entries[i].centre(2)};
-                bounds[c].add(ce, ce);
+    // The centre bounds and bins of [begin, end), scanned in turn.
+    Binning scan(uint64_t begin, uint64_t end, Bin* bins) const {
+        float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+        for (uint64_t i = begin; i < end; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const float c = entries[i].centre(k);
+                lo[k] = std::min(lo[k], c);
+                hi[k] = std::max(hi[k], c);
             }
-        });
-        float lo[3], hi[3];
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = bounds[0].lo[k];
-            hi[k] = bounds[0].hi[k];
-            for (int c = 1; c < chunks; ++c) {
-                lo[k] = std::min(lo[k], bounds[c].lo[k]);
-                hi[k] = std::max(hi[k], bounds[c].hi[k]);
+        const Binning how(lo, hi);
+        for (int b = 0; b < kBins; ++b) bins[b] = Bin();
+        if (how.binned)
+            for (uint64_t i = begin; i < end; ++i) {
+                Bin& b = bins[how.bin(entries[i])];
+                b.add_box(entries[i].lo, entries[i].hi);
+                ++b.count;
             }
-        }
-        axis = 0;
-        for (int k = 1; k < 3; ++k)
-            if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
-        // Only the widest axis is binned: a third of the work, and on
-        // molecules nearly always the axis the full search would pick.
-        bool binned[3] = {false, false, false};
-        binned[axis] = hi[axis] > lo[axis];
-        float scale[3];
-        for (int k = 0; k < 3; ++k) scale[k] = hi[k] > lo[k] ? kBins / (hi[k] - lo[k]) : 0.0f;
-        std::vector<Bin> chunk_bins(static_cast<size_t>(chunks) * 3 * kBins);
-        in_chunks([&](int c, uint64_t from, uint64_t to) {
-            Bin* bins = &chunk_bins[static_cast<size_t>(c) * 3 * kBins];
-            for (uint64_t i = from; i < to; ++i)
-                for (int k = 0; k < 3; ++k) {
-                    if (!binned[k]) continue;
-                    const int b = std::min(kBins - 1, static_cast<int>((entries[i].centre(k) - lo[k]) * scale[k]));
-                    bins[k * kBins + b].add(entries[i].lo, entries[i].hi);
-                    ++bins[k * kBins + b].count;
-                }
-        });
-        double best_cost = INFINITY, whole = 0.0;
-        int best_axis = -1, best_bin = 0;
-        for (int k = 0; k < 3; ++k) {
-            if (!binned[k]) continue;
-            Bin bins[kBins], all;
-            for (int c = 0; c < chunks; ++c)
-                for (int b = 0; b < kBins; ++b) {
-                    const Bin& from = chunk_bins[(static_cast<size_t>(c) * 3 + k) * kBins + b];
-                    bins[b].add(from.lo, from.hi);
-                    bins[b].count += from.count;
-                    all.add(from.lo, from.hi);
-                }
-            all.count = n;
-            whole = all.half_area();
-            // Costs of cutting after bin b: area x count of both sides.
-            double right_cost[kBins];
-            Bin acc;
-            for (int b = kBins - 1; b > 0; --b) {
-                acc.add(bins[b].lo, bins[b].hi);
-                acc.count += bins[b].count;
-                right_cost[b] = acc.half_area() * static_cast<double>(acc.count);
-            }
-            acc = Bin();
-            for (int b = 0; b < kBins - 1; ++b) {
-                acc.add(bins[b].lo, bins[b].hi);
-                acc.count += bins[b].count;
-                if (acc.count == 0 || acc.count == n) continue;
-                const double cost = acc.half_area() * static_cast<double>(acc.count) + right_cost[b + 1];
-                if (cost < best_cost) {
-                    best_cost = cost;
-                    best_axis = k;
-                    best_bin = b;
-                }
-            }
-        }
-        // Cost in primitive tests, a box test counted as one: the leaf tests
-        // all n, a split one box plus its sides' shares by area.
-        if (n <= kMaxLeaf && (best_axis < 0 || (whole > 0.0 && 1.0 + best_cost / whole >= static_cast<double>(n))))
-            return end;
-        if (best_axis >= 0 && !median) {
-            axis = best_axis;
-            const float sc = scale[axis], base = lo[axis];
-            auto mid = std::partition(entries + begin, entries + end, [&](const Entry& e) {
-                return std::min(kBins - 1, static_cast<int>((e.centre(axis) - base) * sc)) <= best_bin;
-            });
-            const uint64_t m = static_cast<uint64_t>(mid - entries);
-            if (m > begin && m < end) return m;
-        }
+        return how;
+    }
+
+    // The median cut along `axis`, ties broken by primitive number.
+    uint64_t median(uint64_t begin, uint64_t end, int axis) {
         const uint64_t mid = begin + (end - begin) / 2;
-        const int a = axis;
         std::nth_element(entries + begin, entries + mid, entries + end,
-                         [a](const Entry& x, const Entry& y) {
-                             return x.centre(a) < y.centre(a) || (x.centre(a) == y.centre(a) && x.prim < y.prim);
+                         [axis](const Entry& x, const Entry& y) {
+                             return x.centre(axis) < y.centre(axis) || (x.centre(axis) == y.centre(axis) && x.prim < y.prim);
                          });
         return mid;
     }
@@ -232,10 +245,20 @@ struct Builder {
     // Below kMaxSurfaceDepth levels the splits are medians, so that no
     // distribution of atoms makes the tree deeper than a ray's stack.
     Made build(uint64_t begin, uint64_t end, Nodes& out, int level) {
-        if (end - begin <= kLeafSize) return leaf(begin, end);
-        int axis;
-        const uint64_t mid = split(begin, end, axis, 1, level >= kMaxSurfaceDepth);
-        if (mid == end) return leaf(begin, end);
+        const uint64_t n = end - begin;
+        if (n <= kLeafSize) return leaf(begin, end);
+        Bin bins[kBins];
+        const Binning how = scan(begin, end, bins);
+        const Choice c = choose(how, bins, n);
+        if (stays_leaf(c, n)) return leaf(begin, end);
+        uint64_t mid;
+        if (c.bin >= 0 && level < kMaxSurfaceDepth) {
+            const int cut = c.bin;
+            std::partition(entries + begin, entries + end, [&](const Entry& e) { return how.bin(e) <= cut; });
+            mid = begin + c.left_count;
+        } else {
+            mid = median(begin, end, how.axis);
+        }
         const size_t at = out.size();
         out.push_back(Node{});
         const Made l = build(begin, mid, out, level + 1);
@@ -244,32 +267,235 @@ struct Builder {
         return Made{merge(l.box, r.box), Child{static_cast<uint32_t>(at), 0}};
     }
 
-    // The tree of [begin, end) as consecutive pieces of the node array: the
-    // top `depth` levels split here, their subtrees built on threads of
-    // their own.  The tree does not depend on the depth, only the time does.
+    // The top `depth0` levels are cut a level at a time by all threads,
+    // each range scanned in chunks (a thread's share of the whole array
+    // met with the range); what is left below them is a piece, built on
+    // its own.  Pieces are then taken by the threads largest first.
+    struct Top {
+        uint64_t begin, end;
+        int level;
+        int left = -1, right = -1;  // inner: the two sides in `tops`
+        int piece = -1;             // else: its place in `pieces`
+    };
+    struct Chunk {
+        int range;  // in `level_ranges`
+        uint64_t from, to;
+        Bin bound;  // of the centres
+        Bin bins[kBins];
+        uint64_t left_at = 0, right_at = 0;  // where its entries go
+    };
+    struct Cut {
+        int top;
+        Binning how;
+        Choice choice;
+        enum { cut, leave, halve } outcome = cut;
+    };
+    std::vector<Top> tops{};
+    std::vector<int> pieces{};  // indices of tops that are pieces
+    std::vector<Cut> level_ranges{};
+    std::vector<std::vector<Chunk>> chunks{};  // per thread
+
+    // A top of level `level`, a piece when it is at the bottom of the top
+    // levels or small, else a range of the next level.
+    void add_top(uint64_t begin, uint64_t end, int level, std::vector<Cut>& next) {
+        const int me = static_cast<int>(tops.size());
+        tops.push_back(Top{begin, end, level});
+        if (level >= depth0 || end - begin <= kLeafSize) {
+            tops[me].piece = static_cast<int>(pieces.size());
+            pieces.push_back(me);
+        } else {
+            next.push_back(Cut{me, Binning(), Choice()});
+        }
+    }
+
+    void deal_chunks(uint64_t total) {
+        for (int t = 0; t < threads; ++t) {
+            chunks[t].clear();
+            const uint64_t lo = total * t / threads, hi = total * (t + 1) / threads;
+            for (size_t r = 0; r < level_ranges.size(); ++r) {
+                const Top& top = tops[level_ranges[r].top];
+                const uint64_t from = std::max(lo, top.begin), to = std::min(hi, top.end);
+                if (from < to) {
+                    chunks[t].emplace_back();
+                    Chunk& c = chunks[t].back();
+                    c.range = static_cast<int>(r);
+                    c.from = from;
+                    c.to = to;
+                }
+            }
+        }
+    }
+
+    // Between the passes of a level, on one thread.
+    void between(int phase, uint64_t total) {
+        if (phase == 0) {  // the centre bounds merged: how each range is binned
+            std::vector<Bin> all(level_ranges.size());
+            for (const auto& list : chunks)
+                for (const Chunk& c : list) all[c.range].add_centres(c.bound.clo, c.bound.chi);
+            for (size_t r = 0; r < level_ranges.size(); ++r) level_ranges[r].how = Binning(all[r].clo, all[r].chi);
+            return;
+        }
+        if (phase == 1) {  // the bins merged: the cuts, and where each chunk's entries go
+            std::vector<std::array<Bin, kBins>> bins(level_ranges.size());
+            for (const auto& list : chunks)
+                for (const Chunk& c : list)
+                    for (int b = 0; b < kBins; ++b) {
+                        bins[c.range][b].add_box(c.bins[b].lo, c.bins[b].hi);
+                        bins[c.range][b].count += c.bins[b].count;
+                    }
+            std::vector<uint64_t> l(level_ranges.size()), r(level_ranges.size());
+            for (size_t k = 0; k < level_ranges.size(); ++k) {
+                Cut& cut = level_ranges[k];
+                const Top& top = tops[cut.top];
+                const uint64_t n = top.end - top.begin;
+                cut.choice = choose(cut.how, bins[k].data(), n);
+                if (stays_leaf(cut.choice, n)) cut.outcome = Cut::leave;
+                else if (cut.choice.bin < 0) cut.outcome = Cut::halve;
+                l[k] = top.begin;
+                r[k] = top.begin + cut.choice.left_count;
+            }
+            for (auto& list : chunks)
+                for (Chunk& c : list) {
+                    uint64_t left = 0;
+                    for (int b = 0; b <= level_ranges[c.range].choice.bin; ++b) left += c.bins[b].count;
+                    c.left_at = l[c.range];
+                    c.right_at = r[c.range];
+                    l[c.range] += left;
+                    r[c.range] += c.to - c.from - left;
+                }
+            return;
+        }
+        if (phase == 2) return;
+        // The level done: its ranges' sides make the next level.
+        std::vector<Cut> next;
+        for (const Cut& cut : level_ranges) {
+            const Top top = tops[cut.top];
+            if (cut.outcome == Cut::leave) {
+                tops[cut.top].piece = static_cast<int>(pieces.size());
+                pieces.push_back(cut.top);
+                continue;
+            }
+            const uint64_t mid = cut.outcome == Cut::halve ? median(top.begin, top.end, cut.how.axis)
+                                                           : top.begin + cut.choice.left_count;
+            tops[cut.top].left = static_cast<int>(tops.size());
+            add_top(top.begin, mid, top.level + 1, next);
+            tops[cut.top].right = static_cast<int>(tops.size());
+            add_top(mid, top.end, top.level + 1, next);
+        }
+        level_ranges = std::move(next);
+        deal_chunks(total);
+    }
+
+    // The tree of [0, total) as consecutive pieces of the node array.  The
+    // tree does not depend on the depth nor on the threads, only the time
+    // does.
     struct Pieces {
         std::vector<Nodes> parts;
         size_t size = 0;
         Made made;  // inner: index counted from the first piece
     };
-    Pieces build_parallel(uint64_t begin, uint64_t end, int depth) {
+    template <class Fill>
+    Pieces build_all(uint64_t total, Fill&& fill) {
+        tops.reserve(size_t(2) << depth0);
+        chunks.resize(threads);
+        std::unique_ptr<Entry[]> scratch(new Entry[total]);  // not zeroed
+        add_top(0, total, 0, level_ranges);
+        deal_chunks(total);
+        std::vector<Nodes> built;
+        std::vector<Made> made;
+        std::vector<int> order;
+        std::atomic<size_t> next{0};
+        int phase = 0;
+        bool failed = false;
+        // Between the passes; after the last level, the pieces in order of
+        // size, and the scratch given back.
+        auto step = [&]() noexcept {
+            try {
+                if (phase == 4) {  // the entries filled
+                    phase = 0;
+                } else {
+                    between(phase, total);
+                    phase = (phase + 1) % 4;
+                }
+                if (phase == 0 && level_ranges.empty()) {
+                    scratch.reset();
+                    built.resize(pieces.size());
+                    made.resize(pieces.size());
+                    order.resize(pieces.size());
+                    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+                    std::sort(order.begin(), order.end(), [&](int a, int b) {
+                        const uint64_t na = tops[pieces[a]].end - tops[pieces[a]].begin;
+                        const uint64_t nb = tops[pieces[b]].end - tops[pieces[b]].begin;
+                        return na != nb ? na > nb : a < b;
+                    });
+                }
+            } catch (...) {
+                failed = true;
+                level_ranges.clear();
+            }
+        };
+        phase = 4;
+        std::barrier sync(threads, step);
+        in_parts(threads, [&](int t) {
+            fill(total * t / threads, total * (t + 1) / threads, scratch.get());
+            sync.arrive_and_wait();
+            while (!level_ranges.empty()) {
+                for (Chunk& c : chunks[t])
+                    for (uint64_t i = c.from; i < c.to; ++i) {
+                        const float ce[3] = {entries[i].centre(0), entries[i].centre(1), entries[i].centre(2)};
+                        c.bound.add_centres(ce, ce);
+                    }
+                sync.arrive_and_wait();
+                for (Chunk& c : chunks[t]) {
+                    const Binning& how = level_ranges[c.range].how;
+                    if (!how.binned) continue;
+                    for (uint64_t i = c.from; i < c.to; ++i) {
+                        Bin& b = c.bins[how.bin(entries[i])];
+                        b.add_box(entries[i].lo, entries[i].hi);
+                        ++b.count;
+                    }
+                }
+                sync.arrive_and_wait();
+                for (Chunk& c : chunks[t]) {
+                    const Cut& cut = level_ranges[c.range];
+                    if (cut.outcome != Cut::cut) continue;
+                    uint64_t li = c.left_at, ri = c.right_at;
+                    for (uint64_t i = c.from; i < c.to; ++i) {
+                        if (cut.how.bin(entries[i]) <= cut.choice.bin) scratch[li++] = entries[i];
+                        else scratch[ri++] = entries[i];
+                    }
+                }
+                sync.arrive_and_wait();
+                for (Chunk& c : chunks[t])
+                    if (level_ranges[c.range].outcome == Cut::cut)
+                        std::copy(scratch.get() + c.from, scratch.get() + c.to, entries + c.from);
+                sync.arrive_and_wait();
+            }
+            if (failed) return;
+            for (size_t k; (k = next.fetch_add(1)) < order.size();) {
+                const int i = order[k];
+                const Top& top = tops[pieces[i]];
+                // About 0.35 inner nodes per primitive on molecules; reserving
+                // that saves the slack of a doubling vector.
+                built[i].reserve((top.end - top.begin) * 4 / 10 + 16);
+                made[i] = build(top.begin, top.end, built[i], top.level);
+            }
+        });
+        if (failed) throw std::bad_alloc();
+        return join(0, built, made);
+    }
+
+    Pieces join(int at, std::vector<Nodes>& built, std::vector<Made>& made) {
         Pieces p;
-        int axis = 0;
-        const uint64_t mid =
-            depth > 0 && end - begin > kLeafSize ? split(begin, end, axis, std::max(1, threads >> (depth0 - depth))) : end;
-        if (depth == 0 || mid == end) {
-            p.parts.emplace_back();
-            // About 0.35 inner nodes per primitive on molecules; reserving
-            // that saves the slack of a doubling vector.
-            p.parts.back().reserve((end - begin) * 4 / 10 + 16);
-            p.made = build(begin, end, p.parts.back(), depth0 - depth);
-            p.size = p.parts.back().size();
+        const Top& t = tops[at];
+        if (t.piece >= 0) {
+            p.made = made[t.piece];
+            p.size = built[t.piece].size();
+            p.parts.push_back(std::move(built[t.piece]));
             return p;
         }
-        Pieces right;
-        std::thread t([&] { right = build_parallel(mid, end, depth - 1); });
-        Pieces left = build_parallel(begin, mid, depth - 1);
-        t.join();
+        Pieces left = join(t.left, built, made);
+        Pieces right = join(t.right, built, made);
         Made l = left.made, r = right.made;
         if (l.child.count == 0) l.child.index += 1;
         if (r.child.count == 0) r.child.index += static_cast<uint32_t>(1 + left.size);
@@ -290,23 +516,25 @@ Bvh build_bvh(const Scene& s, int threads) {
     if (total == 0) return bvh;
     std::unique_ptr<Entry[]> entries(new Entry[total]);  // filled below, not zeroed
     threads = std::max(1, threads);
-    in_chunks(total, threads, [&](uint64_t from, uint64_t to, int) {
-        for (uint64_t p = from; p < to; ++p) {
-            const Box b = primitive_box(s, static_cast<uint32_t>(p));
-            Entry& e = entries[p];
-            for (int k = 0; k < 3; ++k) {
-                e.lo[k] = static_cast<float>(b.lo[k]);
-                e.hi[k] = static_cast<float>(b.hi[k]);
-            }
-            e.prim = static_cast<uint32_t>(p);
-        }
-    });
     bvh.prims.resize(total);
     int depth = 0;
     // Twice as many subtrees as threads, so that uneven ones even out.
     while ((1 << depth) < 2 * threads && depth < 7) ++depth;
     Builder b{s, entries.get(), bvh.prims, threads, depth};
-    Builder::Pieces pieces = b.build_parallel(0, total, depth);
+    // Each thread fills its share of the entries, and of the scratch that
+    // parts them, so that its pages are first met there.
+    Builder::Pieces pieces = b.build_all(total, [&](uint64_t from, uint64_t to, Entry* scratch) {
+        for (uint64_t p = from; p < to; ++p) {
+            const Box box = primitive_box(s, static_cast<uint32_t>(p));
+            Entry& e = entries[p];
+            for (int k = 0; k < 3; ++k) {
+                e.lo[k] = static_cast<float>(box.lo[k]);
+                e.hi[k] = static_cast<float>(box.hi[k]);
+            }
+            e.prim = static_cast<uint32_t>(p);
+            scratch[p] = e;
+        }
+    });
     entries.reset();
     if (pieces.made.child.count > 0) {
         // A scene small enough to be one leaf: a root whose two sides are
