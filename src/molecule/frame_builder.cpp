@@ -35,6 +35,17 @@ uint32_t FrameBuilder::atom(int number, double x, double y, double z, bool water
     return index;
 }
 
+void FrameBuilder::atoms(std::vector<Atom>&& atoms) {
+    if (out_ && out_->atoms.empty() && !no_hydrogens_ && kept_.empty()) {
+        // The frame's first atoms, none dropped: they are the frame's.
+        file_atoms_ += atoms.size();
+        out_->atoms = std::move(atoms);
+    } else {
+        for (const Atom& a : atoms) atom(a.number, a.x, a.y, a.z);
+    }
+    atoms = {};
+}
+
 uint32_t FrameBuilder::kept(std::size_t file_index) const {
     if (!out_) return kDropped;
     return kept_.empty() ? static_cast<uint32_t>(file_index) : kept_[file_index];

@@ -24,6 +24,9 @@ class FrameBuilder {
     // The next atom of the file; `water` when its residue is a water.  Returns
     // its index in the frame, or kDropped when the options leave it out.
     uint32_t atom(int number, double x, double y, double z, bool water = false);
+    // The next atoms of the file, in file order, none of them water; the
+    // vector is used up.
+    void atoms(std::vector<Atom>&& atoms);
     // The frame index of the file's atom `i` (0-based, in file order).
     uint32_t kept(std::size_t file_index) const;
     // A bond between two atoms by frame index; ignored when either is dropped.

@@ -1,7 +1,9 @@
 // XYZ: a count line, a comment line, then one "element x y z" line per atom;
 // a trajectory repeats the three parts once per frame.
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <istream>
 #include <thread>
 
 #include "molecule/frame_source.h"
@@ -92,6 +94,7 @@ class XyzSource : public FrameSource {
     // by `threads` - 1 at once, the next is read; a bad line is the first bad
     // one in the file, as when read in turn.
     void read_in_parallel(long count, unsigned threads, FrameBuilder& frame) {
+        if (read_whole(count, threads, frame)) return;
         const unsigned parsers = threads - 1;
         const std::size_t size = parsers * kLinesPerThread;
         atoms_.resize(size);
@@ -125,7 +128,96 @@ class XyzSource : public FrameSource {
         }
     }
 
+    // From a stream that can seek: the frame's atom lines read in blocks
+    // and cut at their line ends in one go, the stream then set just past
+    // them, and the lines taken apart on `threads` threads.  False, with
+    // nothing read, where that cannot be done (a pipe, or a file that ends
+    // before the frame does: the reading in turn names the missing line).
+    bool read_whole(long count, unsigned threads, FrameBuilder& frame) {
+        std::istream& in = lines_.stream();
+        if (!lines_.can_take()) return false;
+        const std::streampos start = in.tellg();
+        if (start == std::streampos(-1)) return false;
+        std::string& text = batches_[0].text;
+        std::vector<std::size_t>& ends = batches_[0].ends;  // of each line, its '\n' or '\r' excluded
+        text.clear();
+        ends.clear();
+        ends.reserve(static_cast<std::size_t>(count));
+        std::size_t scanned = 0, line_start = 0, used = 0;
+        bool at_end = false;
+        while (ends.size() < static_cast<std::size_t>(count) && !at_end) {
+            const std::size_t have = text.size();
+            const std::size_t want = std::max<std::size_t>(1 << 20, (static_cast<std::size_t>(count) - ends.size()) * 48);
+            text.resize(have + want);
+            in.read(text.data() + have, static_cast<std::streamsize>(want));
+            const std::size_t got = static_cast<std::size_t>(in.gcount());
+            text.resize(have + got);
+            if (in.bad()) lines_.fail_read();
+            at_end = got < want;
+            for (; ends.size() < static_cast<std::size_t>(count);) {
+                const void* nl = std::memchr(text.data() + scanned, '\n', text.size() - scanned);
+                if (!nl) {
+                    scanned = text.size();
+                    break;
+                }
+                const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - text.data());
+                ends.push_back(at > line_start && text[at - 1] == '\r' ? at - 1 : at);
+                used = scanned = line_start = at + 1;
+            }
+        }
+        if (ends.size() < static_cast<std::size_t>(count) && at_end && line_start < text.size()) {
+            // the file's last line, without a line end
+            const std::size_t at = text.size();
+            ends.push_back(text[at - 1] == '\r' ? at - 1 : at);
+            used = at;
+        }
+        in.clear();
+        if (ends.size() < static_cast<std::size_t>(count)) {
+            if (!in.seekg(start)) lines_.fail_read();
+            return false;
+        }
+        if (!in.seekg(start + static_cast<std::streamoff>(used))) lines_.fail_read();
+        // Each line starts after the line end of the one before.
+        starts_.resize(ends.size());
+        for (std::size_t k = 1; k < ends.size(); ++k) {
+            const std::size_t e = ends[k - 1];
+            starts_[k] = e + (text[e] == '\r' ? 2 : 1);
+        }
+        starts_[0] = 0;
+        const long first_line = lines_.number() + 1;
+        lines_.took(count);
+        atoms_.resize(static_cast<std::size_t>(count));
+        const std::size_t n = static_cast<std::size_t>(count);
+        std::vector<std::exception_ptr> error(threads);
+        auto run = [&](unsigned t) {
+            std::vector<std::string_view> words;
+            for (std::size_t k = n * t / threads; k < n * (t + 1) / threads; ++k) {
+                try {
+                    const std::string_view line(text.data() + starts_[k], ends[k] - starts_[k]);
+                    atoms_[k] = atom_line(Place{lines_.name(), first_line + static_cast<long>(k)}, line, words);
+                } catch (const InputError&) {
+                    error[t] = std::current_exception();
+                    return;
+                }
+            }
+        };
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < threads; ++t) workers.emplace_back(run, t);
+        run(0);
+        for (std::thread& w : workers) w.join();
+        starts_.clear();
+        for (const std::exception_ptr& e : error)
+            if (e) std::rethrow_exception(e);  // the runs are in file order
+        frame.atoms(std::move(atoms_));
+        text.clear();
+        text.shrink_to_fit();
+        ends = {};
+        atoms_ = {};
+        return true;
+    }
+
     Lines& lines_;
+    std::vector<std::size_t> starts_;
     long frames_ = 0;
     std::string where_;
     std::string text_;

@@ -80,7 +80,7 @@ bool Lines::next(std::string& line) {
     if (!std::getline(in_, line)) {
         // A stream that fails to read (a disk error, a directory) is not a
         // file that ends: say so rather than take what came so far.
-        if (in_.bad()) throw InputError(name_, 0, std::string("cannot read: ") + std::strerror(errno ? errno : EIO));
+        if (in_.bad()) fail_read();
         --number_;
         return false;
     }
@@ -96,6 +96,10 @@ const std::string& Lines::need(const std::string& what) {
 void Place::fail(const std::string& what) const { throw InputError(name, line, what); }
 
 void Lines::fail(const std::string& what) const { throw InputError(name_, number_, what); }
+
+void Lines::fail_read() const {
+    throw InputError(name_, 0, std::string("cannot read: ") + std::strerror(errno ? errno : EIO));
+}
 
 void Lines::fail_after(const std::string& what) const { throw InputError(name_, number_ + 1, what); }
 

@@ -46,6 +46,12 @@ class Lines {
     }
 
     long number() const { return number_; }
+    // For a reader that took `count` whole lines from the stream itself,
+    // with no line put back: counts them as read.
+    bool can_take() const { return !has_pushed_back_; }
+    void took(long count) { number_ += count; }
+    // The stream failed to read (a disk error): not an end of file.
+    [[noreturn]] void fail_read() const;
     operator Place() const { return {name_, number_}; }  // the line just read
     std::istream& stream() { return in_; }
     const std::string& name() const { return name_; }

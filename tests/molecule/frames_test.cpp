@@ -132,6 +132,41 @@ TEST(Frames, ErrorInALaterFrameNamesIt) {
     }
 }
 
+TEST(Frames, LargeXyzFramesReadOnThreadsLeaveTheStreamAtTheNextFrame) {
+    // Carriage returns before the line ends, a blank line between the
+    // frames and no line end after the last atom.
+    const int atoms = 40000;
+    std::string text;
+    for (int frame = 0; frame < 2; ++frame) {
+        text += std::to_string(atoms) + "\r\nframe " + std::to_string(frame) + "\r\n";
+        for (int i = 0; i < atoms; ++i)
+            text += (i % 2 ? "H " : "C ") + std::to_string(i + frame * 0.5) + " 1 2" + (i + 1 < atoms || frame == 0 ? "\r\n" : "");
+        if (frame == 0) text += "\n";
+    }
+    auto read = [&](unsigned threads) {
+        std::istringstream in(text);
+        vm::ReadOptions options;
+        options.threads = threads;
+        vm::FrameReader reader(in, "in", Format::xyz, options);
+        std::vector<vm::Molecule> frames(1);
+        while (reader.next(frames.back())) frames.emplace_back();
+        frames.pop_back();
+        return frames;
+    };
+    const auto one = read(1), many = read(4);
+    ASSERT_EQ(one.size(), 2u);
+    ASSERT_EQ(many.size(), 2u);
+    for (int f = 0; f < 2; ++f) {
+        ASSERT_EQ(many[f].atoms.size(), std::size_t(atoms));
+        ASSERT_EQ(one[f].atoms.size(), std::size_t(atoms));
+        for (int i = 0; i < atoms; ++i) {
+            ASSERT_EQ(many[f].atoms[i].number, i % 2 ? 1 : 6) << f << " " << i;
+            ASSERT_EQ(many[f].atoms[i].x, i + f * 0.5) << f << " " << i;
+            ASSERT_EQ(many[f].atoms[i].z, one[f].atoms[i].z) << f << " " << i;
+        }
+    }
+}
+
 TEST(Frames, LargeXyzFrameTheSameOnAnyNumberOfThreads) {
     // Enough atoms for several batches of lines taken apart on threads.
     const int atoms = 50000;
