@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "render/geometry.h"
@@ -107,6 +108,149 @@ done:
     return true;
 }
 
+// Up to kPacket neighbouring rays share one walk down the tree: a node is
+// fetched, ordered and stacked once for all of them, while each ray keeps
+// its own nearest hit and meets only the boxes and primitives it would meet
+// on its own.  A ray leaves the walk of a subtree whose box it misses or
+// enters beyond its nearest hit, the very test `search` makes, so each
+// answer is the one `search` gives: the nearest, ties to the lowest number.
+//
+// The rays sit in two-lane pairs (rays 0-1, 2-3), so a box is tested for
+// two rays by one operation; they must run the same way along each axis
+// (true of all but a few rays of a picture; the others go one by one).
+struct Packet {
+    __m128d o[3][2], inv[3][2];
+    bool negative[3];
+};
+
+// For each ray of `live` (a bit per ray): whether it meets side c of the
+// node before its `limit`, as a bit, and where it enters, in `near`.  The
+// same arithmetic as box_entries, lane by lane.
+template <bool kAtOrigin>
+inline unsigned packet_entries(const Node& n, int c, const Packet& p, const __m128d limit[2], __m128d near[2]) {
+    __m128d lo[2] = {_mm_setzero_pd(), _mm_setzero_pd()}, hi[2] = {limit[0], limit[1]};
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k) {
+        const __m128d first = _mm_set1_pd(p.negative[k] ? n.hi[k][c] : n.lo[k][c]);
+        const __m128d second = _mm_set1_pd(p.negative[k] ? n.lo[k][c] : n.hi[k][c]);
+        for (int h = 0; h < 2; ++h) {
+            lo[h] = _mm_max_pd(_mm_mul_pd(kAtOrigin ? first : _mm_sub_pd(first, p.o[k][h]), p.inv[k][h]), lo[h]);
+            hi[h] = _mm_min_pd(_mm_mul_pd(kAtOrigin ? second : _mm_sub_pd(second, p.o[k][h]), p.inv[k][h]), hi[h]);
+        }
+    }
+    near[0] = lo[0];
+    near[1] = lo[1];
+    return static_cast<unsigned>(_mm_movemask_pd(_mm_cmple_pd(lo[0], hi[0])) |
+                                 _mm_movemask_pd(_mm_cmple_pd(lo[1], hi[1])) << 2);
+}
+
+// The rays of `rays` (a bit per ray) whose entry lies beyond their nearest hit.
+inline unsigned beyond(const __m128d entry[2], const __m128d best[2]) {
+    return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(entry[0], best[0])) |
+                                 _mm_movemask_pd(_mm_cmpgt_pd(entry[1], best[1])) << 2);
+}
+
+// The least entry among the rays of `rays`.
+inline double least_entry(const __m128d entry[2], unsigned rays) {
+    alignas(16) double e[kPacket];
+    _mm_store_pd(e, entry[0]);
+    _mm_store_pd(e + 2, entry[1]);
+    double least = INFINITY;
+    for (int r = 0; r < kPacket; ++r)
+        if (rays >> r & 1) least = std::min(least, e[r]);
+    return least;
+}
+
+template <bool kAtOrigin>
+void search_packet(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hit* hits, bool* found) {
+    Packet p;
+    alignas(16) double o[3][kPacket], inv[3][kPacket];
+    for (int r = 0; r < kPacket; ++r) {
+        // Missing rays are copies of the first, outside the walk from the start.
+        const Ray& ray = rays[r < count ? r : 0];
+        const double ro[3] = {ray.o.x, ray.o.y, ray.o.z}, rd[3] = {ray.d.x, ray.d.y, ray.d.z};
+        for (int k = 0; k < 3; ++k) {
+            o[k][r] = ro[k];
+            inv[k][r] = 1.0 / rd[k];
+            if (r == 0) {
+                p.negative[k] = rd[k] < 0.0;
+            } else if ((rd[k] < 0.0) != p.negative[k]) {
+                for (int q = 0; q < count; ++q) found[q] = search<kAtOrigin>(s, bvh, rays[q], hits[q]);
+                return;
+            }
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        for (int h = 0; h < 2; ++h) {
+            p.o[k][h] = _mm_load_pd(&o[k][2 * h]);
+            p.inv[k][h] = _mm_load_pd(&inv[k][2 * h]);
+        }
+    alignas(16) double best[kPacket] = {INFINITY, INFINITY, INFINITY, INFINITY};
+    uint32_t best_prim[kPacket] = {0, 0, 0, 0};
+    // A stacked node: the rays that go into it and where each enters it.
+    struct Stacked {
+        __m128d entry[2];
+        uint32_t node;
+        unsigned rays;
+    };
+    Stacked stack[128];
+    int top = 0;
+    uint32_t at = 0;
+    unsigned live = (1u << count) - 1;  // the rays in the walk of this node
+    for (;;) {
+        const Node& node = bvh.nodes[at];
+        const __m128d limit[2] = {_mm_load_pd(best), _mm_load_pd(best + 2)};
+        __m128d near[2][2];
+        const unsigned into[2] = {packet_entries<kAtOrigin>(node, 0, p, limit, near[0]) & live,
+                                  packet_entries<kAtOrigin>(node, 1, p, limit, near[1]) & live};
+        // The side the rays enter first is searched first, as in `search`.
+        const int first =
+            into[1] != 0 && (into[0] == 0 || least_entry(near[1], into[1]) < least_entry(near[0], into[0])) ? 1 : 0;
+        int inner[2], inners = 0;
+        for (int c : {first, 1 - first}) {
+            if (into[c] == 0) continue;
+            const Child& child = node.child[c];
+            if (child.count == 0) {
+                inner[inners++] = c;
+                continue;
+            }
+            // Hits in the first side may have put the second beyond a ray's
+            // nearest hit.
+            const __m128d now[2] = {_mm_load_pd(best), _mm_load_pd(best + 2)};
+            const unsigned in = into[c] & ~beyond(near[c], now);
+            for (uint32_t i = child.index; i < child.index + child.count; ++i) {
+                const uint32_t prim = bvh.prims[i];
+                for (int r = 0; r < kPacket; ++r) {
+                    if (!(in >> r & 1)) continue;
+                    const double root = primitive_root(s, prim, rays[r]);
+                    if (root > 0.0 && (root < best[r] || (root == best[r] && prim < best_prim[r]))) {
+                        best[r] = root;
+                        best_prim[r] = prim;
+                    }
+                }
+            }
+        }
+        while (inners > 0) {
+            const int c = inner[--inners];
+            stack[top++] = Stacked{{near[c][0], near[c][1]}, at + node.child[c].index, into[c]};
+        }
+        // Each ray leaves a stacked node it enters beyond its nearest hit
+        // found since; the node is skipped when no ray is left.
+        const __m128d now[2] = {_mm_load_pd(best), _mm_load_pd(best + 2)};
+        do {
+            if (top == 0) goto done;
+            --top;
+            live = stack[top].rays & ~beyond(stack[top].entry, now);
+        } while (live == 0);
+        at = stack[top].node;
+    }
+done:
+    for (int r = 0; r < count; ++r) {
+        found[r] = best[r] != INFINITY;
+        if (found[r]) hits[r] = Hit{best[r], best_prim[r]};
+    }
+}
+
 // Any primitive at 0 < t < limit ends the search: a shadow or occlusion ray
 // asks only whether it is blocked, not by what, so the order does not matter.
 bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
@@ -148,6 +292,21 @@ bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
     if (bvh.node_count == 0) return false;
     if (ray.o.x == 0.0 && ray.o.y == 0.0 && ray.o.z == 0.0) return search<true>(s, bvh, ray, hit);
     return search<false>(s, bvh, ray, hit);
+}
+
+void closest_hits(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hit* hits, bool* found) {
+    if (bvh.node_count == 0) {
+        std::fill(found, found + count, false);
+        return;
+    }
+    bool at_origin = true;
+    for (int r = 0; r < count; ++r)
+        at_origin = at_origin && rays[r].o.x == 0.0 && rays[r].o.y == 0.0 && rays[r].o.z == 0.0;
+    if (at_origin) {
+        search_packet<true>(s, bvh, rays, count, hits, found);
+    } else {
+        search_packet<false>(s, bvh, rays, count, hits, found);
+    }
 }
 
 Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {

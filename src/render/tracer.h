@@ -23,6 +23,11 @@ struct Hit {
 // near ones the lowest numbered, so the answer does not depend on the tree.
 bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit);
 
+// Up to kPacket rays at once, neighbours in the picture for speed: found[r]
+// and hits[r] as closest_hit gives them for rays[r].
+inline constexpr int kPacket = 4;
+void closest_hits(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hit* hits, bool* found);
+
 // Whether the ray meets any primitive at 0 < t < limit (INFINITY: anywhere
 // in front of its origin); stops at the first one found.
 bool any_hit(const Scene& s, const Bvh& bvh, const Ray& ray, double limit);
