@@ -115,11 +115,12 @@ done:
 // enters beyond its nearest hit, the very test `search` makes, so each
 // answer is the one `search` gives: the nearest, ties to the lowest number.
 //
-// The rays sit in two-lane pairs (rays 0-1, 2-3), so a box is tested for
+// The rays sit in two-lane pairs (rays 0-1, 2-3, ...), so a box is tested for
 // two rays by one operation; they must run the same way along each axis
 // (true of all but a few rays of a picture; the others go one by one).
+constexpr int kPairs = kPacket / 2;
 struct Packet {
-    __m128d o[3][2], inv[3][2];
+    __m128d o[3][kPairs], inv[3][kPairs];
     bool negative[3];
 };
 
@@ -127,34 +128,41 @@ struct Packet {
 // node before its `limit`, as a bit, and where it enters, in `near`.  The
 // same arithmetic as box_entries, lane by lane.
 template <bool kAtOrigin>
-inline unsigned packet_entries(const Node& n, int c, const Packet& p, const __m128d limit[2], __m128d near[2]) {
-    __m128d lo[2] = {_mm_setzero_pd(), _mm_setzero_pd()}, hi[2] = {limit[0], limit[1]};
+inline unsigned packet_entries(const Node& n, int c, const Packet& p, const __m128d* limit, __m128d* near) {
+    __m128d lo[kPairs], hi[kPairs];
+    for (int h = 0; h < kPairs; ++h) {
+        lo[h] = _mm_setzero_pd();
+        hi[h] = limit[h];
+    }
 #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         const __m128d first = _mm_set1_pd(p.negative[k] ? n.hi[k][c] : n.lo[k][c]);
         const __m128d second = _mm_set1_pd(p.negative[k] ? n.lo[k][c] : n.hi[k][c]);
-        for (int h = 0; h < 2; ++h) {
+        for (int h = 0; h < kPairs; ++h) {
             lo[h] = _mm_max_pd(_mm_mul_pd(kAtOrigin ? first : _mm_sub_pd(first, p.o[k][h]), p.inv[k][h]), lo[h]);
             hi[h] = _mm_min_pd(_mm_mul_pd(kAtOrigin ? second : _mm_sub_pd(second, p.o[k][h]), p.inv[k][h]), hi[h]);
         }
     }
-    near[0] = lo[0];
-    near[1] = lo[1];
-    return static_cast<unsigned>(_mm_movemask_pd(_mm_cmple_pd(lo[0], hi[0])) |
-                                 _mm_movemask_pd(_mm_cmple_pd(lo[1], hi[1])) << 2);
+    unsigned in = 0;
+    for (int h = 0; h < kPairs; ++h) {
+        near[h] = lo[h];
+        in |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmple_pd(lo[h], hi[h]))) << 2 * h;
+    }
+    return in;
 }
 
 // The rays of `rays` (a bit per ray) whose entry lies beyond their nearest hit.
-inline unsigned beyond(const __m128d entry[2], const __m128d best[2]) {
-    return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(entry[0], best[0])) |
-                                 _mm_movemask_pd(_mm_cmpgt_pd(entry[1], best[1])) << 2);
+inline unsigned beyond(const __m128d* entry, const __m128d* best) {
+    unsigned out = 0;
+    for (int h = 0; h < kPairs; ++h)
+        out |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(entry[h], best[h]))) << 2 * h;
+    return out;
 }
 
 // The least entry among the rays of `rays`.
-inline double least_entry(const __m128d entry[2], unsigned rays) {
+inline double least_entry(const __m128d* entry, unsigned rays) {
     alignas(16) double e[kPacket];
-    _mm_store_pd(e, entry[0]);
-    _mm_store_pd(e + 2, entry[1]);
+    for (int h = 0; h < kPairs; ++h) _mm_store_pd(e + 2 * h, entry[h]);
     double least = INFINITY;
     for (int r = 0; r < kPacket; ++r)
         if (rays >> r & 1) least = std::min(least, e[r]);
@@ -162,7 +170,8 @@ inline double least_entry(const __m128d entry[2], unsigned rays) {
 }
 
 template <bool kAtOrigin>
-void search_packet(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hit* hits, bool* found) {
+void search_packet(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hit* hits, bool* found,
+                   const uint32_t* guesses) {
     Packet p;
     alignas(16) double o[3][kPacket], inv[3][kPacket];
     for (int r = 0; r < kPacket; ++r) {
@@ -181,15 +190,35 @@ void search_packet(const Scene& s, const Bvh& bvh, const Ray* rays, int count, H
         }
     }
     for (int k = 0; k < 3; ++k)
-        for (int h = 0; h < 2; ++h) {
+        for (int h = 0; h < kPairs; ++h) {
             p.o[k][h] = _mm_load_pd(&o[k][2 * h]);
             p.inv[k][h] = _mm_load_pd(&inv[k][2 * h]);
         }
-    alignas(16) double best[kPacket] = {INFINITY, INFINITY, INFINITY, INFINITY};
-    uint32_t best_prim[kPacket] = {0, 0, 0, 0};
+    alignas(16) double best[kPacket];
+    uint32_t best_prim[kPacket];
+    for (int r = 0; r < kPacket; ++r) {
+        best[r] = INFINITY;
+        best_prim[r] = 0;
+    }
+    // A guess met is a nearest hit so far: the walk then skips every box
+    // entered beyond it, and still visits those entered at its distance,
+    // where a lower numbered primitive may tie with it.
+    if (guesses != nullptr)
+        for (int r = 0; r < count; ++r) {
+            if (guesses[r] == kNoGuess) continue;
+            const double root = primitive_root(s, guesses[r], rays[r]);
+            if (root > 0.0) {
+                best[r] = root;
+                best_prim[r] = guesses[r];
+            }
+        }
+    // The nearest hits so far, as pairs.
+    const auto nearest = [&](__m128d* pairs) {
+        for (int h = 0; h < kPairs; ++h) pairs[h] = _mm_load_pd(best + 2 * h);
+    };
     // A stacked node: the rays that go into it and where each enters it.
     struct Stacked {
-        __m128d entry[2];
+        __m128d entry[kPairs];
         uint32_t node;
         unsigned rays;
     };
@@ -199,8 +228,8 @@ void search_packet(const Scene& s, const Bvh& bvh, const Ray* rays, int count, H
     unsigned live = (1u << count) - 1;  // the rays in the walk of this node
     for (;;) {
         const Node& node = bvh.nodes[at];
-        const __m128d limit[2] = {_mm_load_pd(best), _mm_load_pd(best + 2)};
-        __m128d near[2][2];
+        __m128d limit[kPairs], near[2][kPairs];
+        nearest(limit);
         const unsigned into[2] = {packet_entries<kAtOrigin>(node, 0, p, limit, near[0]) & live,
                                   packet_entries<kAtOrigin>(node, 1, p, limit, near[1]) & live};
         // The side the rays enter first is searched first, as in `search`.
@@ -216,7 +245,8 @@ void search_packet(const Scene& s, const Bvh& bvh, const Ray* rays, int count, H
             }
             // Hits in the first side may have put the second beyond a ray's
             // nearest hit.
-            const __m128d now[2] = {_mm_load_pd(best), _mm_load_pd(best + 2)};
+            __m128d now[kPairs];
+            nearest(now);
             const unsigned in = into[c] & ~beyond(near[c], now);
             for (uint32_t i = child.index; i < child.index + child.count; ++i) {
                 const uint32_t prim = bvh.prims[i];
@@ -232,11 +262,15 @@ void search_packet(const Scene& s, const Bvh& bvh, const Ray* rays, int count, H
         }
         while (inners > 0) {
             const int c = inner[--inners];
-            stack[top++] = Stacked{{near[c][0], near[c][1]}, at + node.child[c].index, into[c]};
+            Stacked& e = stack[top++];
+            for (int h = 0; h < kPairs; ++h) e.entry[h] = near[c][h];
+            e.node = at + node.child[c].index;
+            e.rays = into[c];
         }
         // Each ray leaves a stacked node it enters beyond its nearest hit
         // found since; the node is skipped when no ray is left.
-        const __m128d now[2] = {_mm_load_pd(best), _mm_load_pd(best + 2)};
+        __m128d now[kPairs];
+        nearest(now);
         do {
             if (top == 0) goto done;
             --top;
@@ -294,7 +328,8 @@ bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
     return search<false>(s, bvh, ray, hit);
 }
 
-void closest_hits(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hit* hits, bool* found) {
+void closest_hits(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hit* hits, bool* found,
+                  const uint32_t* guesses) {
     if (bvh.node_count == 0) {
         std::fill(found, found + count, false);
         return;
@@ -303,9 +338,9 @@ void closest_hits(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hi
     for (int r = 0; r < count; ++r)
         at_origin = at_origin && rays[r].o.x == 0.0 && rays[r].o.y == 0.0 && rays[r].o.z == 0.0;
     if (at_origin) {
-        search_packet<true>(s, bvh, rays, count, hits, found);
+        search_packet<true>(s, bvh, rays, count, hits, found, guesses);
     } else {
-        search_packet<false>(s, bvh, rays, count, hits, found);
+        search_packet<false>(s, bvh, rays, count, hits, found, guesses);
     }
 }
 

@@ -97,7 +97,7 @@ TEST(Bvh, MeetsWhatThePlainSearchMeets) {
 }
 
 // Rays searched together, kPacket at a time or fewer, neighbours or not,
-// each answered as on its own.
+// each answered as on its own, whatever primitives they try first.
 TEST(Bvh, RaysSearchedTogetherMeetWhatThePlainSearchMeets) {
     const molecule::Molecule m = random_molecule(400, 99u);
     SceneSettings settings;
@@ -114,12 +114,26 @@ TEST(Bvh, RaysSearchedTogetherMeetWhatThePlainSearchMeets) {
         // Also rays from the far side of the picture next to each other,
         // running opposite ways across it.
         for (int k = 0; k < v.width * v.height; k += 7) rays.push_back(rays[rays.size() - 1 - k]);
+        // Each ray's own hit, a neighbour's or any primitive as guesses.
+        std::vector<uint32_t> own(rays.size(), kNoGuess);
+        for (size_t k = 0; k < rays.size(); ++k) {
+            Hit h;
+            if (plain_search(s, rays[k], h)) own[k] = h.prim;
+        }
+        const auto guess = [&](int kind, size_t k) -> uint32_t {
+            if (kind == 1) return own[k];
+            if (kind == 2) return own[k > 0 ? k - 1 : k];
+            return static_cast<uint32_t>(k * 7919 % s.primitives());
+        };
         int hits = 0;
         for (const int count : {kPacket, 3, 1}) {
             for (size_t first = 0; first + count <= rays.size(); first += count) {
                 Hit a[kPacket];
                 bool found[kPacket];
-                closest_hits(s, bvh, &rays[first], count, a, found);
+                uint32_t guesses[kPacket];
+                const int kind = static_cast<int>(first / count % 4);
+                for (int r = 0; r < count; ++r) guesses[r] = guess(kind, first + r);
+                closest_hits(s, bvh, &rays[first], count, a, found, kind == 0 ? nullptr : guesses);
                 for (int r = 0; r < count; ++r) {
                     Hit b;
                     ASSERT_EQ(found[r], plain_search(s, rays[first + r], b)) << "ray " << first + r;
