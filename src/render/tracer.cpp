@@ -38,17 +38,34 @@ inline void box_entries(const Node& n, const Slabs& r, double limit, double out[
     _mm_storeu_pd(out, _mm_or_pd(_mm_and_pd(missed, _mm_set1_pd(-1.0)), _mm_andnot_pd(missed, near)));
 }
 
-inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {
+// One primitive as its ray test takes it: a ball, or a half stick from
+// `at` along `u` for `length`.  Looked up once for all the rays of a packet.
+struct Shape {
+    Vec at, u;
+    double r, length;
+    bool ball;
+};
+
+inline Shape shape_of(const Scene& s, uint32_t prim) {
     const uint32_t n = static_cast<uint32_t>(s.balls.size());
     if (prim < n) {
         const Ball& b = s.balls[prim];
-        return ball_root(ray.o, ray.d, Vec{b.x, b.y, b.z}, b.r);
+        return Shape{Vec{b.x, b.y, b.z}, Vec{}, b.r, 0.0, true};
     }
     const uint32_t h = prim - n;
     const Stick& st = s.sticks[h >> 1];
     const Ball& from = s.balls[(h & 1) ? st.b : st.a];
     const Vec u = (h & 1) ? Vec{-st.ux, -st.uy, -st.uz} : Vec{st.ux, st.uy, st.uz};
-    return stick_root(ray.o, ray.d, Vec{from.x, from.y, from.z}, u, st.half, s.bond_radius);
+    return Shape{Vec{from.x, from.y, from.z}, u, s.bond_radius, st.half, false};
+}
+
+inline double shape_root(const Shape& shape, const Ray& ray) {
+    if (shape.ball) return ball_root(ray.o, ray.d, shape.at, shape.r);
+    return stick_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r);
+}
+
+inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {
+    return shape_root(shape_of(s, prim), ray);
 }
 
 // kAtOrigin: the ray starts at (0, 0, 0), where b - 0 is b.
@@ -159,14 +176,16 @@ inline unsigned beyond(const __m128d* entry, const __m128d* best) {
     return out;
 }
 
-// The least entry among the rays of `rays`.
+// The least entry among the rays of `rays` (at least one).
 inline double least_entry(const __m128d* entry, unsigned rays) {
-    alignas(16) double e[kPacket];
-    for (int h = 0; h < kPairs; ++h) _mm_store_pd(e + 2 * h, entry[h]);
-    double least = INFINITY;
-    for (int r = 0; r < kPacket; ++r)
-        if (rays >> r & 1) least = std::min(least, e[r]);
-    return least;
+    __m128d least = _mm_set1_pd(INFINITY);
+    for (int h = 0; h < kPairs; ++h) {
+        const unsigned two = rays >> 2 * h;
+        const __m128d in = _mm_castsi128_pd(_mm_set_epi64x(-static_cast<int64_t>(two >> 1 & 1),
+                                                           -static_cast<int64_t>(two & 1)));
+        least = _mm_min_pd(least, _mm_or_pd(_mm_and_pd(in, entry[h]), _mm_andnot_pd(in, _mm_set1_pd(INFINITY))));
+    }
+    return _mm_cvtsd_f64(_mm_min_sd(least, _mm_unpackhi_pd(least, least)));
 }
 
 template <bool kAtOrigin>
@@ -250,9 +269,10 @@ void search_packet(const Scene& s, const Bvh& bvh, const Ray* rays, int count, H
             const unsigned in = into[c] & ~beyond(near[c], now);
             for (uint32_t i = child.index; i < child.index + child.count; ++i) {
                 const uint32_t prim = bvh.prims[i];
-                for (int r = 0; r < kPacket; ++r) {
-                    if (!(in >> r & 1)) continue;
-                    const double root = primitive_root(s, prim, rays[r]);
+                const Shape shape = shape_of(s, prim);
+                for (unsigned left = in; left != 0; left &= left - 1) {
+                    const int r = __builtin_ctz(left);
+                    const double root = shape_root(shape, rays[r]);
                     if (root > 0.0 && (root < best[r] || (root == best[r] && prim < best_prim[r]))) {
                         best[r] = root;
                         best_prim[r] = prim;
@@ -260,17 +280,27 @@ void search_packet(const Scene& s, const Bvh& bvh, const Ray* rays, int count, H
                 }
             }
         }
-        while (inners > 0) {
+        // The farther inner side waits on the stack; the walk goes straight
+        // on into the nearer one.
+        while (inners > 1) {
             const int c = inner[--inners];
             Stacked& e = stack[top++];
             for (int h = 0; h < kPairs; ++h) e.entry[h] = near[c][h];
             e.node = at + node.child[c].index;
             e.rays = into[c];
         }
-        // Each ray leaves a stacked node it enters beyond its nearest hit
-        // found since; the node is skipped when no ray is left.
+        // Each ray leaves a node it enters beyond its nearest hit found
+        // since the node was tested; the node is skipped when no ray is left.
         __m128d now[kPairs];
         nearest(now);
+        if (inners == 1) {
+            const int c = inner[0];
+            live = into[c] & ~beyond(near[c], now);
+            if (live != 0) {
+                at += node.child[c].index;
+                continue;
+            }
+        }
         do {
             if (top == 0) goto done;
             --top;
@@ -298,11 +328,15 @@ bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
         const Node& node = bvh.nodes[at];
         double t[2];
         box_entries<false>(node, slabs, limit, t);
+        // The walk goes straight on into an inner side met, the other one
+        // waiting on the stack.
+        uint32_t next = 0;  // the root is no one's child
         for (int c = 0; c < 2; ++c) {
             if (t[c] < 0.0) continue;
             const Child& child = node.child[c];
             if (child.count == 0) {
-                stack[top++] = at + child.index;
+                if (next != 0) stack[top++] = next;
+                next = at + child.index;
                 continue;
             }
             for (uint32_t i = child.index; i < child.index + child.count; ++i) {
@@ -310,8 +344,12 @@ bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
                 if (r > 0.0 && r < limit) return true;
             }
         }
-        if (top == 0) return false;
-        at = stack[--top];
+        if (next != 0) {
+            at = next;
+        } else {
+            if (top == 0) return false;
+            at = stack[--top];
+        }
     }
 }
 
