@@ -141,9 +141,10 @@ struct Packet {
     bool negative[3];
 };
 
-// For each ray of `live` (a bit per ray): whether it meets side c of the
-// node before its `limit`, as a bit, and where it enters, in `near`.  The
-// same arithmetic as box_entries, lane by lane.
+// For each ray of the packet: whether it meets side c of the node before
+// its `limit` (its nearest hit), as a bit, and where it enters, in `near`.
+// The same arithmetic as box_entries, lane by lane, so a ray goes into
+// exactly the boxes `search` would let it into at that nearest hit.
 template <bool kAtOrigin>
 inline unsigned packet_entries(const Node& n, int c, const Packet& p, const __m128d* limit, __m128d* near) {
     __m128d lo[kPairs], hi[kPairs];
