@@ -32,13 +32,30 @@ void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, const Pi
     // counted from an eye as far as a perspective view of the molecule
     // stands, so the outline's relative depth jump means the same.
     const double depth_base = view.ortho ? 3.0 * view.pixel * std::max(view.width, view.height) : 0.0;
-    for (int x = 0; x < view.width; ++x) {
-        for (int i = 0; i < n; ++i) {
-            Sample& out_sample = out[x * n + i];
+    // The row's samples kPacket at a time, neighbours sharing one search.
+    // Each ray first tries what the sample just before its packet met: on
+    // atoms a few samples wide, often what it meets itself.
+    const int samples = view.width * n;
+    uint32_t guesses[kPacket];
+    std::fill(guesses, guesses + kPacket, kNoGuess);
+    for (int k0 = 0; k0 < samples; k0 += kPacket) {
+        const int count = std::min(kPacket, samples - k0);
+        Ray rays[kPacket];
+        Hit hits[kPacket];
+        bool found[kPacket];
+        for (int r = 0; r < count; ++r) {
+            const int x = (k0 + r) / n, i = (k0 + r) % n;
+            rays[r] = view_ray(view, x + (i + 0.5) / n, y + (j + 0.5) / n);
+        }
+        closest_hits(s, bvh, rays, count, hits, found, guesses);
+        std::fill(guesses, guesses + kPacket, found[count - 1] ? hits[count - 1].prim : kNoGuess);
+        for (int r = 0; r < count; ++r) {
+            const int x = (k0 + r) / n, i = (k0 + r) % n;
+            Sample& out_sample = out[k0 + r];
             out_sample = Sample{};
-            const Ray ray = view_ray(view, x + (i + 0.5) / n, y + (j + 0.5) / n);
-            Hit hit;
-            if (!closest_hit(s, bvh, ray, hit)) continue;
+            if (!found[r]) continue;
+            const Ray& ray = rays[r];
+            const Hit& hit = hits[r];
             out_sample.hit = true;
             out_sample.depth = depth_base + hit.t * std::sqrt(dot(ray.d, ray.d));
             if (!colour) continue;

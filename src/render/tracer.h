@@ -23,6 +23,15 @@ struct Hit {
 // near ones the lowest numbered, so the answer does not depend on the tree.
 bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit);
 
+// Up to kPacket rays at once, neighbours in the picture for speed: found[r]
+// and hits[r] as closest_hit gives them for rays[r].  guesses[r], when
+// given, is a primitive rays[r] likely meets (a neighbour's hit), tried
+// first to cut the search short, or kNoGuess; the answers stay the same.
+inline constexpr int kPacket = 4;
+inline constexpr uint32_t kNoGuess = UINT32_MAX;
+void closest_hits(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hit* hits, bool* found,
+                  const uint32_t* guesses = nullptr);
+
 // Whether the ray meets any primitive at 0 < t < limit (INFINITY: anywhere
 // in front of its origin); stops at the first one found.
 bool any_hit(const Scene& s, const Bvh& bvh, const Ray& ray, double limit);

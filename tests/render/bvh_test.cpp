@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "render/bvh.h"
 #include "render/camera.h"
@@ -92,6 +93,58 @@ TEST(Bvh, MeetsWhatThePlainSearchMeets) {
                 }
             }
         }
+    }
+}
+
+// Rays searched together, kPacket at a time or fewer, neighbours or not,
+// each answered as on its own, whatever primitives they try first.
+TEST(Bvh, RaysSearchedTogetherMeetWhatThePlainSearchMeets) {
+    const molecule::Molecule m = random_molecule(400, 99u);
+    SceneSettings settings;
+    settings.bond_radius = 0.3;
+    const Scene s0 = build_scene(m, rotation_xyz(40, 10, 70), settings);
+    for (const bool ortho : {false, true}) {
+        Scene s = s0;
+        View v = frame_view(s0.balls, 53, 41, 20, ortho, 1.0);
+        if (!ortho) move_eye_to_origin(s, v);
+        const Bvh bvh = build_bvh(s, 3);
+        std::vector<Ray> rays;
+        for (int y = 0; y < v.height; ++y)
+            for (int x = 0; x < v.width; ++x) rays.push_back(view_ray(v, x + 0.5, y + 0.5));
+        // Also rays from the far side of the picture next to each other,
+        // running opposite ways across it.
+        for (int k = 0; k < v.width * v.height; k += 7) rays.push_back(rays[rays.size() - 1 - k]);
+        // Each ray's own hit, a neighbour's or any primitive as guesses.
+        std::vector<uint32_t> own(rays.size(), kNoGuess);
+        for (size_t k = 0; k < rays.size(); ++k) {
+            Hit h;
+            if (plain_search(s, rays[k], h)) own[k] = h.prim;
+        }
+        const auto guess = [&](int kind, size_t k) -> uint32_t {
+            if (kind == 1) return own[k];
+            if (kind == 2) return own[k > 0 ? k - 1 : k];
+            return static_cast<uint32_t>(k * 7919 % s.primitives());
+        };
+        int hits = 0;
+        for (const int count : {kPacket, 3, 1}) {
+            for (size_t first = 0; first + count <= rays.size(); first += count) {
+                Hit a[kPacket];
+                bool found[kPacket];
+                uint32_t guesses[kPacket];
+                const int kind = static_cast<int>(first / count % 4);
+                for (int r = 0; r < count; ++r) guesses[r] = guess(kind, first + r);
+                closest_hits(s, bvh, &rays[first], count, a, found, kind == 0 ? nullptr : guesses);
+                for (int r = 0; r < count; ++r) {
+                    Hit b;
+                    ASSERT_EQ(found[r], plain_search(s, rays[first + r], b)) << "ray " << first + r;
+                    if (!found[r]) continue;
+                    ++hits;
+                    EXPECT_EQ(a[r].prim, b.prim);
+                    EXPECT_EQ(a[r].t, b.t);
+                }
+            }
+        }
+        EXPECT_GT(hits, 100);
     }
 }
 
