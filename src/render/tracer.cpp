@@ -18,6 +18,12 @@ struct Slabs {
     bool negative[3];
 };
 
+inline Slabs slabs_of(const Ray& ray) {
+    return Slabs{{ray.o.x, ray.o.y, ray.o.z},
+                 {1.0 / ray.d.x, 1.0 / ray.d.y, 1.0 / ray.d.z},
+                 {ray.d.x < 0.0, ray.d.y < 0.0, ray.d.z < 0.0}};
+}
+
 // Where the ray enters each of the node's two boxes, or a negative value
 // when it misses one or the box lies beyond `limit`.  SSE2 (part of every
 // x86-64) takes both boxes at once; max and min keep their second operand
@@ -71,9 +77,7 @@ inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {
 // kAtOrigin: the ray starts at (0, 0, 0), where b - 0 is b.
 template <bool kAtOrigin>
 bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
-    const Slabs slabs{{ray.o.x, ray.o.y, ray.o.z},
-                      {1.0 / ray.d.x, 1.0 / ray.d.y, 1.0 / ray.d.z},
-                      {ray.d.x < 0.0, ray.d.y < 0.0, ray.d.z < 0.0}};
+    const Slabs slabs = slabs_of(ray);
     double best = INFINITY;
     uint32_t best_prim = 0;
     uint32_t stack[128];
@@ -319,9 +323,7 @@ done:
 // Any primitive at 0 < t < limit ends the search: a shadow or occlusion ray
 // asks only whether it is blocked, not by what, so the order does not matter.
 bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
-    const Slabs slabs{{ray.o.x, ray.o.y, ray.o.z},
-                      {1.0 / ray.d.x, 1.0 / ray.d.y, 1.0 / ray.d.z},
-                      {ray.d.x < 0.0, ray.d.y < 0.0, ray.d.z < 0.0}};
+    const Slabs slabs = slabs_of(ray);
     uint32_t stack[128];
     int top = 0;
     uint32_t at = 0;

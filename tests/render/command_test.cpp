@@ -12,19 +12,6 @@
 namespace vexil_render_test {
 namespace {
 
-// Chloroethane: five elements' worth of colour is not needed, three are.
-const std::string kMolecule =
-    "8\n"
-    "chloroethane\n"
-    "C   -0.0052   1.0150   0.0000\n"
-    "C    0.0000  -0.5000   0.0000\n"
-    "Cl   1.6300  -1.1700   0.0000\n"
-    "H   -1.0300   1.3900   0.0000\n"
-    "H    0.5000   1.3900   0.8900\n"
-    "H    0.5000   1.3900  -0.8900\n"
-    "H   -0.5100  -0.8800   0.8900\n"
-    "H   -0.5100  -0.8800  -0.8900\n";
-
 using Render = Folder;
 
 TEST_F(Render, WritesThePngAndSaysWhatItDrew) {
