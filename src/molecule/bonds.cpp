@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "molecule/element_data.h"
+#include "molecule/parallel.h"
 #include "molecule/elements.h"
 
 namespace vexil::molecule {
@@ -74,15 +75,6 @@ void find_pairs(const Molecule& m, const std::vector<double>& radius, const std:
             }
         });
     }
-}
-
-// Runs f(0) .. f(parts - 1), each on a thread of its own.
-template <class F>
-void in_parts(unsigned parts, F&& f) {
-    std::vector<std::thread> workers;
-    for (unsigned t = 1; t < parts; ++t) workers.emplace_back(f, t);
-    f(0);
-    for (std::thread& w : workers) w.join();
 }
 
 // The atoms in `threads` runs of consecutive indices, one thread each; the

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "molecule/frame_source.h"
+#include "molecule/parallel.h"
 
 namespace vexil::molecule {
 
@@ -201,10 +202,7 @@ class XyzSource : public FrameSource {
                 }
             }
         };
-        std::vector<std::thread> workers;
-        for (unsigned t = 1; t < threads; ++t) workers.emplace_back(run, t);
-        run(0);
-        for (std::thread& w : workers) w.join();
+        in_parts(threads, run);
         starts_.clear();
         for (const std::exception_ptr& e : error)
             if (e) std::rethrow_exception(e);  // the runs are in file order

@@ -6,8 +6,9 @@
 #include <barrier>
 #include <cmath>
 #include <new>
-#include <thread>
 #include <vector>
+
+#include "molecule/parallel.h"
 
 namespace vexil::render {
 
@@ -166,16 +167,6 @@ Choice choose(const Binning& how, const Bin* bins, uint64_t n) {
 // a split one box plus its sides' shares by area.
 bool stays_leaf(const Choice& c, uint64_t n) {
     return n <= kMaxLeaf && (c.bin < 0 || (c.whole > 0.0 && 1.0 + c.cost / c.whole >= static_cast<double>(n)));
-}
-
-// Runs f(0) .. f(parts - 1), each on a thread of its own.
-template <class F>
-void in_parts(int parts, F&& f) {
-    if (parts <= 1) return f(0);
-    std::vector<std::thread> pool;
-    for (int t = 1; t < parts; ++t) pool.emplace_back(f, t);
-    f(0);
-    for (auto& t : pool) t.join();
 }
 
 // A subtree in its own node array; inner nodes hold their right child's
@@ -551,15 +542,12 @@ Bvh build_bvh(const Scene& s, int threads) {
     std::vector<size_t> place(pieces.parts.size());
     for (size_t i = 1; i < place.size(); ++i) place[i] = place[i - 1] + pieces.parts[i - 1].size();
     const size_t workers = std::min<size_t>(threads, pieces.parts.size());
-    std::vector<std::thread> pool;
-    for (size_t w = 0; w < workers; ++w)
-        pool.emplace_back([&, w] {
-            for (size_t i = w; i < pieces.parts.size(); i += workers) {
-                std::copy(pieces.parts[i].begin(), pieces.parts[i].end(), bvh.nodes.get() + place[i]);
-                Nodes().swap(pieces.parts[i]);
-            }
-        });
-    for (auto& t : pool) t.join();
+    in_parts(workers, [&](size_t w) {
+        for (size_t i = w; i < pieces.parts.size(); i += workers) {
+            std::copy(pieces.parts[i].begin(), pieces.parts[i].end(), bvh.nodes.get() + place[i]);
+            Nodes().swap(pieces.parts[i]);
+        }
+    });
     return bvh;
 }
 
