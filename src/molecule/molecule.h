@@ -2,7 +2,11 @@
 // atoms, with the bonds its file lists and those found by distance.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace vexil::molecule {
@@ -17,6 +21,43 @@ struct Bond {
     uint32_t a, b;
 };
 
+// What a file says of each atom beyond its element and position, kept for
+// the colour and selection options.  Each column is either empty (the file
+// says nothing of it) or holds one entry per atom, in atom order; the frame
+// builder keeps them in step with `atoms` when atoms are left out.
+struct AtomFields {
+    std::vector<std::string> names;          // atom names (PDB, mmCIF, MOL2, GRO)
+    std::vector<std::string> residue_names;  // HEM, ALA, HOH, ...
+    std::vector<int> residue_numbers;        // as the file numbers them
+    std::vector<char> insertion_codes;       // ' ' when none
+    std::vector<std::string> chains;         // chain or segment name
+    // Numeric columns by name: "bfactor", "occupancy", "charge", extended-XYZ
+    // extra columns by their own names, ...
+    struct Column {
+        std::string name;
+        std::vector<double> values;
+    };
+    std::vector<Column> numeric;
+    // Text columns by name (extended-XYZ string columns, ...).
+    struct TextColumn {
+        std::string name;
+        std::vector<std::string> values;
+    };
+    std::vector<TextColumn> text;
+
+    bool empty() const {
+        return names.empty() && residue_names.empty() && residue_numbers.empty() && insertion_codes.empty() &&
+               chains.empty() && numeric.empty() && text.empty();
+    }
+};
+
+// A periodic cell: three lattice vectors (ångströms, a first) and the
+// directions along which the system repeats.
+struct Cell {
+    std::array<std::array<double, 3>, 3> vectors{};
+    std::array<bool, 3> periodic{true, true, true};
+};
+
 struct Molecule {
     std::vector<Atom> atoms;
     std::vector<Bond> bonds;
@@ -24,6 +65,14 @@ struct Molecule {
     // CONECT records): the distance rule adds no bond between two of them.
     // Empty when the file lists none.
     std::vector<bool> bonds_listed;
+    // Per-atom fields beyond element and position; empty for formats that
+    // have none.
+    AtomFields fields;
+    // The molecule's own data (SD data fields, a MOL2 molecule name, ...).
+    std::vector<std::pair<std::string, std::string>> data;
+    // The cell the file gives, if any (extended XYZ Lattice, POSCAR, crystal
+    // CIF, PDB CRYST1, mmCIF _cell).
+    std::optional<Cell> cell;
 };
 
 // Ten million atoms must fit in memory with room to spare.
