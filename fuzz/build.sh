@@ -21,8 +21,7 @@ finish() {  # waits for every job started so far; fails if one failed
 }
 
 objs=()
-for src in "$root"/src/{driver,output,scene,cull,trace,shade,image}/*.cpp; do
-    [ "$(basename "$src")" = main.cpp ] && continue
+for src in "$root"/src/base/*.cpp "$root"/src/classic/*/*.cpp "$root"/src/image/targa.cpp; do
     rel="${src#$root/src/}"
     obj="$out/obj/${rel//\//_}.o"
     if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/src" -name '*.h' -newer "$obj" -print -quit)" ]; then

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/run.h"
-#include "scene/scene.h"
+#include "classic/driver/console.h"
+#include "classic/driver/run.h"
+#include "classic/scene/scene.h"
 
 namespace fuzz {
 

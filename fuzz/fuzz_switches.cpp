@@ -4,8 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include "classic/driver/commandline.h"
 #include "fuzz_common.h"
-#include "driver/commandline.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::quiet();

@@ -1,6 +1,6 @@
-#include "driver/keyboard.h"
+#include "base/keyboard.h"
+#include "base/standard_descriptors.h"
 #include "import/cli.h"
-#include "output/standard_descriptors.h"
 
 int main(int argc, char** argv) {
     vexil::open_standard_descriptors();

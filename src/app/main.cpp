@@ -1,11 +1,11 @@
 #include <cstdio>
 #include <string_view>
 
-#include "driver/keyboard.h"
-#include "driver/run.h"
-#include "output/standard_descriptors.h"
+#include "base/keyboard.h"
+#include "base/standard_descriptors.h"
+#include "classic/driver/run.h"
 #include "import/cli.h"
-#include "render/command.h"
+#include "render/cli/command.h"
 
 int main(int argc, char** argv) {
     vexil::open_standard_descriptors();

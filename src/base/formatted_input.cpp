@@ -1,4 +1,4 @@
-#include "scene/formatted_input.h"
+#include "base/formatted_input.h"
 
 #include <cstdlib>
 

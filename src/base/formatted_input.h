@@ -1,7 +1,9 @@
 // Formatted text input with the conversions the input files are read with:
 // a whole number, a decimal floating-point number, a word, one character and
 // a run of white space.  A conversion that meets text which is no number
-// stops the record and leaves that text unread for the next one.
+// stops the record and leaves that text unread for the next one.  The
+// classic command's input files are read so (the molecule readers have
+// their own, molecule/text.h): what a record takes is part of its behaviour.
 #pragma once
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "driver/keyboard.h"
+#include "base/keyboard.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "output/output_file.h"
+#include "base/output_file.h"
 
 namespace vexil {
 

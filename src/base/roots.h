@@ -1,11 +1,23 @@
-// Ray tests of the modern front end's two shapes, pure functions of the ray
-// and the shape.  The sphere uses the classic core's root.
+// Where a ray meets a sphere or the outside of an open cylinder: pure
+// functions of the ray and the shape.  The sphere's root serves both
+// commands; the classic command's cylinder keeps its own form (see
+// classic/trace/trace.h).
 #pragma once
 
-#include "render/vec.h"
-#include "trace/trace.h"
+#include <cmath>
 
-namespace vexil::render {
+#include "base/vec.h"
+
+namespace vexil {
+
+// The nearer root of the ray-sphere quadratic in half-b form, or -1.0; the
+// root is returned as computed, also when it is 0 or negative.
+inline double sphere_root(double a, double b, double c) {
+    double disc = b * b - a * c;
+    if (disc < 0.0) return -1.0;
+    if (disc == 0.0) return -b / a;
+    return (-b - std::sqrt(disc)) / a;
+}
 
 // The ray o + t d meets the sphere: the nearer root t, or -1.0.
 inline double ball_root(Vec o, Vec d, Vec centre, double r) {
@@ -29,4 +41,4 @@ inline double stick_root(Vec o, Vec d, Vec base, Vec u, double length, double r)
     return s >= 0.0 && s <= length ? t : -1.0;
 }
 
-}  // namespace vexil::render
+}  // namespace vexil

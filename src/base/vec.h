@@ -1,37 +1,35 @@
-// Small vector arithmetic on the project's Point, in the written order.
+// The project's one vector type and its arithmetic, in the written order
+// (the pictures depend on it), and pi.  Inline: they sit on the innermost
+// paths of both tracers and of the shading.
 #pragma once
 
 #include <cmath>
 
-#include "scene/types.h"
+namespace vexil {
 
-namespace vexil::render {
+inline constexpr double kPi = 3.14159265358979323846;
 
-using Vec = Point;
-
-inline Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
-inline double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec cross(Vec a, Vec b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline Vec unit(Vec a) {
-    const double n = std::sqrt(dot(a, a));
-    return n > 0.0 ? Vec{a.x / n, a.y / n, a.z / n} : a;
-}
-
-// A rotation as the rows of its matrix: p' = M p.
-struct Rotation {
-    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    Vec apply(Vec p) const {
-        return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z,
-                m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z,
-                m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z};
-    }
+struct Point {
+    double x = 0.0, y = 0.0, z = 0.0;
 };
 
-// a then b: (b * a) p = b (a p).
-Rotation then(const Rotation& a, const Rotation& b);
+// The modern code's name for the same type.
+using Vec = Point;
 
-}  // namespace vexil::render
+inline Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Point operator*(double s, Point a) { return {s * a.x, s * a.y, s * a.z}; }
+inline double dot(Point a, Point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Point cross(Point a, Point b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double length(Point a) { return std::sqrt(dot(a, a)); }
+
+// Each component divided by the length; a zero vector stays zero.
+inline Point unit(Point a) {
+    const double n = length(a);
+    if (n == 0.0) return a;
+    return {a.x / n, a.y / n, a.z / n};
+}
+
+}  // namespace vexil

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/run.h"
-#include "scene/scene.h"
+#include "classic/driver/console.h"
+#include "classic/driver/run.h"
+#include "classic/scene/scene.h"
 
 namespace vexil_test {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/formatted_input.h"
 #include "import/cli.h"
-#include "scene/formatted_input.h"
 
 namespace fs = std::filesystem;
 

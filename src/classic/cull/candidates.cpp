@@ -1,4 +1,4 @@
-#include "cull/candidates.h"
+#include "classic/cull/candidates.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "scene/scene.h"
-#include "scene/types.h"
+#include "classic/scene/scene.h"
+#include "classic/scene/types.h"
 
 namespace vexil {
 

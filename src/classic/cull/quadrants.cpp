@@ -1,6 +1,6 @@
-#include "cull/quadrants.h"
+#include "classic/cull/quadrants.h"
 
-#include "scene/scene.h"
+#include "classic/scene/scene.h"
 
 namespace vexil {
 

@@ -5,7 +5,7 @@
 // pixel it shares a quadrant with.  Part of scene preparation.
 #pragma once
 
-#include "scene/types.h"
+#include "classic/scene/types.h"
 
 namespace vexil {
 

@@ -1,13 +1,13 @@
-#include "driver/commandline.h"
+#include "classic/driver/commandline.h"
 
 #include <cctype>
 #include <cstdio>
 #include <string>
 
-#include "driver/console.h"
-#include "scene/formatted_input.h"
-#include "scene/read_checks.h"
-#include "scene/scene.h"
+#include "base/formatted_input.h"
+#include "classic/driver/console.h"
+#include "classic/scene/read_checks.h"
+#include "classic/scene/scene.h"
 
 namespace vexil {
 

@@ -1,4 +1,4 @@
-#include "driver/console.h"
+#include "classic/driver/console.h"
 
 #include <cstdarg>
 

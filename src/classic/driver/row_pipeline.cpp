@@ -1,4 +1,4 @@
-#include "driver/row_pipeline.h"
+#include "classic/driver/row_pipeline.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/rows.h"
+#include "classic/driver/rows.h"
 
 namespace vexil {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "trace/prepared.h"
+#include "classic/trace/prepared.h"
 
 namespace vexil {
 

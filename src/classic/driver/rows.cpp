@@ -1,10 +1,10 @@
-#include "driver/rows.h"
+#include "classic/driver/rows.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "classic/shade/illumination.h"
 #include "image/targa.h"
-#include "shade/illumination.h"
 
 namespace vexil {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "cull/candidates.h"
-#include "trace/prepared.h"
+#include "classic/cull/candidates.h"
+#include "classic/trace/prepared.h"
 
 namespace vexil {
 

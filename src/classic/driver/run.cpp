@@ -1,16 +1,16 @@
-#include "driver/run.h"
+#include "classic/driver/run.h"
 
 #include <cmath>
 
-#include "cull/quadrants.h"
-#include "driver/commandline.h"
-#include "driver/console.h"
-#include "driver/keyboard.h"
-#include "driver/row_pipeline.h"
+#include "base/keyboard.h"
+#include "base/output_file.h"
+#include "classic/cull/quadrants.h"
+#include "classic/driver/commandline.h"
+#include "classic/driver/console.h"
+#include "classic/driver/row_pipeline.h"
+#include "classic/scene/scene.h"
+#include "classic/trace/prepared.h"
 #include "image/targa.h"
-#include "output/output_file.h"
-#include "scene/scene.h"
-#include "trace/prepared.h"
 
 namespace vexil {
 

@@ -3,9 +3,9 @@
 // element it sets; the symbol is read and never looked at.
 #include <cstdio>
 
-#include "scene/formatted_input.h"
-#include "scene/read_checks.h"
-#include "scene/scene.h"
+#include "base/formatted_input.h"
+#include "classic/scene/read_checks.h"
+#include "classic/scene/scene.h"
 
 namespace vexil {
 

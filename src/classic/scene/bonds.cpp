@@ -1,8 +1,9 @@
 // Bonds: every pair of atoms no farther apart than the threshold, found on
 // the centres as read; then each bond's cylinder frame in screen space.
+// Not molecule/bonds.cpp: the classic pictures are made with this one rule.
 #include <cmath>
 
-#include "scene/scene.h"
+#include "classic/scene/scene.h"
 
 namespace vexil {
 
@@ -48,7 +49,7 @@ void adjust_lengths() {
 }
 
 void rotate_bonds() {
-    constexpr double pi = 3.141592654;
+    constexpr double pi = kClassicPi;
     constexpr double half_pi = 1.570796327;
     for (int k = 0; k < scene.num_bonds; ++k) {
         Bond& bond = scene.bondarray[k];

@@ -2,9 +2,9 @@
 // input, and each atom's element radius and colour.
 #include <cstdio>
 
-#include "scene/formatted_input.h"
-#include "scene/read_checks.h"
-#include "scene/scene.h"
+#include "base/formatted_input.h"
+#include "classic/scene/read_checks.h"
+#include "classic/scene/scene.h"
 
 namespace vexil {
 

@@ -1,10 +1,11 @@
 // The six elements the renderer draws, with their built-in radius (in
 // ångströms) and colour; the atomic attribute file may change them per run.
+// Not molecule/element_data.cpp: the classic pictures are made with these.
 #pragma once
 
 #include <array>
 
-#include "scene/types.h"
+#include "classic/scene/types.h"
 
 namespace vexil {
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "scene/scene.h"
+#include "base/rotation.h"
+#include "classic/scene/scene.h"
 
 namespace vexil {
 
@@ -13,30 +14,6 @@ void do_ctm(double* v, const double* m) {
     for (int i = 0; i < 4; ++i)
         r[i] = m[4 * i] * v[0] + m[4 * i + 1] * v[1] + m[4 * i + 2] * v[2] + m[4 * i + 3] * v[3];
     for (int i = 0; i < 4; ++i) v[i] = r[i];
-}
-
-void rotation_matrix(int axis, double radians, double* m) {
-    double c = std::cos(radians);
-    double s = std::sin(radians);
-    for (int i = 0; i < 16; ++i) m[i] = 0.0;
-    m[15] = 1.0;
-    switch (axis) {
-        case 0:  // about x
-            m[0] = 1.0;
-            m[5] = c; m[6] = -s;
-            m[9] = s; m[10] = c;
-            break;
-        case 1:  // about y
-            m[0] = c; m[2] = s;
-            m[5] = 1.0;
-            m[8] = -s; m[10] = c;
-            break;
-        default:  // about z
-            m[0] = c; m[1] = -s;
-            m[4] = s; m[5] = c;
-            m[10] = 1.0;
-            break;
-    }
 }
 
 bool get_multk(std::FILE* out) {
@@ -67,7 +44,7 @@ Sphere rotate_point(Sphere s) {
     double v[4] = {s.center.x, s.center.y, s.center.z, 1.0};
     double m[16];
     for (int axis = 0; axis < 3; ++axis) {
-        rotation_matrix(axis, (settings.xyz_rotation[axis] * 3.141592654) / 180, m);
+        rotation_matrix(axis, (settings.xyz_rotation[axis] * kClassicPi) / 180, m);
         do_ctm(v, m);
     }
     s.center = {v[0], v[1], v[2]};

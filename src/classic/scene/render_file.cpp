@@ -2,9 +2,9 @@
 // numbers, in a fixed order; the label is read whole and never looked at.
 #include <cstdio>
 
-#include "scene/formatted_input.h"
-#include "scene/read_checks.h"
-#include "scene/scene.h"
+#include "base/formatted_input.h"
+#include "classic/scene/read_checks.h"
+#include "classic/scene/scene.h"
 
 namespace vexil {
 

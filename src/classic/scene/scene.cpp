@@ -1,4 +1,4 @@
-#include "scene/scene.h"
+#include "classic/scene/scene.h"
 
 namespace vexil {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "scene/elements.h"
-#include "scene/types.h"
+#include "classic/scene/elements.h"
+#include "classic/scene/types.h"
 
 namespace vexil {
 
@@ -86,7 +86,6 @@ bool get_multk(std::FILE* out);
 void mov_spheres();
 Sphere rotate_point(Sphere s);
 void do_ctm(double* v, const double* m);
-void rotation_matrix(int axis, double radians, double* m);  // axis 0 = x, 1 = y, 2 = z
 
 // Bonds.
 bool get_bonds(std::FILE* out);

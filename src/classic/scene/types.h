@@ -4,6 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#include "base/color.h"
+#include "base/to_int16.h"
+#include "base/vec.h"
+
 namespace vexil {
 
 inline constexpr int kMaxAtoms = 200;
@@ -13,13 +17,8 @@ inline constexpr int kBondBase = kMaxAtoms;                 // object index of b
 inline constexpr int kMaxLights = 5;
 inline constexpr int16_t kNoObject = -1;
 
-struct Point {
-    double x = 0.0, y = 0.0, z = 0.0;
-};
-
-struct Color {
-    double r = 0.0, g = 0.0, b = 0.0;
-};
+// The classic command's pi, to ten digits: its pictures are made with it.
+inline constexpr double kClassicPi = 3.141592654;
 
 // Four screen-quadrant flags: 1 (may appear / lies there) or -1.
 using Quads = std::array<int16_t, 4>;
@@ -41,14 +40,5 @@ struct Bond {
     double bound_radius = 0.0;
     Quads quads{};
 };
-
-// A double truncated toward zero into a 16-bit integer, saturating outside
-// the range and giving 0 for NaN, so that no conversion is undefined.
-inline int16_t to_int16(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 32767.0) return 32767;
-    if (v <= -32768.0) return -32768;
-    return static_cast<int16_t>(static_cast<int>(v));
-}
 
 }  // namespace vexil

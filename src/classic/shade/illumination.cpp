@@ -1,39 +1,21 @@
-#include "shade/illumination.h"
+#include "classic/shade/illumination.h"
 
 #include <cmath>
-
-#include "shade/vector.h"
 
 namespace vexil {
 
 Point unit_normal(const Intersect& hit) {
-    Point n = {hit.nx, hit.ny, hit.nz};
-    normalize(&n.x);
-    return n;
+    return unit({hit.nx, hit.ny, hit.nz});
 }
 
 Point unit_view(const Ray& ray, const Intersect& hit) {
     // The view vector is a difference of 16-bit integers, formed in 16 bits.
-    Point v = {double(int16_t(ray.ox - hit.px)), double(int16_t(ray.oy - hit.py)),
-               double(int16_t(ray.oz - hit.pz))};
-    normalize(&v.x);
-    return v;
+    return unit({double(int16_t(ray.ox - hit.px)), double(int16_t(ray.oy - hit.py)),
+                 double(int16_t(ray.oz - hit.pz))});
 }
 
 Point unit_to_light(const Point& light, const Intersect& hit) {
-    Point l = {light.x - hit.px, light.y - hit.py, light.z - hit.pz};
-    normalize(&l.x);
-    return l;
-}
-
-LightTerms light_terms(const Point& n, const Point& l, const Point& v) {
-    double cos_theta = dot(&n.x, &l.x);
-    if (cos_theta < 0.0) cos_theta = 0.0;
-    Point r = {2 * cos_theta * n.x - l.x, 2 * cos_theta * n.y - l.y, 2 * cos_theta * n.z - l.z};
-    normalize(&r.x);
-    double cos_phi = dot(&r.x, &v.x);
-    if (cos_phi < 0.0) cos_phi = 0.0;
-    return {cos_theta, cos_phi};
+    return unit({light.x - hit.px, light.y - hit.py, light.z - hit.pz});
 }
 
 Color get_local_cont(const SceneTables& scene, const Ray& ray, const Intersect& hit) {

@@ -2,20 +2,12 @@
 // diffuse and a Phong specular term.  No shadows.
 #pragma once
 
-#include "scene/scene.h"
-#include "scene/types.h"
-#include "trace/trace.h"
+#include "base/phong.h"
+#include "classic/scene/scene.h"
+#include "classic/scene/types.h"
+#include "classic/trace/trace.h"
 
 namespace vexil {
-
-// The cosines of one light at a surface point, from the unit normal, the
-// unit vector toward the light and the unit vector toward the viewer: between
-// the normal and the light (diffuse) and between the reflected light and the
-// view (specular), both clamped at 0.
-struct LightTerms {
-    double cos_theta, cos_phi;
-};
-LightTerms light_terms(const Point& n, const Point& l, const Point& v);
 
 // The unit vectors of a hit seen along a ray: the normal, and the view
 // vector (toward the ray's origin), and the unit vector toward a light.

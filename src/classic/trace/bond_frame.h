@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "scene/types.h"
+#include "classic/scene/types.h"
 
 namespace vexil {
 
@@ -20,7 +20,7 @@ struct AxisTurns {
 inline AxisTurns axis_turns(const double* degrees) {
     AxisTurns t;
     for (int axis = 0; axis < 3; ++axis) {
-        const double radians = (degrees[axis] * 3.141592654) / 180;
+        const double radians = (degrees[axis] * kClassicPi) / 180;
         t.cos[axis] = std::cos(radians);
         t.sin[axis] = std::sin(radians);
     }

@@ -2,7 +2,7 @@
 // ray turns between screen space and a bond frame.
 #include <cmath>
 
-#include "trace/trace.h"
+#include "classic/trace/trace.h"
 
 namespace vexil {
 

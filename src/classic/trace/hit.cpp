@@ -1,6 +1,6 @@
 // The hit record: the truncated hit point and the outward normal of the
 // atom or bond that the closest-hit search chose.
-#include "trace/prepared.h"
+#include "classic/trace/prepared.h"
 
 namespace vexil {
 

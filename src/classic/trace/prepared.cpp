@@ -1,7 +1,5 @@
 // The primary-ray tables and the closest-hit search of the primary rays.
-#include "trace/prepared.h"
-
-#include "shade/vector.h"
+#include "classic/trace/prepared.h"
 
 namespace vexil {
 
@@ -14,7 +12,7 @@ PrimaryTables build_primary_tables(const SceneTables& scene) {
         const Point& c = *scene.sph_cptr[i];
         PrimaryAtom& p = tables.atoms[i];
         p.oc = {origin.x - c.x, origin.y - c.y, origin.z - c.z};
-        p.c = dot(&p.oc.x, &p.oc.x) - scene.sph_radius[i] * scene.sph_radius[i];
+        p.c = dot(p.oc, p.oc) - scene.sph_radius[i] * scene.sph_radius[i];
     }
     for (int j = 0; j < scene.num_bonds; ++j) {
         const Bond& b = scene.bondarray[j];
@@ -22,7 +20,7 @@ PrimaryTables build_primary_tables(const SceneTables& scene) {
         f.into_frame = into_frame_turns(b.angles);
         f.to_screen = to_screen_turns(b.angles);
         f.bound_oc = {origin.x - b.bound_center.x, origin.y - b.bound_center.y, origin.z - b.bound_center.z};
-        f.bound_c = dot(&f.bound_oc.x, &f.bound_oc.x) - b.bound_radius * b.bound_radius;
+        f.bound_c = dot(f.bound_oc, f.bound_oc) - b.bound_radius * b.bound_radius;
         // The frame origin: translated, truncated, turned and truncated again.
         Point o = translate_point(origin, &b.start);
         Ray moved = primary;
@@ -47,7 +45,7 @@ Closest closest_primary_hit(const PreparedScene& p, const ObjectSet& candidates,
                             RayScratch& scratch) {
     const SceneTables& scene = p.scene;
     const Point d = {ray.dx, ray.dy, ray.dz};
-    const double a = dot(&d.x, &d.x);
+    const double a = dot(d, d);
     uint64_t spheres = 0, cylinders = 0;
     Closest best;
     candidates.for_each([&](int o) {
@@ -55,14 +53,14 @@ Closest closest_primary_hit(const PreparedScene& p, const ObjectSet& candidates,
         CylinderHit h;
         if (o < kBondBase) {
             const PrimaryAtom& atom = p.primary.atoms[o];
-            h.t = sphere_root(a, dot(&atom.oc.x, &d.x), atom.c);
+            h.t = sphere_root(a, dot(atom.oc, d), atom.c);
         } else {
             const int j = o - kBondBase;
             const BondFrame& f = p.primary.frames[j];
             // Only an outright miss of the bounding sphere skips the cylinder;
             // the primary origin is in the frame already, only the direction
             // is turned.
-            if (sphere_root(a, dot(&f.bound_oc.x, &d.x), f.bound_c) != -1.0) {
+            if (sphere_root(a, dot(f.bound_oc, d), f.bound_c) != -1.0) {
                 ++cylinders;
                 const Point fd = turn_zyx(f.into_frame, d);
                 h = cylinder_hit(scene.bondarray[j].length, f.ox, f.oy, f.oz, fd.x, fd.y, fd.z, f.c);

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "cull/candidates.h"
-#include "scene/scene.h"
-#include "trace/bond_frame.h"
-#include "trace/trace.h"
+#include "classic/cull/candidates.h"
+#include "classic/scene/scene.h"
+#include "classic/trace/bond_frame.h"
+#include "classic/trace/trace.h"
 
 namespace vexil {
 

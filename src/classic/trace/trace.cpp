@@ -1,7 +1,5 @@
 // Primary rays.
-#include "trace/trace.h"
-
-#include "shade/vector.h"
+#include "classic/trace/trace.h"
 
 namespace vexil {
 
@@ -10,8 +8,7 @@ Ray get_ray(const Point& v, int16_t x, int16_t y, int16_t z) {
     ray.ox = to_int16(v.x);
     ray.oy = to_int16(v.y);
     ray.oz = to_int16(v.z);
-    Point d = {x - v.x, y - v.y, z - v.z};
-    normalize(&d.x);
+    const Point d = unit({x - v.x, y - v.y, z - v.z});
     ray.dx = d.x;
     ray.dy = d.y;
     ray.dz = d.z;

@@ -1,13 +1,16 @@
 // Ray tracing: rays, the sphere and cylinder tests and the records of a hit.
-// The primary rays' tables and search are in trace/prepared.h.
+// The classic command's own (render/accel/ has the modern one's): its
+// pictures come from rays with whole-number origins and truncated hits.
+// The primary rays' tables and search are in classic/trace/prepared.h.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
-#include "scene/scene.h"
-#include "scene/types.h"
-#include "trace/bond_frame.h"
+#include "base/roots.h"
+#include "classic/scene/scene.h"
+#include "classic/scene/types.h"
+#include "classic/trace/bond_frame.h"
 
 namespace vexil {
 
@@ -40,15 +43,6 @@ Ray rotate_ray(Ray ray, const double* angles);
 Ray rotate_ray_neg(Ray ray, const double* angles);
 Point translate_point(Point p, const Point* q);
 
-// The nearer root of the ray-sphere quadratic in half-b form, or -1.0; the
-// root is returned as computed, also when it is 0 or negative.
-inline double sphere_root(double a, double b, double c) {
-    double disc = b * b - a * c;
-    if (disc < 0.0) return -1.0;
-    if (disc == 0.0) return -b / a;
-    return (-b - std::sqrt(disc)) / a;
-}
-
 // Where a ray meets a cylinder in its bond frame: t (-1.0 for a miss) and
 // the frame x and z of the hit.
 struct CylinderHit {
@@ -58,6 +52,8 @@ struct CylinderHit {
 
 // The cylinder test in the bond frame, from the frame origin (whole numbers),
 // the frame direction, c = ox^2 + oz^2 - R^2 and the cylinder's length.
+// Not stick_root: the classic pictures come from this full-b form on
+// whole-number frame origins.
 inline CylinderHit cylinder_hit(double length, double ox, double oy, double oz, double dx, double dy, double dz,
                                 double c) {
     double a = dx * dx + dz * dz;

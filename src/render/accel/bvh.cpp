@@ -1,4 +1,4 @@
-#include "render/bvh.h"
+#include "render/accel/bvh.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/scene.h"
+#include "render/scene/scene.h"
 
 namespace vexil::render {
 

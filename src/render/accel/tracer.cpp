@@ -1,11 +1,11 @@
-#include "render/tracer.h"
+#include "render/accel/tracer.h"
 
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "render/geometry.h"
+#include "base/roots.h"
 
 namespace vexil::render {
 
@@ -173,7 +173,7 @@ inline unsigned packet_entries(const Node& n, int c, const Packet& p, const __m1
     return in;
 }
 
-// The rays of `rays` (a bit per ray) whose entry lies beyond their nearest hit.
+// The rays (a bit per ray) whose entry lies beyond their nearest hit.
 inline unsigned beyond(const __m128d* entry, const __m128d* best) {
     unsigned out = 0;
     for (int h = 0; h < kPairs; ++h)
@@ -389,7 +389,7 @@ Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
     const Vec p = ray.o + hit.t * ray.d;
     const uint32_t n = static_cast<uint32_t>(s.balls.size());
     Vec normal;
-    Rgb base;
+    Color base;
     if (hit.prim < n) {
         const Ball& b = s.balls[hit.prim];
         normal = unit(p - Vec{b.x, b.y, b.z});
@@ -405,11 +405,6 @@ Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
         base = s.bond_color ? *s.bond_color : element_color(s.element[atom]);
     }
     return {p, normal, base};
-}
-
-Rgb surface_color(const Scene& s, const Lighting& lighting, const Ray& ray, const Hit& hit) {
-    const Surface f = surface_at(s, ray, hit);
-    return shade(lighting, f.base, f.normal, unit(-1.0 * ray.d));
 }
 
 }  // namespace vexil::render

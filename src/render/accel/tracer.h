@@ -1,12 +1,11 @@
 // Rays of the modern front end: the closest primitive through the BVH, and
-// the colour of one sample.
+// the surface where a ray meets it.
 #pragma once
 
 #include <cstdint>
 
-#include "render/bvh.h"
-#include "render/scene.h"
-#include "render/shading.h"
+#include "render/accel/bvh.h"
+#include "render/scene/scene.h"
 
 namespace vexil::render {
 
@@ -40,11 +39,8 @@ bool any_hit(const Scene& s, const Bvh& bvh, const Ray& ray, double limit);
 // of the shape, and the colour of the shape there.
 struct Surface {
     Vec p, normal;
-    Rgb base;
+    Color base;
 };
 Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit);
-
-// The shaded colour where the ray meets the primitive.
-Rgb surface_color(const Scene& s, const Lighting& lighting, const Ray& ray, const Hit& hit);
 
 }  // namespace vexil::render

@@ -1,4 +1,4 @@
-#include "render/color_words.h"
+#include "render/cli/color_words.h"
 
 #include <array>
 #include <cctype>
@@ -11,7 +11,7 @@ namespace {
 
 struct Named {
     std::string_view name;
-    Rgb rgb;
+    Color rgb;
 };
 
 constexpr std::array<Named, 14> kNames = {{
@@ -33,7 +33,7 @@ int hex_digit(char c) {
 
 }  // namespace
 
-std::optional<Rgb> parse_color(std::string_view text) {
+std::optional<Color> parse_color(std::string_view text) {
     std::string lower;
     for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const Named& n : kNames)
@@ -45,7 +45,7 @@ std::optional<Rgb> parse_color(std::string_view text) {
             if (hi < 0 || lo < 0) return std::nullopt;
             v[i] = (hi * 16 + lo) / 255.0;
         }
-        return Rgb{v[0], v[1], v[2]};
+        return Color{v[0], v[1], v[2]};
     }
     double v[3];
     const char* p = text.data();
@@ -60,7 +60,7 @@ std::optional<Rgb> parse_color(std::string_view text) {
         }
     }
     if (p != end) return std::nullopt;
-    return Rgb{v[0], v[1], v[2]};
+    return Color{v[0], v[1], v[2]};
 }
 
 }  // namespace vexil::render

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string_view>
 
-#include "render/scene.h"
+#include "render/scene/scene.h"
 
 namespace vexil::render {
 
-std::optional<Rgb> parse_color(std::string_view text);
+std::optional<Color> parse_color(std::string_view text);
 
 }  // namespace vexil::render

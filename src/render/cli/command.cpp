@@ -1,4 +1,4 @@
-#include "render/command.h"
+#include "render/cli/command.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,19 +20,20 @@
 
 #include <sys/stat.h>
 
+#include "image/print_size.h"
 #include "image/row_writer.h"
 #include "molecule/bonds.h"
 #include "molecule/read.h"
-#include "render/bands.h"
-#include "render/bvh.h"
-#include "render/camera.h"
-#include "render/frames.h"
-#include "render/options.h"
-#include "render/picture.h"
-#include "render/picture_file.h"
-#include "render/progress.h"
-#include "render/scene.h"
-#include "shade/effects.h"
+#include "render/accel/bvh.h"
+#include "render/cli/frames.h"
+#include "render/cli/options.h"
+#include "render/pipeline/bands.h"
+#include "render/pipeline/picture.h"
+#include "render/pipeline/picture_file.h"
+#include "render/pipeline/progress.h"
+#include "render/scene/camera.h"
+#include "render/scene/scene.h"
+#include "render/shade/effects.h"
 
 namespace vexil::render {
 
@@ -306,7 +307,7 @@ bool trace(const Options& o, const Survey& survey, molecule::Molecule& m, image:
     p.transparent = o.transparent;
     set_looks(o, survey, p);
     image::Shape shape{survey.width, survey.height, o.transparent && format != image::Format::ppm};
-    if (o.dpi > 0) shape.pixels_per_metre = shade::pixels_per_metre(o.dpi);
+    if (o.dpi > 0) shape.pixels_per_metre = image::pixels_per_metre(o.dpi);
     if (o.transparent && !shape.alpha) p.transparent = false;  // PPM has no alpha: drawn on the background
 
     auto writer = image::make_row_writer(format, out, shape);

@@ -1,4 +1,4 @@
-#include "render/frames.h"
+#include "render/cli/frames.h"
 
 #include <charconv>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "render/options.h"
+#include "render/cli/options.h"
 
 #include <CLI/CLI.hpp>
 
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <memory>
 
-#include "render/color_words.h"
-#include "shade/effects.h"
+#include "image/print_size.h"
+#include "render/cli/color_words.h"
 
 namespace vexil::render {
 
@@ -66,7 +66,7 @@ void add_look_options(CLI::App& app, Options& o, Words& w) {
     app.add_option("--style", w.style, "ball-and-stick, spacefill, sticks or wireframe")
         ->check(CLI::IsMember({"ball-and-stick", "spacefill", "sticks", "wireframe"}))->capture_default_str();
     app.add_option("--dpi", o.dpi, "print resolution written into the PNG")
-        ->check(CLI::Range(1L, shade::kMaxDpi));
+        ->check(CLI::Range(1L, image::kMaxDpi));
     auto* cm = app.add_option("--width-cm", w.width_cm, "print width in cm: with --dpi, sets the pixel width")
                    ->check(CLI::PositiveNumber);
     app.add_option("--width-in", w.width_in, "print width in inches: with --dpi, sets the pixel width")
@@ -180,8 +180,8 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
         o.print_width = w.width_cm ? *w.width_cm : *w.width_in;
         o.print_inches = w.width_in.has_value();
         try {
-            const long px = shade::print_pixels(*o.print_width,
-                                                o.print_inches ? shade::LengthUnit::inch : shade::LengthUnit::centimetre,
+            const long px = image::print_pixels(*o.print_width,
+                                                o.print_inches ? image::LengthUnit::inch : image::LengthUnit::centimetre,
                                                 o.dpi);
             if (px > 32767) return usage("the print width is more than 32767 pixels at this resolution");
             o.width = static_cast<int>(px);

@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "render/frames.h"
-#include "render/scene.h"
+#include "molecule/bonds.h"
+#include "render/cli/frames.h"
+#include "render/scene/scene.h"
 
 namespace vexil::render {
 
@@ -23,10 +24,10 @@ struct Options {
     bool ortho = false;
     double fov = 20.0;
     double zoom = 1.0;
-    Rgb background{1, 1, 1};
+    Color background{1, 1, 1};
     bool transparent = false;
     SceneSettings scene;
-    double bond_tolerance = 0.45;
+    double bond_tolerance = molecule::kDefaultBondTolerance;
     bool no_hydrogens = false, no_water = false;
     int threads = 0;  // 0: all cores
     bool quiet = false;
@@ -38,7 +39,7 @@ struct Options {
     int ao = 0;                         // occlusion rays per sample
     double ao_distance = 5.0;           // ångströms
     int outline = 0;                    // pixels
-    Rgb outline_color{0, 0, 0};
+    Color outline_color{0, 0, 0};
     double fog = 0.0;
     // Print size: pHYs at dpi; a print width sets the pixel width, and the
     // height follows the molecule's aspect unless --size was given.

@@ -1,4 +1,4 @@
-#include "render/bands.h"
+#include "render/pipeline/bands.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,10 +1,10 @@
-#include "render/picture.h"
+#include "render/pipeline/picture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "shade/outline.h"
+#include "render/shade/outline.h"
 
 namespace vexil::render {
 
@@ -17,7 +17,7 @@ inline uint8_t to_byte(double c) {
 }
 
 struct Sample {
-    Rgb c;
+    Color c;
     double depth = 0.0;  // along the ray, for the outline
     bool hit = false;
 };
@@ -74,7 +74,7 @@ void pixel_row(const PictureSettings& p, int width, const Sample* samples, uint8
     const double count = static_cast<double>(n) * n;
     const size_t stride = static_cast<size_t>(width) * n;
     for (int x = 0; x < width; ++x) {
-        Rgb sum;
+        Color sum;
         int hits = 0;
         for (int j = 0; j < n; ++j) {
             for (int i = 0; i < n; ++i) {
@@ -86,7 +86,7 @@ void pixel_row(const PictureSettings& p, int width, const Sample* samples, uint8
                 ++hits;
             }
         }
-        Rgb c;
+        Color c;
         if (p.transparent) {
             // Straight (not premultiplied) alpha: the colour of what was met.
             if (hits > 0) {
@@ -142,7 +142,7 @@ void render_rows(const Scene& s, const Bvh& bvh, const View& view, const Picture
     std::vector<Sample> halo(stride);
     std::vector<double> depth(stride);
     std::vector<int32_t> object(stride);
-    const Rgb ink = p.outline_color;
+    const Color ink = p.outline_color;
     const auto sink = [&](long r, std::span<const uint8_t> on) {
         const long row = top + r;
         if (row < own_top || row >= own_bottom) return;

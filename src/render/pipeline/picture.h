@@ -3,18 +3,18 @@
 
 #include <cstdint>
 
-#include "render/bvh.h"
-#include "render/camera.h"
-#include "render/scene.h"
-#include "render/shading.h"
-#include "render/surface_effects.h"
-#include "render/tracer.h"
+#include "render/accel/bvh.h"
+#include "render/accel/tracer.h"
+#include "render/scene/camera.h"
+#include "render/scene/scene.h"
+#include "render/shade/shading.h"
+#include "render/shade/surface_effects.h"
 
 namespace vexil::render {
 
 struct PictureSettings {
     int aa = 3;               // aa x aa samples per pixel
-    Rgb background{1.0, 1.0, 1.0};
+    Color background{1.0, 1.0, 1.0};
     bool transparent = false;  // rows get alpha: the share of samples that met an atom
     Lighting lighting;
     SurfaceEffects effects;
@@ -22,7 +22,7 @@ struct PictureSettings {
     // in samples is outline x aa), so their edges are smoothed as the
     // atoms' are.  0: none.
     int outline = 0;
-    Rgb outline_color{0.0, 0.0, 0.0};
+    Color outline_color{0.0, 0.0, 0.0};
 };
 
 // The ray through the point (px, py) of the picture, in pixels from its top
@@ -35,11 +35,5 @@ Ray view_ray(const View& view, double px, double py);
 // is drawn on its own, the same as in a picture drawn whole.
 void render_rows(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int first, int last,
                  uint8_t* out);
-
-// The bytes of picture row y.
-inline void render_row(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int y,
-                       uint8_t* out) {
-    render_rows(s, bvh, view, p, y, y + 1, out);
-}
 
 }  // namespace vexil::render

@@ -1,4 +1,4 @@
-#include "render/picture_file.h"
+#include "render/pipeline/picture_file.h"
 
 #include <cerrno>
 #include <cstring>

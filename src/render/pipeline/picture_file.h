@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "output/output_file.h"
+#include "base/output_file.h"
 
 namespace vexil::render {
 

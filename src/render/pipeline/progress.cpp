@@ -1,4 +1,4 @@
-#include "render/progress.h"
+#include "render/pipeline/progress.h"
 
 #include <unistd.h>
 

@@ -1,23 +1,13 @@
-#include "render/camera.h"
+#include "render/scene/camera.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "render/eigen.h"
-#include "scene/scene.h"
+#include "render/scene/eigen.h"
 
 namespace vexil::render {
 
-Rotation then(const Rotation& a, const Rotation& b) {
-    Rotation r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = b.m[i][0] * a.m[0][j] + b.m[i][1] * a.m[1][j] + b.m[i][2] * a.m[2][j];
-    return r;
-}
-
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The classic command's turn about one axis, with pi in full.
 Rotation about(int axis, double degrees) {
@@ -118,7 +108,7 @@ View frame_view(const std::vector<Ball>& balls, int width, int height, double fo
 }
 
 Framer::Framer(int width, int height, double fov_deg, bool ortho, double zoom)
-    : zoom_(zoom), tan_half_(std::tan(fov_deg * 3.14159265358979323846 / 360.0)) {
+    : zoom_(zoom), tan_half_(std::tan(fov_deg * kPi / 360.0)) {
     base_.width = width;
     base_.height = height;
     base_.ortho = ortho;
@@ -178,21 +168,6 @@ View Framer::view(Vec c) const {
                            std::max(side_[2] - c.z - c.y / ty_, side_[3] - c.z + c.y / ty_));
     v.pixel = tan_half_ / (s / 2.0) / zoom_;
     return v;
-}
-
-double margin_clearance(const View& view, const Ball& b) {
-    const double s = std::min(view.width, view.height);
-    if (view.ortho) {
-        const double hx = view.pixel * (view.width / 2.0 - kMargin * s);
-        const double hy = view.pixel * (view.height / 2.0 - kMargin * s);
-        return std::min(hx - std::fabs(b.x), hy - std::fabs(b.y)) - b.r;
-    }
-    const double tx = view.pixel * (view.width / 2.0 - kMargin * s);
-    const double ty = view.pixel * (view.height / 2.0 - kMargin * s);
-    const double depth = view.eye_z - b.z;
-    const double cx = (tx * depth - std::fabs(b.x)) / std::sqrt(1.0 + tx * tx);
-    const double cy = (ty * depth - std::fabs(b.y)) / std::sqrt(1.0 + ty * ty);
-    return std::min(cx, cy) - b.r;
 }
 
 }  // namespace vexil::render

@@ -4,8 +4,9 @@
 
 #include <vector>
 
+#include "base/rotation.h"
+#include "base/vec.h"
 #include "molecule/molecule.h"
-#include "render/vec.h"
 
 namespace vexil::render {
 
@@ -78,9 +79,5 @@ class Framer {
     double lo_[3], hi_[3];
     double side_[4];  // max of z + (+-x + r sx) / tx and z + (+-y + r sy) / ty
 };
-
-// How far the ball lies inside the margin planes of the view: the least of
-// its four signed distances to them minus its radius (0 when it touches).
-double margin_clearance(const View& view, const Ball& ball);
 
 }  // namespace vexil::render

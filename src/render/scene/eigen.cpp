@@ -1,4 +1,4 @@
-#include "render/eigen.h"
+#include "render/scene/eigen.h"
 
 #include <cmath>
 

@@ -1,15 +1,15 @@
-#include "render/scene.h"
+#include "render/scene/scene.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "molecule/element_data.h"
-#include "render/parallel.h"
+#include "render/scene/parallel.h"
 
 namespace vexil::render {
 
-Rgb element_color(int number) {
+Color element_color(int number) {
     const auto& p = elements::properties(number);
     return {p.r / 255.0, p.g / 255.0, p.b / 255.0};
 }

@@ -6,8 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/color.h"
 #include "molecule/molecule.h"
-#include "render/camera.h"
+#include "render/scene/camera.h"
 
 namespace vexil::render {
 
@@ -17,15 +18,11 @@ struct Stick {
     double half;         // half the bond's length; -1 for two atoms in one place
 };
 
-struct Rgb {
-    double r = 0.0, g = 0.0, b = 0.0;
-};
-
 struct SceneSettings {
     double atom_scale = 0.25;   // x van der Waals radius
     std::optional<double> atom_radius;  // every atom this size instead (sticks, wireframe)
     double bond_radius = 0.15;  // ångströms
-    std::optional<Rgb> bond_color;  // none: each half in its atom's colour
+    std::optional<Color> bond_color;  // none: each half in its atom's colour
 };
 
 struct Scene {
@@ -33,7 +30,7 @@ struct Scene {
     std::vector<uint8_t> element;  // atomic number per ball
     std::vector<Stick> sticks;
     double bond_radius = 0.15;
-    std::optional<Rgb> bond_color;
+    std::optional<Color> bond_color;
 
     // Primitives: balls 0..n-1, then half stick 2k + side at n + 2k + side.
     uint64_t primitives() const { return balls.size() + 2 * sticks.size(); }
@@ -54,6 +51,6 @@ Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const Scene
 void move_eye_to_origin(Scene& s, View& view);
 
 // The colour of an element, 0..1.
-Rgb element_color(int number);
+Color element_color(int number);
 
 }  // namespace vexil::render

@@ -1,10 +1,9 @@
 // Small rules the pixel loop applies after a hit is found: depth cueing,
-// where a shadow or occlusion ray starts, and the print size of a picture.
+// and where a shadow or occlusion ray starts.
 #pragma once
 
-#include <cstdint>
-
-#include "scene/types.h"
+#include "base/color.h"
+#include "base/vec.h"
 
 namespace vexil::shade {
 
@@ -37,22 +36,5 @@ inline constexpr double kRayOffset = 1e-7;
 
 double scene_scale(const Point& box_min, const Point& box_max);
 Point secondary_origin(const Point& hit, const Point& normal, const Point& ray_direction, double scene_scale);
-
-// Print size.  The pixel width of a picture printed `width` wide at `dpi`
-// dots per inch, rounded to the nearest pixel, halves away from zero:
-// 8.5 cm at 300 dpi is 1003.94 px, so 1004.  Refused (std::invalid_argument)
-// unless width is finite and positive, dpi is in [1, kMaxDpi] and the result
-// is at least 1 and at most kMaxPrintPixels.
-enum class LengthUnit { centimetre, inch };
-
-inline constexpr long kMaxDpi = 1000000;
-inline constexpr long kMaxPrintPixels = 1L << 30;
-
-long print_pixels(double width, LengthUnit unit, long dpi);
-
-// The resolution of the PNG pHYs chunk, in pixels per metre:
-// round(dpi / 0.0254), computed exactly as dpi * 10000 / 254 (no integer dpi
-// falls on a half).  300 dpi is 11811.
-uint32_t pixels_per_metre(long dpi);
 
 }  // namespace vexil::shade

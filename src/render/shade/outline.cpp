@@ -1,4 +1,4 @@
-#include "shade/outline.h"
+#include "render/shade/outline.h"
 
 #include <stdexcept>
 

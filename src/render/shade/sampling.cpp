@@ -1,4 +1,4 @@
-#include "shade/sampling.h"
+#include "render/shade/sampling.h"
 
 #include <cmath>
 
@@ -14,8 +14,6 @@ uint64_t mix64(uint64_t z) {
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     return z ^ (z >> 31);
 }
-
-constexpr double kPi = 3.14159265358979323846;
 
 // sin and cos of x in [-pi/4, pi/4] by their Taylor series, evaluated in a
 // fixed order of IEEE operations: the library's sin and cos may differ in
@@ -101,11 +99,6 @@ double in_cell(double cell, double offset, uint32_t n) {
     return x < end ? x : std::nextafter(end, 0.0);
 }
 
-Point add(const Point& a, const Point& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point sub(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point scale(const Point& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-double length(const Point& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
-
 // x t + y b + z n.
 Point in_basis(const Point& t, const Point& b, const Point& n, double x, double y, double z) {
     return {x * t.x + y * b.x + z * n.x, x * t.y + y * b.y + z * n.y, x * t.z + y * b.z + z * n.z};
@@ -186,21 +179,21 @@ Point cosine_hemisphere(const Point& n, Sample2 s) {
 }
 
 Point disc_light_point(const Point& center, double radius, const Point& from, Sample2 s) {
-    Point w = sub(from, center);
+    Point w = from - center;
     double distance = length(w);
     if (distance == 0.0) return center;
-    w = scale(w, 1.0 / distance);
+    w = (1.0 / distance) * w;
     Point t, b;
     orthonormal_basis(w, t, b);
     Point d = concentric_disc(s);
-    return add(center, in_basis(t, b, w, radius * d.x, radius * d.y, 0.0));
+    return center + in_basis(t, b, w, radius * d.x, radius * d.y, 0.0);
 }
 
 Point sphere_light_point(const Point& center, double radius, const Point& from, Sample2 s) {
-    Point w = sub(center, from);
+    Point w = center - from;
     double distance = length(w);
     if (distance <= radius) return center;
-    w = scale(w, 1.0 / distance);
+    w = (1.0 / distance) * w;
     // cos theta uniform in [cos theta_max, 1] is uniform in solid angle; the
     // disc point's squared radius is uniform in [0, 1] and carries it, its
     // direction the azimuth.  1 - cos theta_max is written so that it keeps
@@ -222,7 +215,7 @@ Point sphere_light_point(const Point& center, double radius, const Point& from, 
     double along = distance * cos_theta;
     double h2 = radius * radius - distance * distance * sin_theta * sin_theta;
     double s_hit = along - std::sqrt(h2 > 0.0 ? h2 : 0.0);
-    return add(from, scale(dir, s_hit));
+    return from + s_hit * dir;
 }
 
 }  // namespace vexil::shade

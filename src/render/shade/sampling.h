@@ -1,5 +1,5 @@
 // Random numbers and sample patterns for the secondary rays (soft shadows,
-// ambient occlusion, pixel jitter).  Every number is a hash of where it is
+// ambient occlusion).  Every number is a hash of where it is
 // used: the pixel, the sample index within the pixel, what it is for and
 // which dimension of that.  No state is carried from one pixel to the next,
 // so a picture is the same whichever thread renders which pixel, and the
@@ -9,14 +9,14 @@
 
 #include <cstdint>
 
-#include "scene/types.h"
+#include "base/vec.h"
 
 namespace vexil::shade {
 
 // What a stream of numbers feeds.  The values are part of the picture: a
 // new purpose gets a new value, an old one never changes.
 enum class Purpose : uint32_t {
-    pixel_offset = 1,  // where in the pixel a sample lies
+    pixel_offset = 1,  // kept for where in a pixel a sample lies: samples sit on a fixed grid today
     light = 2,         // the point on an area light a shadow ray aims at
     occlusion = 3,     // the hemisphere directions of ambient occlusion
 };

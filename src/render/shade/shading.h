@@ -3,8 +3,8 @@
 // highlights.  Directions are in view space (x right, y up, z toward the eye).
 #pragma once
 
-#include "render/scene.h"
-#include "render/vec.h"
+#include "base/vec.h"
+#include "render/scene/scene.h"
 
 namespace vexil::render {
 
@@ -23,16 +23,16 @@ struct Lighting {
 
 // Lambert diffuse plus Phong specular of one light, for a unit normal n and
 // a unit direction v toward the eye.
-Rgb light_term(const Lighting& lighting, const Light& light, Rgb base, Vec n, Vec v);
+Color light_term(const Lighting& lighting, const Light& light, Color base, Vec n, Vec v);
 
 // The colour of a surface point: ambient plus both lights.
-Rgb shade(const Lighting& lighting, Rgb base, Vec n, Vec v);
+Color shade(const Lighting& lighting, Color base, Vec n, Vec v);
 
 // The same with each light seen in a share (0: in shadow, 1: fully lit) and
 // the ambient light scaled by the share of open sky; all 1 is shade exactly.
 struct Seen {
     double key = 1.0, fill = 1.0, ambient = 1.0;
 };
-Rgb shade_seen(const Lighting& lighting, Rgb base, Vec n, Vec v, const Seen& seen);
+Color shade_seen(const Lighting& lighting, Color base, Vec n, Vec v, const Seen& seen);
 
 }  // namespace vexil::render

@@ -1,4 +1,4 @@
-#include "render/surface_effects.h"
+#include "render/shade/surface_effects.h"
 
 #include <cmath>
 
@@ -23,8 +23,13 @@ double light_seen(const Scene& s, const Bvh& bvh, const SurfaceEffects& e, const
 
 }  // namespace
 
-Rgb effect_color(const Scene& s, const Bvh& bvh, const Lighting& lighting, const SurfaceEffects& e,
-                 const EffectPatterns& patterns, const Ray& ray, const Hit& hit, Rgb background, uint32_t x,
+Color surface_color(const Scene& s, const Lighting& lighting, const Ray& ray, const Hit& hit) {
+    const Surface f = surface_at(s, ray, hit);
+    return shade(lighting, f.base, f.normal, unit(-1.0 * ray.d));
+}
+
+Color effect_color(const Scene& s, const Bvh& bvh, const Lighting& lighting, const SurfaceEffects& e,
+                 const EffectPatterns& patterns, const Ray& ray, const Hit& hit, Color background, uint32_t x,
                  uint32_t y, uint32_t sample) {
     const Surface f = surface_at(s, ray, hit);
     const Vec v = unit(-1.0 * ray.d);
@@ -55,11 +60,9 @@ Rgb effect_color(const Scene& s, const Bvh& bvh, const Lighting& lighting, const
             seen.ambient = static_cast<double>(open) / e.occlusion;
         }
     }
-    const Rgb c = shade_seen(lighting, f.base, f.normal, v, seen);
+    const Color c = shade_seen(lighting, f.base, f.normal, v, seen);
     if (!(e.fog.amount > 0.0)) return c;
-    const Color fogged =
-        shade::apply_fog(e.fog, -f.p.z, Color{c.r, c.g, c.b}, Color{background.r, background.g, background.b});
-    return {fogged.r, fogged.g, fogged.b};
+    return shade::apply_fog(e.fog, -f.p.z, c, background);
 }
 
 }  // namespace vexil::render

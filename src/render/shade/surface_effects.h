@@ -4,12 +4,12 @@
 // so a sample's colour does not depend on which thread renders it.
 #pragma once
 
-#include "render/bvh.h"
-#include "render/scene.h"
-#include "render/shading.h"
-#include "render/tracer.h"
-#include "shade/effects.h"
-#include "shade/sampling.h"
+#include "render/accel/bvh.h"
+#include "render/accel/tracer.h"
+#include "render/scene/scene.h"
+#include "render/shade/effects.h"
+#include "render/shade/sampling.h"
+#include "render/shade/shading.h"
 
 namespace vexil::render {
 
@@ -36,9 +36,12 @@ struct EffectPatterns {
     shade::StratifiedPattern light, occlusion;
 };
 
-// The colour of the hit of sample `sample` of pixel (x, y).
-Rgb effect_color(const Scene& s, const Bvh& bvh, const Lighting& lighting, const SurfaceEffects& e,
-                 const EffectPatterns& patterns, const Ray& ray, const Hit& hit, Rgb background, uint32_t x,
+// The plainly shaded colour where the ray meets the primitive.
+Color surface_color(const Scene& s, const Lighting& lighting, const Ray& ray, const Hit& hit);
+
+// The colour of the hit of sample `sample` of pixel (x, y), with the effects.
+Color effect_color(const Scene& s, const Bvh& bvh, const Lighting& lighting, const SurfaceEffects& e,
+                 const EffectPatterns& patterns, const Ray& ray, const Hit& hit, Color background, uint32_t x,
                  uint32_t y, uint32_t sample);
 
 }  // namespace vexil::render

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/commandline.h"
-#include "scene/scene.h"
-#include "test_util.h"
+#include "classic/driver/commandline.h"
+#include "classic/scene/scene.h"
+#include "classic/test_util.h"
 
 using vexil::settings;
 using vexil_test::capture;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "classic/test_util.h"
 #include "sha256.h"
-#include "test_util.h"
 
 namespace {
 

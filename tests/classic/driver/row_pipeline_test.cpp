@@ -8,14 +8,14 @@
 #include <thread>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/row_pipeline.h"
-#include "driver/rows.h"
-#include "driver/run.h"
-#include "scene/scene.h"
-#include "test_util.h"
-#include "trace/prepared.h"
-#include "trace/trace.h"
+#include "classic/driver/console.h"
+#include "classic/driver/row_pipeline.h"
+#include "classic/driver/rows.h"
+#include "classic/driver/run.h"
+#include "classic/scene/scene.h"
+#include "classic/test_util.h"
+#include "classic/trace/prepared.h"
+#include "classic/trace/trace.h"
 
 namespace {
 

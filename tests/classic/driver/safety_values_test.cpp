@@ -12,12 +12,12 @@
 #include <string>
 #include <type_traits>
 
-#include "driver/commandline.h"
-#include "driver/console.h"
-#include "driver/run.h"
+#include "classic/driver/commandline.h"
+#include "classic/driver/console.h"
+#include "classic/driver/run.h"
+#include "classic/scene/scene.h"
+#include "classic/scene/types.h"
 #include "image/targa.h"
-#include "scene/scene.h"
-#include "scene/types.h"
 
 namespace {
 

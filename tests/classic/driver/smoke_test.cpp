@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/run.h"
-#include "test_util.h"
+#include "classic/driver/console.h"
+#include "classic/driver/run.h"
+#include "classic/test_util.h"
 
 // The shipped example renders to a complete picture of the declared size.
 TEST(Smoke, ExampleRendersCompletePicture) {

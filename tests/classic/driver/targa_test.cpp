@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "classic/test_util.h"
 #include "image/targa.h"
-#include "test_util.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "scene/scene.h"
-#include "test_util.h"
-#include "trace/trace.h"
+#include "classic/scene/scene.h"
+#include "classic/test_util.h"
+#include "classic/trace/trace.h"
 
 using vexil::scene;
 using vexil_test::set_atoms;
@@ -127,7 +127,7 @@ TEST(Bonds, FrameAngles) {
         vexil::Point d;
         double ax, ay, az;
     };
-    const double k = 180 / 3.141592654;
+    const double k = 180 / vexil::kClassicPi;
     const std::vector<Case> cases = {
         {{0, 0, 0}, -90, 0, 0},
         {{0, 7, 0}, 0, 0, 0},

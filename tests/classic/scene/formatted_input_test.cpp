@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "scene/formatted_input.h"
-#include "scene/scene.h"
-#include "test_util.h"
+#include "base/formatted_input.h"
+#include "classic/scene/scene.h"
+#include "classic/test_util.h"
 
 using vexil::FormattedInput;
 

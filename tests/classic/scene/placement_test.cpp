@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/scene.h"
-#include "test_util.h"
+#include "classic/scene/scene.h"
+#include "classic/test_util.h"
 
 using vexil::scene;
 using vexil_test::set_atoms;

@@ -1,14 +1,13 @@
-// Local illumination and the vector helpers.
+// Local illumination.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 
-#include "driver/run.h"
-#include "scene/scene.h"
-#include "shade/illumination.h"
-#include "shade/vector.h"
-#include "trace/trace.h"
+#include "classic/driver/run.h"
+#include "classic/scene/scene.h"
+#include "classic/shade/illumination.h"
+#include "classic/trace/trace.h"
 
 using vexil::scene;
 
@@ -123,19 +122,4 @@ TEST(Shading, ZeroSpecularCosine) {
     scene.n[0] = 0.0;
     vexil::load_n_ks();
     expect_color(shade_at(0, 0, -1), 0.5 * 0.277, 0.5 * 0.277, 0.5 * 0.277);
-}
-
-TEST(Shading, NormalizeAndDot) {
-    double v[3] = {3, 0, 4};
-    vexil::normalize(v);
-    EXPECT_DOUBLE_EQ(v[0], 0.6);
-    EXPECT_EQ(v[1], 0.0);
-    EXPECT_DOUBLE_EQ(v[2], 0.8);
-    double z[3] = {0, 0, 0};
-    vexil::normalize(z);
-    EXPECT_EQ(z[0], 0.0);
-    EXPECT_EQ(z[1], 0.0);
-    EXPECT_EQ(z[2], 0.0);
-    const double a[3] = {1, 2, 3}, b[3] = {4, 5, 6};
-    EXPECT_EQ(vexil::dot(a, b), 32.0);
 }

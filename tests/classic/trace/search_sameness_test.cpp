@@ -10,14 +10,15 @@
 #include <random>
 #include <sstream>
 
-#include "cull/candidates.h"
-#include "cull/quadrants.h"
-#include "driver/commandline.h"
+#include "base/rotation.h"
+#include "classic/cull/candidates.h"
+#include "classic/cull/quadrants.h"
+#include "classic/driver/commandline.h"
+#include "classic/scene/scene.h"
+#include "classic/shade/illumination.h"
+#include "classic/test_util.h"
+#include "classic/trace/trace.h"
 #include "image/targa.h"
-#include "scene/scene.h"
-#include "shade/illumination.h"
-#include "test_util.h"
-#include "trace/trace.h"
 
 using namespace vexil;
 
@@ -31,7 +32,7 @@ Ray matrix_turn(Ray ray, const double* degrees, const int (&order)[3]) {
     double d[4] = {ray.dx, ray.dy, ray.dz, 1.0};
     for (int axis : order) {
         double m[16];
-        rotation_matrix(axis, (degrees[axis] * 3.141592654) / 180, m);
+        rotation_matrix(axis, (degrees[axis] * vexil::kClassicPi) / 180, m);
         do_ctm(o, m);
         do_ctm(d, m);
     }

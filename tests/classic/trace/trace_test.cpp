@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "cull/candidates.h"
-#include "cull/quadrants.h"
-#include "driver/rows.h"
+#include "classic/cull/candidates.h"
+#include "classic/cull/quadrants.h"
+#include "classic/driver/rows.h"
+#include "classic/scene/scene.h"
+#include "classic/shade/illumination.h"
+#include "classic/test_util.h"
+#include "classic/trace/prepared.h"
+#include "classic/trace/trace.h"
 #include "image/targa.h"
-#include "shade/illumination.h"
-#include "scene/scene.h"
-#include "test_util.h"
-#include "trace/prepared.h"
-#include "trace/trace.h"
 
 using vexil::Quads;
 using vexil::Ray;

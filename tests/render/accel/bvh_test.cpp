@@ -7,12 +7,12 @@
 #include <functional>
 #include <vector>
 
-#include "render/bvh.h"
-#include "render/camera.h"
-#include "render/geometry.h"
-#include "render/picture.h"
-#include "render/scene.h"
-#include "render/tracer.h"
+#include "base/roots.h"
+#include "render/accel/bvh.h"
+#include "render/accel/tracer.h"
+#include "render/pipeline/picture.h"
+#include "render/scene/camera.h"
+#include "render/scene/scene.h"
 
 namespace vexil::render {
 namespace {

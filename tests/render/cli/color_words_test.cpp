@@ -1,7 +1,7 @@
 // Colours as written on the command line.
 #include <gtest/gtest.h>
 
-#include "render/color_words.h"
+#include "render/cli/color_words.h"
 
 namespace vexil::render {
 namespace {
@@ -10,7 +10,7 @@ TEST(ColorWords, NamesHexAndTriples) {
     struct Case {
         const char* text;
         bool ok;
-        Rgb rgb;
+        Color rgb;
     } cases[] = {
         {"white", true, {1, 1, 1}},     {"Black", true, {0, 0, 0}},       {"GREY", true, {0.5, 0.5, 0.5}},
         {"#ff8000", true, {1, 128 / 255.0, 0}}, {"#FF8000", true, {1, 128 / 255.0, 0}},

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render/frames.h"
+#include "render/cli/frames.h"
 
 using vexil::render::FrameSlice;
 using vexil::render::OutputPattern;

@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "process.h"
+#include "render/process.h"
 
 namespace vexil_render_test {
 namespace {

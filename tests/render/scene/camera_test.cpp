@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "render/camera.h"
-#include "render/eigen.h"
+#include "render/scene/camera.h"
+#include "render/scene/eigen.h"
 
 namespace vexil::render {
 namespace {

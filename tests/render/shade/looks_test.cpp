@@ -7,11 +7,11 @@
 #include <cmath>
 #include <vector>
 
-#include "process.h"
-#include "render/bvh.h"
-#include "render/geometry.h"
-#include "render/picture.h"
-#include "render/scene.h"
+#include "base/roots.h"
+#include "render/accel/bvh.h"
+#include "render/pipeline/picture.h"
+#include "render/process.h"
+#include "render/scene/scene.h"
 
 namespace vexil::render {
 namespace {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "shade/outline.h"
+#include "render/shade/outline.h"
 
 using vexil::shade::kBackgroundObject;
 using vexil::shade::kDefaultDepthJump;

@@ -7,7 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "shade/sampling.h"
+#include "base/vec.h"
+#include "render/shade/sampling.h"
 
 using vexil::Point;
 using vexil::shade::concentric_disc;
@@ -23,18 +24,11 @@ using vexil::shade::StratifiedPattern;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-double dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Point sub(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double norm(const Point& a) { return std::sqrt(dot(a, a)); }
-Point unit(Point a) {
-    double n = norm(a);
-    return {a.x / n, a.y / n, a.z / n};
-}
-Point cross(const Point& a, const Point& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using vexil::cross;
+using vexil::dot;
+using vexil::kPi;
+using vexil::length;
+using vexil::unit;
 
 // Normals that exercise both signs of z, the axes, the pole opposite the
 // basis' reference direction and its near neighbours.
@@ -169,8 +163,8 @@ TEST(Sampling, OrthonormalBasisIsRightHandedForEveryNormal) {
     for (const Point& n : test_normals()) {
         Point t, b;
         orthonormal_basis(n, t, b);
-        EXPECT_NEAR(norm(t), 1.0, 1e-15);
-        EXPECT_NEAR(norm(b), 1.0, 1e-15);
+        EXPECT_NEAR(length(t), 1.0, 1e-15);
+        EXPECT_NEAR(length(b), 1.0, 1e-15);
         EXPECT_NEAR(dot(t, n), 0.0, 1e-15);
         EXPECT_NEAR(dot(b, n), 0.0, 1e-15);
         EXPECT_NEAR(dot(t, b), 0.0, 1e-15);
@@ -233,7 +227,7 @@ TEST(Sampling, CosineHemisphereIsUnitOnTheNormalsSideWithMeanCosineTwoThirds) {
                 Sample2 s = src.per_sample ? src.pattern->point(0, SampleStream({7, 9, i, Purpose::occlusion}))
                                            : src.pattern->point(i, fixed);
                 Point d = cosine_hemisphere(n, s);
-                ASSERT_NEAR(norm(d), 1.0, 1e-14);
+                ASSERT_NEAR(length(d), 1.0, 1e-14);
                 double c = dot(d, n);
                 ASSERT_GE(c, 0.0);
                 mean_cos += c;
@@ -265,8 +259,8 @@ TEST(Sampling, SphereLightPointsAreOnTheVisibleCapUniformInSolidAngle) {
     };
     StratifiedPattern pattern(4096);
     for (const Case& c : cases) {
-        Point axis = unit(sub(c.center, c.from));
-        double distance = norm(sub(c.center, c.from));
+        Point axis = unit(c.center - c.from);
+        double distance = length(c.center - c.from);
         // Angles as 1 - cos, from the sine, so that a light a few 1e-7
         // radians wide is still measured to many digits.
         double sin_max2 = (c.radius / distance) * (c.radius / distance);
@@ -276,11 +270,11 @@ TEST(Sampling, SphereLightPointsAreOnTheVisibleCapUniformInSolidAngle) {
         SampleStream stream({1, 2, 0, Purpose::light});
         for (uint32_t i = 0; i < pattern.count(); ++i) {
             Point p = sphere_light_point(c.center, c.radius, c.from, pattern.point(i, stream));
-            Point to_p = sub(p, c.center), seen = sub(c.from, c.center);
-            ASSERT_NEAR(norm(to_p), c.radius, c.tolerance * distance);
+            Point to_p = (p - c.center), seen = (c.from - c.center);
+            ASSERT_NEAR(length(to_p), c.radius, c.tolerance * distance);
             // On the cap seen from `from`: inside the tangent cone's circle.
             ASSERT_GE(dot(to_p, seen), c.radius * c.radius * (1 - 1e-9) - c.tolerance * distance * distance);
-            Point dir = unit(sub(p, c.from));
+            Point dir = unit(p - c.from);
             double sin2 = dot(cross(dir, axis), cross(dir, axis));
             double one_minus_cos = sin2 / (1.0 + dot(dir, axis));
             // Cones about the axis holding a quarter and a half of the solid angle.
@@ -303,16 +297,16 @@ TEST(Sampling, SphereLightPointsAreOnTheVisibleCapUniformInSolidAngle) {
 TEST(Sampling, DiscLightPointsFaceTheShadingPointUniformByArea) {
     const Point center{2, -1, 7}, from{-4, 3, 0};
     const double radius = 0.8;
-    Point facing = unit(sub(from, center));
+    Point facing = unit(from - center);
     StratifiedPattern pattern(1024);
     SampleStream stream({5, 6, 1, Purpose::light});
     int inner = 0;
     for (uint32_t i = 0; i < pattern.count(); ++i) {
         Point p = disc_light_point(center, radius, from, pattern.point(i, stream));
-        Point off = sub(p, center);
+        Point off = (p - center);
         ASSERT_NEAR(dot(off, facing), 0.0, 1e-14);
-        ASSERT_LE(norm(off), radius * (1 + 1e-15));
-        inner += norm(off) < radius / 2;
+        ASSERT_LE(length(off), radius * (1 + 1e-15));
+        inner += length(off) < radius / 2;
     }
     EXPECT_NEAR(inner / 1024.0, 0.25, 0.01);
 }
