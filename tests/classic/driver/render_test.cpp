@@ -12,13 +12,11 @@
 
 namespace {
 
-struct Rgb {
-    double r, g, b;
-};
+using vexil::Color;
 
 // The built-in light: one white light at (0, 0, 1000) of factor 0.44,
 // ambient 0.277, ks 0.9, exponent 20.
-Rgb lit(Rgb kd, double cos_theta, double cos_phi) {
+Color lit(Color kd, double cos_theta, double cos_phi) {
     const double highlight = 0.9 * std::pow(cos_phi, 20.0);
     return {kd.r * 0.277 + 0.44 * (kd.r * cos_theta + highlight), kd.g * 0.277 + 0.44 * (kd.g * cos_theta + highlight),
             kd.b * 0.277 + 0.44 * (kd.b * cos_theta + highlight)};
@@ -53,10 +51,10 @@ Picture render(const std::string& coo, int w, int h, std::vector<std::string> ex
     return p;
 }
 
-std::vector<int> bgr(Rgb c) { return {byte_of(c.b), byte_of(c.g), byte_of(c.r)}; }
+std::vector<int> bgr(Color c) { return {byte_of(c.b), byte_of(c.g), byte_of(c.r)}; }
 
-const Rgb kCarbon = {0.435, 0.447, 0.902};
-const Rgb kBond = {0.882, 0.416, 0.569};
+const Color kCarbon = {0.435, 0.447, 0.902};
+const Color kBond = {0.882, 0.416, 0.569};
 
 }  // namespace
 
