@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "molecule/element_data.h"
-#include "molecule/elements.h"
 #include "molecule/parallel.h"
+#include "molecule/elements.h"
 
 namespace vexil::molecule {
 

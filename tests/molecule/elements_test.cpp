@@ -1,5 +1,5 @@
-#include "molecule/element_data.h"
 #include "molecule/elements.h"
+#include "molecule/element_data.h"
 
 #include <gtest/gtest.h>
 
