@@ -146,12 +146,14 @@ std::vector<Row> rows() {
                  .args = {"import", "e.xyz"}, .status = {0},
                  .out_starts = "6 10000000000000000213204190094543968723012578712679649467743338496 0 0\n"});
 
-    // 3. A count the file does not hold decides no allocation.
+    // 3. A count the file does not hold decides no allocation: the memory
+    // of a frame follows the bytes read.
     for (const char* count : {"100000000", "1000000000000000", "2000000000000000000"})
         t.push_back({.name = std::string("r03_xyz_claims_") + count + "_atoms",
                      .files = {{"claim.xyz", std::string(count) + "\n\nC 0 0 0\n"}},
                      .args = render({"claim.xyz", "-o", "claim.png"}), .status = {1},
-                     .said = {"claims " + std::string(count) + " atoms"}, .peak_mb = 200});
+                     .said = {"claims " + std::string(count) + " atoms"},
+                     .peak_mb = std::string(count) == "100000000" ? 200 : 0});
 
     // 4. Threads that cannot be made: fewer threads, a note, the picture.
     t.push_back({.name = "r04_threads_beyond_the_process_limit", .files = {{"w.xyz", kWater}},
