@@ -112,15 +112,14 @@ std::function<void(const std::string&)> mode_is(const std::string& name, mode_t 
 
 // --- The table ---------------------------------------------------------------
 
-std::vector<Row> rows() {
-    std::vector<Row> t;
-    const std::vector<std::string> small{"--size", "40x30", "-q"};
-    auto render = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), "render");
-        args.insert(args.end(), small.begin(), small.end());
-        return args;
-    };
+// `vexil render ARGS` on a small picture, quietly.
+std::vector<std::string> render(std::vector<std::string> args) {
+    args.insert(args.begin(), "render");
+    args.insert(args.end(), {"--size", "40x30", "-q"});
+    return args;
+}
 
+void add_crash_rows(std::vector<Row>& t) {
     // 1. A CONECT record naming an atom not yet read: ignored or resolved
     // later, never a write past the table.
     t.push_back({.name = "r01_conect_before_atoms_render", .files = {{"c.pdb", conect_before_atoms()}},
@@ -145,7 +144,9 @@ std::vector<Row> rows() {
     t.push_back({.name = "r02_import_writes_1e64", .files = {{"e.xyz", "2\n\nC 1e64 0 0\nC 0 0 0\n"}},
                  .args = {"import", "e.xyz"}, .status = {0},
                  .out_starts = "6 10000000000000000213204190094543968723012578712679649467743338496 0 0\n"});
+}
 
+void add_memory_rows(std::vector<Row>& t) {
     // 3. A count the file does not hold decides no allocation: the memory
     // of a frame follows the bytes read.
     for (const char* count : {"100000000", "1000000000000000", "2000000000000000000"})
@@ -167,7 +168,9 @@ std::vector<Row> rows() {
     t.push_back({.name = "r06_dense_caesium", .files = {{"cs.xyz", dense_caesium()}},
                  .args = {"render", "cs.xyz", "-o", "cs.png", "--size", "40x30", "--aa", "1"}, .status = {0},
                  .said = {"dropped"}, .peak_mb = 500, .deadline_s = 120});
+}
 
+void add_option_rows(std::vector<Row>& t) {
     // 10. Numeric options refuse NaN and the infinities: usage errors.
     for (const char* option : {"--zoom", "--fov", "--atom-scale", "--bond-radius", "--bond-tolerance", "--fog",
                                "--ao-distance", "--light-size", "--width-cm"})
@@ -194,7 +197,9 @@ std::vector<Row> rows() {
                  .files = {{"w.xyz", kWater}, {"w.coo", "old", 06755}}, .args = {"w.xyz", "-o", "w.coo"},
                  .program = VEXIL_IMPORT_BINARY, .status = {0}, .as_nobody = true,
                  .after = mode_is("w.coo", 06755)});
+}
 
+void add_message_rows(std::vector<Row>& t) {
     // 12. Messages.
     t.push_back({.name = "r12_long_line_cut", .files = {{"long.xyz", "2\n\nC 0 0 0\nC 0 0 " + std::string(1 << 20, 'x') + "\n"}},
                  .args = render({"long.xyz", "-o", "l.png"}), .status = {1}, .said = {"long.xyz:4:"},
@@ -234,6 +239,14 @@ std::vector<Row> rows() {
     t.push_back({.name = "r12_standard_output_in_another_format", .files = {{"w.xyz", kWater}},
                  .args = render({"w.xyz", "-o", "-", "--output-format", "ppm"}), .status = {0}, .out_starts = "P6"});
 
+}
+
+std::vector<Row> rows() {
+    std::vector<Row> t;
+    add_crash_rows(t);
+    add_memory_rows(t);
+    add_option_rows(t);
+    add_message_rows(t);
     // 13 is the fuzz targets (fuzz/).
     return t;
 }
