@@ -3,12 +3,13 @@
 #   fuzz/build.sh && build-fuzz/fuzz_pipeline fuzz/corpus/pipeline -max_total_time=600
 # fuzz/run.sh runs every target briefly over its corpus (the CI's run).
 # Installs clang-14 and libclang-rt-14-dev if missing (scripts/install-deps fuzz),
-# unless CXX_FUZZ names another compiler; the main build stays g++ only.
+# with the build group's libpng and CLI11 that the render targets need, unless
+# CXX_FUZZ names another compiler; the main build stays g++ only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/build-fuzz}"
 cxx="${CXX_FUZZ:-clang++-14}"
-[ -n "${CXX_FUZZ:-}" ] || "$root/scripts/install-deps" fuzz
+[ -n "${CXX_FUZZ:-}" ] || "$root/scripts/install-deps" build fuzz
 mkdir -p "$out/obj"
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -ffp-contract=off
        -fsanitize=address,undefined -fno-sanitize-recover=all -I"$root/src")
