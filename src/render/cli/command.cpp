@@ -60,22 +60,27 @@ std::string extension(const std::string& path) {
     return lower(path.substr(dot + 1));
 }
 
-// INPUT's base name with .png, in the current directory.
-std::string default_output(const std::string& input) {
+// INPUT's base name with the extension `ext`, in the current directory.
+std::string default_output(const std::string& input, const std::string& ext) {
     const auto slash = input.rfind('/');
     std::string base = slash == std::string::npos ? input : input.substr(slash + 1);
     const auto dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.erase(dot);
-    return base + ".png";
+    return base + "." + ext;
 }
 
-std::optional<image::Format> picture_format(const std::string& path) {
-    if (path == "-") return image::Format::png;
-    const std::string ext = extension(path);
+std::optional<image::Format> format_from_extension(const std::string& ext) {
     if (ext == "png") return image::Format::png;
     if (ext == "tga") return image::Format::targa;
     if (ext == "ppm") return image::Format::ppm;
     return std::nullopt;
+}
+
+// --output-format, else the name's extension; standard output is PNG.
+std::optional<image::Format> picture_format(const std::string& path, const std::string& word) {
+    if (!word.empty()) return format_from_extension(word);
+    if (path == "-") return image::Format::png;
+    return format_from_extension(extension(path));
 }
 
 struct Failure {
@@ -382,7 +387,7 @@ int render(const Options& o, std::FILE* err) {
     std::string output = o.output;
     if (output.empty()) {
         if (o.input == "-") fail(err, 2, "reading standard input needs -o OUTPUT");
-        output = default_output(o.input);
+        output = default_output(o.input, o.output_format.empty() ? "png" : o.output_format);
     }
     std::optional<OutputPattern> pattern;
     try {
@@ -390,8 +395,9 @@ int render(const Options& o, std::FILE* err) {
     } catch (const std::invalid_argument& e) {
         fail(err, 2, e.what());
     }
-    const auto format = picture_format(output);
-    if (!format) fail(err, 2, "cannot tell the picture format of '" + output + "': use .png, .tga or .ppm");
+    const auto format = picture_format(output, o.output_format);
+    if (!format)
+        fail(err, 2, "cannot tell the picture format of '" + output + "': use .png, .tga or .ppm, or --output-format");
     if (o.input == "-" && !o.frames.at_most_one())
         fail(err, 2, "standard input is read once: several frames need an input file");
     const int threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());

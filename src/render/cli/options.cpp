@@ -8,6 +8,7 @@
 
 #include "image/print_size.h"
 #include "render/cli/color_words.h"
+#include "render/cli/option_checks.h"
 
 namespace vexil::render {
 
@@ -44,7 +45,7 @@ struct Words {
     std::string size = "1200x900", rotate, background = "white", bond_color;
     std::string style = "ball-and-stick", outline_color = "black";
     std::optional<double> width_cm, width_in;
-    std::string frames, shard, bonds = "each";
+    std::string frame = "0", frames, shard, bonds = "each";
 };
 
 // The looks for figures, in one block.
@@ -52,25 +53,25 @@ void add_look_options(CLI::App& app, Options& o, Words& w) {
     app.add_flag("--shadows", o.shadows, "hard shadows from both lights");
     app.add_option("--soft-shadows", o.soft_shadows,
                    "N shadow rays per light per sample over a spherical light (implies --shadows)")
-        ->check(CLI::Range(1, 1024));
+        ->check(whole_from(1, 1024));
     app.add_option("--light-size", o.light_size,
                    "radius of the soft shadows' light, angstroms (default: 5 % of the molecule's size)")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--ao", o.ao, "N ambient occlusion rays per sample")->check(CLI::Range(1, 1024));
+        ->check(number_above(0.0));
+    app.add_option("--ao", o.ao, "N ambient occlusion rays per sample")->check(whole_from(1, 1024));
     app.add_option("--ao-distance", o.ao_distance, "how far occlusion rays look, angstroms")
-        ->check(CLI::PositiveNumber)->capture_default_str();
-    app.add_option("--outline", o.outline, "dark silhouettes W pixels wide")->check(CLI::Range(1, 64));
+        ->check(number_above(0.0))->capture_default_str();
+    app.add_option("--outline", o.outline, "dark silhouettes W pixels wide")->check(whole_from(1, 64));
     app.add_option("--outline-color", w.outline_color, "COLOR of the silhouettes")->capture_default_str();
     app.add_option("--fog", o.fog, "depth cueing from 0 (none) to 1, nearest to farthest atom")
-        ->check(CLI::Range(0.0, 1.0));
+        ->check(number_from(0.0, 1.0));
     app.add_option("--style", w.style, "ball-and-stick, spacefill, sticks or wireframe")
         ->check(CLI::IsMember({"ball-and-stick", "spacefill", "sticks", "wireframe"}))->capture_default_str();
     app.add_option("--dpi", o.dpi, "print resolution written into the PNG")
-        ->check(CLI::Range(1L, image::kMaxDpi));
+        ->check(whole_from(1, image::kMaxDpi));
     auto* cm = app.add_option("--width-cm", w.width_cm, "print width in cm: with --dpi, sets the pixel width")
-                   ->check(CLI::PositiveNumber);
+                   ->check(number_above(0.0));
     app.add_option("--width-in", w.width_in, "print width in inches: with --dpi, sets the pixel width")
-        ->check(CLI::PositiveNumber)->excludes(cm);
+        ->check(number_above(0.0))->excludes(cm);
 }
 
 // What a style draws, over --atom-scale and --bond-radius.
@@ -96,32 +97,35 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     app->add_option("-o,--output", o.output,
                     "picture to write: .png, .tga or .ppm; - writes PNG to standard output "
                     "(default: INPUT's base name + .png here)");
+    app->add_option("--output-format", o.output_format,
+                    "picture format whatever OUTPUT's name says: png, tga or ppm (for a device, say)")
+        ->check(CLI::IsMember({"png", "tga", "ppm"}));
     app->add_option("--format", o.format, "input format when the extension does not say: xyz, pdb, mol, sdf, coo");
-    auto* frame = app->add_option("--frame", o.frame, "draw frame, model or molecule N of the file, counted from 0")
-        ->check(CLI::NonNegativeNumber)->capture_default_str();
+    auto* frame = app->add_option("--frame", w.frame, "draw frame, model or molecule N of the file, counted from 0")
+        ->capture_default_str();
     app->add_option("--size", w.size, "picture width x height in pixels, each up to 32767")->capture_default_str();
     app->add_option("--aa", o.aa, "N x N samples per pixel (1: one ray through the centre)")
-        ->check(CLI::Range(1, 16))->capture_default_str();
+        ->check(whole_from(1, 16))->capture_default_str();
     app->add_option("--rotate", w.rotate, "X,Y,Z degrees about x, then y, then z (counter-clockwise)");
     app->add_flag("--orient", o.orient, "first turn the longest axis along the width, the second along the height");
     app->add_option("--fov", o.fov, "field of view across the smaller side, degrees")
-        ->check(CLI::Range(0.01, 179.0))->capture_default_str();
+        ->check(number_from(0.01, 179.0))->capture_default_str();
     app->add_flag("--ortho", o.ortho, "orthographic instead of perspective view");
     app->add_option("--zoom", o.zoom, "magnify the framed picture by F")
-        ->check(CLI::PositiveNumber)->capture_default_str();
+        ->check(number_from(kMinZoom, kMaxZoom))->capture_default_str();
     app->add_option("--background", w.background, "COLOR: a name, #rrggbb or r,g,b from 0 to 1")->capture_default_str();
     app->add_flag("--transparent", o.transparent, "alpha 0 where no atom is met (PNG, Targa)");
     app->add_option("--atom-scale", o.scene.atom_scale, "sphere radius as a share of the van der Waals radius")
-        ->check(CLI::PositiveNumber)->capture_default_str();
+        ->check(number_above(0.0))->capture_default_str();
     app->add_option("--bond-radius", o.scene.bond_radius, "bond radius in angstroms (0: no bonds drawn)")
-        ->check(CLI::NonNegativeNumber)->capture_default_str();
+        ->check(number_at_least(0.0))->capture_default_str();
     app->add_option("--bond-color", w.bond_color, "COLOR of every bond (default: each half in its atom's colour)");
     app->add_option("--bond-tolerance", o.bond_tolerance,
                     "bonded when distance <= sum of covalent radii + this, angstroms")
-        ->check(CLI::NonNegativeNumber)->capture_default_str();
+        ->check(number_at_least(0.0))->capture_default_str();
     app->add_flag("--no-hydrogens", o.no_hydrogens, "leave out hydrogen atoms");
     app->add_flag("--no-water", o.no_water, "leave out water molecules");
-    app->add_option("--threads", o.threads, "threads to render on (default: all cores)")->check(CLI::PositiveNumber);
+    app->add_option("--threads", o.threads, "threads to render on (default: all cores)")->check(whole_at_least(1));
     app->add_flag("-q,--quiet", o.quiet, "no summary line at the end");
     add_look_options(*app, o, w);
 
@@ -190,6 +194,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
         }
     }
     try {
+        o.frame = parse_frame(w.frame);
         o.frames = w.frames.empty() ? FrameSlice{o.frame, o.frame + 1, 1} : parse_frames(w.frames);
         if (!w.shard.empty()) o.shard = parse_shard(w.shard);
     } catch (const std::invalid_argument& e) {

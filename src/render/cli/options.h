@@ -16,6 +16,7 @@ struct Options {
     std::string input;
     std::string output;  // empty: the input's base name + .png; "-": PNG on stdout
     std::string format;  // input format word; empty: by the input's extension
+    std::string output_format;  // png, tga or ppm; empty: by the output's extension
     long frame = 0;      // counted from 0, as the readers' messages count
     int width = 1200, height = 900;
     int aa = 3;
@@ -60,6 +61,10 @@ struct Options {
 // molecule's size (the diagonal of its bounding box), which is also the
 // light's distance: a light about 3 degrees across.
 inline constexpr double kLightShare = 0.05;
+
+// --zoom's range: beyond it the molecule is smaller than a pixel of the
+// largest picture, or one atom fills the picture many times over.
+inline constexpr double kMinZoom = 1e-6, kMaxZoom = 1e6;
 
 // The bonds of --style wireframe, ångströms.
 inline constexpr double kWireRadius = 0.04;
