@@ -39,7 +39,7 @@ class InputError : public std::runtime_error {
 // its bounds.
 struct ReadWork {
     uint64_t serials_indexed = 0;  // atoms put into a look-up by serial number
-    uint64_t serial_lookups = 0;   // look-ups by serial number (at most)
+    uint64_t serial_lookups = 0;   // look-ups by serial number
 };
 
 // Atoms left out while reading; the file's bonds are renumbered past them.

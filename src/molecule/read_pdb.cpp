@@ -194,17 +194,20 @@ class PdbSource : public FrameSource {
     void apply(const Pairs& pairs, FrameBuilder& frame, ReadWork* work) {
         if (pairs.empty()) return;
         index_serials(work);
-        if (work) work->serial_lookups += pairs.size() * 2;
+        uint64_t lookups = 0;
         for (auto [from, to] : pairs) {
+            ++lookups;
             uint32_t a = find(from);
             if (a == FrameBuilder::kDropped) continue;
             frame.listed(a);
             if (to == kNoSerial) continue;
+            ++lookups;
             uint32_t b = find(to);
             if (b == FrameBuilder::kDropped) continue;
             frame.listed(b);
             frame.bond(a, b);
         }
+        if (work) work->serial_lookups += lookups;
     }
 
     // An ensemble lists its CONECT records once, after the last model, for

@@ -259,3 +259,33 @@ TEST(DistanceBonds, SameBondsForAnyThreadCount) {
         EXPECT_EQ(pairs(many), pairs(one)) << threads << " threads";
     }
 }
+
+TEST(DistanceBonds, AnAtomKeepsItsSixteenNearest) {
+    // 20 carbons around one, each a little farther than the one before, few
+    // enough bonds among themselves; the centre comes first (it finds its
+    // pairs itself) or last (the others find them).
+    for (bool centre_first : {true, false}) {
+        SCOPED_TRACE(centre_first);
+        Molecule m;
+        if (centre_first) m.atoms.push_back({6, 0, 0, 0});
+        const double golden = M_PI * (3.0 - std::sqrt(5.0));
+        for (int k = 0; k < 20; ++k) {
+            const double y = 1 - 2 * (k + 0.5) / 20, r = std::sqrt(1 - y * y), d = 1.50 + 0.02 * k;
+            m.atoms.push_back({6, d * r * std::cos(golden * k), d * y, d * r * std::sin(golden * k)});
+        }
+        if (!centre_first) m.atoms.push_back({6, 0, 0, 0});
+        const uint32_t centre = centre_first ? 0 : 20;
+        std::size_t dropped = 0;
+        const auto expected = all_pairs(m, vm::kDefaultBondTolerance, &dropped);
+        EXPECT_EQ(dropped, 4u);
+        EXPECT_EQ(vm::add_distance_bonds(m), dropped);
+        EXPECT_EQ(pairs(m), expected);
+        std::vector<uint32_t> around;
+        for (const Bond& b : m.bonds)
+            if (b.a == centre || b.b == centre) around.push_back(b.a == centre ? b.b : b.a);
+        const uint32_t first = centre_first ? 1 : 0;
+        std::vector<uint32_t> nearest(16);
+        for (uint32_t k = 0; k < 16; ++k) nearest[k] = first + k;
+        EXPECT_EQ(around, nearest);
+    }
+}
