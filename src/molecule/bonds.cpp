@@ -193,7 +193,8 @@ void keep_nearest(const Molecule& m, const std::vector<double>& radius, double t
     const std::size_t n = m.atoms.size();
     constexpr Rank kNone{INFINITY, UINT32_MAX};
     std::vector<Rank> bound(n, kNone);
-    const unsigned parts = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 1024, 1)));
+    const unsigned parts =
+        static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 1024, 1)));
     in_parts(parts, [&](unsigned t) {
         std::vector<Rank> ranks;
         for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {

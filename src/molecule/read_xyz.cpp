@@ -128,7 +128,8 @@ class XyzSource : public FrameSource {
     // large for any thread count.
     void read_in_parallel(long count, unsigned threads, FrameBuilder& frame) {
         if (read_whole(count, threads, frame)) return;
-        const unsigned parsers = static_cast<unsigned>(std::min<std::size_t>(threads - 1, kBatchLines / kLinesPerThread));
+        const unsigned parsers =
+            static_cast<unsigned>(std::min<std::size_t>(threads - 1, kBatchLines / kLinesPerThread));
         const std::size_t size = kBatchLines;
         atoms_.resize(size);
         auto want = [&](long from) { return static_cast<std::size_t>(std::min<long>(count - from, size)); };
@@ -198,7 +199,8 @@ class XyzSource : public FrameSource {
             const std::size_t have = text.size(), left = n - ends.size();
             const std::size_t guess = left > SIZE_MAX / 48 ? SIZE_MAX : left * 48;
             const std::size_t there = in_file > have ? in_file - have : 0;
-            const std::size_t want = std::min(std::max<std::size_t>(guess, 1 << 20), std::max({std::size_t(1) << 20, have, there}));
+            const std::size_t block = std::size_t(1) << 20;
+            const std::size_t want = std::min(std::max(guess, block), std::max({block, have, there}));
             text.resize(have + want);
             in.read(text.data() + have, static_cast<std::streamsize>(want));
             const std::size_t got = static_cast<std::size_t>(in.gcount());

@@ -57,7 +57,8 @@ vm::Molecule read(const std::string& text, Format format, Source source, unsigne
 
 std::string xyz_lines(long atoms) {
     std::string text;
-    for (long i = 0; i < atoms; ++i) text += "C " + std::to_string(1.5 * static_cast<double>(i % 100)) + " " + std::to_string(i / 100) + " 0\n";
+    for (long i = 0; i < atoms; ++i)
+        text += "C " + std::to_string(1.5 * static_cast<double>(i % 100)) + " " + std::to_string(i / 100) + " 0\n";
     return text;
 }
 
