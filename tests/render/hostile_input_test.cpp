@@ -167,7 +167,7 @@ void add_memory_rows(std::vector<Row>& t) {
     // 6. Distance bonds bounded: at most 16 neighbours an atom, with a note.
     t.push_back({.name = "r06_dense_caesium", .files = {{"cs.xyz", dense_caesium()}},
                  .args = {"render", "cs.xyz", "-o", "cs.png", "--size", "40x30", "--aa", "1"}, .status = {0},
-                 .said = {"dropped"}, .peak_mb = 500, .deadline_s = 120});
+                 .said = {"left unbonded", "at most its 16 nearest"}, .peak_mb = 500, .deadline_s = 120});
 }
 
 void add_option_rows(std::vector<Row>& t) {

@@ -377,6 +377,17 @@ std::string write_traced(const Survey& survey, const Traced& t, const std::strin
     return summary(survey, output, t.atoms, t.bonds, t.seconds + seconds_since(start));
 }
 
+// The distance bonds of a frame; a note says what the bound on an atom's
+// bonds left out.  `where`: the input, and the frame of a run of several.
+void find_bonds(const Options& o, molecule::Molecule& m, int threads, const std::string& where, std::FILE* err) {
+    const std::size_t dropped = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
+    if (dropped > 0)
+        std::fprintf(err,
+                     "vexil: note: %s: %zu pairs of atoms within bonding distance left unbonded: an atom is bonded to "
+                     "at most its %zu nearest\n",
+                     where.c_str(), dropped, molecule::kMostBondsPerAtom);
+}
+
 bool exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
@@ -409,7 +420,7 @@ int render(const Options& o, std::FILE* err) {
         if (s.only && o.shard.contains(o.frames.start) &&
             !(o.skip_existing && exists(pattern->name(o.frames.start)))) {
             molecule::Molecule& m = *s.only;
-            molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
+            find_bonds(o, m, threads, o.input, err);
             const std::string line = draw(o, s, m, pattern->name(o.frames.start), *format, threads, err);
             if (!o.quiet) std::fputs(line.c_str(), err);
         }
@@ -444,7 +455,7 @@ int render(const Options& o, std::FILE* err) {
                 input.start(), o.frames, s.end, f, [&](long frame) { return (o.bonds_first && !have_first) || mine(frame); },
                 [&](long frame, molecule::Molecule& m) {
                     if (!o.bonds_first || !have_first)
-                        molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
+                        find_bonds(o, m, threads, o.input + " frame " + std::to_string(frame), err);
                     if (o.bonds_first) {
                         if (have_first) m.bonds = first_bonds;
                         else first_bonds = m.bonds;

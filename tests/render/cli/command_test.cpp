@@ -178,6 +178,28 @@ TEST_F(Render, FramesAndLeftOutAtoms) {
     EXPECT_NE(past.err.find("no frame 2"), std::string::npos) << past.err;
 }
 
+TEST_F(Render, CrowdedAtomsKeepTheirNearestBondsWithANote) {
+    // 512 caesium atoms 0.6 Å apart: hundreds within bonding distance of each.
+    std::string frame = "512\ncrowded\n";
+    for (int k = 0; k < 512; ++k)
+        frame += "Cs " + std::to_string(0.6 * (k % 8)) + " " + std::to_string(0.6 * (k / 8 % 8)) + " " +
+                 std::to_string(0.6 * (k / 64)) + "\n";
+    spit(path("cs.xyz"), frame + frame);
+    const std::string note =
+        " pairs of atoms within bonding distance left unbonded: an atom is bonded to at most its 16 nearest\n";
+    const Result one = vexil({"render", "cs.xyz", "--size", "20x20", "-q", "-o", "cs.ppm"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.err.rfind("vexil: note: cs.xyz: ", 0), 0u) << one.err;
+    EXPECT_NE(one.err.find(note), std::string::npos) << one.err;
+    const Result all = vexil({"render", "cs.xyz", "--frames", "all", "--size", "20x20", "-o", "cs%d.ppm"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.err.find("vexil: note: cs.xyz frame 1: "), std::string::npos) << all.err;
+    // at most 16 bonds an atom, said in the summary line
+    const std::size_t at = all.err.find("cs0.ppm: 20 x 20, 512 atoms, ");
+    ASSERT_NE(at, std::string::npos) << all.err;
+    EXPECT_LE(std::stol(all.err.substr(at + 29)), 512 * 16 / 2);
+}
+
 TEST_F(Render, StandardInputWithItsFormat) {
     const Result r = vexil({"render", "-", "--format", "xyz", "--size", "40x30", "-q", "-o", "in.tga"}, &kMolecule);
     ASSERT_EQ(r.status, 0) << r.err;
