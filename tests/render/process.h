@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "deadline.h"
+
 namespace vexil_render_test {
 
 // Chloroethane: three elements, a handful of bonds, an XYZ file.
@@ -55,6 +57,7 @@ class Folder : public testing::Test {
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
     // Runs `program args...` in the folder; stdin from `input` when given.
+    // A child still running at the deadline is killed and fails the test.
     Result run(const std::string& program, const std::vector<std::string>& args, const std::string* input = nullptr) {
         std::vector<std::string> store{program};
         store.insert(store.end(), args.begin(), args.end());
@@ -75,8 +78,7 @@ class Folder : public testing::Test {
             execv(argv[0], argv.data());
             _exit(127);
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const int status = vexil_deadline::wait_before(vexil_deadline::Deadline(), pid);
         Result r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         r.out = slurp(out);
