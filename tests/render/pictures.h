@@ -14,14 +14,17 @@ namespace vexil_render_test {
 
 class Pictures : public Folder {
   protected:
-    // `vexil render ARGS -q -o OUTPUT`, and the picture it wrote; a failed
-    // run or a picture that cannot be read fails the test.
-    Image draw(const std::vector<std::string>& args, const std::string& output) {
+    // `vexil render ARGS -q -o OUTPUT`; a failed run fails the test.
+    void render(const std::vector<std::string>& args, const std::string& output) {
         std::vector<std::string> all{"render"};
         all.insert(all.end(), args.begin(), args.end());
         all.insert(all.end(), {"-q", "-o", output});
         const Result r = vexil(all);
         EXPECT_EQ(r.status, 0) << r.err;
+    }
+    // The same, and the picture it wrote, which must be readable.
+    Image draw(const std::vector<std::string>& args, const std::string& output) {
+        render(args, output);
         Image im = read_picture(slurp(path(output)));
         EXPECT_TRUE(im.ok()) << output << ": " << im.error;
         return im;
