@@ -95,13 +95,4 @@ class Folder : public testing::Test {
     std::string dir;
 };
 
-// A python3 with Pillow, or empty.
-inline std::string python_with_pillow() {
-    for (const char* p : {"/usr/bin/python3", "python3"}) {
-        const std::string cmd = std::string(p) + " -c 'import PIL' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) == 0) return p;
-    }
-    return "";
-}
-
 }  // namespace vexil_render_test
