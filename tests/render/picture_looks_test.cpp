@@ -4,6 +4,8 @@
 // alone; antialiased rims and outlines that keep their width in pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -73,34 +75,59 @@ TEST_F(LooksTable, FullFogMakesTheFarthestAtomTheBackground) {
     EXPECT_GT(far_pixels, 100);
 }
 
+using Direction = std::array<double, 3>;
+
+Direction unit(const Direction& d) {
+    const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    return {d[0] / l, d[1] / l, d[2] / l};
+}
+
 TEST_F(LooksTable, TheFillLightCastsItsOwnShadow) {
-    // A big carbon and a hydrogen placed toward the fill light (lower right,
-    // in front) from a point of the carbon that both lights reach: the
-    // hydrogen's shadow of the fill falls on that point; its shadow of the
-    // key light, and the carbon's, fall on nothing.
-    const double key[3] = {-1.0, 1.2, 1.6}, fill[3] = {1.0, -0.4, 0.8};
-    const double lk = std::sqrt(1.0 + 1.44 + 2.56), lf = std::sqrt(1.0 + 0.16 + 0.64);
-    double n[3], len = 0.0;
-    for (int k = 0; k < 3; ++k) {
-        n[k] = key[k] / lk + fill[k] / lf;
-        len += n[k] * n[k];
-    }
+    // A big caesium, and a hydrogen far out toward the fill light (lower
+    // right, in front) from the point P of the caesium halfway between the
+    // two lights: the hydrogen's shadow of the fill falls around P, where the
+    // key light falls too; its shadow of the key light, and the caesium's,
+    // fall on nothing.  A fill light that took the key light's shadow would
+    // darken the side turned from the key instead, or nothing.
+    const Direction key = unit({-1.0, 1.2, 1.6}), fill = unit({1.0, -0.4, 0.8});
+    const Direction p = unit({key[0] + fill[0], key[1] + fill[1], key[2] + fill[2]});
     std::ostringstream xyz;
-    xyz << "2\n\nC 0 0 0\nH";
-    for (int k = 0; k < 3; ++k) xyz << ' ' << 1.7 * n[k] / std::sqrt(len) + 4.0 * fill[k] / lf;
-    xyz << '\n';
-    spit(path("pair.xyz"), xyz.str());
-    const std::vector<std::string> base{"pair.xyz", "--atom-scale", "1", "--ortho", "--size", "90x90", "--aa", "1"};
+    xyz << "2\n\nCs 0 0 0\nH";
+    for (int k = 0; k < 3; ++k) xyz << ' ' << 3.48 * p[k] + 8.0 * fill[k];  // Cs: 3.48 Å at --atom-scale 1
+    spit(path("pair.xyz"), xyz.str() + "\n");
+    const std::vector<std::string> base{"pair.xyz", "--atom-scale", "1", "--ortho", "--size", "160x100", "--aa", "1"};
     const Image plain = draw(base, "plain.ppm"), shadowed = draw(with(base, "--shadows"), "shadows.ppm");
     ASSERT_TRUE(plain.ok() && shadowed.ok());
-    int darker = 0;
-    for (size_t i = 0; i < plain.px.size(); i += 3) {
-        const int before = plain.px[i] + plain.px[i + 1] + plain.px[i + 2];
-        const int after = shadowed.px[i] + shadowed.px[i + 1] + shadowed.px[i + 2];
-        ASSERT_LE(after, before) << "pixel " << i / 3 << " got lighter";
-        darker += after < before - 15;
+    // The caesium's disc: what is not background left of the first empty
+    // column after it.
+    const auto empty = [&](int x, int y) { return std::equal(plain.at(x, y), plain.at(x, y) + 3, plain.at(0, 0)); };
+    double cx = 0.0, cy = 0.0, area = 0.0;
+    std::vector<std::pair<int, int>> disc;
+    for (int x = 0, seen = 0; x < plain.width; ++x) {
+        int here = 0;
+        for (int y = 0; y < plain.height; ++y)
+            if (!empty(x, y)) disc.push_back({x, y}), ++here;
+        if (seen && !here) break;
+        seen += here;
     }
-    EXPECT_GT(darker, 20);
+    for (const auto& [x, y] : disc) cx += x + 0.5, cy += y + 0.5, ++area;
+    cx /= area, cy /= area;
+    const double r = std::sqrt(area / M_PI);
+    const auto sum = [](const Image& im, int x, int y) { return im.at(x, y)[0] + im.at(x, y)[1] + im.at(x, y)[2]; };
+    int darker = 0;
+    for (int y = 0; y < plain.height; ++y)
+        for (int x = 0; x < plain.width; ++x) ASSERT_LE(sum(shadowed, x, y), sum(plain, x, y)) << x << "," << y;
+    for (const auto& [x, y] : disc) {
+        if (sum(shadowed, x, y) >= sum(plain, x, y) - 15) continue;
+        ++darker;
+        const double nx = (x + 0.5 - cx) / r, ny = (cy - y - 0.5) / r;
+        const double nz = std::sqrt(std::max(0.0, 1.0 - nx * nx - ny * ny));
+        EXPECT_GT(nx * key[0] + ny * key[1] + nz * key[2], 0.0) << "a shadow where the key light does not fall: " << x
+                                                                << "," << y;
+    }
+    EXPECT_GT(darker, 50);
+    const int px = static_cast<int>(cx + r * p[0]), py = static_cast<int>(cy - r * p[1]);
+    EXPECT_LT(sum(shadowed, px, py), sum(plain, px, py) - 15) << "no shadow at P";
 }
 
 TEST_F(LooksTable, AntialiasedRimsHaveMoreThanOneLevelPerSampleRow) {

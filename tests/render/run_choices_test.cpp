@@ -56,22 +56,26 @@ std::pair<int, int> extent(const Image& im) {
 
 TEST_F(Choices, OrientFirstThenRotate) {
     // A zigzag chain along (1, 1, 1): --orient lays it along the width, and
-    // --rotate then turns the oriented picture.
+    // --rotate then turns the oriented picture.  Twice, for a run of frames.
     std::ostringstream xyz;
-    xyz << "6\nchain\n";
-    for (int i = 0; i < 6; ++i) {
-        const double s = 1.3 * i, side = i % 2 ? 0.4 : -0.4;
-        xyz << "C " << s + side << ' ' << s - side << ' ' << s << '\n';
+    for (int frame = 0; frame < 2; ++frame) {
+        xyz << "6\nchain\n";
+        for (int i = 0; i < 6; ++i) {
+            const double s = 1.3 * i, side = i % 2 ? 0.4 : -0.4;
+            xyz << "C " << s + side << ' ' << s - side << ' ' << s << '\n';
+        }
     }
     spit(path("chain.xyz"), xyz.str());
     struct Case {
         std::vector<std::string> options;
-        bool wide;  // at least twice as wide as high, else at least twice as high as wide
+        bool wide;  // at least three times as wide as high, else as high as wide
     } cases[] = {
         {{"--orient"}, true},
         {{"--orient", "--rotate", "0,0,90"}, false},
         {{"--orient", "--rotate", "0,0,180"}, true},
+        {{"--orient", "--rotate", "90,0,0"}, true},  // about the chain itself
         {{"--rotate", "0,0,-90", "--orient"}, false},  // whatever the order of the words
+        {{"--orient", "--rotate", "0,0,90", "--frames", "all"}, false},
     };
     for (const Case& c : cases) {
         std::string what;
@@ -79,8 +83,10 @@ TEST_F(Choices, OrientFirstThenRotate) {
         SCOPED_TRACE(what);
         std::vector<std::string> args{"chain.xyz", "--size", "100x100", "--aa", "1"};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        const auto [w, h] = extent(draw(args, "c.ppm"));
-        EXPECT_GE(c.wide ? w : h, 2 * (c.wide ? h : w)) << w << " x " << h;
+        const bool frames = c.options.back() == "all";
+        render(args, frames ? "c%d.ppm" : "c.ppm");
+        const auto [w, h] = extent(read_ppm(slurp(path(frames ? "c1.ppm" : "c.ppm"))));
+        EXPECT_GE(c.wide ? w : h, 3 * (c.wide ? h : w)) << w << " x " << h;
     }
 }
 
