@@ -34,7 +34,8 @@ TEST_F(Files, EveryPngIsOneWholeZlibStreamWithTheSamePixels) {
         {{"m.xyz", "--size", "40x397", "--aa", "1", "--threads", "1"}, "ppm"},
         {{"m.xyz", "--size", "40x397", "--aa", "1", "--threads", "8", "--transparent"}, "tga"},
         {{"m.xyz", "--size", "60x131", "--aa", "2", "--outline", "2", "--threads", "5"}, "ppm"},
-        // Frames traced into memory, two at a time, then written.
+        // One frame of a trajectory; all of them, traced two at a time into
+        // memory and then written.
         {{"t.xyz", "--frame", "2", "--size", "30x20"}, "ppm"},
         {{"t.xyz", "--frames", "all", "--size", "30x20"}, "ppm"},
     };
@@ -42,18 +43,15 @@ TEST_F(Files, EveryPngIsOneWholeZlibStreamWithTheSamePixels) {
         std::string what;
         for (const std::string& a : c.args) what += a + " ";
         SCOPED_TRACE(what);
-        const bool frames = c.args[1] == "--frames";
-        const std::string png = frames ? "p%d.png" : "p.png", other = std::string(frames ? "r%d." : "r.") + c.reference;
-        render(c.args, png);
-        render(c.args, other);
+        const bool frames = c.args[1] == "--frames";  // three pictures, numbered
+        const std::string number = frames ? "%d" : "";
+        render(c.args, "p" + number + ".png");
+        render(c.args, "r" + number + "." + c.reference);
         for (int f = 0; f < (frames ? 3 : 1); ++f) {
-            const auto name = [&](const std::string& pattern) {
-                return frames ? pattern.substr(0, 1) + std::to_string(f) + pattern.substr(3) : pattern;
-            };
-            const Image p = read_png(slurp(path(name(png))));
+            const std::string n = frames ? std::to_string(f) : "";
+            const Image p = read_png(slurp(path("p" + n + ".png")));
             ASSERT_TRUE(p.ok()) << p.error;
-            const Image r = read_picture(slurp(path(name(other))));
-            EXPECT_TRUE(same_pixels(p, r));
+            EXPECT_TRUE(same_pixels(p, read_picture(slurp(path("r" + n + "." + c.reference)))));
             EXPECT_EQ(p.pixels_per_metre, c.pixels_per_metre);
         }
     }
