@@ -1,7 +1,8 @@
 // The looks through the whole command, on scenes whose answer is known
 // without drawing them: where nothing can shadow or occlude, the plain
 // picture; where fog is full, the background; a shadow of the fill light
-// alone; antialiased rims and outlines that keep their width in pixels.
+// alone; occlusion noise that a pixel's samples average out; antialiased
+// rims, and outlines that keep their width in pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +129,44 @@ TEST_F(LooksTable, TheFillLightCastsItsOwnShadow) {
     EXPECT_GT(darker, 50);
     const int px = static_cast<int>(cx + r * p[0]), py = static_cast<int>(cy - r * p[1]);
     EXPECT_LT(sum(shadowed, px, py), sum(plain, px, py) - 15) << "no shadow at P";
+}
+
+TEST_F(LooksTable, OcclusionNoiseAveragesOutOverThePixelsSamples) {
+    // Sixteen carbons packed close, no bonds: occlusion of two rays a sample
+    // is noisy everywhere.  Each sample draws its own rays, so a pixel of
+    // 4 x 4 samples averages sixteen draws and its noise, the change of
+    // (occluded - plain) from one pixel to the next, falls to about a
+    // quarter; rays shared by a pixel's samples would leave it as it was.
+    std::ostringstream xyz;
+    xyz << "16\n\n";
+    for (int i = 0; i < 16; ++i) xyz << "C " << i / 4 << ' ' << i % 4 << ' ' << 0.5 * ((i / 4 + i % 4) % 2) << '\n';
+    spit(path("grid.xyz"), xyz.str());
+    double noise[2];
+    for (const int aa : {1, 4}) {
+        const std::vector<std::string> base{"grid.xyz", "--bond-radius", "0", "--size", "100x100", "--aa", std::to_string(aa)};
+        const Image plain = draw(base, "plain.ppm"), ao = draw(with(base, "--ao 2"), "ao.ppm");
+        ASSERT_TRUE(plain.ok() && ao.ok());
+        const auto off = [&](int x, int y) {  // what occlusion takes away
+            int d = 0;
+            for (int k = 0; k < 3; ++k) d += plain.at(x, y)[k] - ao.at(x, y)[k];
+            return d;
+        };
+        const auto inside = [&](int x, int y) {  // away from every edge
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 2; ++dx)
+                    if (std::equal(plain.at(x + dx, y + dy), plain.at(x + dx, y + dy) + 3, plain.at(0, 0))) return false;
+            return true;
+        };
+        double sum = 0.0;
+        int count = 0;
+        for (int y = 1; y < plain.height - 1; ++y)
+            for (int x = 1; x < plain.width - 2; ++x)
+                if (inside(x, y)) sum += std::abs(off(x, y) - off(x + 1, y)), ++count;
+        ASSERT_GT(count, 2000);
+        noise[aa == 4] = sum / count;
+    }
+    EXPECT_GT(noise[0], 10.0);
+    EXPECT_LT(noise[1], 0.6 * noise[0]);
 }
 
 TEST_F(LooksTable, AntialiasedRimsHaveMoreThanOneLevelPerSampleRow) {
