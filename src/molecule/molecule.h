@@ -21,6 +21,15 @@ struct Bond {
     uint32_t a, b;
 };
 
+// A bond across a periodic cell's boundary: from atom a to the image of
+// atom b moved by shift[0] a + shift[1] b + shift[2] c of the cell.  a < b,
+// or a == b (an atom bonded to its own image) with the shift's first
+// nonzero entry positive, so that each bond has one form.
+struct ImageBond {
+    uint32_t a, b;
+    int32_t shift[3];
+};
+
 // What a file says of each atom beyond its element and position, kept for
 // the colour and selection options.  Each column is either empty (the file
 // says nothing of it) or holds one entry per atom, in atom order; the frame
@@ -56,11 +65,17 @@ struct AtomFields {
 struct Cell {
     std::array<std::array<double, 3>, 3> vectors{};
     std::array<bool, 3> periodic{true, true, true};
+    // False for the crystal cell of a macromolecule (PDB CRYST1, mmCIF
+    // _cell), which is not what its picture is about: used only when asked.
+    bool used_by_default = true;
 };
 
 struct Molecule {
     std::vector<Atom> atoms;
     std::vector<Bond> bonds;
+    // Bonds to periodic images, sorted by (a, b, shift); empty unless bonds
+    // were found across a periodic cell.
+    std::vector<ImageBond> image_bonds;
     // Atoms whose bonds the file lists in full (a MOL/SDF bond block, PDB
     // CONECT records): the distance rule adds no bond between two of them.
     // Empty when the file lists none.
@@ -76,6 +91,6 @@ struct Molecule {
 };
 
 // Ten million atoms must fit in memory with room to spare.
-static_assert(sizeof(Atom) == 32 && sizeof(Bond) == 8);
+static_assert(sizeof(Atom) == 32 && sizeof(Bond) == 8 && sizeof(ImageBond) == 20);
 
 }  // namespace vexil::molecule

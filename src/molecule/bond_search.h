@@ -1,0 +1,231 @@
+// The search the distance bonds and the periodic bonds share.  A grid says
+// which atoms lie near an atom, and by which translation of the cell (none
+// for a molecule): each pair within bonding distance is found once, from its
+// atom with the larger radius, and an atom's bonds are bounded to its
+// kMostBondsPerAtom nearest.  A Space says what a pair is: two atoms, or an
+// atom and an image of another.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "molecule/bonds.h"
+#include "molecule/molecule.h"
+#include "molecule/parallel.h"
+
+namespace vexil::molecule::search {
+
+inline constexpr double kMinDistance = 0.4;
+
+// The atoms ordered by grid cell, with what the distance test needs close
+// together in memory.
+struct Packed {
+    double x, y, z, r;
+};
+
+// The atoms as they lie: no translation.
+struct Home {};
+
+// The atoms of a grid cell moved by a lattice translation.
+struct Image {
+    double dx, dy, dz;  // t0 a + t1 b + t2 c
+    int32_t t[3];
+};
+
+// The squared distance from `a` to `p` moved by the shift.  Taken from
+// either end (with the opposite shift) it is the same bits: the differences
+// and the translation only change sign.
+template <class P, class Q>
+double distance2(const P& a, const Q& p, Home) {
+    const double dx = p.x - a.x, dy = p.y - a.y, dz = p.z - a.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+template <class P, class Q>
+double distance2(const P& a, const Q& p, const Image& s) {
+    const double dx = (p.x - a.x) + s.dx, dy = (p.y - a.y) + s.dy, dz = (p.z - a.z) + s.dz;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// Where an atom's bonded neighbours rank: nearer first, then by index, then
+// by translation.
+struct Rank {
+    double d2;
+    uint32_t j;
+    int32_t t[3];
+    bool operator<(const Rank& o) const {
+        if (d2 != o.d2) return d2 < o.d2;
+        if (j != o.j) return j < o.j;
+        return std::lexicographical_compare(t, t + 3, o.t, o.t + 3);
+    }
+    bool operator<=(const Rank& o) const { return !(o < *this); }
+};
+
+// The pairs found from the atoms of one run, and how many there were
+// before each atom's were cut to its kMostBondsPerAtom nearest.
+template <class Pair>
+struct Found {
+    std::vector<Pair> pairs;
+    std::size_t count = 0;
+    bool cut = false;
+};
+
+// What the search reads of the atoms: positions (as the grid holds them),
+// radii, and which atoms the file lists all bonds of.
+struct Atoms {
+    const std::vector<Atom>& at;
+    const std::vector<double>& radius;
+    const std::vector<bool>& listed;
+};
+
+// Visits the atoms j (with the shift of their image) within bonding distance
+// of atom i, among the grid cells `reach` around it, that the distance rule
+// may bond to it.
+template <class Cells, class Reach, class F>
+void bonded_near(const Atoms& m, double tolerance, const Cells& cells, std::size_t i, const Reach& reach,
+                 F&& visit) {
+    const bool a_listed = !m.listed.empty() && m.listed[i];
+    const Atom& a = m.at[i];
+    const double ra = m.radius[i];
+    cells.around(i, reach, [&](std::size_t first, std::size_t last, const auto& shift) {
+        for (std::size_t k = first; k < last; ++k) {
+            // the distance first: most candidates fail it
+            const Packed& p = cells.packed[k];
+            const double d2 = distance2(a, p, shift);
+            const double most = ra + p.r + tolerance;
+            if (d2 > most * most || d2 < kMinDistance * kMinDistance) continue;
+            const uint32_t j = cells.order[k];
+            if (a_listed && m.listed[j]) continue;
+            visit(j, p.r, d2, shift);
+        }
+    });
+}
+
+// Each pair is tested from its atom with the larger radius (on a tie, the
+// one the Space says), which looks far enough around itself for 2 r +
+// tolerance.  So the cells can fit the common small atoms while a rare large
+// one (an ion, a metal) looks farther, instead of making every cell larger.
+// An atom keeps at most its kMostBondsPerAtom nearest of the pairs it tests,
+// so that the pairs stay linear in the atoms however densely they are packed.
+template <class Space, class Cells, class Reach>
+void find_pairs(const Space& space, const Atoms& m, double tolerance, const Cells& cells, std::size_t begin,
+                std::size_t end, const Reach& reach, Found<typename Space::Pair>& found, std::vector<Rank>& ranks) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const double ra = m.radius[i];
+        const uint32_t self = static_cast<uint32_t>(i);
+        const std::size_t mark = found.pairs.size();
+        bonded_near(m, tolerance, cells, i, reach(i), [&](uint32_t j, double rj, double, const auto& shift) {
+            if (rj > ra || (rj == ra && !Space::after(j, shift, self))) return;
+            found.pairs.push_back(Space::pair(self, j, shift));
+        });
+        const std::size_t got = found.pairs.size() - mark;
+        found.count += got;
+        if (got <= kMostBondsPerAtom) continue;
+        found.cut = true;
+        ranks.clear();
+        for (std::size_t k = mark; k < found.pairs.size(); ++k) ranks.push_back(space.rank(self, found.pairs[k]));
+        std::nth_element(ranks.begin(), ranks.begin() + kMostBondsPerAtom, ranks.end());
+        found.pairs.resize(mark);
+        for (std::size_t k = 0; k < kMostBondsPerAtom; ++k) found.pairs.push_back(space.pair_of(self, ranks[k]));
+    }
+}
+
+// The atoms in `threads` runs of consecutive indices, one thread each; the
+// pairs are sorted afterwards, so the result is the same for any count.
+template <class Space, class Cells, class Reach>
+Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, double tolerance, const Cells& cells,
+                                           const Reach& reach, unsigned threads) {
+    using Pair = typename Space::Pair;
+    const std::size_t n = m.at.size();
+    const std::size_t runs = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 4096, 1));
+    std::vector<Found<Pair>> found(runs);
+    auto run = [&](unsigned r) {
+        std::vector<Rank> ranks;
+        found[r].pairs.reserve((n / runs) * 5 / 4);
+        find_pairs(space, m, tolerance, cells, n * r / runs, n * (r + 1) / runs, reach, found[r], ranks);
+        std::sort(found[r].pairs.begin(), found[r].pairs.end(), Space::less);
+    };
+    in_parts(static_cast<unsigned>(runs), run);
+    Found<Pair> all;
+    for (const auto& f : found) {
+        all.count += f.count;
+        all.cut = all.cut || f.cut;
+    }
+    if (runs == 1) {
+        all.pairs = std::move(found[0].pairs);
+        return all;
+    }
+    std::size_t total = 0;
+    for (const auto& f : found) total += f.pairs.size();
+    all.pairs.reserve(total);
+    std::vector<std::size_t> ends;
+    for (auto& f : found) {
+        all.pairs.insert(all.pairs.end(), f.pairs.begin(), f.pairs.end());
+        ends.push_back(all.pairs.size());
+        f.pairs = {};
+    }
+    // merge neighbouring sorted runs pairwise until one is left
+    std::vector<Pair>& b = all.pairs;
+    for (std::size_t width = 1; width < runs; width *= 2)
+        for (std::size_t r = 0; r + width < runs; r += 2 * width) {
+            const std::size_t first = r == 0 ? 0 : ends[r - 1];
+            const std::size_t middle = ends[r + width - 1], last = ends[std::min(r + 2 * width, runs) - 1];
+            std::inplace_merge(b.begin() + first, b.begin() + middle, b.begin() + last, Space::less);
+        }
+    return all;
+}
+
+// Whether some atom has more than kMostBondsPerAtom of the pairs.
+template <class Pair>
+bool any_crowded(const std::vector<Pair>& pairs, std::size_t n) {
+    std::vector<uint8_t> degree(n, 0);
+    for (const Pair& b : pairs)
+        for (uint32_t i : {b.a, b.b})
+            if (++degree[i] > kMostBondsPerAtom) return true;
+    return false;
+}
+
+// Where an atom's own bound lies: the rank of its kMostBondsPerAtom-th
+// nearest bonded neighbour among all it has (found from either end, looking
+// `reach_all` around it), or none when it has no more than that many.
+// A pair is kept when each of its atoms ranks within the other's bound.
+template <class Space, class Cells, class Reach>
+void keep_nearest(const Space& space, const Atoms& m, double tolerance, const Cells& cells, const Reach& reach_all,
+                  unsigned threads, std::vector<typename Space::Pair>& pairs) {
+    const std::size_t n = m.at.size();
+    const Rank none{INFINITY, UINT32_MAX, {INT32_MAX, INT32_MAX, INT32_MAX}};
+    std::vector<Rank> bound(n, none);
+    const unsigned parts =
+        static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 1024, 1)));
+    in_parts(parts, [&](unsigned t) {
+        std::vector<Rank> ranks;
+        for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {
+            ranks.clear();
+            bonded_near(m, tolerance, cells, i, reach_all(i), [&](uint32_t j, double, double d2, const auto& shift) {
+                ranks.push_back(Space::rank_at(d2, j, shift));
+            });
+            if (ranks.size() <= kMostBondsPerAtom) continue;
+            std::nth_element(ranks.begin(), ranks.begin() + (kMostBondsPerAtom - 1), ranks.end());
+            bound[i] = ranks[kMostBondsPerAtom - 1];
+        }
+    });
+    auto within = [&](const typename Space::Pair& b) {
+        return space.rank(b.a, b) <= bound[b.a] && space.rank_back(b) <= bound[b.b];
+    };
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [&](const auto& b) { return !within(b); }), pairs.end());
+}
+
+// The pairs on the grid `cells`; returns how many pairs within bonding
+// distance were left out by the bound on an atom's bonds.
+template <class Space, class Cells, class Reach, class ReachAll>
+std::size_t pairs_on(const Space& space, const Atoms& m, double tolerance, const Cells& cells, const Reach& reach,
+                     const ReachAll& reach_all, unsigned threads, std::vector<typename Space::Pair>& out) {
+    auto found = find_all_pairs(space, m, tolerance, cells, reach, threads);
+    out = std::move(found.pairs);
+    if (!found.cut && !any_crowded(out, m.at.size())) return 0;
+    keep_nearest(space, m, tolerance, cells, reach_all, threads, out);
+    return found.count - out.size();
+}
+
+}  // namespace vexil::molecule::search
