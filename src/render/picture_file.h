@@ -3,11 +3,17 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "image/row_writer.h"
 #include "output/output_file.h"
 
 namespace vexil::render {
+
+// The picture format a file name asks for by its extension (.png, .tga,
+// .ppm in any letter case); "-" is PNG.
+std::optional<image::Format> picture_format(const std::string& path);
 
 class PictureFile {
   public:
