@@ -62,13 +62,9 @@ void fail(std::FILE* err, int status, const std::string& message) {
 class Input {
   public:
     Input(const Options& o, unsigned threads, std::FILE* err) : o_(o), err_(err) {
-        std::optional<molecule::Format> format =
-            o.format.empty() ? molecule::format_from_name(o.input) : molecule::format_from_word(o.format);
-        if (!format) {
-            if (o.format.empty())
-                fail(err, 2, "cannot tell the format of '" + o.input + "' from its name; give --format");
-            fail(err, 2, "--format: unknown format '" + o.format + "'");
-        }
+        std::string problem;
+        const std::optional<molecule::Format> format = input_format(o, problem);
+        if (!format) fail(err, 2, problem);
         format_ = *format;
         read_.no_hydrogens = o.no_hydrogens;
         read_.no_water = o.no_water;
