@@ -203,6 +203,13 @@ PYBIND11_MODULE(_core, m) {
             },
             py::arg("path"), "Writes the picture as vexil render does: .png, .tga or .ppm by the extension")
         .def("_repr_png_", &png_bytes)
+        .def(
+            "to_pil",
+            [](const py::object& self) {
+                const auto numpy = py::module_::import("numpy");
+                return py::module_::import("PIL.Image").attr("fromarray")(numpy.attr("asarray")(self));
+            },
+            "The picture as a Pillow image (Pillow needed)")
         .def("__repr__", [](const Image& i) {
             return "<vexil.Image " + std::to_string(i.picture.shape.width) + " x " +
                    std::to_string(i.picture.shape.height) + (i.picture.shape.alpha ? " RGBA, " : " RGB, ") +

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "molecule/bonds.h"
 #include "molecule/read.h"
 #include "render/bands.h"
@@ -39,6 +41,9 @@ class MemoryWriter final : public image::RowWriter {
 struct InputFile {
     explicit InputFile(const Options& o) {
         if (o.input == "-") throw RenderError("standard input is not read here: give a file");
+        struct stat st;
+        if (::stat(o.input.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            throw RenderError("cannot read " + o.input + ": " + std::strerror(EISDIR), EISDIR);
         std::string problem;
         const auto known = input_format(o, problem);
         if (!known) throw RenderError(problem);
