@@ -7,8 +7,6 @@
 #include <pybind11/stl.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,7 +27,6 @@ using render::Options;
 
 struct Image {
     MemoryPicture picture;
-    int threads = 1;  // for encoding, as the picture was traced
 };
 
 molecule::ReadOptions read_options(const Options& o) {
@@ -84,7 +81,6 @@ molecule::Molecule molecule_from_spec(py::handle spec, const Options& o) {
 
 Image traced(const Options& o, molecule::Molecule m) {
     Image image;
-    image.threads = render::render_threads(o);
     image.picture = run_released(
         [&](const std::atomic<bool>& cancel) { return render::render_molecule(o, std::move(m), cancel); });
     return image;
@@ -126,34 +122,16 @@ std::vector<std::string> render_frames(const std::vector<std::string>& words, py
     };
     render::survey_frames(o, false, pass, check, s);
     if (s.selected == 0) throw render::RenderError("no frames to draw");
-    const int threads = render::render_threads(o);
     std::vector<std::string> written;
     pass([&](long frame, molecule::Molecule& m) {
         const std::string name = names.name(frame);
         run_released([&](const std::atomic<bool>& cancel) {
-            render::save_picture(render::render_frame(o, s, std::move(m), cancel), name, threads);
+            render::save_picture(render::render_frame(o, s, std::move(m), cancel), name);
             return 0;
         });
         written.push_back(name);
     });
     return written;
-}
-
-py::bytes png_bytes(const Image& image) {
-    char* data = nullptr;
-    size_t size = 0;
-    std::FILE* memory = open_memstream(&data, &size);
-    if (!memory) throw std::bad_alloc();
-    bool ok;
-    {
-        py::gil_scoped_release release;
-        ok = render::write_picture(image.picture, image::Format::png, memory, image.threads);
-    }
-    ok = std::fclose(memory) == 0 && ok;
-    py::bytes bytes = ok ? py::bytes(data, size) : py::bytes();
-    std::free(data);
-    if (!ok) throw std::bad_alloc();  // a memory stream fails only for want of memory
-    return bytes;
 }
 
 void translate(std::exception_ptr p) {
@@ -199,10 +177,10 @@ PYBIND11_MODULE(_core, m) {
             [](const Image& image, const py::object& path) {
                 const auto name = py::module_::import("os").attr("fsdecode")(path).cast<std::string>();
                 py::gil_scoped_release release;
-                vexil::render::save_picture(image.picture, name, image.threads);
+                vexil::render::save_picture(image.picture, name);
             },
             py::arg("path"), "Writes the picture as vexil render does: .png, .tga or .ppm by the extension")
-        .def("_repr_png_", &png_bytes)
+        .def("_repr_png_", [](const Image& i) { return py::bytes(i.picture.png); })
         .def(
             "to_pil",
             [](const py::object& self) {

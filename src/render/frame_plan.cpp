@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "render/bvh.h"
@@ -127,10 +128,14 @@ PreparedFrame prepare_frame(const Options& o, const Survey& survey, molecule::Mo
     return f;
 }
 
-bool trace_frame(const PreparedFrame& f, int threads, image::RowWriter& writer, const ProgressFunction& progress) {
+bool trace_frame(const PreparedFrame& f, int threads, image::RowWriter& writer, const ProgressFunction& progress,
+                 uint8_t* keep) {
     return render_bands(
         f.height, f.row_bytes, threads,
-        [&](int first, int last, uint8_t* rows) { render_rows(f.scene, f.bvh, f.view, f.settings, first, last, rows); },
+        [&](int first, int last, uint8_t* rows) {
+            render_rows(f.scene, f.bvh, f.view, f.settings, first, last, rows);
+            if (keep) std::memcpy(keep + first * f.row_bytes, rows, (last - first) * f.row_bytes);
+        },
         writer, progress);
 }
 

@@ -69,7 +69,9 @@ struct PreparedFrame {
 PreparedFrame prepare_frame(const Options& o, const Survey& s, molecule::Molecule& m, bool alpha, int threads);
 
 // Traces the frame, its rows handed to `writer` in order; false as soon as
-// a write fails (the rows after it are not traced).
-bool trace_frame(const PreparedFrame& f, int threads, image::RowWriter& writer, const ProgressFunction& progress);
+// a write fails (the rows after it are not traced).  With `keep`, each band
+// is also copied there, at its place in a buffer of the whole picture.
+bool trace_frame(const PreparedFrame& f, int threads, image::RowWriter& writer, const ProgressFunction& progress,
+                 uint8_t* keep = nullptr);
 
 }  // namespace vexil::render

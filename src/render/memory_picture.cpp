@@ -10,31 +10,54 @@
 
 #include "molecule/bonds.h"
 #include "molecule/read.h"
-#include "render/bands.h"
 #include "render/picture_file.h"
 
 namespace vexil::render {
 
 namespace {
 
-// Keeps the rows in order in the picture's buffer; refuses them, which
-// stops the trace at the next band, once the cancel flag is set.
-class MemoryWriter final : public image::RowWriter {
+// Hands the rows on to `out` until the cancel flag is set, then refuses
+// them, which stops the trace at the next band.
+class CancellableWriter final : public image::RowWriter {
   public:
-    MemoryWriter(uint8_t* out, size_t row_bytes, const std::atomic<bool>& cancel)
-        : out_(out), row_bytes_(row_bytes), cancel_(cancel) {}
-    bool write_row(const uint8_t* row) override {
-        if (cancel_.load(std::memory_order_relaxed)) return false;
-        std::memcpy(out_, row, row_bytes_);
-        out_ += row_bytes_;
-        return true;
+    CancellableWriter(image::RowWriter& out, const std::atomic<bool>& cancel) : out_(out), cancel_(cancel) {}
+    bool write_row(const uint8_t* row) override { return !cancelled() && out_.write_row(row); }
+    bool finish() override { return out_.finish(); }
+    bool encodes_bands() const override { return out_.encodes_bands(); }
+    image::EncodedBand encode_band(const uint8_t* rows, int count, bool last) const override {
+        return out_.encode_band(rows, count, last);
     }
-    bool finish() override { return true; }
+    bool write_band(const image::EncodedBand& band) override { return !cancelled() && out_.write_band(band); }
 
   private:
-    uint8_t* out_;
-    size_t row_bytes_;
+    bool cancelled() const { return cancel_.load(std::memory_order_relaxed); }
+    image::RowWriter& out_;
     const std::atomic<bool>& cancel_;
+};
+
+// A file in memory, its bytes taken when it is closed.
+class MemoryFile {
+  public:
+    MemoryFile() : file_(open_memstream(&data_, &size_)) {
+        if (!file_) throw std::bad_alloc();
+    }
+    ~MemoryFile() {
+        if (file_) std::fclose(file_);
+        std::free(data_);
+    }
+    std::FILE* stream() const { return file_; }
+    // False when a write failed, which in memory means memory ran out.
+    bool close(std::string& bytes) {
+        const bool ok = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (ok) bytes.assign(data_, size_);
+        return ok;
+    }
+
+  private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    std::FILE* file_;
 };
 
 // The input file opened as the command opens it, with a large buffer.
@@ -132,23 +155,24 @@ MemoryPicture render_frame(const Options& o, const Survey& s, molecule::Molecule
     const PreparedFrame frame = prepare_frame(o, s, m, p.shape.alpha, threads);
     if (cancel.load()) throw Cancelled{};
     p.pixels.resize(frame.row_bytes * static_cast<size_t>(frame.height));
-    MemoryWriter writer(p.pixels.data(), frame.row_bytes, cancel);
-    if (!trace_frame(frame, threads, writer, nullptr)) throw Cancelled{};
+    MemoryFile file;
+    auto png = image::make_row_writer(image::Format::png, file.stream(), p.shape);
+    CancellableWriter writer(*png, cancel);
+    bool ok = trace_frame(frame, threads, writer, nullptr, p.pixels.data());
+    ok = png->finish() && ok;
+    png.reset();
+    if (cancel.load()) throw Cancelled{};
+    if (!file.close(p.png) || !ok) throw std::bad_alloc();
     return p;
 }
 
-bool write_picture(const MemoryPicture& p, image::Format format, std::FILE* out, int threads) {
+bool write_picture(const MemoryPicture& p, image::Format format, std::FILE* out) {
     check_format(p, format);
+    if (format == image::Format::png) return std::fwrite(p.png.data(), 1, p.png.size(), out) == p.png.size();
     auto writer = image::make_row_writer(format, out, p.shape);
     const size_t row_bytes = static_cast<size_t>(p.shape.width) * (p.shape.alpha ? 4 : 3);
-    // The same bands as a trace has, so that they are encoded alike.
-    const bool ok = render_bands(
-        p.shape.height, row_bytes, threads,
-        [&](int first, int last, uint8_t* rows) {
-            std::memcpy(rows, p.pixels.data() + static_cast<size_t>(first) * row_bytes,
-                        static_cast<size_t>(last - first) * row_bytes);
-        },
-        *writer, nullptr);
+    bool ok = true;
+    for (int y = 0; y < p.shape.height && ok; ++y) ok = writer->write_row(p.pixels.data() + y * row_bytes);
     return writer->finish() && ok;
 }
 
@@ -158,12 +182,12 @@ image::Format picture_format_of(const std::string& path) {
     return *format;
 }
 
-void save_picture(const MemoryPicture& p, const std::string& path, int threads) {
+void save_picture(const MemoryPicture& p, const std::string& path) {
     const image::Format format = picture_format_of(path);
     check_format(p, format);
     PictureFile file;
     if (!file.open(path)) cannot_write(path, file);
-    const bool ok = write_picture(p, format, file.stream(), threads);
+    const bool ok = write_picture(p, format, file.stream());
     if (!ok || !file.commit()) cannot_write(path, file);
 }
 

@@ -1,7 +1,9 @@
 // Pictures traced into memory for another front end (the Python module):
 // the command's options, survey, bonds and tracing, the rows kept instead of
 // streamed to a file, and written later by the command's picture writers,
-// so a saved picture has the bytes `vexil render` writes.
+// so a saved picture has the bytes `vexil render` writes.  The PNG is
+// encoded while the picture is traced, band by band on the tracing threads,
+// as the command encodes it.
 #pragma once
 
 #include <atomic>
@@ -18,10 +20,11 @@
 
 namespace vexil::render {
 
-// A picture held whole: rows top first, RGB or RGBA bytes.
+// A picture held whole: rows top first, RGB or RGBA bytes, and its PNG file.
 struct MemoryPicture {
     image::Shape shape;
     std::vector<uint8_t> pixels;
+    std::string png;
     uint64_t atoms = 0, bonds = 0;
 };
 
@@ -57,15 +60,15 @@ MemoryPicture render_molecule(const Options& o, molecule::Molecule m, const std:
 // bonds found, then traced.  Throws Cancelled once `cancel` is set.
 MemoryPicture render_frame(const Options& o, const Survey& s, molecule::Molecule m, const std::atomic<bool>& cancel);
 
-// The picture in `format` on `out`, encoded as the command encodes it;
-// false when a write fails.  A PPM keeps no alpha: RenderError then.
-bool write_picture(const MemoryPicture& p, image::Format format, std::FILE* out, int threads);
+// The picture in `format` on `out`, as the command writes it; false when a
+// write fails.  A PPM keeps no alpha: RenderError then.
+bool write_picture(const MemoryPicture& p, image::Format format, std::FILE* out);
 
 // The picture format of a file name's extension.
 image::Format picture_format_of(const std::string& path);
 
 // Writes the picture to `path` in the format of its extension through the
 // safe output file.
-void save_picture(const MemoryPicture& p, const std::string& path, int threads);
+void save_picture(const MemoryPicture& p, const std::string& path);
 
 }  // namespace vexil::render
