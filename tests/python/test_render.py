@@ -23,6 +23,8 @@ SAME_AS_COMMAND = [
     (CAFFEINE, "ppm", dict(ortho=True, background="#1e2430", zoom=1.3, fov=30)),
     (CAFFEINE, "png", dict(dpi=300, width_cm=3, orient=True)),
     (CAFFEINE, "png", dict(style="spacefill", ao=4, outline=1, fog=0.5, size=(120, 90))),
+    (CAFFEINE, "png", dict(background=(0.1, 0.2, 0.3), outline=2, outline_color="red", light_size=0.5,
+                           shadows=True)),
     (CAFFEINE, "png", dict(soft_shadows=2, atom_scale=0.3, bond_radius=0.1, bond_tolerance=0.3, threads=3)),
     (PEPTIDE, "png", dict(frame=1, no_water=True, no_hydrogens=True, style="sticks")),
 ]
