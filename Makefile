@@ -43,6 +43,7 @@ bench:
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/vexil_bench
 	$(BUILD)-bench/bench/vexil_render_bench
+	$(BUILD)-bench/bench/vexil_reading_bench
 	PYTHONPATH=$(BUILD)-bench/python $(PYTHON) bench/python_bench.py $(BUILD)-bench/vexil
 
 clean:

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "render/command.h"
+#include "render/cli/command.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/commandline.h"
-#include "driver/console.h"
-#include "driver/row_pipeline.h"
-#include "driver/run.h"
+#include "classic/driver/commandline.h"
+#include "classic/driver/console.h"
+#include "classic/driver/row_pipeline.h"
+#include "classic/driver/run.h"
+#include "classic/scene/scene.h"
+#include "classic/trace/prepared.h"
+#include "classic/trace/trace.h"
 #include "image/targa.h"
-#include "scene/scene.h"
-#include "trace/prepared.h"
-#include "trace/trace.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Renders the README's pictures into docs/.  Needs build/vexil and
-# build/src/import/vexil-import (make build), Open Babel (Debian package
+# build/vexil-import (make build), Open Babel (Debian package
 # openbabel) and ImageMagick (imagemagick).  Run from anywhere.
 #
 # Caffeine keeps its hydrogens and the usual 1.6 Å bond threshold.  The
@@ -21,9 +21,9 @@ obabel -:"CN1C=NC2=C1C(=O)N(C(=O)N2C)C caffeine" --gen3d -oxyz -O caffeine.xyz
 obabel -:"N[C@@H](CCC(=O)N[C@@H](CS)C(=O)NCC(=O)O)C(=O)O glutathione" --gen3d -opdb -O glutathione.pdb
 obabel -:"Nc1ncnc2c1ncn2[C@@H]1O[C@H](COP(=O)(O)OP(=O)(O)OP(=O)(O)O)[C@@H](O)[C@H]1O ATP" --gen3d -osdf -O atp.sdf
 
-"$bin/src/import/vexil-import" --center -o caffeine.coo caffeine.xyz
-"$bin/src/import/vexil-import" --center --no-hydrogens -o glutathione.coo glutathione.pdb
-"$bin/src/import/vexil-import" --center --no-hydrogens -o atp.coo atp.sdf
+"$bin/vexil-import" --center -o caffeine.coo caffeine.xyz
+"$bin/vexil-import" --center --no-hydrogens -o glutathione.coo glutathione.pdb
+"$bin/vexil-import" --center --no-hydrogens -o atp.coo atp.sdf
 
 render() {  # name qzl angles...
     name=$1 qzl=$2

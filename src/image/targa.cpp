@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/to_int16.h"
+
 namespace vexil {
 
 namespace {

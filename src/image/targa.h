@@ -1,11 +1,13 @@
-// The uncompressed 24-bit Targa writer: an 18-byte header, then one pixel
-// after another as blue, green, red, bottom row first.
+// The uncompressed Targa writer: an 18-byte header, then one pixel after
+// another as blue, green, red (and alpha, in 32-bit pictures); the classic
+// picture is 24-bit and stored bottom row first, the modern one top row
+// first (put_top_first_header).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-#include "scene/types.h"
+#include "base/color.h"
 
 namespace vexil {
 
@@ -17,7 +19,8 @@ struct Bgr {
 };
 
 // One colour channel as a byte: x 255, truncated, capped at 255; below 0 or
-// not a number gives 0.
+// not a number gives 0.  The classic pictures are made with this truncation;
+// the modern ones round (render/pipeline/picture.cpp).
 inline uint8_t channel_byte(double c) {
     double v = c * 255;
     if (!(v > 0.0)) return 0;

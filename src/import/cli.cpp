@@ -7,11 +7,12 @@
 #include <set>
 #include <string_view>
 
+#include "base/output_file.h"
+#include "classic/scene/elements.h"
+#include "classic/scene/types.h"
 #include "import/import.h"
 #include "molecule/elements.h"
 #include "molecule/read.h"
-#include "output/output_file.h"
-#include "scene/elements.h"
 
 namespace vexil::import {
 
@@ -22,8 +23,6 @@ using molecule::InputError;
 
 // The formats the importer reads: not its own coordinate file.
 std::optional<Format> import_format(std::optional<Format> f) { return f == Format::coo ? std::nullopt : f; }
-
-constexpr int kRendererAtoms = 200;
 
 const char kUsage[] =
     "usage: vexil-import [options] FILE\n"
@@ -103,7 +102,8 @@ Args parse(int argc, char** argv) {
     return a;
 }
 
-// Atoms of elements the renderer has no radius for are drawn as nothing.
+// Atoms of elements the classic command has no radius for are drawn as
+// nothing; its element table and atom limit are what a coordinate file is for.
 void note_invisible(const std::vector<Atom>& atoms, const std::string& name, std::FILE* err) {
     std::set<int> others;
     for (const Atom& a : atoms) {
@@ -167,9 +167,9 @@ int run_import(int argc, char** argv, std::FILE* out, std::FILE* err) {
         return 1;
     }
     if (atoms.empty()) std::fprintf(err, "vexil-import: warning: %s: no atoms to write\n", name.c_str());
-    if (atoms.size() > kRendererAtoms)
+    if (atoms.size() > static_cast<std::size_t>(kMaxAtoms))
         std::fprintf(err, "vexil-import: warning: %s: %zu atoms written; vexil draws only the first %d\n",
-                     name.c_str(), atoms.size(), kRendererAtoms);
+                     name.c_str(), atoms.size(), kMaxAtoms);
     note_invisible(atoms, name, err);
 
     const std::string text = coordinate_text(atoms);

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/formatted_input.h"
 #include "import/import.h"
 #include "molecule/read.h"
-#include "scene/formatted_input.h"
 
 namespace vexil::import {
 

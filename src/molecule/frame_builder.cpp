@@ -13,7 +13,9 @@ FrameBuilder::FrameBuilder(Molecule* out, const ReadOptions& options)
 }
 
 void FrameBuilder::expect(long count) {
-    constexpr long kMostReserved = long(1) << 24;
+    // The count is only what the file claims: room for more atoms than this
+    // is made as they are read.
+    constexpr long kMostReserved = long(1) << 14;
     if (out_ && count > 0) out_->atoms.reserve(static_cast<std::size_t>(std::min(count, kMostReserved)));
 }
 
@@ -47,7 +49,7 @@ void FrameBuilder::atoms(std::vector<Atom>&& atoms) {
 }
 
 uint32_t FrameBuilder::kept(std::size_t file_index) const {
-    if (!out_) return kDropped;
+    if (!out_ || file_index >= file_atoms_) return kDropped;
     return kept_.empty() ? static_cast<uint32_t>(file_index) : kept_[file_index];
 }
 
@@ -58,7 +60,8 @@ void FrameBuilder::bond(uint32_t a, uint32_t b) {
 
 void FrameBuilder::listed(uint32_t a) {
     if (!out_ || a == kDropped) return;
-    if (out_->bonds_listed.empty()) out_->bonds_listed.assign(out_->atoms.size(), false);
+    // Sized from the atoms read so far, and grown as more are read.
+    if (out_->bonds_listed.size() <= a) out_->bonds_listed.resize(out_->atoms.size(), false);
     out_->bonds_listed[a] = true;
 }
 

@@ -19,7 +19,7 @@ class FrameBuilder {
     FrameBuilder(Molecule* out, const ReadOptions& options);
 
     // The file announces `count` atoms: room is made for them at once, up to
-    // a bound, so that a false count costs nothing.
+    // a small bound, so that a false count costs nothing.
     void expect(long count);
     // The next atom of the file; `water` when its residue is a water.  Returns
     // its index in the frame, or kDropped when the options leave it out.
@@ -27,11 +27,12 @@ class FrameBuilder {
     // The next atoms of the file, in file order, none of them water; the
     // vector is used up.
     void atoms(std::vector<Atom>&& atoms);
-    // The frame index of the file's atom `i` (0-based, in file order).
+    // The frame index of the file's atom `i` (0-based, in file order);
+    // kDropped for an atom not read.
     uint32_t kept(std::size_t file_index) const;
     // A bond between two atoms by frame index; ignored when either is dropped.
     void bond(uint32_t a, uint32_t b);
-    // The file lists every bond of atom `a` (frame index).
+    // The file lists every bond of atom `a` (frame index, of an atom read).
     void listed(uint32_t a);
     void all_listed();
     // Sorts the bonds and removes duplicates.

@@ -2,6 +2,7 @@
 // frames (models, molecules) so that memory does not grow with their count.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -34,6 +35,13 @@ class InputError : public std::runtime_error {
     std::string reason_;
 };
 
+// Work a reader did, counted for the tests and the benchmark that hold it to
+// its bounds.
+struct ReadWork {
+    uint64_t serials_indexed = 0;  // atoms put into a look-up by serial number
+    uint64_t serial_lookups = 0;   // look-ups by serial number
+};
+
 // Atoms left out while reading; the file's bonds are renumbered past them.
 struct ReadOptions {
     bool no_hydrogens = false;
@@ -41,6 +49,7 @@ struct ReadOptions {
     // Threads that take the lines of a large XYZ frame apart (0: one per
     // core); the frame and any error are the same for every count.
     unsigned threads = 1;
+    ReadWork* work = nullptr;  // counted into when given
 };
 
 // The frames of one input, in order: XYZ frames, PDB models (a file without

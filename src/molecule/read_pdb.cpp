@@ -73,7 +73,7 @@ class PdbSource : public FrameSource {
     bool next(Molecule* out, const ReadOptions& options) override {
         FrameBuilder frame(out, options);
         serials_.clear();
-        by_serial_.clear();
+        conect_.clear();
         first_location_.clear();
         bool any_atom = false, model_ended = false, own_conect = false;
         std::string& line = line_;
@@ -98,11 +98,9 @@ class PdbSource : public FrameSource {
                 continue;
             }
             if (record == "CONECT") {
-                if (out) {
-                    conect_.clear();
-                    parse_conect(line, lines_.number(), conect_);
-                    apply(conect_, frame);
-                }
+                // Applied when the frame's atoms are all read, so that a
+                // record names any atom of the frame.
+                if (out) parse_conect(line, lines_.number(), conect_);
                 own_conect = true;
                 continue;
             }
@@ -118,7 +116,7 @@ class PdbSource : public FrameSource {
             if (frames_ == 0) throw InputError(lines_.name(), 0, "no ATOM or HETATM records");
             return false;
         }
-        if (out && !own_conect) apply(trailing_, frame);
+        if (out) apply(own_conect ? conect_ : trailing_, frame, options.work);
         frame.finish();
         ++frames_;
         return true;
@@ -151,16 +149,20 @@ class PdbSource : public FrameSource {
         uint32_t index = frame.atom(number, x, y, z, water);
         if (index == FrameBuilder::kDropped) return;
         serials_.push_back(serial_number(columns(line, 7, 11)).value_or(kNoSerial));
-        by_serial_.clear();  // the look-up is rebuilt when a CONECT record needs it
     }
 
-    uint32_t find(int32_t serial) {
-        if (by_serial_.empty()) {
-            by_serial_.reserve(serials_.size());
-            for (std::size_t i = 0; i < serials_.size(); ++i)
-                if (serials_[i] != kNoSerial) by_serial_.push_back({serials_[i], static_cast<uint32_t>(i)});
-            std::sort(by_serial_.begin(), by_serial_.end());
-        }
+    // The kept atoms by serial number, sorted once for the frame; an atom
+    // whose serial another has before it is found as that one.
+    void index_serials(ReadWork* work) {
+        by_serial_.clear();
+        by_serial_.reserve(serials_.size());
+        for (std::size_t i = 0; i < serials_.size(); ++i)
+            if (serials_[i] != kNoSerial) by_serial_.push_back({serials_[i], static_cast<uint32_t>(i)});
+        std::sort(by_serial_.begin(), by_serial_.end());
+        if (work) work->serials_indexed += by_serial_.size();
+    }
+
+    uint32_t find(int32_t serial) const {
         auto it = std::lower_bound(by_serial_.begin(), by_serial_.end(), std::pair<int32_t, uint32_t>{serial, 0});
         return it != by_serial_.end() && it->first == serial ? it->second : FrameBuilder::kDropped;
     }
@@ -189,17 +191,23 @@ class PdbSource : public FrameSource {
 
     // Atoms the frame does not keep (another alternate location, a water or
     // hydrogen left out) are passed over.
-    void apply(const Pairs& pairs, FrameBuilder& frame) {
+    void apply(const Pairs& pairs, FrameBuilder& frame, ReadWork* work) {
+        if (pairs.empty()) return;
+        index_serials(work);
+        uint64_t lookups = 0;
         for (auto [from, to] : pairs) {
+            ++lookups;
             uint32_t a = find(from);
             if (a == FrameBuilder::kDropped) continue;
             frame.listed(a);
             if (to == kNoSerial) continue;
+            ++lookups;
             uint32_t b = find(to);
             if (b == FrameBuilder::kDropped) continue;
             frame.listed(b);
             frame.bond(a, b);
         }
+        if (work) work->serial_lookups += lookups;
     }
 
     // An ensemble lists its CONECT records once, after the last model, for

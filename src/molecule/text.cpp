@@ -62,7 +62,13 @@ void split_words(std::string_view line, std::vector<std::string_view>& out) {
     }
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string quoted(std::string_view s) {
+    if (s.size() <= kQuotedMost) return "'" + std::string(s) + "'";
+    // A long line is cut where a character starts, not inside one.
+    std::size_t cut = kQuotedMost;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    return "'" + std::string(s.substr(0, cut)) + "...' (" + std::to_string(s.size()) + " bytes)";
+}
 
 std::string lowercase(std::string_view s) {
     std::string out;
@@ -85,6 +91,8 @@ bool Lines::next(std::string& line) {
         return false;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A byte order mark some editors put before UTF-8 text is no part of it.
+    if (number_ == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     return true;
 }
 

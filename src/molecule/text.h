@@ -19,6 +19,9 @@ std::optional<double> to_double(std::string_view text);
 std::optional<long> to_long(std::string_view text);
 // The blank-separated words of a line, into `out` (cleared first).
 void split_words(std::string_view line, std::vector<std::string_view>& out);
+// A field or line as a message quotes it: in quotes, cut to its first
+// kQuotedMost bytes (then followed by its length).
+inline constexpr std::size_t kQuotedMost = 80;
 std::string quoted(std::string_view s);
 std::string lowercase(std::string_view s);
 
@@ -30,7 +33,7 @@ struct Place {
 };
 
 // Reads a text stream line by line, counting lines, dropping a carriage
-// return before the line end.
+// return before the line end and a UTF-8 byte order mark before the first.
 class Lines {
   public:
     Lines(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}

@@ -13,8 +13,8 @@
 #include "molecule/read.h"
 #include "python/arrays.h"
 #include "python/released.h"
-#include "render/frames.h"
-#include "render/memory_picture.h"
+#include "render/cli/frames.h"
+#include "render/cli/memory_picture.h"
 
 namespace py = pybind11;
 

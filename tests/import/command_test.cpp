@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/formatted_input.h"
 #include "import/cli.h"
-#include "scene/formatted_input.h"
 
 namespace fs = std::filesystem;
 
@@ -119,7 +119,7 @@ TEST_F(ImportCommand, BadInputLeavesNoOutputFileAndKeepsAnOldOne) {
     fs::path fresh = dir_ / "fresh.coo";
     Result r = import({bad.string(), "-o", fresh.string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "vexil-import: " + bad.string() + ":5: file ends before atom 3 of 3\n");
+    EXPECT_EQ(r.err, "vexil-import: " + bad.string() + ":5: frame 0 claims 3 atoms; the file ends after 2\n");
     EXPECT_FALSE(fs::exists(fresh));
 
     fs::path old = dir_ / "old.coo";
@@ -150,7 +150,9 @@ TEST_F(ImportCommand, LargeMoleculeIsWrittenWholeWithAWarning) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 250);
     EXPECT_NE(r.err.find("250 atoms written; vexil draws only the first 200"), std::string::npos) << r.err;
 
-    write_file(in, "200" + text.substr(3));  // the lines after atom 200 are a later frame
+    // 200 atoms, then a later frame of 50
+    const std::size_t atom_201 = text.find("C " + std::to_string(1.5 * 200));
+    write_file(in, "200" + text.substr(3, atom_201 - 3) + "50\nthe rest\n" + text.substr(atom_201));
     Result exact = import({in.string()});
     EXPECT_EQ(exact.status, 0);
     EXPECT_EQ(exact.err, "");

@@ -113,7 +113,7 @@ TEST(Frames, ErrorInALaterFrameNamesIt) {
         long line;
         const char* message;
     } cases[] = {
-        {Format::xyz, "1\na\nC 0 0 0\n2\nb\nC 0 0 0\n", 7, "file ends before atom 2 of 2 in frame 1"},
+        {Format::xyz, "1\na\nC 0 0 0\n2\nb\nC 0 0 0\n", 7, "frame 1 claims 2 atoms; the file ends after 1"},
         {Format::mol, three_frames(Format::mol) + "cut\n\n\n  2  0  0  0  0  0  0  0  0  0999 V2000\n", 41,
          "file ends before atom 1 of 2 in frame 3"},
     };
@@ -208,7 +208,7 @@ TEST(Frames, LargeXyzFrameTheSameOnAnyNumberOfThreads) {
             ADD_FAILURE() << "truncated frame read";
         } catch (const InputError& e) {
             EXPECT_EQ(e.line(), 30000);
-            EXPECT_EQ(e.reason(), "file ends before atom 29998 of 50000");
+            EXPECT_EQ(e.reason(), "frame 0 claims 50000 atoms; the file ends after 29997");
         }
     }
 }

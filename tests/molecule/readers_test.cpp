@@ -166,7 +166,7 @@ TEST(BadInput, NamesFileLineAndReason) {
         {"xyz count not a number", Format::xyz, "three\nc\nC 0 0 0\n", 1, "number of atoms"},
         {"xyz negative count", Format::xyz, "-1\nc\n", 1, "number of atoms"},
         {"xyz no comment line", Format::xyz, "1\n", 2, "comment"},
-        {"xyz truncated", Format::xyz, "3\nc\nC 0 0 0\nO 1 0 0\n", 5, "atom 3 of 3"},
+        {"xyz truncated", Format::xyz, "3\nc\nC 0 0 0\nO 1 0 0\n", 5, "frame 0 claims 3 atoms; the file ends after 2"},
         {"xyz short line", Format::xyz, "2\nc\nC 0 0 0\nO 1 0\n", 4, "expected an element and x y z"},
         {"xyz blank atom line", Format::xyz, "2\nc\nC 0 0 0\n\nO 1 0 0\n", 4, "expected an element"},
         {"xyz unknown symbol", Format::xyz, "1\nc\nXx 0 0 0\n", 3, "unknown element 'Xx'"},

@@ -1,0 +1,46 @@
+// Rays of the modern front end: the closest primitive through the BVH, and
+// the surface where a ray meets it.
+#pragma once
+
+#include <cstdint>
+
+#include "render/accel/bvh.h"
+#include "render/scene/scene.h"
+
+namespace vexil::render {
+
+struct Ray {
+    Vec o, d;
+};
+
+struct Hit {
+    double t = -1.0;
+    uint32_t prim = 0;
+};
+
+// The nearest primitive the ray meets in front of its origin; among equally
+// near ones the lowest numbered, so the answer does not depend on the tree.
+bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit);
+
+// Up to kPacket rays at once, neighbours in the picture for speed: found[r]
+// and hits[r] as closest_hit gives them for rays[r].  guesses[r], when
+// given, is a primitive rays[r] likely meets (a neighbour's hit), tried
+// first to cut the search short, or kNoGuess; the answers stay the same.
+inline constexpr int kPacket = 4;
+inline constexpr uint32_t kNoGuess = UINT32_MAX;
+void closest_hits(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hit* hits, bool* found,
+                  const uint32_t* guesses = nullptr);
+
+// Whether the ray meets any primitive at 0 < t < limit (INFINITY: anywhere
+// in front of its origin); stops at the first one found.
+bool any_hit(const Scene& s, const Bvh& bvh, const Ray& ray, double limit);
+
+// Where the ray meets the primitive: the point, the unit normal facing out
+// of the shape, and the colour of the shape there.
+struct Surface {
+    Vec p, normal;
+    Color base;
+};
+Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit);
+
+}  // namespace vexil::render

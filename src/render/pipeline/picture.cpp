@@ -1,0 +1,168 @@
+#include "render/pipeline/picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "render/shade/outline.h"
+
+namespace vexil::render {
+
+namespace {
+
+inline uint8_t to_byte(double c) {
+    if (!(c > 0.0)) return 0;
+    if (c >= 1.0) return 255;
+    return static_cast<uint8_t>(static_cast<int>(c * 255.0 + 0.5));
+}
+
+struct Sample {
+    Color c;
+    double depth = 0.0;  // along the ray, for the outline
+    bool hit = false;
+};
+
+// The samples of sample row `row` (pixel row row / aa), left to right;
+// colours only when `colour`, else just whether and how far a ray met.
+void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p,
+                      const EffectPatterns& patterns, int row, bool colour, Sample* out) {
+    const int n = p.aa;
+    const int y = row / n, j = row % n;
+    // Orthographic rays start just before the front atom: their depth is
+    // counted from an eye as far as a perspective view of the molecule
+    // stands, so the outline's relative depth jump means the same.
+    const double depth_base = view.ortho ? 3.0 * view.pixel * std::max(view.width, view.height) : 0.0;
+    // The row's samples kPacket at a time, neighbours sharing one search.
+    // Each ray first tries what the sample just before its packet met: on
+    // atoms a few samples wide, often what it meets itself.
+    const int samples = view.width * n;
+    uint32_t guesses[kPacket];
+    std::fill(guesses, guesses + kPacket, kNoGuess);
+    for (int k0 = 0; k0 < samples; k0 += kPacket) {
+        const int count = std::min(kPacket, samples - k0);
+        Ray rays[kPacket];
+        Hit hits[kPacket];
+        bool found[kPacket];
+        for (int r = 0; r < count; ++r) {
+            const int x = (k0 + r) / n, i = (k0 + r) % n;
+            rays[r] = view_ray(view, x + (i + 0.5) / n, y + (j + 0.5) / n);
+        }
+        closest_hits(s, bvh, rays, count, hits, found, guesses);
+        std::fill(guesses, guesses + kPacket, found[count - 1] ? hits[count - 1].prim : kNoGuess);
+        for (int r = 0; r < count; ++r) {
+            const int x = (k0 + r) / n, i = (k0 + r) % n;
+            Sample& out_sample = out[k0 + r];
+            out_sample = Sample{};
+            if (!found[r]) continue;
+            const Ray& ray = rays[r];
+            const Hit& hit = hits[r];
+            out_sample.hit = true;
+            out_sample.depth = depth_base + hit.t * std::sqrt(dot(ray.d, ray.d));
+            if (!colour) continue;
+            out_sample.c = p.effects.any()
+                               ? effect_color(s, bvh, p.lighting, p.effects, patterns, ray, hit, p.background,
+                                              static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                              static_cast<uint32_t>(j * n + i))
+                               : surface_color(s, p.lighting, ray, hit);
+        }
+    }
+}
+
+// One picture row from its aa rows of samples.
+void pixel_row(const PictureSettings& p, int width, const Sample* samples, uint8_t* out) {
+    const int n = p.aa;
+    const double count = static_cast<double>(n) * n;
+    const size_t stride = static_cast<size_t>(width) * n;
+    for (int x = 0; x < width; ++x) {
+        Color sum;
+        int hits = 0;
+        for (int j = 0; j < n; ++j) {
+            for (int i = 0; i < n; ++i) {
+                const Sample& c = samples[j * stride + x * n + i];
+                if (!c.hit) continue;
+                sum.r += c.c.r;
+                sum.g += c.c.g;
+                sum.b += c.c.b;
+                ++hits;
+            }
+        }
+        Color c;
+        if (p.transparent) {
+            // Straight (not premultiplied) alpha: the colour of what was met.
+            if (hits > 0) {
+                c = {sum.r / hits, sum.g / hits, sum.b / hits};
+            } else {
+                c = p.background;
+            }
+        } else {
+            const double miss = count - hits;
+            c = {(sum.r + miss * p.background.r) / count, (sum.g + miss * p.background.g) / count,
+                 (sum.b + miss * p.background.b) / count};
+        }
+        *out++ = to_byte(c.r);
+        *out++ = to_byte(c.g);
+        *out++ = to_byte(c.b);
+        if (p.transparent) *out++ = to_byte(hits / count);
+    }
+}
+
+}  // namespace
+
+Ray view_ray(const View& view, double px, double py) {
+    const double u = (px - view.width / 2.0) * view.pixel;
+    const double v = (view.height / 2.0 - py) * view.pixel;
+    if (view.ortho) return Ray{Vec{u, v, view.near_z}, Vec{0.0, 0.0, -1.0}};
+    return Ray{Vec{0.0, 0.0, view.eye_z}, Vec{u, v, -1.0}};
+}
+
+void render_rows(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int first, int last,
+                 uint8_t* out) {
+    const int n = p.aa;
+    const size_t stride = static_cast<size_t>(view.width) * n;
+    const size_t row_bytes = static_cast<size_t>(view.width) * (p.transparent ? 4 : 3);
+    const EffectPatterns patterns(p.effects);
+    // The samples of the rows being drawn (one row at a time without an
+    // outline; the whole band with one, as its lines come out late).
+    const int rows = p.outline > 0 ? last - first : 1;
+    std::vector<Sample> band(stride * n * rows);
+    if (p.outline == 0) {
+        for (int y = first; y < last; ++y) {
+            for (int j = 0; j < n; ++j)
+                trace_sample_row(s, bvh, view, p, patterns, y * n + j, true, band.data() + j * stride);
+            pixel_row(p, view.width, band.data(), out + (y - first) * row_bytes);
+        }
+        return;
+    }
+    // A sample's outline depends on the samples within the radius: the
+    // band's own, and as many rows of depths above and below it.
+    const int radius = p.outline * n;
+    const int top = std::max(0, first * n - radius), bottom = std::min(view.height * n, last * n + radius);
+    const int own_top = first * n, own_bottom = last * n;
+    shade::OutlineBands lines(static_cast<int>(stride), radius);
+    std::vector<Sample> halo(stride);
+    std::vector<double> depth(stride);
+    std::vector<int32_t> object(stride);
+    const Color ink = p.outline_color;
+    const auto sink = [&](long r, std::span<const uint8_t> on) {
+        const long row = top + r;
+        if (row < own_top || row >= own_bottom) return;
+        Sample* samples = band.data() + (row - own_top) * stride;
+        for (size_t k = 0; k < stride; ++k)
+            if (on[k]) samples[k].c = ink;
+    };
+    for (int row = top; row < bottom; ++row) {
+        const bool own = row >= own_top && row < own_bottom;
+        Sample* samples = own ? band.data() + (row - own_top) * stride : halo.data();
+        trace_sample_row(s, bvh, view, p, patterns, row, own, samples);
+        for (size_t k = 0; k < stride; ++k) {
+            depth[k] = samples[k].depth;
+            object[k] = samples[k].hit ? 0 : shade::kBackgroundObject;
+        }
+        lines.push(depth, object, sink);
+    }
+    lines.finish(sink);
+    for (int y = first; y < last; ++y)
+        pixel_row(p, view.width, band.data() + static_cast<size_t>(y - first) * n * stride, out + (y - first) * row_bytes);
+}
+
+}  // namespace vexil::render

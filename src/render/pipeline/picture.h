@@ -1,0 +1,39 @@
+// The pixel loop: samples per pixel, their average, and the bytes of a row.
+#pragma once
+
+#include <cstdint>
+
+#include "render/accel/bvh.h"
+#include "render/accel/tracer.h"
+#include "render/scene/camera.h"
+#include "render/scene/scene.h"
+#include "render/shade/shading.h"
+#include "render/shade/surface_effects.h"
+
+namespace vexil::render {
+
+struct PictureSettings {
+    int aa = 3;               // aa x aa samples per pixel
+    Color background{1.0, 1.0, 1.0};
+    bool transparent = false;  // rows get alpha: the share of samples that met an atom
+    Lighting lighting;
+    SurfaceEffects effects;
+    // Silhouettes this many pixels wide, found on the samples (the radius
+    // in samples is outline x aa), so their edges are smoothed as the
+    // atoms' are.  0: none.
+    int outline = 0;
+    Color outline_color{0.0, 0.0, 0.0};
+};
+
+// The ray through the point (px, py) of the picture, in pixels from its top
+// left corner.
+Ray view_ray(const View& view, double px, double py);
+
+// The bytes of picture rows first .. last - 1, one after the other: RGB, or
+// RGBA when transparent.  With an outline, the samples up to the outline's
+// width above and below the rows are traced too, so that each band of rows
+// is drawn on its own, the same as in a picture drawn whole.
+void render_rows(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int first, int last,
+                 uint8_t* out);
+
+}  // namespace vexil::render

@@ -1,0 +1,56 @@
+// What the tracer sees: atoms as balls in view space and each bond as two
+// half sticks, one from each atom to the bond's middle.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/color.h"
+#include "molecule/molecule.h"
+#include "render/scene/camera.h"
+
+namespace vexil::render {
+
+struct Stick {
+    uint32_t a, b;       // atom indices; half 0 starts at a, half 1 at b
+    double ux, uy, uz;   // unit axis from a to b
+    double half;         // half the bond's length; -1 for two atoms in one place
+};
+
+struct SceneSettings {
+    double atom_scale = 0.25;   // x van der Waals radius
+    std::optional<double> atom_radius;  // every atom this size instead (sticks, wireframe)
+    double bond_radius = 0.15;  // ångströms
+    std::optional<Color> bond_color;  // none: each half in its atom's colour
+};
+
+struct Scene {
+    std::vector<Ball> balls;
+    std::vector<uint8_t> element;  // atomic number per ball
+    std::vector<Stick> sticks;
+    double bond_radius = 0.15;
+    std::optional<Color> bond_color;
+
+    // Primitives: balls 0..n-1, then half stick 2k + side at n + 2k + side.
+    uint64_t primitives() const { return balls.size() + 2 * sticks.size(); }
+};
+
+// The sphere of an atom turned by `turn`, not yet centred.
+Ball turned_ball(const molecule::Atom& a, const Rotation& turn, const SceneSettings& settings);
+
+// Turns the atoms by `turn`, moves them so that `centre` (default: the
+// middle of their spheres' bounding box) is at the origin and makes the
+// sticks, on up to `threads` threads.
+Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const SceneSettings& settings,
+                  int threads = 1, std::optional<Vec> centre = std::nullopt);
+
+// Moves a perspective view's eye to the origin, the scene with it, so that
+// every primary ray starts at (0, 0, 0) and the box tests save a subtraction
+// per plane.  An orthographic view is left as it is.
+void move_eye_to_origin(Scene& s, View& view);
+
+// The colour of an element, 0..1.
+Color element_color(int number);
+
+}  // namespace vexil::render
