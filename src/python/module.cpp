@@ -79,10 +79,18 @@ molecule::Molecule molecule_from_spec(py::handle spec, const Options& o) {
     return molecule_from_arrays(a, read_options(o));
 }
 
+// The command's note on bonds left out, as a Python warning.
+void warn_unbonded(std::size_t unbonded, const std::string& where) {
+    if (unbonded == 0) return;
+    const std::string note = where + render::unbonded_note(unbonded);
+    if (PyErr_WarnEx(PyExc_UserWarning, note.c_str(), 2) != 0) throw py::error_already_set();
+}
+
 Image traced(const Options& o, molecule::Molecule m) {
     Image image;
     image.picture = run_released(
         [&](const std::atomic<bool>& cancel) { return render::render_molecule(o, std::move(m), cancel); });
+    warn_unbonded(image.picture.unbonded, "");
     return image;
 }
 
@@ -125,10 +133,12 @@ std::vector<std::string> render_frames(const std::vector<std::string>& words, py
     std::vector<std::string> written;
     pass([&](long frame, molecule::Molecule& m) {
         const std::string name = names.name(frame);
-        run_released([&](const std::atomic<bool>& cancel) {
-            render::save_picture(render::render_frame(o, s, std::move(m), cancel), name);
-            return 0;
+        const std::size_t unbonded = run_released([&](const std::atomic<bool>& cancel) {
+            const MemoryPicture p = render::render_frame(o, s, std::move(m), cancel);
+            render::save_picture(p, name);
+            return p.unbonded;
         });
+        warn_unbonded(unbonded, "frame " + std::to_string(frame) + ": ");
         written.push_back(name);
     });
     return written;

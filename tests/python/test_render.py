@@ -193,3 +193,14 @@ def test_bad_input_raises_the_commands_message(tmp_path, call, exception, messag
     if issubclass(exception, OSError):
         assert raised.value.errno in (errno.ENOENT, errno.EISDIR)
     assert list(tmp_path.iterdir()) == []  # nothing written, not even a temporary file
+
+
+def test_the_note_on_bonds_left_out_is_a_warning(tmp_path):
+    grid = np.array([(x, y, z) for x in range(4) for y in range(4) for z in range(4)], dtype=float) * 0.8
+    numbers = np.full(len(grid), 6)
+    (tmp_path / "g.xyz").write_text(xyz_text([(numbers, grid)]))
+    said = command(tmp_path / "g.xyz", "-o", tmp_path / "g.png", "--size", "40x30")
+    note = said.split("note: ")[1].split(": ", 1)[1].splitlines()[0]
+    with pytest.warns(UserWarning, match=note):
+        image = vexil.render(numbers=numbers, positions=grid, size=(40, 30))
+    assert f"{image.atoms} atoms, {image.bonds} bonds" in said

@@ -230,11 +230,7 @@ std::string write_traced(const Survey& survey, const Traced& t, const std::strin
 // bonds left out.  `where`: the input, and the frame of a run of several.
 void find_bonds(const Options& o, molecule::Molecule& m, int threads, const std::string& where, std::FILE* err) {
     const std::size_t dropped = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
-    if (dropped > 0)
-        std::fprintf(err,
-                     "vexil: note: %s: %zu pairs of atoms within bonding distance left unbonded: an atom is bonded to "
-                     "at most its %zu nearest\n",
-                     where.c_str(), dropped, molecule::kMostBondsPerAtom);
+    if (dropped > 0) std::fprintf(err, "vexil: note: %s: %s\n", where.c_str(), unbonded_note(dropped).c_str());
 }
 
 bool exists(const std::string& path) {

@@ -8,6 +8,7 @@
 #include "render/accel/bvh.h"
 #include "render/scene/scene.h"
 #include "image/print_size.h"
+#include "molecule/bonds.h"
 #include "render/shade/effects.h"
 
 namespace vexil::render {
@@ -102,6 +103,11 @@ void survey_frames(const Options& o, bool one, const FramePass& pass, const Fram
 
 int render_threads(const Options& o) {
     return o.threads > 0 ? o.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::string unbonded_note(std::size_t dropped) {
+    return std::to_string(dropped) + " pairs of atoms within bonding distance left unbonded: an atom is bonded to " +
+           "at most its " + std::to_string(molecule::kMostBondsPerAtom) + " nearest";
 }
 
 image::Shape picture_shape(const Options& o, const Survey& s, bool alpha) {

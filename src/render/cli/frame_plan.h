@@ -49,6 +49,11 @@ void survey_frames(const Options& o, bool one, const FramePass& pass, const Fram
 // The threads a run renders on: --threads, else one per core.
 int render_threads(const Options& o);
 
+// What the note on the bonds the distance rule left out says: `dropped`
+// pairs within bonding distance left unbonded, as each atom keeps only its
+// nearest.
+std::string unbonded_note(std::size_t dropped);
+
 // The pictures' shape; `alpha` when the format keeps it and the options ask.
 image::Shape picture_shape(const Options& o, const Survey& s, bool alpha);
 

@@ -146,9 +146,9 @@ MemoryPicture render_molecule(const Options& o, molecule::Molecule m, const std:
 
 MemoryPicture render_frame(const Options& o, const Survey& s, molecule::Molecule m, const std::atomic<bool>& cancel) {
     const int threads = render_threads(o);
-    molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
-    if (cancel.load()) throw Cancelled{};
     MemoryPicture p;
+    p.unbonded = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
+    if (cancel.load()) throw Cancelled{};
     p.atoms = m.atoms.size();
     p.bonds = m.bonds.size();
     p.shape = picture_shape(o, s, o.transparent);

@@ -26,6 +26,7 @@ struct MemoryPicture {
     std::vector<uint8_t> pixels;
     std::string png;
     uint64_t atoms = 0, bonds = 0;
+    std::size_t unbonded = 0;  // pairs the distance rule left out (unbonded_note)
 };
 
 // What the calls below throw besides molecule::InputError (bad input):
