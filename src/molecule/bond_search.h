@@ -18,6 +18,28 @@
 namespace vexil::molecule::search {
 
 inline constexpr double kMinDistance = 0.4;
+// A cell a little wider than the pairs it fits, and a reach that rounds up a
+// little, so that rounding in the distance never puts a pair at the bonding
+// limit one cell beyond the reach.
+inline constexpr double kCellMargin = 1 + 2e-6, kReachMargin = 1 + 1e-6;
+
+// Sorts the file's bonds and removes duplicates; false when there is
+// nothing for the distance rule to find (no atoms, every bond listed).
+bool sort_listed(Molecule& m);
+
+// Each atom's covalent radius, the largest, and the one the grid cells fit:
+// that of all but the largest atoms, at most 1 in 64.
+struct Radii {
+    std::vector<double> radius;
+    double max = 0.0, common = 0.0;
+};
+Radii radii_of(const std::vector<Atom>& atoms);
+
+// Merges the sorted bonds found into the sorted `bonds`, without duplicates.
+void merge_bonds(std::vector<Bond>& bonds, std::vector<Bond>&& found);
+
+// add_distance_bonds for a cell that repeats along some direction.
+std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads);
 
 // The atoms ordered by grid cell, with what the distance test needs close
 // together in memory.
@@ -88,14 +110,16 @@ void bonded_near(const Atoms& m, double tolerance, const Cells& cells, std::size
     const bool a_listed = !m.listed.empty() && m.listed[i];
     const Atom& a = m.at[i];
     const double ra = m.radius[i];
+    const Packed* packed = cells.packed.data();
+    const uint32_t* order = cells.order.data();
     cells.around(i, reach, [&](std::size_t first, std::size_t last, const auto& shift) {
         for (std::size_t k = first; k < last; ++k) {
             // the distance first: most candidates fail it
-            const Packed& p = cells.packed[k];
+            const Packed& p = packed[k];
             const double d2 = distance2(a, p, shift);
             const double most = ra + p.r + tolerance;
             if (d2 > most * most || d2 < kMinDistance * kMinDistance) continue;
-            const uint32_t j = cells.order[k];
+            const uint32_t j = order[k];
             if (a_listed && m.listed[j]) continue;
             visit(j, p.r, d2, shift);
         }
@@ -137,6 +161,8 @@ template <class Space, class Cells, class Reach>
 Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, double tolerance, const Cells& cells,
                                            const Reach& reach, unsigned threads) {
     using Pair = typename Space::Pair;
+    // a function object, so that the sorts inline it
+    constexpr auto less = [](const Pair& p, const Pair& q) { return Space::less(p, q); };
     const std::size_t n = m.at.size();
     const std::size_t runs = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 4096, 1));
     std::vector<Found<Pair>> found(runs);
@@ -144,7 +170,7 @@ Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, d
         std::vector<Rank> ranks;
         found[r].pairs.reserve((n / runs) * 5 / 4);
         find_pairs(space, m, tolerance, cells, n * r / runs, n * (r + 1) / runs, reach, found[r], ranks);
-        std::sort(found[r].pairs.begin(), found[r].pairs.end(), Space::less);
+        std::sort(found[r].pairs.begin(), found[r].pairs.end(), less);
     };
     in_parts(static_cast<unsigned>(runs), run);
     Found<Pair> all;
@@ -171,7 +197,7 @@ Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, d
         for (std::size_t r = 0; r + width < runs; r += 2 * width) {
             const std::size_t first = r == 0 ? 0 : ends[r - 1];
             const std::size_t middle = ends[r + width - 1], last = ends[std::min(r + 2 * width, runs) - 1];
-            std::inplace_merge(b.begin() + first, b.begin() + middle, b.begin() + last, Space::less);
+            std::inplace_merge(b.begin() + first, b.begin() + middle, b.begin() + last, less);
         }
     return all;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "molecule/bond_bins.h"
 #include "molecule/bond_search.h"
 #include "molecule/element_data.h"
 #include "molecule/elements.h"
@@ -15,7 +16,9 @@ namespace {
 
 using search::Home;
 using search::Packed;
+using search::kCellMargin;
 using search::kMinDistance;
+using search::kReachMargin;
 
 constexpr auto bond_less = [](const Bond& p, const Bond& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; };
 constexpr auto bond_same = [](const Bond& p, const Bond& q) { return p.a == q.a && p.b == q.b; };
@@ -37,11 +40,6 @@ struct Axis {
 // At most 2^50 cells along an axis, so that cell numbers and their
 // neighbours' stay far inside 64 bits.
 constexpr int64_t kMaxCellsPerAxis = int64_t(1) << 50;
-// A cell a little wider than the pairs it fits, and a reach that rounds up a
-// little, so that rounding in the distance never puts a pair at the bonding
-// limit one cell beyond the reach.
-constexpr double kCellMargin = 1 + 2e-6, kReachMargin = 1 + 1e-6;
-
 // A molecule: a pair is two atoms, tested from the lower index on a tie.
 struct Plain {
     using Pair = Bond;
@@ -60,98 +58,96 @@ struct Plain {
     Bond pair_of(uint32_t i, const search::Rank& r) const { return pair(i, r.j, Home{}); }
 };
 
-// A dense grid over the bounding box: cell ranges by direct indexing.
-struct DenseCells {
-    Axis ax[3];
-    std::vector<uint32_t> cell_of;  // per atom
-    std::vector<uint32_t> start;    // per cell, plus one
-    std::vector<uint32_t> order;    // atom indices by cell
-    std::vector<Packed> packed;     // in the same order
+// The bins around an atom: cubes of the grid over the atoms' bounding box.
+struct Grid {
+    const search::Bins& bins;
+    const std::vector<uint32_t>& order;
+    const std::vector<Packed>& packed;
 
     template <class F>
     void around(std::size_t i, int64_t r, F&& visit) const {
-        const int64_t nx = ax[0].count, ny = ax[1].count, nz = ax[2].count;
-        const int64_t c = cell_of[i];
-        const int64_t cx = c % nx, cy = (c / nx) % ny, cz = c / (nx * ny);
-        const int64_t x0 = std::max<int64_t>(cx - r, 0), x1 = std::min(cx + r, nx - 1);
-        for (int64_t z = std::max<int64_t>(cz - r, 0); z <= std::min(cz + r, nz - 1); ++z)
-            for (int64_t y = std::max<int64_t>(cy - r, 0); y <= std::min(cy + r, ny - 1); ++y) {
-                const int64_t row = (z * ny + y) * nx;
-                visit(start[row + x0], start[row + x1 + 1], Home{});  // a row's cells are contiguous
-            }
-    }
-};
-
-// Sorted cell keys for a sparse or huge box, found by binary search.
-struct SortedCells {
-    struct Key {
-        int64_t z, y, x;
-        auto operator<=>(const Key&) const = default;
-    };
-    std::vector<Key> key_of;      // per atom
-    std::vector<Key> keys;        // distinct, sorted
-    std::vector<uint32_t> start;  // per distinct key, plus one
-    std::vector<uint32_t> order;
-    std::vector<Packed> packed;
-
-    template <class F>
-    void around(std::size_t i, int64_t r, F&& visit) const {
-        const Key k = key_of[i];
-        for (int64_t dz = -r; dz <= r; ++dz)
-            for (int64_t dy = -r; dy <= r; ++dy) {
-                // the cells of one row in x are neighbours in `keys`
-                auto it = std::lower_bound(keys.begin(), keys.end(), Key{k.z + dz, k.y + dy, k.x - r});
-                for (; it != keys.end() && it->z == k.z + dz && it->y == k.y + dy && it->x <= k.x + r; ++it) {
-                    const std::size_t c = static_cast<std::size_t>(it - keys.begin());
-                    visit(start[c], start[c + 1], Home{});
-                }
+        const search::BinKey c = bins.key(i);
+        const int64_t nx = bins.count(0), ny = bins.count(1), nz = bins.count(2);
+        const int64_t x0 = std::max<int64_t>(c.x - r, 0), x1 = std::min(c.x + r, nx - 1);
+        for (int64_t z = std::max<int64_t>(c.z - r, 0); z <= std::min(c.z + r, nz - 1); ++z)
+            for (int64_t y = std::max<int64_t>(c.y - r, 0); y <= std::min(c.y + r, ny - 1); ++y) {
+                const auto [first, last] = bins.range(z, y, x0, x1);
+                visit(first, last, Home{});
             }
     }
 };
 
 }  // namespace
 
-std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+namespace search {
+
+bool sort_listed(Molecule& m) {
     const std::size_t n = m.atoms.size();
     if (!std::is_sorted(m.bonds.begin(), m.bonds.end(), bond_less)) std::sort(m.bonds.begin(), m.bonds.end(), bond_less);
     m.bonds.erase(std::unique(m.bonds.begin(), m.bonds.end(), bond_same), m.bonds.end());
-    if (n < 2) return 0;
+    if (n == 0) return false;
     if (!m.bonds_listed.empty()) m.bonds_listed.resize(n, false);  // atoms added after reading list nothing
-    if (!m.bonds_listed.empty() && std::find(m.bonds_listed.begin(), m.bonds_listed.end(), false) == m.bonds_listed.end())
-        return 0;  // the file lists every bond
+    // the file lists every bond
+    return m.bonds_listed.empty() || std::find(m.bonds_listed.begin(), m.bonds_listed.end(), false) != m.bonds_listed.end();
+}
 
-    std::vector<double> radius(n);
-    double lo[3] = {m.atoms[0].x, m.atoms[0].y, m.atoms[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
+Radii radii_of(const std::vector<Atom>& atoms) {
+    const std::size_t n = atoms.size();
+    Radii r;
+    r.radius.resize(n);
     std::size_t per_element[elements::kCount + 1] = {};
     for (std::size_t i = 0; i < n; ++i) {
-        const Atom& a = m.atoms[i];
-        radius[i] = elements::properties(a.number).covalent_radius;
-        if (a.number >= 1 && a.number <= elements::kCount) ++per_element[a.number];
+        r.radius[i] = elements::properties(atoms[i].number).covalent_radius;
+        if (atoms[i].number >= 1 && atoms[i].number <= elements::kCount) ++per_element[atoms[i].number];
+    }
+    r.max = n ? *std::max_element(r.radius.begin(), r.radius.end()) : 0.0;
+    // The cell fits the pairs of all but the largest atoms, at most 1 in 64.
+    r.common = r.max;
+    std::vector<std::pair<double, std::size_t>> by_radius;
+    for (int z = 1; z <= elements::kCount; ++z)
+        if (per_element[z]) by_radius.push_back({elements::properties(z).covalent_radius, per_element[z]});
+    std::sort(by_radius.rbegin(), by_radius.rend());
+    std::size_t left_out = 0;
+    for (std::size_t k = 0; k + 1 < by_radius.size(); ++k) {
+        left_out += by_radius[k].second;
+        if (left_out > n / 64) break;
+        r.common = by_radius[k + 1].first;
+    }
+    return r;
+}
+
+void merge_bonds(std::vector<Bond>& bonds, std::vector<Bond>&& found) {
+    if (bonds.empty()) {
+        bonds = std::move(found);
+        return;
+    }
+    std::vector<Bond> all;
+    all.reserve(bonds.size() + found.size());
+    std::merge(bonds.begin(), bonds.end(), found.begin(), found.end(), std::back_inserter(all), bond_less);
+    all.erase(std::unique(all.begin(), all.end(), bond_same), all.end());
+    bonds = std::move(all);
+}
+
+}  // namespace search
+
+std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (m.cell && (m.cell->periodic[0] || m.cell->periodic[1] || m.cell->periodic[2]))
+        return search::add_periodic_bonds(m, tolerance, threads);
+    const std::size_t n = m.atoms.size();
+    if (!search::sort_listed(m) || n < 2) return 0;
+
+    const search::Radii radii = search::radii_of(m.atoms);
+    const std::vector<double>& radius = radii.radius;
+    const double max_radius = radii.max, common = radii.common;
+    if (!(2 * max_radius + tolerance >= kMinDistance)) return 0;  // no distance passes both bounds
+    double lo[3] = {m.atoms[0].x, m.atoms[0].y, m.atoms[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
+    for (const Atom& a : m.atoms) {
         const double v[3] = {a.x, a.y, a.z};
         for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], v[k]), hi[k] = std::max(hi[k], v[k]);
     }
-    const double max_radius = *std::max_element(radius.begin(), radius.end());
-    if (!(2 * max_radius + tolerance >= kMinDistance)) return 0;  // no distance passes both bounds
 
-    // The cell fits the pairs of all but the largest atoms, at most 1 in 64.
-    double common = max_radius;
-    {
-        std::vector<std::pair<double, std::size_t>> by_radius;
-        for (int z = 1; z <= elements::kCount; ++z)
-            if (per_element[z]) by_radius.push_back({elements::properties(z).covalent_radius, per_element[z]});
-        std::sort(by_radius.rbegin(), by_radius.rend());
-        std::size_t left_out = 0;
-        for (std::size_t k = 0; k + 1 < by_radius.size(); ++k) {
-            left_out += by_radius[k].second;
-            if (left_out > n / 64) break;
-            common = by_radius[k + 1].first;
-        }
-    }
-    // A dense grid while it takes at most 8 cells per atom, growing the cells
-    // up to twice the fitting size for that; else sorted cells.
     const double fitting = std::max(2 * common + tolerance, kMinDistance) * kCellMargin;
-    const double dense_limit = std::min(std::max(8.0 * static_cast<double>(n), 4096.0), 4.0e9);  // 32-bit cells
     Axis ax[3];
     auto layout = [&](double size) {
         double cells = 1;
@@ -165,16 +161,9 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads) 
         }
         return cells;
     };
-    double cell_size = fitting;
-    double cells = layout(fitting);
-    for (double size = fitting * 1.125; cells > dense_limit && size <= 2 * fitting; size *= 1.125) {
-        cell_size = size;
-        cells = layout(size);
-    }
-    if (cells > dense_limit) {  // sorted cells, at the fitting size
-        cell_size = fitting;
-        cells = layout(fitting);
-    }
+    const double limit = search::dense_limit(n);
+    const double cell_size = search::bin_size(fitting, limit, layout);
+    const bool dense = layout(cell_size) <= limit;
     // v / cell is off by a few units in its last place, for an atom and for
     // its partner: nothing for the coordinates of molecules, a cell or so
     // 10^15 Å from the origin, where the reach grows to make up.  (Past about
@@ -192,83 +181,18 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads) 
     // Far enough for every bonded neighbour, found from either end.
     auto reach_all = [&](std::size_t i) -> int64_t { return reach_for(i, radius[i] + max_radius + tolerance); };
     auto reach_own = [&](std::size_t i) -> int64_t { return reach[i]; };
-    const Plain plain{m.atoms};
-    const search::Atoms atoms{m.atoms, radius, m.bonds_listed};
-    std::size_t dropped = 0;
 
+    const int64_t count[3] = {ax[0].count, ax[1].count, ax[2].count};
+    const search::Bins bins(n, count, dense, [&](std::size_t i) {
+        const Atom& a = m.atoms[i];
+        return search::BinKey{ax[2].of(a.z), ax[1].of(a.y), ax[0].of(a.x)};
+    }, m.atoms, radius, threads);
+    const Grid grid{bins, bins.order, bins.packed};
+    const search::Atoms atoms{m.atoms, radius, m.bonds_listed};
     std::vector<Bond> found;
-    if (cells <= dense_limit) {
-        DenseCells g;
-        std::copy(ax, ax + 3, g.ax);
-        const std::size_t total = static_cast<std::size_t>(cells);
-        g.cell_of.resize(n);
-        g.start.assign(total + 1, 0);
-        const unsigned parts = n < 16384 ? 1 : threads;
-        in_parts(parts, [&](unsigned t) {
-            for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {
-                const Atom& a = m.atoms[i];
-                g.cell_of[i] = static_cast<uint32_t>(
-                    (ax[2].of(a.z) * ax[1].count + ax[1].of(a.y)) * ax[0].count + ax[0].of(a.x));
-            }
-        });
-        // Each part owns a range of cells and passes over all atoms for the
-        // ones in them: no two threads touch one cell.  start[c] counts cell
-        // c, then becomes its end; the atoms, taken last to first, fill each
-        // cell from its end, so that the cell holds them in index order and
-        // start[c] ends at its beginning.
-        auto cells_of = [&](unsigned t) { return std::pair{total * t / parts, total * (t + 1) / parts}; };
-        in_parts(parts, [&](unsigned t) {
-            const auto [first, last] = cells_of(t);
-            for (std::size_t i = 0; i < n; ++i)
-                if (g.cell_of[i] >= first && g.cell_of[i] < last) ++g.start[g.cell_of[i]];
-        });
-        for (std::size_t c = 1; c <= total; ++c) g.start[c] += g.start[c - 1];
-        g.order.resize(n);
-        g.packed.resize(n);
-        in_parts(parts, [&](unsigned t) {
-            const auto [first, last] = cells_of(t);
-            for (std::size_t i = n; i-- > 0;) {
-                const uint32_t c = g.cell_of[i];
-                if (c < first || c >= last) continue;
-                const uint32_t k = --g.start[c];
-                g.order[k] = static_cast<uint32_t>(i);
-                g.packed[k] = {m.atoms[i].x, m.atoms[i].y, m.atoms[i].z, radius[i]};
-            }
-        });
-        dropped = search::pairs_on(plain, atoms, tolerance, g, reach_own, reach_all, threads, found);
-    } else {
-        SortedCells g;
-        g.key_of.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Atom& a = m.atoms[i];
-            g.key_of[i] = {ax[2].of(a.z), ax[1].of(a.y), ax[0].of(a.x)};
-        }
-        g.order.resize(n);
-        for (std::size_t i = 0; i < n; ++i) g.order[i] = static_cast<uint32_t>(i);
-        std::sort(g.order.begin(), g.order.end(), [&](uint32_t p, uint32_t q) {
-            return g.key_of[p] != g.key_of[q] ? g.key_of[p] < g.key_of[q] : p < q;
-        });
-        g.packed.resize(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            const uint32_t i = g.order[k];
-            if (k == 0 || g.key_of[i] != g.keys.back()) {
-                g.keys.push_back(g.key_of[i]);
-                g.start.push_back(static_cast<uint32_t>(k));
-            }
-            g.packed[k] = {m.atoms[i].x, m.atoms[i].y, m.atoms[i].z, radius[i]};
-        }
-        g.start.push_back(static_cast<uint32_t>(n));
-        dropped = search::pairs_on(plain, atoms, tolerance, g, reach_own, reach_all, threads, found);
-    }
-    if (m.bonds.empty()) {
-        m.bonds = std::move(found);
-        return dropped;
-    }
-    std::vector<Bond> all;
-    all.reserve(m.bonds.size() + found.size());
-    std::merge(m.bonds.begin(), m.bonds.end(), found.begin(), found.end(), std::back_inserter(all), bond_less);
-    all.erase(std::unique(all.begin(), all.end(), bond_same), all.end());
-    m.bonds = std::move(all);
+    const std::size_t dropped =
+        search::pairs_on(Plain{m.atoms}, atoms, tolerance, grid, reach_own, reach_all, threads, found);
+    search::merge_bonds(m.bonds, std::move(found));
     return dropped;
 }
 

@@ -20,6 +20,10 @@ inline constexpr std::size_t kMostBondsPerAtom = 16;
 // bonded neighbours (ties by index).  Returns how many pairs within bonding
 // distance that left out, for the caller to report.  `threads` share the
 // search (0: one per core); the result is the same for any number.
+// When m.cell repeats along some direction, an atom is also bonded to every
+// image of another (or of itself) that meets the rule, the images along the
+// periodic directions only: those bonds go to m.image_bonds, each (pair,
+// translation) once, its translation taken from the atoms as they lie.
 std::size_t add_distance_bonds(Molecule& m, double tolerance = kDefaultBondTolerance, unsigned threads = 1);
 
 }  // namespace vexil::molecule
