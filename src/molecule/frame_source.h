@@ -57,5 +57,6 @@ std::unique_ptr<FrameSource> xyz_source(Lines& lines);
 std::unique_ptr<FrameSource> pdb_source(Lines& lines);
 std::unique_ptr<FrameSource> mol_source(Lines& lines);
 std::unique_ptr<FrameSource> coo_source(Lines& lines);
+std::unique_ptr<FrameSource> poscar_source(Lines& lines);
 
 }  // namespace vexil::molecule

@@ -18,6 +18,7 @@ std::optional<Format> format_from_word(std::string_view word) {
     if (w == "pdb" || w == "ent") return Format::pdb;
     if (w == "mol" || w == "mdl" || w == "sdf" || w == "sd") return Format::mol;
     if (w == "coo") return Format::coo;
+    if (w == "vasp" || w == "poscar" || w == "contcar") return Format::vasp;
     return std::nullopt;
 }
 
@@ -25,8 +26,15 @@ std::optional<Format> format_from_name(std::string_view path) {
     std::string_view::size_type slash = path.find_last_of('/');
     std::string_view base = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
     std::string_view::size_type dot = base.find_last_of('.');
-    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-    return format_from_word(base.substr(dot + 1));
+    if (dot != std::string_view::npos && dot > 0)
+        if (const auto f = format_from_word(base.substr(dot + 1))) return f;
+    for (std::string_view vasp : {"poscar", "contcar"}) {
+        const std::string head = lowercase(base.substr(0, vasp.size()));
+        if (head == vasp && (base.size() == vasp.size() || std::string_view("._-").find(base[vasp.size()]) !=
+                                                               std::string_view::npos))
+            return Format::vasp;
+    }
+    return std::nullopt;
 }
 
 struct FrameReader::Impl {
@@ -37,6 +45,7 @@ struct FrameReader::Impl {
             case Format::pdb: source = pdb_source(lines); break;
             case Format::mol: source = mol_source(lines); break;
             case Format::coo: source = coo_source(lines); break;
+            case Format::vasp: source = poscar_source(lines); break;
         }
     }
     Lines lines;

@@ -14,11 +14,14 @@
 
 namespace vexil::molecule {
 
-enum class Format { xyz, pdb, mol, coo };
+enum class Format { xyz, pdb, mol, coo, vasp };
 
-// "xyz", "pdb"/"ent", "mol"/"mdl", "sdf"/"sd", "coo" in any letter case.
+// "xyz", "pdb"/"ent", "mol"/"mdl", "sdf"/"sd", "coo", "vasp"/"poscar"/"contcar"
+// in any letter case.
 std::optional<Format> format_from_word(std::string_view word);
-// The format named by a file's extension.
+// The format named by a file's extension; else VASP's for a file named
+// POSCAR or CONTCAR (in any case, followed by nothing or by '.', '_', '-' and
+// more).
 std::optional<Format> format_from_name(std::string_view path);
 
 // Bad input: the message names the file and, when it has one, the line.

@@ -38,6 +38,7 @@ std::string three_frames(Format format) {
                               k, double(k), double(k), k);
                 break;
             case Format::coo: return "6 0 0 0\n8 0 1.2 0\n0 0 0 0\n6 1 0 0\n";  // one list
+            case Format::vasp: return "one cell\n1\n5 0 0\n0 5 0\n0 0 5\nC O\n1 1\nCartesian\n0 0 0\n0 1.2 0\n";
         }
         text += buf;
     }
