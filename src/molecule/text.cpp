@@ -113,10 +113,15 @@ double coordinate(const Place& at, std::string_view text, const char* axis) {
     return *v;
 }
 
+int element_symbol(std::string_view text) {
+    if (text.size() == 1 && (text[0] == 'D' || text[0] == 'd')) return 1;
+    return elements::atomic_number(text);
+}
+
 int element(const Place& at, std::string_view text) {
     text = trim(text);
     if (text.empty()) at.fail("element is missing");
-    int z = elements::atomic_number(text);
+    int z = element_symbol(text);
     if (z == 0) at.fail("unknown element " + quoted(text));
     return z;
 }

@@ -70,7 +70,10 @@ class Lines {
 
 // Field checks shared by the readers; each fails at the place given.
 double coordinate(const Place& at, std::string_view text, const char* axis);
-// An element symbol in any case.
+// An element symbol in any letter case, D (deuterium) as hydrogen; 0 for
+// anything else (digits, blanks, a stray letter).
+int element_symbol(std::string_view text);
+// An element symbol in any case, D as hydrogen.
 int element(const Place& at, std::string_view text);
 // An element symbol, or an atomic number when the text starts with a digit.
 int symbol_or_number(const Place& at, std::string_view text);

@@ -22,6 +22,7 @@
 
 #include "image/row_writer.h"
 #include "molecule/bonds.h"
+#include "molecule/input_file.h"
 #include "molecule/read.h"
 #include "render/bands.h"
 #include "render/bvh.h"
@@ -90,14 +91,22 @@ void fail(std::FILE* err, int status, const std::string& message) {
 class Input {
   public:
     Input(const Options& o, unsigned threads, std::FILE* err) : o_(o), err_(err) {
-        std::optional<molecule::Format> format =
-            o.format.empty() ? molecule::format_from_name(o.input) : molecule::format_from_word(o.format);
-        if (!format) {
-            if (o.format.empty())
-                fail(err, 2, "cannot tell the format of '" + o.input + "' from its name; give --format");
-            fail(err, 2, "--format: unknown format '" + o.format + "'");
+        std::optional<molecule::Format> format;
+        if (!o.format.empty()) {
+            format = molecule::format_from_word(o.format);
+            if (!format) fail(err, 2, "--format: unknown format '" + o.format + "': vexil reads " + molecule::format_words());
         }
-        format_ = *format;
+        try {
+            file_.emplace(o.input, format);
+        } catch (const molecule::CannotOpen& e) {
+            fail(err, 1, "cannot read " + o.input + ": " + e.reason());
+        } catch (const molecule::UnknownFormat& e) {
+            fail(err, 2, "cannot tell the format of '" + o.input + "' from its " +
+                             (o.input == "-" ? "content" : "name or its content") + "; give --format: vexil reads " +
+                             molecule::format_words());
+        } catch (const molecule::InputError& e) {
+            fail(err, 1, e.what());
+        }
         read_.no_hydrogens = o.no_hydrogens;
         read_.no_water = o.no_water;
         read_.threads = threads;
@@ -105,30 +114,20 @@ class Input {
 
     molecule::FrameReader& start() {
         reader_.reset();
-        if (o_.input == "-") {
-            reader_ = std::make_unique<molecule::FrameReader>(std::cin, "-", format_, read_);
-            return *reader_;
-        }
-        if (file_.is_open()) {
-            file_.clear();
-            if (!file_.seekg(0)) fail(err_, 1, "cannot read " + o_.input + " a second time: it cannot seek");
-        } else {
-            buffer_.resize(1 << 20);
-            file_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-            file_.open(o_.input, std::ios::binary);
-            if (!file_) fail(err_, 1, "cannot read " + o_.input + ": " + std::strerror(errno));
-        }
-        reader_ = std::make_unique<molecule::FrameReader>(file_, o_.input, format_, read_);
+        if (started_ && !file_->rewind()) fail(err_, 1, "cannot read " + o_.input + " a second time: it cannot seek");
+        started_ = true;
+        reader_ = std::make_unique<molecule::FrameReader>(file_->stream(), o_.input, file_->format(), read_);
         return *reader_;
     }
+    // The reader of the pass under way.
+    const molecule::FrameReader& reader() const { return *reader_; }
 
   private:
     const Options& o_;
     std::FILE* err_;
-    molecule::Format format_{};
     molecule::ReadOptions read_;
-    std::ifstream file_;
-    std::vector<char> buffer_;
+    std::optional<molecule::InputFile> file_;
+    bool started_ = false;
     std::unique_ptr<molecule::FrameReader> reader_;
 };
 
@@ -153,25 +152,31 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-// What the first pass finds out about the selected frames: the turn, the
-// camera that fits them all, and where the input goes bad.
-struct Survey {
+// How a picture is framed: the turn, the camera that fits its balls, and
+// the box the looks scale by.
+struct Shot {
     Rotation turn;
     Vec centre{};
     View view;
-    int width = 0, height = 0;  // of every picture
+    int width = 0, height = 0;
     // The box of the turned balls and the extremes of their centres' z,
-    // over every selected frame, before centring: what the looks scale by.
+    // before centring.
     Vec lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
     double centre_z_lo = INFINITY, centre_z_hi = -INFINITY;
+};
+
+// What the first pass finds out about the selected frames: the shot that
+// fits them all, and where the input goes bad.
+struct Survey : Shot {
     long selected = 0;  // frames selected before the end
     long end = -1;      // the first frame not to draw, when the input goes bad there
     std::string error;  // what is wrong with frame `end`
     std::optional<molecule::Molecule> only;  // the frame, when no more than one can be selected
+    bool each = false;  // each picture framed on its own molecule
 };
 
 // Widens the box of `s` by a turned ball.
-void widen(Survey& s, const Ball& b) {
+void widen(Shot& s, const Ball& b) {
     s.lo = {std::min(s.lo.x, b.x - b.r), std::min(s.lo.y, b.y - b.r), std::min(s.lo.z, b.z - b.r)};
     s.hi = {std::max(s.hi.x, b.x + b.r), std::max(s.hi.y, b.y + b.r), std::max(s.hi.z, b.z + b.r)};
     s.centre_z_lo = std::min(s.centre_z_lo, b.z);
@@ -180,7 +185,7 @@ void widen(Survey& s, const Ball& b) {
 
 // A print width without --size: the height follows the turned molecule's
 // width to height.
-int print_height(const Survey& s, int width) {
+int print_height(const Shot& s, int width) {
     const double w = s.hi.x - s.lo.x, h = s.hi.y - s.lo.y;
     if (!(w > 0.0) || !(h > 0.0)) return width;
     return static_cast<int>(std::clamp(std::round(width * h / w), 1.0, 32767.0));
@@ -189,7 +194,7 @@ int print_height(const Survey& s, int width) {
 // Shadows, occlusion, fog and outline, from the options and the run's box as
 // the rays see it (centred, and the eye at the origin in perspective), the
 // same for every frame.
-void set_looks(const Options& o, const Survey& survey, PictureSettings& p) {
+void set_looks(const Options& o, const Shot& survey, PictureSettings& p) {
     SurfaceEffects& e = p.effects;
     const Vec shift{survey.centre.x, survey.centre.y, survey.centre.z + (survey.view.ortho ? 0.0 : survey.view.eye_z)};
     const Vec lo = survey.lo - shift, hi = survey.hi - shift;
@@ -211,13 +216,48 @@ void set_looks(const Options& o, const Survey& survey, PictureSettings& p) {
     p.outline_color = o.outline_color;
 }
 
+// One molecule framed on its own, as --frame N frames it: the turn (with
+// --orient its own axes), the height a print width gives, the camera.
+Shot shoot(const Options& o, const molecule::Molecule& m) {
+    Shot s;
+    s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
+    if (o.orient) {
+        AxisSums sums;
+        for (const auto& a : m.atoms) sums.add(a);
+        s.turn = then(sums.axes(), s.turn);
+    }
+    s.width = o.width;
+    s.height = o.height;
+    for (const auto& a : m.atoms) widen(s, turned_ball(a, s.turn, o.scene));
+    if (o.print_width && !o.size_given) s.height = print_height(s, s.width);
+    Framer framer(s.width, s.height, o.fov, o.ortho, o.zoom);
+    for (const auto& a : m.atoms) framer.add(turned_ball(a, s.turn, o.scene));
+    s.centre = framer.centre();
+    s.view = framer.view(s.centre);
+    return s;
+}
+
+// "no atoms to draw", and why when the options left every atom out.
+std::string nothing_to_draw(const Options& o, const molecule::LeftOut& left, bool one, long frame) {
+    std::string text = o.input + ": no atoms to draw" + (one ? "" : " in frame " + std::to_string(frame));
+    const long all = left.water + left.hydrogens;
+    if (all == 0) return text;
+    const std::string atoms = std::to_string(all) + (all == 1 ? " atom" : " atoms");
+    if (left.hydrogens == 0) return text + ": only water was there (--no-water left out its " + atoms + ")";
+    if (left.water == 0) return text + ": only hydrogens were there (--no-hydrogens left out " + atoms + ")";
+    return text + ": only water and hydrogens were there (--no-water and --no-hydrogens left out " + atoms + ")";
+}
+
 // The first pass: every selected frame read, the turn (--orient, a pass of
 // its own) and the framing gathered over all of them; nothing kept but the
-// sums, unless at most one frame can be selected.
+// sums, unless at most one frame can be selected.  Frames that differ in
+// their elements (a library of molecules, not a trajectory) are framed
+// each on its own unless --framing run says otherwise.
 Survey survey(const Options& o, Input& input, std::FILE* err) {
     Survey s;
     s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
     const bool one = o.frames.at_most_one();
+    const bool whole_run = !one && o.framing != Framing::each;
     long f = 0, first_atoms = -1;
     auto pass = [&](auto&& use) {
         try {
@@ -228,7 +268,7 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
         }
     };
     auto check = [&](long frame, const molecule::Molecule& m) {
-        if (m.atoms.empty()) fail(err, 1, o.input + ": no atoms to draw" + (one ? "" : " in frame " + std::to_string(frame)));
+        if (m.atoms.empty()) fail(err, 1, nothing_to_draw(o, input.reader().left_out(), one, frame));
         if (o.bonds_first && first_atoms >= 0 && static_cast<long>(m.atoms.size()) != first_atoms)
             fail(err, 1, o.input + ": frame " + std::to_string(frame) + " has " + std::to_string(m.atoms.size()) +
                              " atoms, the first has " + std::to_string(first_atoms) +
@@ -236,7 +276,7 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
         if (first_atoms < 0) first_atoms = static_cast<long>(m.atoms.size());
     };
     AxisSums sums;
-    if (o.orient && !one) {
+    if (o.orient && whole_run) {
         pass([&](long, const molecule::Molecule& m) {
             for (const auto& a : m.atoms) sums.add(a);
         });
@@ -244,26 +284,30 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
     }
     s.width = o.width;
     s.height = o.height;
-    if (o.print_width && !o.size_given) {
+    if (o.print_width && !o.size_given && whole_run) {
         pass([&](long, const molecule::Molecule& m) {
             for (const auto& a : m.atoms) widen(s, turned_ball(a, s.turn, o.scene));
         });
         s.height = print_height(s, s.width);
     }
     Framer framer(s.width, s.height, o.fov, o.ortho, o.zoom);
+    std::vector<int> first_elements;
+    bool same_elements = true;
     pass([&](long frame, molecule::Molecule& m) {
         check(frame, m);
-        ++s.selected;
+        if (s.selected++ == 0) {
+            for (const auto& a : m.atoms) first_elements.push_back(a.number);
+        } else if (same_elements) {
+            same_elements = m.atoms.size() == first_elements.size() &&
+                            std::equal(first_elements.begin(), first_elements.end(), m.atoms.begin(),
+                                       [](int z, const molecule::Atom& a) { return z == a.number; });
+        }
         if (one) {
-            if (o.orient) {
-                for (const auto& a : m.atoms) sums.add(a);
-                s.turn = then(sums.axes(), s.turn);
-            }
             s.only = std::move(m);
             m = molecule::Molecule{};
+            return;
         }
-        const molecule::Molecule& kept = one ? *s.only : m;
-        for (const auto& a : kept.atoms) {
+        for (const auto& a : m.atoms) {
             const Ball b = turned_ball(a, s.turn, o.scene);
             framer.add(b);
             widen(s, b);
@@ -276,13 +320,20 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
         fail(err, 1, o.input + ": the selected frames are not in the file: it has " + std::to_string(f) +
                          (f == 1 ? " frame" : " frames") + " (counted from 0)");
     }
+    if (!o.quiet)
+        for (const std::string& note : input.reader().notes()) std::fprintf(err, "vexil: note: %s\n", note.c_str());
+    if (s.only) {
+        static_cast<Shot&>(s) = shoot(o, *s.only);
+        return s;
+    }
+    s.each = o.framing == Framing::each || (o.framing == Framing::automatic && !same_elements);
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
     return s;
 }
 
 // The summary line of one picture.
-std::string summary(const Survey& s, const std::string& output, uint64_t atoms, uint64_t bonds, double seconds) {
+std::string summary(const Shot& s, const std::string& output, uint64_t atoms, uint64_t bonds, double seconds) {
     char line[160];
     std::snprintf(line, sizeof line, ": %d x %d, %llu atoms, %llu bonds, %.2f s\n", s.width, s.height,
                   static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds), seconds);
@@ -292,7 +343,7 @@ std::string summary(const Survey& s, const std::string& output, uint64_t atoms, 
 // Traces one frame with the run's camera onto `out`, row by row as the rows
 // are done; false when a write fails.  `bar`: the progress bar while
 // standard error is a terminal.
-bool trace(const Options& o, const Survey& survey, molecule::Molecule& m, image::Format format, int threads,
+bool trace(const Options& o, const Shot& survey, molecule::Molecule& m, image::Format format, int threads,
            bool bar, std::FILE* out, std::FILE* err) {
     Scene scene = build_scene(m, survey.turn, o.scene, threads, survey.centre);
     m = molecule::Molecule{};  // the scene holds all that is drawn
@@ -323,7 +374,7 @@ bool trace(const Options& o, const Survey& survey, molecule::Molecule& m, image:
 }
 
 // One frame straight into its picture file; returns the summary line.
-std::string draw(const Options& o, const Survey& survey, molecule::Molecule& m, const std::string& output,
+std::string draw(const Options& o, const Shot& survey, molecule::Molecule& m, const std::string& output,
                  image::Format format, int threads, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     const uint64_t atoms = m.atoms.size(), bonds = m.bonds.size();
@@ -343,7 +394,7 @@ struct Traced {
     double seconds = 0.0;
 };
 
-Traced trace_in_memory(const Options& o, const Survey& survey, molecule::Molecule& m, image::Format format,
+Traced trace_in_memory(const Options& o, const Shot& survey, molecule::Molecule& m, image::Format format,
                        int threads, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     Traced t;
@@ -362,7 +413,7 @@ Traced trace_in_memory(const Options& o, const Survey& survey, molecule::Molecul
     return t;
 }
 
-std::string write_traced(const Survey& survey, const Traced& t, const std::string& output, std::FILE* err) {
+std::string write_traced(const Shot& survey, const Traced& t, const std::string& output, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     PictureFile file;
     if (!file.open(output)) fail(err, 1, "cannot write " + output + ": " + file.reason());
@@ -380,8 +431,7 @@ int render(const Options& o, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     std::string output = o.output;
     if (output.empty()) {
-        if (o.input == "-") fail(err, 2, "reading standard input needs -o OUTPUT");
-        output = default_output(o.input);
+        output = o.input == "-" ? "stdin.png" : default_output(o.input);
     }
     std::optional<OutputPattern> pattern;
     try {
@@ -419,16 +469,16 @@ int render(const Options& o, std::FILE* err) {
         bool have_first = false;
         struct InFlight {
             std::string name;
+            Shot shot;
             std::future<Traced> traced;
         };
         std::deque<InFlight> drawing;
         auto finish_one = [&] {
             InFlight& front = drawing.front();
-            const std::string line = write_traced(s, front.traced.get(), front.name, err);
+            const std::string line = write_traced(front.shot, front.traced.get(), front.name, err);
             drawing.pop_front();
             if (!o.quiet) std::fputs(line.c_str(), err);
         };
-        const bool small_picture = static_cast<long>(s.width) * s.height <= kTwoPicturesUpTo;
         auto mine = [&](long frame) {
             return o.shard.contains(frame) && !(o.skip_existing && exists(pattern->name(frame)));
         };
@@ -443,18 +493,20 @@ int render(const Options& o, std::FILE* err) {
                         else first_bonds = m.bonds;
                         have_first = true;
                     }
+                    const Shot shot = s.each && mine(frame) ? shoot(o, m) : static_cast<const Shot&>(s);
                     reading += seconds_since(mark);
+                    const bool small_picture = static_cast<long>(shot.width) * shot.height <= kTwoPicturesUpTo;
                     if (mine(frame) && small_picture && m.atoms.size() < kTwoFramesBelow) {
                         while (drawing.size() >= 2) finish_one();
-                        drawing.push_back({pattern->name(frame),
-                                           std::async(std::launch::async, [&, m = std::move(m)]() mutable {
-                                               return trace_in_memory(o, s, m, *format, threads, err);
+                        drawing.push_back({pattern->name(frame), shot,
+                                           std::async(std::launch::async, [&, shot, m = std::move(m)]() mutable {
+                                               return trace_in_memory(o, shot, m, *format, threads, err);
                                            })});
                         m = molecule::Molecule{};
                         ++drawn;
                     } else if (mine(frame)) {
                         while (!drawing.empty()) finish_one();
-                        const std::string line = draw(o, s, m, pattern->name(frame), *format, threads, err);
+                        const std::string line = draw(o, shot, m, pattern->name(frame), *format, threads, err);
                         if (!o.quiet) std::fputs(line.c_str(), err);
                         ++drawn;
                     }  // else read for its bonds only

@@ -44,7 +44,7 @@ struct Words {
     std::string size = "1200x900", rotate, background = "white", bond_color;
     std::string style = "ball-and-stick", outline_color = "black";
     std::optional<double> width_cm, width_in;
-    std::string frames, shard, bonds = "each";
+    std::string frames, shard, bonds = "each", framing;
 };
 
 // The looks for figures, in one block.
@@ -90,13 +90,16 @@ std::optional<std::string> apply_style(const std::string& style, const CLI::App&
 
 std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     auto app = std::make_unique<CLI::App>(
-        "Ray-trace a ball-and-stick picture of a molecule file (XYZ, PDB, MOL/SDF, coordinate file).",
+        "Ray-trace a ball-and-stick picture of a molecule file (XYZ, PDB, PDBQT, mmCIF, MOL/SDF, MOL2, GRO,\n"
+        "coordinate file; any of them gzip-compressed).",
         "vexil render");
-    app->add_option("INPUT", o.input, "molecule file; - reads standard input (needs --format)")->required();
+    app->add_option("INPUT", o.input, "molecule file, .gz too; - reads standard input")->required();
     app->add_option("-o,--output", o.output,
                     "picture to write: .png, .tga or .ppm; - writes PNG to standard output "
-                    "(default: INPUT's base name + .png here)");
-    app->add_option("--format", o.format, "input format when the extension does not say: xyz, pdb, mol, sdf, coo");
+                    "(default: INPUT's base name + .png here, stdin.png for -)");
+    app->add_option("--format", o.format,
+                    "input format when the name does not say: xyz, pdb, pdbqt, cif, mol, sdf, mol2, gro, coo "
+                    "(default: by the name, else by the content)");
     auto* frame = app->add_option("--frame", o.frame, "draw frame, model or molecule N of the file, counted from 0")
         ->check(CLI::NonNegativeNumber)->capture_default_str();
     app->add_option("--size", w.size, "picture width x height in pixels, each up to 32767")->capture_default_str();
@@ -133,6 +136,10 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     app->add_flag("--skip-existing", o.skip_existing, "leave frames whose picture file exists alone");
     app->add_option("--bonds", w.bonds, "each: bonds found in every frame; first: the first selected frame's for all")
         ->check(CLI::IsMember({"each", "first"}))->capture_default_str();
+    app->add_option("--framing", w.framing,
+                    "run: one camera for all frames; each: each picture framed on its own molecule "
+                    "(default: run when the frames have the same elements in the same order, else each)")
+        ->check(CLI::IsMember({"run", "each"}));
     return app;
 }
 
@@ -196,6 +203,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
         return usage(e.what());
     }
     o.bonds_first = w.bonds == "first";
+    if (!w.framing.empty()) o.framing = w.framing == "run" ? Framing::run : Framing::each;
     result.options = o;
     return result;
 }

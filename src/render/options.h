@@ -11,10 +11,15 @@
 
 namespace vexil::render {
 
+// One camera for the whole run, or each picture framed on its own molecule;
+// automatic: the run's camera when every selected frame has the same
+// elements in the same order (a trajectory), else each on its own.
+enum class Framing { automatic, run, each };
+
 struct Options {
     std::string input;
-    std::string output;  // empty: the input's base name + .png; "-": PNG on stdout
-    std::string format;  // input format word; empty: by the input's extension
+    std::string output;  // empty: the input's base name + .png (stdin.png); "-": PNG on stdout
+    std::string format;  // input format word; empty: by the input's name or content
     long frame = 0;      // counted from 0, as the readers' messages count
     int width = 1200, height = 900;
     int aa = 3;
@@ -53,6 +58,7 @@ struct Options {
     Shard shard;           // --shard I/N
     bool skip_existing = false;
     bool bonds_first = false;  // --bonds first: the first selected frame's bonds for all
+    Framing framing = Framing::automatic;
 };
 
 // The default radius of the soft shadows' light, as a share of the
