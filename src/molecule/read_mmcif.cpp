@@ -27,12 +27,12 @@ namespace cif = gemmi::cif;
 
 // The _atom_site columns, in the order asked of gemmi.
 enum Column {
-    kSymbol, kX, kY, kZ, kLabelAtom, kAuthAtom, kAlt, kLabelComp, kAuthComp, kLabelAsym, kAuthAsym,
+    kX, kY, kZ, kSymbol, kLabelAtom, kAuthAtom, kAlt, kLabelComp, kAuthComp, kLabelAsym, kAuthAsym,
     kLabelSeq, kAuthSeq, kInsCode, kOccupancy, kBiso, kCharge, kModel
 };
 
 const std::vector<std::string> kAtomTags = {
-    "?type_symbol",   "Cartn_x",         "Cartn_y",          "Cartn_z",           "?label_atom_id",
+    "Cartn_x",        "Cartn_y",         "Cartn_z",          "?type_symbol",      "?label_atom_id",
     "?auth_atom_id",  "?label_alt_id",   "?label_comp_id",   "?auth_comp_id",     "?label_asym_id",
     "?auth_asym_id",  "?label_seq_id",   "?auth_seq_id",     "?pdbx_PDB_ins_code", "?occupancy",
     "?B_iso_or_equiv", "?pdbx_formal_charge", "?pdbx_PDB_model_num"};
@@ -62,7 +62,17 @@ class MmcifSource : public FrameSource {
     }
 
     bool next(Molecule* out, const ReadOptions& options) override {
-        if (!doc_) load();
+        if (!doc_) {
+            try {
+                load();
+            } catch (const InputError&) {
+                throw;
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {  // what gemmi finds wrong with the tables
+                fail(std::string("not an mmCIF file of atoms: ") + e.what());
+            }
+        }
         if (model_ >= models_.size()) return false;
         const std::vector<int>& rows = models_[model_++].second;
         FrameBuilder frame(out, options);

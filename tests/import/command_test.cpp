@@ -86,9 +86,17 @@ TEST_F(ImportCommand, WritesTheCoordinateFileToStandardOutput) {
 TEST_F(ImportCommand, FormatOptionOverridesTheExtension) {
     fs::path copy = dir_ / "caffeine.txt";
     fs::copy_file(data("caffeine.pdb"), copy);
+    // the extension says nothing: the content does
     Result guessed = import({copy.string()});
-    EXPECT_EQ(guessed.status, 1);
-    EXPECT_NE(guessed.err.find("caffeine.txt: cannot tell the format"), std::string::npos) << guessed.err;
+    EXPECT_EQ(guessed.status, 0) << guessed.err;
+    EXPECT_EQ(guessed.out, import({data("caffeine.pdb")}).out);
+    {
+        std::ofstream(dir_ / "notes.txt") << "no molecule here\n";
+    }
+    Result unknown = import({(dir_ / "notes.txt").string()});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("notes.txt: cannot tell the format"), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("mol2"), std::string::npos) << unknown.err;  // names the formats it reads
     Result named = import({"--format=pdb", copy.string()});
     EXPECT_EQ(named.status, 0);
     EXPECT_EQ(named.out, import({data("caffeine.pdb")}).out);
