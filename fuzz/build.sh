@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang 14 into build-fuzz/ (or $1).
 #   fuzz/build.sh && build-fuzz/fuzz_pipeline fuzz/corpus/pipeline -max_total_time=600
+#   build-fuzz/fuzz_mmcif fuzz/corpus/mmcif (also mol2, gro, pdbqt, gzip: the molecule readers)
 # Installs clang-14 and libclang-rt-14-dev if missing (scripts/install-deps fuzz),
 # unless CXX_FUZZ names another compiler; the main build stays g++ only.
 set -euo pipefail
@@ -35,6 +36,27 @@ finish
 
 for target in coordinates atomic_file render_file switches pipeline; do
     "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/fuzz_$target.cpp" "${objs[@]}" -lpthread \
+        -o "$out/fuzz_$target" &
+    pids+=($!)
+done
+finish
+
+# The molecule readers' targets: the molecule library, zlib, gemmi's headers.
+molecule_objs=()
+for src in "$root"/src/molecule/*.cpp; do
+    obj="$out/obj/molecule_$(basename "$src" .cpp).o"
+    # gemmi 0.5.7's headers do not build as C++20 with clang 14 (a vector of
+    # a type still incomplete): its one reader file is C++17.
+    std=(); [ "$(basename "$src")" = read_mmcif.cpp ] && std=(-std=c++17)
+    if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/src/molecule" -name '*.h' -newer "$obj" -print -quit)" ]; then
+        "$cxx" "${flags[@]}" "${std[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
+        pids+=($!)
+    fi
+    molecule_objs+=("$obj")
+done
+finish
+for target in mmcif mol2 gro pdbqt gzip; do
+    "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/fuzz_$target.cpp" "${molecule_objs[@]}" -lz -lpthread \
         -o "$out/fuzz_$target" &
     pids+=($!)
 done

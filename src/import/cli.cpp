@@ -9,6 +9,7 @@
 #include "molecule/elements.h"
 #include "molecule/input_file.h"
 #include "molecule/read.h"
+#include "molecule/text.h"
 #include "output/output_file.h"
 #include "scene/elements.h"
 
@@ -98,7 +99,11 @@ Args parse(int argc, char** argv) {
         } else if (arg == "-c" || arg == "--center") {
             a.center = true;
         } else {
-            throw UsageError("unknown option " + std::string(arg));
+            static const std::vector<std::string> kOptions = {"--output", "--format", "--no-water", "--no-hydrogens",
+                                                              "--center", "--help"};
+            const std::string name(arg.substr(0, arg.find('=')));
+            const auto near = molecule::nearest(name, kOptions);
+            throw UsageError("unknown option " + std::string(arg) + (near ? ": did you mean " + *near + "?" : ""));
         }
     }
     if (!a.help && !have_input) throw UsageError("no input file");

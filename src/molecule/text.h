@@ -21,6 +21,9 @@ std::optional<long> to_long(std::string_view text);
 void split_words(std::string_view line, std::vector<std::string_view>& out);
 std::string quoted(std::string_view s);
 std::string lowercase(std::string_view s);
+// The candidate nearest to a mistyped word (fewest letters changed, added,
+// dropped or swapped), when it is near enough to be what was meant.
+std::optional<std::string> nearest(std::string_view word, const std::vector<std::string>& candidates);
 
 // Where a field stands, for the message when it is bad.
 struct Place {

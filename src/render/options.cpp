@@ -2,10 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
 
+#include "molecule/text.h"
 #include "render/color_words.h"
 #include "shade/effects.h"
 
@@ -143,6 +145,27 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     return app;
 }
 
+// "unknown option --sise: did you mean --size?" for the first argument that
+// names no option, when one is near it.
+std::optional<std::string> unknown_option_hint(const CLI::App& app, int argc, char** argv) {
+    std::vector<std::string> names;
+    for (const CLI::Option* opt : app.get_options()) {
+        for (const std::string& n : opt->get_lnames()) names.push_back("--" + n);
+        for (const std::string& n : opt->get_snames()) names.push_back("-" + n);
+    }
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") break;
+        if (arg.size() < 2 || arg[0] != '-' || arg == "-") continue;
+        arg = arg.substr(0, arg.find('='));
+        if (std::find(names.begin(), names.end(), arg) != names.end()) continue;
+        if (const auto near = molecule::nearest(arg, names))
+            return "unknown option " + arg + ": did you mean " + *near + "?";
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
@@ -161,6 +184,9 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     } catch (const CLI::CallForHelp&) {
         std::fputs(app->help().c_str(), out);
         return result;
+    } catch (const CLI::ExtrasError& e) {
+        if (const auto hint = unknown_option_hint(*app, argc, argv)) return usage(*hint);
+        return usage(e.what());
     } catch (const CLI::ParseError& e) {
         return usage(e.what());
     }
