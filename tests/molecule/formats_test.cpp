@@ -2,7 +2,6 @@
 // (data/make_formats.py), each also gzip-compressed, checked against a
 // table; the same molecule in every format; formats told from the content.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <functional>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gzip_util.h"
 #include "molecule/bonds.h"
 #include "molecule/elements.h"
 #include "molecule/gzip_stream.h"
@@ -22,6 +22,7 @@
 #include "molecule/sniff.h"
 
 namespace vm = vexil::molecule;
+using vexil_test::gzip;
 using vm::Format;
 using vm::InputError;
 
@@ -32,21 +33,6 @@ std::string data(const std::string& name) { return std::string(VEXIL_MOLECULE_DA
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// gzip data of `text`, as gzip(1) makes it.
-std::string gzip(const std::string& text) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, text.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 // A scratch folder of the test's own.
