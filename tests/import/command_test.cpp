@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gzip_util.h"
 #include "import/cli.h"
 #include "scene/formatted_input.h"
 
@@ -81,6 +82,26 @@ TEST_F(ImportCommand, WritesTheCoordinateFileToStandardOutput) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("6 -3.2488 -1.1325 0.0292\n7 -2.2654 -0.0796 0.008\n", 0), 0u) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 24);
+}
+
+TEST_F(ImportCommand, ReadsEveryFormatPlainAndCompressed) {
+    // The same molecule in each format (tests/molecule/data/make_formats.py).
+    auto fixture = [](const std::string& name) { return std::string(VEXIL_IMPORT_DATA) + "/../../molecule/data/" + name; };
+    const Result xyz = import({fixture("alanine.xyz")});
+    ASSERT_EQ(xyz.status, 0) << xyz.err;
+    EXPECT_EQ(std::count(xyz.out.begin(), xyz.out.end(), '\n'), 16);
+    for (const char* name : {"alanine.sdf", "alanine.mol2", "alanine.pdb", "alanine.pdbqt", "alanine.cif", "alanine.gro"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = read_file(fixture(name));
+        write_file(dir_ / (std::string(name) + ".gz"), vexil_test::gzip(bytes));
+        for (const std::string& path : {fixture(name), (dir_ / (std::string(name) + ".gz")).string()}) {
+            const Result r = import({path});
+            EXPECT_EQ(r.status, 0) << r.err;
+            // GRO's nanometres scaled to angstroms may end in another last digit
+            if (name != std::string("alanine.gro")) EXPECT_EQ(r.out, xyz.out);
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 16);
+        }
+    }
 }
 
 TEST_F(ImportCommand, FormatOptionOverridesTheExtension) {
