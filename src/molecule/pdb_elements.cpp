@@ -150,7 +150,7 @@ std::string ElementGuesses::note(std::string_view missing, std::string_view name
     if (guessed > 0) {
         text = std::to_string(guessed) + (guessed == 1 ? " atom record has" : " atom records have") + " no element in " +
                std::string(missing) + ": the element was taken from the atom name";
-        if (by_residue > 0) text += ", " + std::to_string(by_residue) + " by the standard residue's atom of that name";
+        if (by_residue > 0) text += ", " + std::to_string(by_residue) + " by the residue's atom of that name";
         if (by_name > 0) text += ", " + std::to_string(by_name) + " " + std::string(name_rule);
     }
     if (virtual_sites > 0) {
