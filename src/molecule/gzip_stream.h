@@ -1,5 +1,6 @@
-// gzip-compressed input inflated as it is read, through zlib: memory stays
-// that of two buffers whatever the size of the file.
+// gzip-compressed input inflated as it is read, through zlib (from a file
+// on a thread of its own, a few chunks ahead of the reader): memory stays
+// that of a few buffers whatever the size of the file.
 #pragma once
 
 #include <memory>
@@ -14,9 +15,11 @@ bool gzip_magic(std::string_view head);
 
 // The inflated bytes of the gzip data read from `source` (members one after
 // another, as `cat a.gz b.gz` makes them, are one stream).  Data that is
-// not gzip, cut short or corrupt throws InputError naming `name` as the
-// bytes run out.  Seeking back to the first byte starts again (when the
-// source can seek); other seeks are refused, so readers treat it as a pipe.
+// not gzip, cut short or corrupt throws InputError naming `name` when the
+// reader comes to it.  Seeking back to the first byte starts again (when
+// the source can seek); other seeks are refused, so readers treat it as a
+// pipe.  A source that can seek is read only by the inflating thread once
+// reading has begun.
 class GzipBuffer : public std::streambuf {
   public:
     GzipBuffer(std::streambuf* source, std::string name);
@@ -31,14 +34,7 @@ class GzipBuffer : public std::streambuf {
 
   private:
     struct State;
-    bool restart();
-    [[noreturn]] void fail(const std::string& what) const;
-
-    std::streambuf* source_;
-    std::string name_;
-    std::unique_ptr<State> z_;
-    std::string in_, out_;
-    bool started_ = false;  // bytes have been inflated since the (re)start
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace vexil::molecule

@@ -111,7 +111,11 @@ InputFile::InputFile(const std::string& path, std::optional<Format> format, std:
     if (compressed_) stream_->exceptions(std::ios::badbit);
 }
 
-InputFile::~InputFile() = default;
+InputFile::~InputFile() {
+    // Each layer reads the one before it: the last goes first.
+    stream_.reset();
+    while (!layers_.empty()) layers_.pop_back();
+}
 
 bool InputFile::rewind() {
     if (!seekable_) return false;

@@ -3,6 +3,9 @@
 // table; the same molecule in every format; formats told from the content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -10,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gzip_util.h"
@@ -90,6 +94,36 @@ std::string reason(const std::function<void()>& f) {
     }
     return "no error";
 }
+
+// Serves bytes through sgetn, counting what was taken (from any thread);
+// it can seek to its start, or not, as a pipe.
+class CountingSource : public std::streambuf {
+  public:
+    CountingSource(const std::string& bytes, bool seekable) : bytes_(bytes), seekable_(seekable) {}
+    std::size_t taken() const { return taken_; }
+
+  protected:
+    std::streamsize xsgetn(char* out, std::streamsize n) override {
+        const std::size_t at = taken_, k = std::min<std::size_t>(static_cast<std::size_t>(n), bytes_.size() - at);
+        bytes_.copy(out, k, at);
+        taken_ = at + k;
+        return static_cast<std::streamsize>(k);
+    }
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+        if (!seekable_ || off != 0 || dir != std::ios_base::cur) return pos_type(off_type(-1));
+        return pos_type(static_cast<off_type>(taken_));
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode) override {
+        if (!seekable_ || pos != pos_type(0)) return pos_type(off_type(-1));
+        taken_ = 0;
+        return pos;
+    }
+
+  private:
+    const std::string& bytes_;
+    bool seekable_;
+    std::atomic<std::size_t> taken_{0};
+};
 
 const char* const kAlanine[] = {"alanine.xyz", "alanine.sdf", "alanine.mol2", "alanine.pdb",
                                 "alanine.pdbqt", "alanine.cif", "alanine.gro", "alanine_old.pdb"};
@@ -453,12 +487,13 @@ TEST(Gzip, StreamsMembersAndFailsClearly) {
         const std::string what = reason([&] { read_file(path); });
         EXPECT_NE(what.find(path + ": " + c.message), std::string::npos) << what;
     }
-    // Inflated as it is read: after the first of many frames little of the
-    // compressed data has been taken.
+    // Inflated as it is read, from a file (ahead, on a thread) or a pipe:
+    // after the first of many frames little of the compressed data has
+    // been taken.
     std::string trajectory;
     unsigned long seed = 12345;
     char line[64];
-    for (int frame = 0; frame < 100; ++frame) {
+    for (int frame = 0; frame < 300; ++frame) {
         trajectory += "1000\nframe\n";
         for (int i = 0; i < 1000; ++i) {
             seed = seed * 6364136223846793005ul + 1442695040888963407ul;
@@ -468,17 +503,31 @@ TEST(Gzip, StreamsMembersAndFailsClearly) {
         }
     }
     const std::string compressed = gzip(trajectory);
-    std::istringstream raw(compressed);
-    vm::GzipBuffer buffer(raw.rdbuf(), "t");
-    std::istream in(&buffer);
-    vm::FrameReader reader(in, "t", Format::xyz);
-    vm::Molecule m;
-    ASSERT_TRUE(reader.next(m));
-    EXPECT_LT(static_cast<std::size_t>(raw.tellg()), 300000u);
-    EXPECT_GT(compressed.size(), 4 * 300000u);
-    long frames = 1;
-    while (reader.skip()) ++frames;
-    EXPECT_EQ(frames, 100);
+    constexpr std::size_t kBound = 1000000;
+    EXPECT_GT(compressed.size(), 3 * kBound);
+    for (bool seekable : {true, false}) {
+        SCOPED_TRACE(seekable ? "file" : "pipe");
+        CountingSource raw(compressed, seekable);
+        vm::GzipBuffer buffer(&raw, "t");
+        std::istream in(&buffer);
+        vm::FrameReader reader(in, "t", Format::xyz);
+        vm::Molecule m;
+        ASSERT_TRUE(reader.next(m));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let a thread read ahead as far as it will
+        EXPECT_LT(raw.taken(), kBound);
+        long frames = 1;
+        while (reader.skip()) ++frames;
+        EXPECT_EQ(frames, 300);
+        EXPECT_EQ(raw.taken(), compressed.size());
+        // back to the start, and the same first frame again
+        in.clear();
+        ASSERT_EQ(in.seekg(0).good(), seekable);
+        if (!seekable) continue;
+        vm::FrameReader again(in, "t", Format::xyz);
+        vm::Molecule first;
+        ASSERT_TRUE(again.next(first));
+        EXPECT_EQ(first.atoms.at(999).x, m.atoms.at(999).x);
+    }
 }
 
 TEST(Sniffing, TheContentTellsTheFormat) {
