@@ -60,11 +60,11 @@ struct ReadOptions {
     LeftOut* left_out = nullptr;
 };
 
-// The frames of one input, in order: XYZ frames, PDB and mmCIF models (a
-// file without MODEL records is one), the molecules of an SD or MOL2 file,
-// GRO frames, the one list of a coordinate file (whose list may be empty).  An input without any frame is
-// bad input, as is a frame cut short (the message names it, counting frames
-// from 0) and a stream that fails to read.  A PDB frame's
+// The frames of one input, in order: XYZ and GRO frames, PDB and mmCIF
+// models (a file without MODEL records is one), the molecules of an SD or
+// MOL2 file, the one list of a coordinate file (whose list may be empty).
+// An input without any frame is bad input, as is a frame cut short (the
+// message names it, counting frames from 0) and a stream that fails to read.  A PDB frame's
 // CONECT records are those between its atoms and the next MODEL record, else
 // (an ensemble that lists them once at its end) those after the last model,
 // when the stream can seek.

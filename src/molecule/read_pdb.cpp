@@ -29,14 +29,14 @@ int element_from_pdb_name(std::string_view name) {
     if (name.empty()) return 0;
     auto letter = [&](std::size_t i) { return i < name.size() && std::isalpha(static_cast<unsigned char>(name[i])); };
     if (!letter(0)) {
-        return letter(1) ? elements::atomic_number(name.substr(1, 1)) : 0;
+        return letter(1) ? element_symbol(name.substr(1, 1)) : 0;
     }
     bool four = name.size() >= 4 && !std::isspace(static_cast<unsigned char>(name[3]));
     if ((name[0] == 'H' || name[0] == 'h') && four) return 1;
     if (letter(1)) {
         if (int z = elements::atomic_number(name.substr(0, 2))) return z;
     }
-    return elements::atomic_number(name.substr(0, 1));
+    return element_symbol(name.substr(0, 1));
 }
 
 bool is_water_residue(std::string_view residue) {
@@ -174,10 +174,9 @@ class PdbSource : public FrameSource {
         guesses_.count(by_residue.how);
         if (by_residue.how != NameElement::none) return by_residue.number;
         if (int z = element_from_pdb_name(atom_name)) return z;
-        const std::string name = quoted(trim(atom_name));
-        if (given.empty()) lines_.fail("no element in columns 77-78 and none in the atom name " + name);
-        lines_.fail("unknown element " + quoted(given) + " in columns " + (pdbqt_ ? "78-79" : "77-78") +
-                    ", and none in the atom name " + name);
+        const std::string name = quoted(trim(atom_name)), where = pdbqt_ ? "78-79" : "77-78";
+        if (given.empty()) lines_.fail("no element in columns " + where + " and none in the atom name " + name);
+        lines_.fail("unknown element " + quoted(given) + " in columns " + where + ", and none in the atom name " + name);
     }
 
     // The per-atom fields of the record, one row in each column.
