@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <chrono>
 #include <cstdio>
@@ -13,8 +12,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <fstream>
-#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -191,9 +188,9 @@ int print_height(const Shot& s, int width) {
     return static_cast<int>(std::clamp(std::round(width * h / w), 1.0, 32767.0));
 }
 
-// Shadows, occlusion, fog and outline, from the options and the run's box as
-// the rays see it (centred, and the eye at the origin in perspective), the
-// same for every frame.
+// Shadows, occlusion, fog and outline, from the options and the shot's box
+// as the rays see it (centred, and the eye at the origin in perspective):
+// the same for every frame of a run with one camera.
 void set_looks(const Options& o, const Shot& survey, PictureSettings& p) {
     SurfaceEffects& e = p.effects;
     const Vec shift{survey.centre.x, survey.centre.y, survey.centre.z + (survey.view.ortho ? 0.0 : survey.view.eye_z)};
