@@ -57,10 +57,12 @@ std::string extension(const std::string& path) {
     return lower(path.substr(dot + 1));
 }
 
-// INPUT's base name with .png, in the current directory.
+// INPUT's base name with .png, in the current directory ("1abc.cif.gz" gives
+// "1abc.png").
 std::string default_output(const std::string& input) {
     const auto slash = input.rfind('/');
     std::string base = slash == std::string::npos ? input : input.substr(slash + 1);
+    if (molecule::gzip_name(base)) base.erase(base.size() - 3);
     const auto dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.erase(dot);
     return base + ".png";

@@ -36,10 +36,11 @@ TEST_F(Formats, StandardInputTellsItsFormatByItsContent) {
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_EQ(slurp(path("stdin.png")).substr(1, 3), "PNG");
     }
-    // the same bytes as from a file with the format in its name
+    // the same bytes as from a file with the format in its name; the
+    // picture's name without the .gz
     spit(path("m.xyz.gz"), packed);
-    ASSERT_EQ(vexil({"render", "m.xyz.gz", "--size", "40x30", "-q", "-o", "file.png"}).status, 0);
-    EXPECT_EQ(slurp(path("file.png")), slurp(path("stdin.png")));
+    ASSERT_EQ(vexil({"render", "m.xyz.gz", "--size", "40x30", "-q"}).status, 0);
+    EXPECT_EQ(slurp(path("m.png")), slurp(path("stdin.png")));
     // content that is no molecule: the formats vexil reads are named
     const std::string prose = "Dear colleague,\nthe structure is attached.\n";
     const Result r = vexil({"render", "-", "--size", "40x30"}, &prose);
