@@ -94,6 +94,7 @@ class MmcifSource : public FrameSource {
         char chunk[1 << 16];
         while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
         if (in.bad()) lines_.fail_read();
+        if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a byte order mark
         try {
             doc_ = std::make_unique<cif::Document>(cif::read_memory(text.data(), text.size(), lines_.name().c_str()));
         } catch (const std::exception& e) {
