@@ -1,5 +1,7 @@
-// A periodic cell's geometry, and what the cell options do with a molecule:
-// atoms put inside the cell, the cell repeated, molecules made whole.
+// A periodic cell's geometry: from its six parameters, as PDB CRYST1, mmCIF
+// and crystal CIF _cell and MOL2 CRYSIN give it, its checks and fractional
+// coordinates; and what the cell options do with a molecule: atoms put
+// inside the cell, the cell repeated, molecules made whole.
 #pragma once
 
 #include <array>
@@ -12,6 +14,11 @@
 namespace vexil::molecule {
 
 using Vec3 = std::array<double, 3>;
+
+// Lengths in ångströms, angles in degrees; a along x, b in the xy plane.
+// None for a cell that cannot be (a length or angle out of range) or the
+// 1 x 1 x 1 placeholder that files without a cell carry.
+std::optional<Cell> cell_from_parameters(double a, double b, double c, double alpha, double beta, double gamma);
 
 // Why a file's cell cannot be used, or nothing: a number that is not
 // finite, a zero vector along a periodic direction, coplanar vectors, a

@@ -16,7 +16,7 @@ namespace vexil::render {
 namespace {
 
 // Widens the box of `s` by a turned ball.
-void widen(Survey& s, const Ball& b) {
+void widen(Shot& s, const Ball& b) {
     s.lo = {std::min(s.lo.x, b.x - b.r), std::min(s.lo.y, b.y - b.r), std::min(s.lo.z, b.z - b.r)};
     s.hi = {std::max(s.hi.x, b.x + b.r), std::max(s.hi.y, b.y + b.r), std::max(s.hi.z, b.z + b.r)};
     s.centre_z_lo = std::min(s.centre_z_lo, b.z);
@@ -25,16 +25,16 @@ void widen(Survey& s, const Ball& b) {
 
 // A print width without --size: the height follows the turned molecule's
 // width to height.
-int print_height(const Survey& s, int width) {
+int print_height(const Shot& s, int width) {
     const double w = s.hi.x - s.lo.x, h = s.hi.y - s.lo.y;
     if (!(w > 0.0) || !(h > 0.0)) return width;
     return static_cast<int>(std::clamp(std::round(width * h / w), 1.0, 32767.0));
 }
 
-// Shadows, occlusion, fog and outline, from the options and the run's box as
-// the rays see it (centred, and the eye at the origin in perspective), the
-// same for every frame.
-void set_looks(const Options& o, const Survey& survey, PictureSettings& p) {
+// Shadows, occlusion, fog and outline, from the options and the shot's box
+// as the rays see it (centred, and the eye at the origin in perspective):
+// the same for every frame of a run with one camera.
+void set_looks(const Options& o, const Shot& survey, PictureSettings& p) {
     SurfaceEffects& e = p.effects;
     const Vec shift{survey.centre.x, survey.centre.y, survey.centre.z + (survey.view.ortho ? 0.0 : survey.view.eye_z)};
     const Vec lo = survey.lo - shift, hi = survey.hi - shift;
@@ -58,13 +58,33 @@ void set_looks(const Options& o, const Survey& survey, PictureSettings& p) {
 
 }  // namespace
 
+Shot shoot(const Options& o, const molecule::Molecule& m) {
+    Shot s;
+    s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
+    if (o.orient) {
+        AxisSums sums;
+        for (const auto& a : m.atoms) sums.add(a);
+        s.turn = then(sums.axes(), s.turn);
+    }
+    s.width = o.width;
+    s.height = o.height;
+    for (const auto& a : m.atoms) widen(s, turned_ball(a, s.turn, o.scene));
+    if (o.print_width && !o.size_given) s.height = print_height(s, s.width);
+    Framer framer(s.width, s.height, o.fov, o.ortho, o.zoom);
+    for (const auto& a : m.atoms) framer.add(turned_ball(a, s.turn, o.scene));
+    s.centre = framer.centre();
+    s.view = framer.view(s.centre);
+    return s;
+}
+
 // Every selected frame read, the turn (--orient, a pass of its own) and the
 // framing gathered over all of them; nothing kept but the sums, unless at
 // most one frame can be selected.
 void survey_frames(const Options& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s) {
     s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
+    const bool whole_run = !one && o.framing != Framing::each;
     AxisSums sums;
-    if (o.orient && !one) {
+    if (o.orient && whole_run) {
         pass([&](long, const molecule::Molecule& m) {
             for (const auto& a : m.atoms) sums.add(a);
         });
@@ -72,31 +92,40 @@ void survey_frames(const Options& o, bool one, const FramePass& pass, const Fram
     }
     s.width = o.width;
     s.height = o.height;
-    if (o.print_width && !o.size_given) {
+    if (o.print_width && !o.size_given && whole_run) {
         pass([&](long, const molecule::Molecule& m) {
             for (const auto& a : m.atoms) widen(s, turned_ball(a, s.turn, o.scene));
         });
         s.height = print_height(s, s.width);
     }
     Framer framer(s.width, s.height, o.fov, o.ortho, o.zoom);
+    std::vector<int> first_elements;
+    bool same_elements = true;
     pass([&](long frame, molecule::Molecule& m) {
         check(frame, m);
-        ++s.selected;
+        if (s.selected++ == 0) {
+            for (const auto& a : m.atoms) first_elements.push_back(a.number);
+        } else if (same_elements) {
+            same_elements = m.atoms.size() == first_elements.size() &&
+                            std::equal(first_elements.begin(), first_elements.end(), m.atoms.begin(),
+                                       [](int z, const molecule::Atom& a) { return z == a.number; });
+        }
         if (one) {
-            if (o.orient) {
-                for (const auto& a : m.atoms) sums.add(a);
-                s.turn = then(sums.axes(), s.turn);
-            }
             s.only = std::move(m);
             m = molecule::Molecule{};
+            return;
         }
-        const molecule::Molecule& kept = one ? *s.only : m;
-        for (const auto& a : kept.atoms) {
+        for (const auto& a : m.atoms) {
             const Ball b = turned_ball(a, s.turn, o.scene);
             framer.add(b);
             widen(s, b);
         }
     });
+    if (s.only) {
+        static_cast<Shot&>(s) = shoot(o, *s.only);
+        return;
+    }
+    s.each = o.framing == Framing::each || (o.framing == Framing::automatic && !same_elements);
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
 }
@@ -110,13 +139,13 @@ std::string unbonded_note(std::size_t dropped) {
            "at most its " + std::to_string(molecule::kMostBondsPerAtom) + " nearest";
 }
 
-image::Shape picture_shape(const Options& o, const Survey& s, bool alpha) {
+image::Shape picture_shape(const Options& o, const Shot& s, bool alpha) {
     image::Shape shape{s.width, s.height, alpha};
     if (o.dpi > 0) shape.pixels_per_metre = image::pixels_per_metre(o.dpi);
     return shape;
 }
 
-PreparedFrame prepare_frame(const Options& o, const Survey& survey, molecule::Molecule& m, bool alpha, int threads) {
+PreparedFrame prepare_frame(const Options& o, const Shot& survey, molecule::Molecule& m, bool alpha, int threads) {
     PreparedFrame f;
     f.scene = build_scene(m, survey.turn, o.scene, threads, survey.centre);
     m = molecule::Molecule{};  // the scene holds all that is drawn
