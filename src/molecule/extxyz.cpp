@@ -1,5 +1,7 @@
 #include "molecule/extxyz.h"
 
+#include "molecule/cell.h"
+
 #include <array>
 
 #include "molecule/text.h"
@@ -86,7 +88,10 @@ XyzComment::XyzComment(const Place& at, std::string_view line) {
         }
     }
     if (cell_ && pbc) cell_->periodic = *pbc;
-    if (cell_ && !pbc && cell_->vectors == std::array<std::array<double, 3>, 3>{}) cell_.reset();
+    // An all-zero Lattice is how a molecule's frame says it has no cell.
+    if (cell_ && cell_->vectors == std::array<std::array<double, 3>, 3>{}) cell_.reset();
+    if (cell_)
+        if (const auto problem = cell_problem(*cell_)) at.fail("Lattice: " + *problem);
     if (properties_.empty()) return;
     for (const Property& p : properties_) {
         const std::string name = lowercase(p.name);

@@ -108,6 +108,7 @@ class GroSource : public FrameSource {
         if (!out || (v[0] == 0 && v[1] == 0 && v[2] == 0)) return;
         Cell cell;
         cell.vectors = {{{v[0], v[3], v[4]}, {v[5], v[1], v[6]}, {v[7], v[8], v[2]}}};
+        cell.used_by_default = false;  // a simulation's box: drawn and bonded across when asked
         out->cell = cell;
     }
 

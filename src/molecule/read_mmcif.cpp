@@ -179,6 +179,7 @@ class MmcifSource : public FrameSource {
             p[k] = v ? cif::as_number(*v) : NAN;
         }
         cell_ = cell_from_parameters(p[0], p[1], p[2], p[3], p[4], p[5]);
+        if (cell_) cell_->used_by_default = false;  // a crystal's cell, not the molecule's picture
     }
 
     int element_of(cif::Table::Row& row, int line, const std::string& residue, const std::string& name) {

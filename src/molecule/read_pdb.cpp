@@ -224,6 +224,7 @@ class PdbSource : public FrameSource {
         };
         cell_ = cell_from_parameters(number(7, 15), number(16, 24), number(25, 33), number(34, 40),
                                       number(41, 47), number(48, 54));
+        if (cell_) cell_->used_by_default = false;  // a crystal's cell, not the molecule's picture
     }
 
     uint32_t find(int32_t serial) const {

@@ -13,6 +13,7 @@
 #include "molecule/read.h"
 #include "python/arrays.h"
 #include "python/released.h"
+#include "render/cli/cell_frames.h"
 #include "render/cli/frames.h"
 #include "render/cli/memory_picture.h"
 
@@ -133,10 +134,11 @@ std::vector<std::string> render_frames(const std::vector<std::string>& words, py
     std::vector<std::string> written;
     pass([&](long frame, molecule::Molecule& m) {
         const std::string name = names.name(frame);
-        // A library of different molecules is framed molecule by molecule.
-        const render::Shot shot = s.each ? render::shoot(o, m) : static_cast<const render::Shot&>(s);
         const std::size_t unbonded = run_released([&](const std::atomic<bool>& cancel) {
-            const MemoryPicture p = render::render_frame(o, shot, std::move(m), cancel);
+            const std::size_t dropped = *render::ready_frame(o, m, frame, render::render_threads(o), true);
+            // A library of different molecules is framed molecule by molecule.
+            const render::Shot shot = s.each ? render::shoot(o, m) : static_cast<const render::Shot&>(s);
+            const MemoryPicture p = render::render_frame(o, shot, std::move(m), dropped, cancel);
             render::save_picture(p, name);
             return p.unbonded;
         });

@@ -22,6 +22,7 @@
 #include "molecule/input_file.h"
 #include "molecule/read.h"
 #include "render/cli/frame_plan.h"
+#include "render/cli/cell_frames.h"
 #include "render/cli/frames.h"
 #include "render/cli/options.h"
 #include "render/pipeline/picture_file.h"
@@ -197,7 +198,7 @@ bool trace(const Options& o, const Shot& survey, molecule::Molecule& m, image::F
 std::string draw(const Options& o, const Shot& survey, molecule::Molecule& m, const std::string& output,
                  image::Format format, int threads, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
-    const uint64_t atoms = m.atoms.size(), bonds = m.bonds.size();
+    const uint64_t atoms = m.atoms.size(), bonds = m.bonds.size() + m.image_bonds.size();
     PictureFile file;
     if (!file.open(output)) fail(err, 1, "cannot write " + output + ": " + file.reason());
     const bool ok = trace(o, survey, m, format, threads, true, file.stream(), err);
@@ -219,7 +220,7 @@ Traced trace_in_memory(const Options& o, const Shot& survey, molecule::Molecule&
     const auto start = std::chrono::steady_clock::now();
     Traced t;
     t.atoms = m.atoms.size();
-    t.bonds = m.bonds.size();
+    t.bonds = m.bonds.size() + m.image_bonds.size();
     char* data = nullptr;
     size_t size = 0;
     std::FILE* memory = open_memstream(&data, &size);
@@ -242,10 +243,9 @@ std::string write_traced(const Shot& survey, const Traced& t, const std::string&
     return summary(survey, output, t.atoms, t.bonds, t.seconds + seconds_since(start));
 }
 
-// The distance bonds of a frame; a note says what the bound on an atom's
-// bonds left out.  `where`: the input, and the frame of a run of several.
-void find_bonds(const Options& o, molecule::Molecule& m, int threads, const std::string& where, std::FILE* err) {
-    const std::size_t dropped = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
+// The note on what the bound on an atom's bonds left out.  `where`: the
+// input, and the frame of a run of several.
+void note_unbonded(std::size_t dropped, const std::string& where, std::FILE* err) {
     if (dropped > 0) std::fprintf(err, "vexil: note: %s: %s\n", where.c_str(), unbonded_note(dropped).c_str());
 }
 
@@ -281,7 +281,7 @@ int render(const Options& o, std::FILE* err) {
         if (s.only && o.shard.contains(o.frames.start) &&
             !(o.skip_existing && exists(pattern->name(o.frames.start)))) {
             molecule::Molecule& m = *s.only;
-            find_bonds(o, m, threads, o.input, err);
+            note_unbonded(s.only_unbonded ? *s.only_unbonded : frame_bonds(o, m, threads), o.input, err);
             const std::string line = draw(o, s, m, pattern->name(o.frames.start), *format, threads, err);
             if (!o.quiet) std::fputs(line.c_str(), err);
         }
@@ -295,6 +295,7 @@ int render(const Options& o, std::FILE* err) {
         double reading = 0.0;
         long drawn = 0, f = 0;
         std::vector<molecule::Bond> first_bonds;
+        std::vector<molecule::ImageBond> first_image_bonds;
         bool have_first = false;
         struct InFlight {
             std::string name;
@@ -315,11 +316,17 @@ int render(const Options& o, std::FILE* err) {
             walk(
                 input.start(), o.frames, s.end, f, [&](long frame) { return (o.bonds_first && !have_first) || mine(frame); },
                 [&](long frame, molecule::Molecule& m) {
-                    if (!o.bonds_first || !have_first)
-                        find_bonds(o, m, threads, o.input + " frame " + std::to_string(frame), err);
+                    const bool bonds = !o.bonds_first || !have_first;
+                    if (const auto dropped = ready_frame(o, m, frame, threads, bonds); dropped && bonds)
+                        note_unbonded(*dropped, o.input + " frame " + std::to_string(frame), err);
                     if (o.bonds_first) {
-                        if (have_first) m.bonds = first_bonds;
-                        else first_bonds = m.bonds;
+                        if (have_first) {
+                            m.bonds = first_bonds;
+                            m.image_bonds = first_image_bonds;
+                        } else {
+                            first_bonds = m.bonds;
+                            first_image_bonds = m.image_bonds;
+                        }
                         have_first = true;
                     }
                     const Shot shot = s.each && mine(frame) ? shoot(o, m) : static_cast<const Shot&>(s);

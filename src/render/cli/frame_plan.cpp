@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "render/accel/bvh.h"
+#include "render/cli/cell_frames.h"
 #include "render/scene/scene.h"
 #include "image/print_size.h"
 #include "molecule/bonds.h"
@@ -25,6 +26,14 @@ void widen(Shot& s, const Ball& b) {
 
 // A print width without --size: the height follows the turned molecule's
 // width to height.
+// The turned balls a frame is framed by: its atoms', then its cell's and
+// the half sticks towards images.
+template <class F>
+void for_each_ball(const Options& o, const molecule::Molecule& m, const Rotation& turn, F&& use) {
+    for (const auto& a : m.atoms) use(turned_ball(a, turn, o.scene));
+    if (m.cell) for_each_cell_ball(o, m, turn, use);
+}
+
 int print_height(const Shot& s, int width) {
     const double w = s.hi.x - s.lo.x, h = s.hi.y - s.lo.y;
     if (!(w > 0.0) || !(h > 0.0)) return width;
@@ -66,12 +75,13 @@ Shot shoot(const Options& o, const molecule::Molecule& m) {
         for (const auto& a : m.atoms) sums.add(a);
         s.turn = then(sums.axes(), s.turn);
     }
+    if (o.view_along) s.turn = then(view_along_turn(o, m), s.turn);
     s.width = o.width;
     s.height = o.height;
-    for (const auto& a : m.atoms) widen(s, turned_ball(a, s.turn, o.scene));
+    for_each_ball(o, m, s.turn, [&](const Ball& b) { widen(s, b); });
     if (o.print_width && !o.size_given) s.height = print_height(s, s.width);
     Framer framer(s.width, s.height, o.fov, o.ortho, o.zoom);
-    for (const auto& a : m.atoms) framer.add(turned_ball(a, s.turn, o.scene));
+    for_each_ball(o, m, s.turn, [&](const Ball& b) { framer.add(b); });
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
     return s;
@@ -80,9 +90,29 @@ Shot shoot(const Options& o, const molecule::Molecule& m) {
 // Every selected frame read, the turn (--orient, a pass of its own) and the
 // framing gathered over all of them; nothing kept but the sums, unless at
 // most one frame can be selected.
-void survey_frames(const Options& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s) {
+void survey_frames(const Options& o, bool one, const FramePass& raw, const FrameVisitor& check, Survey& s) {
     s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
     const bool whole_run = !one && o.framing != Framing::each;
+    // Each frame made ready as it is read: its cell options applied, and its
+    // bonds found where they reach across its cell.
+    const int threads = render_threads(o);
+    auto pass = [&](const FrameVisitor& use) {
+        raw([&](long frame, molecule::Molecule& m) {
+            const auto unbonded = ready_frame(o, m, frame, threads, false);
+            if (one) s.only_unbonded = unbonded;
+            use(frame, m);
+        });
+    };
+    if (o.view_along && whole_run) {  // the first frame's cell decides
+        struct Seen {};
+        try {
+            pass([&](long, const molecule::Molecule& m) {
+                s.turn = then(view_along_turn(o, m), s.turn);
+                throw Seen{};
+            });
+        } catch (const Seen&) {
+        }
+    }
     AxisSums sums;
     if (o.orient && whole_run) {
         pass([&](long, const molecule::Molecule& m) {
@@ -94,7 +124,7 @@ void survey_frames(const Options& o, bool one, const FramePass& pass, const Fram
     s.height = o.height;
     if (o.print_width && !o.size_given && whole_run) {
         pass([&](long, const molecule::Molecule& m) {
-            for (const auto& a : m.atoms) widen(s, turned_ball(a, s.turn, o.scene));
+            for_each_ball(o, m, s.turn, [&](const Ball& b) { widen(s, b); });
         });
         s.height = print_height(s, s.width);
     }
@@ -115,11 +145,10 @@ void survey_frames(const Options& o, bool one, const FramePass& pass, const Fram
             m = molecule::Molecule{};
             return;
         }
-        for (const auto& a : m.atoms) {
-            const Ball b = turned_ball(a, s.turn, o.scene);
+        for_each_ball(o, m, s.turn, [&](const Ball& b) {
             framer.add(b);
             widen(s, b);
-        }
+        });
     });
     if (s.only) {
         static_cast<Shot&>(s) = shoot(o, *s.only);

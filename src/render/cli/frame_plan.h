@@ -38,6 +38,9 @@ struct Survey : Shot {
     long end = -1;      // the first frame not to draw, when the input goes bad there
     std::string error;  // what is wrong with frame `end`
     std::optional<molecule::Molecule> only;  // the frame, when no more than one can be selected
+    // The pairs left unbonded in `only` when its bonds were found already
+    // (they reach across its cell): see ready_frame.
+    std::optional<std::size_t> only_unbonded;
     bool each = false;  // each picture framed on its own molecule
 };
 

@@ -11,6 +11,7 @@
 #include "molecule/input_file.h"
 #include "molecule/bonds.h"
 #include "molecule/read.h"
+#include "render/cli/cell_frames.h"
 #include "render/pipeline/picture_file.h"
 
 namespace vexil::render {
@@ -147,16 +148,19 @@ MemoryPicture render_molecule(const Options& o, molecule::Molecule m, const std:
             if (frame.atoms.empty()) throw RenderError("no atoms to draw");
         },
         s);
-    return render_frame(o, s, std::move(*s.only), cancel);
+    molecule::Molecule& only = *s.only;
+    const std::size_t unbonded = s.only_unbonded ? *s.only_unbonded : frame_bonds(o, only, render_threads(o));
+    return render_frame(o, s, std::move(only), unbonded, cancel);
 }
 
-MemoryPicture render_frame(const Options& o, const Shot& s, molecule::Molecule m, const std::atomic<bool>& cancel) {
+MemoryPicture render_frame(const Options& o, const Shot& s, molecule::Molecule m, std::size_t unbonded,
+                           const std::atomic<bool>& cancel) {
     const int threads = render_threads(o);
     MemoryPicture p;
-    p.unbonded = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
+    p.unbonded = unbonded;
     if (cancel.load()) throw Cancelled{};
     p.atoms = m.atoms.size();
-    p.bonds = m.bonds.size();
+    p.bonds = m.bonds.size() + m.image_bonds.size();
     p.shape = picture_shape(o, s, o.transparent);
     const PreparedFrame frame = prepare_frame(o, s, m, p.shape.alpha, threads);
     if (cancel.load()) throw Cancelled{};

@@ -57,9 +57,11 @@ FramePass input_frames(const Options& o);
 // The one picture of one molecule, framed on it alone.
 MemoryPicture render_molecule(const Options& o, molecule::Molecule m, const std::atomic<bool>& cancel);
 
-// A frame of a run whose camera `s` fitted all its frames: the distance
-// bonds found, then traced.  Throws Cancelled once `cancel` is set.
-MemoryPicture render_frame(const Options& o, const Shot& s, molecule::Molecule m, const std::atomic<bool>& cancel);
+// A frame of a run whose camera `s` fitted all its frames, made ready and
+// its bonds found (ready_frame, which returned `unbonded`), traced.  Throws
+// Cancelled once `cancel` is set.
+MemoryPicture render_frame(const Options& o, const Shot& s, molecule::Molecule m, std::size_t unbonded,
+                           const std::atomic<bool>& cancel);
 
 // The picture in `format` on `out`, as the command writes it; false when a
 // write fails.  A PPM keeps no alpha: RenderError then.

@@ -2,6 +2,7 @@
 // help text.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@ namespace vexil::render {
 // automatic: the run's camera when every selected frame has the same
 // elements in the same order (a trajectory), else each on its own.
 enum class Framing { automatic, run, each };
+
+// Whether the file's cell is used (drawn, and bonded across where it
+// repeats): automatic where it repeats along some direction, except a
+// macromolecule's crystal cell or a simulation box, which only `on` uses.
+enum class CellUse { automatic, on, off };
 
 struct Options {
     std::string input;
@@ -63,6 +69,12 @@ struct Options {
     bool skip_existing = false;
     bool bonds_first = false;  // --bonds first: the first selected frame's bonds for all
     Framing framing = Framing::automatic;
+
+    // Periodic cells.
+    CellUse cell = CellUse::automatic;
+    std::array<int, 3> supercell{1, 1, 1};  // --supercell A,B,C
+    bool wrap = false, whole = false;
+    std::optional<std::array<double, 3>> view_along;  // u, v, w: look down u a + v b + w c
 };
 
 // The default radius of the soft shadows' light, as a share of the

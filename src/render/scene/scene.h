@@ -23,6 +23,8 @@ struct SceneSettings {
     std::optional<double> atom_radius;  // every atom this size instead (sticks, wireframe)
     double bond_radius = 0.15;  // ångströms
     std::optional<Color> bond_color;  // none: each half in its atom's colour
+    double cell_radius = 0.03;        // the cell's edges, ångströms; 0 draws none
+    Color cell_color{0.25, 0.25, 0.25};
 };
 
 struct Scene {

@@ -1,0 +1,102 @@
+#include "render/cli/cell_frames.h"
+
+#include <cmath>
+#include <string>
+
+#include "molecule/bonds.h"
+#include "molecule/cell.h"
+#include "molecule/read.h"
+
+namespace vexil::render {
+
+namespace {
+
+bool repeats(const molecule::Cell& c) { return c.periodic[0] || c.periodic[1] || c.periodic[2]; }
+
+[[noreturn]] void fail(const Options& o, long frame, const std::string& what) {
+    throw molecule::InputError(o.input, 0, "frame " + std::to_string(frame) + ": " + what);
+}
+
+// --cell: the file's cell kept when it is used, and checked then.
+void choose_cell(const Options& o, molecule::Molecule& m, long frame) {
+    if (!m.cell) return;
+    const bool used = o.cell == CellUse::on ||
+                      (o.cell == CellUse::automatic && m.cell->used_by_default && repeats(*m.cell));
+    if (!used) {
+        m.cell.reset();
+        return;
+    }
+    if (const auto problem = molecule::cell_problem(*m.cell)) fail(o, frame, "its cell cannot be used: " + *problem);
+}
+
+Vec vec(const molecule::Vec3& v) { return {v[0], v[1], v[2]}; }
+
+}  // namespace
+
+std::optional<std::size_t> ready_frame(const Options& o, molecule::Molecule& m, long frame, int threads,
+                                       bool bonds) {
+    choose_cell(o, m, frame);
+    const bool some = o.supercell != std::array<int, 3>{1, 1, 1};
+    if (!m.cell && (o.wrap || o.whole || some || o.view_along))
+        fail(o, frame, std::string(o.wrap ? "--wrap" : o.whole ? "--whole" : some ? "--supercell" : "--view-along") +
+                           " needs a cell, and the frame has none in use (--cell on uses any the file gives)");
+    if (o.wrap) molecule::wrap_into_cell(m);
+    if (some) {
+        static const char* kName[3] = {"a", "b", "c"};
+        for (int k = 0; k < 3; ++k)
+            if (o.supercell[k] > 1 && !m.cell->periodic[k])
+                fail(o, frame, std::string("--supercell repeats the cell along ") + kName[k] + ", which does not repeat");
+        if (m.atoms.size() * o.supercell[0] * o.supercell[1] * o.supercell[2] > UINT32_MAX)
+            fail(o, frame, "--supercell: more than 2^32 atoms");
+        molecule::repeat_cell(m, o.supercell);
+    }
+    if (!bonds && !(m.cell && repeats(*m.cell))) return std::nullopt;
+    return frame_bonds(o, m, threads);
+}
+
+std::size_t frame_bonds(const Options& o, molecule::Molecule& m, int threads) {
+    const std::size_t dropped = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
+    if (o.whole) molecule::make_whole(m);
+    return dropped;
+}
+
+Rotation view_along_turn(const Options& o, const molecule::Molecule& m) {
+    const Vec z = unit(vec(molecule::lattice_direction(*m.cell, *o.view_along)));
+    Vec x{};
+    for (const auto& v : m.cell->vectors) {
+        const Vec a = vec(v);
+        const Vec across = a - dot(a, z) * z;
+        if (length(across) > 1e-9 * length(a)) {
+            x = unit(across);
+            break;
+        }
+    }
+    const Vec y = cross(z, x);
+    Rotation r;
+    const Vec rows[3] = {x, y, z};
+    for (int k = 0; k < 3; ++k) r.m[k][0] = rows[k].x, r.m[k][1] = rows[k].y, r.m[k][2] = rows[k].z;
+    return r;
+}
+
+void for_each_cell_ball(const Options& o, const molecule::Molecule& m, const Rotation& turn,
+                        const std::function<void(const Ball&)>& use) {
+    auto ball = [&](Vec p, double r) {
+        const Vec q = turn.apply(p);
+        use(Ball{q.x, q.y, q.z, r});
+    };
+    if (m.cell && o.scene.cell_radius > 0.0)
+        for (const auto& edge : molecule::cell_edges(*m.cell))
+            for (const auto& end : edge) ball(vec(end), o.scene.cell_radius);
+    if (m.image_bonds.empty() || !(o.scene.bond_radius > 0.0)) return;
+    const molecule::Lattice lattice(*m.cell);
+    for (const auto& b : m.image_bonds) {
+        const Vec t = vec(lattice.translation(b.shift[0], b.shift[1], b.shift[2]));
+        const auto& p = m.atoms[b.a];
+        const auto& q = m.atoms[b.b];
+        const Vec mid = 0.5 * (Vec{p.x, p.y, p.z} + Vec{q.x, q.y, q.z});
+        ball(mid + 0.5 * t, o.scene.bond_radius);
+        ball(mid - 0.5 * t, o.scene.bond_radius);
+    }
+}
+
+}  // namespace vexil::render
