@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include "image/row_writer.h"
@@ -481,6 +482,11 @@ int render(const Options& o, std::FILE* err) {
 }  // namespace
 
 int run_render(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    // Large blocks straight from the system, and back to it when freed: the
+    // reading, the scene and the tree each free what the next step would
+    // otherwise find still held, since the allocator raises its own
+    // threshold as large blocks are freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     Parsed parsed = parse_options(argc, argv, out, err);
     if (!parsed.options) return parsed.status;
     try {
