@@ -639,11 +639,12 @@ Bvh build_bvh(const Scene& s, int threads) {
     groups = Groups{};
     order = {};
     if (tree.root.child.count > 0) {
-        // A scene small enough to be one leaf: a root whose two sides are
-        // that leaf (a primitive met twice is still the same hit).
+        // A scene small enough to be one leaf: a root whose second side is
+        // the leaf again, in a box no ray enters.
         Child leaf = tree.root.child;
         to_primitives(leaf, at);
-        bvh.nodes.reset(new Node[1]{make_node(tree.root.box, tree.root.box, leaf, leaf)});
+        const Box none{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+        bvh.nodes.reset(new Node[1]{make_node(tree.root.box, none, leaf, leaf)});
         bvh.node_count = 1;
         return bvh;
     }

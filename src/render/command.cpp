@@ -33,6 +33,7 @@
 #include "render/picture_file.h"
 #include "render/progress.h"
 #include "render/scene.h"
+#include "render/scene_limits.h"
 #include "shade/effects.h"
 
 namespace vexil::render {
@@ -136,13 +137,15 @@ class Input {
 // Walks the frames from the first to the end of the selection (or to frame
 // `end`), reading those `want` asks for and passing over the rest; `f` is
 // left at the frame where the walk stopped, the one being read when it
-// throws.
+// throws.  A frame with atoms beyond the renderer's reach is bad input.
 template <class Want, class Use>
-void walk(molecule::FrameReader& reader, const FrameSlice& slice, long end, long& f, Want want, Use use) {
+void walk(molecule::FrameReader& reader, const std::string& name, const FrameSlice& slice, long end, long& f, Want want,
+          Use use) {
     molecule::Molecule m;
     for (f = 0; !slice.over(f) && f != end; ++f) {
         if (slice.contains(f) && want(f)) {
             if (!reader.next(m)) return;
+            check_reach(m, name, f);
             use(f, m);
         } else if (!reader.skip()) {
             return;
@@ -222,7 +225,7 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
     long f = 0, first_atoms = -1;
     auto pass = [&](auto&& use) {
         try {
-            walk(input.start(), o.frames, s.end, f, [](long) { return true; }, use);
+            walk(input.start(), o.input, o.frames, s.end, f, [](long) { return true; }, use);
         } catch (const molecule::InputError& e) {
             s.end = f;
             s.error = e.what();
@@ -435,7 +438,7 @@ int render(const Options& o, std::FILE* err) {
         };
         try {
             walk(
-                input.start(), o.frames, s.end, f, [&](long frame) { return (o.bonds_first && !have_first) || mine(frame); },
+                input.start(), o.input, o.frames, s.end, f, [&](long frame) { return (o.bonds_first && !have_first) || mine(frame); },
                 [&](long frame, molecule::Molecule& m) {
                     if (!o.bonds_first || !have_first)
                         molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
