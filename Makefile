@@ -35,6 +35,7 @@ bench:
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/vexil_bench
 	$(BUILD)-bench/bench/vexil_render_bench
+	$(BUILD)-bench/bench/vexil_tree_bench
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench
