@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -295,6 +296,47 @@ TEST(Bvh, CoincidentAtomsCostOneOfEachShape) {
         }
         EXPECT_EQ(cost[0].nodes, cost[1].nodes) << c.name;
         EXPECT_EQ(cost[0].tests, cost[1].tests) << c.name;
+    }
+}
+
+// Whether two trees are one: the same boxes, the same shape and the same
+// primitives in each leaf, wherever their nodes stand in their arrays.
+bool same_subtree(const Bvh& a, uint32_t at_a, const Bvh& b, uint32_t at_b) {
+    const Node& x = a.nodes[at_a];
+    const Node& y = b.nodes[at_b];
+    if (std::memcmp(x.lo, y.lo, sizeof x.lo) != 0 || std::memcmp(x.hi, y.hi, sizeof x.hi) != 0) return false;
+    for (int c = 0; c < 2; ++c) {
+        const Child& p = x.child[c];
+        const Child& q = y.child[c];
+        if (p.count != q.count) return false;
+        if (p.count == 0) {
+            if (!same_subtree(a, at_a + p.index, b, at_b + q.index)) return false;
+        } else if (!std::equal(a.prims.begin() + p.index, a.prims.begin() + p.index + p.count,
+                               b.prims.begin() + q.index)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(Bvh, IsTheSameTreeOnAnyThreadCount) {
+    std::vector<Scene> scenes;
+    scenes.push_back(build_scene(random_molecule(3000, 5u), rotation_xyz(10, 20, 30), SceneSettings{}));
+    // Crowds of copies and of near copies among spread atoms: copies are
+    // left out the same way by the levels built together and by those built
+    // apart.
+    molecule::Molecule crowd = random_molecule(2000, 9u);
+    for (int i = 0; i < 3000; ++i) crowd.atoms.push_back({6, 5.0, 5.0, 5.0 + (i % 2) * 1e-12});
+    for (uint32_t i = 0; i < 300; ++i) crowd.bonds.push_back({i, 2000 + 7 * i});
+    scenes.push_back(build_scene(crowd, Rotation{}, SceneSettings{}));
+    for (const Scene& s : scenes) {
+        const Bvh one = build_bvh(s, 1);
+        for (const int threads : {2, 7, 16}) {
+            const Bvh many = build_bvh(s, threads);
+            EXPECT_EQ(one.node_count, many.node_count) << threads << " threads";
+            EXPECT_EQ(one.prims.size(), many.prims.size()) << threads << " threads";
+            EXPECT_TRUE(same_subtree(one, 0, many, 0)) << threads << " threads";
+        }
     }
 }
 
