@@ -329,6 +329,12 @@ TEST(Bvh, IsTheSameTreeOnAnyThreadCount) {
     for (int i = 0; i < 3000; ++i) crowd.atoms.push_back({6, 5.0, 5.0, 5.0 + (i % 2) * 1e-12});
     for (uint32_t i = 0; i < 300; ++i) crowd.bonds.push_back({i, 2000 + 7 * i});
     scenes.push_back(build_scene(crowd, Rotation{}, SceneSettings{}));
+    // Two crowds alone, each a range of its own right below the root.
+    molecule::Molecule two;
+    for (int i = 0; i < 4000; ++i) two.atoms.push_back({i % 3 ? 6 : 8, 50.0 * (i % 2), 0.0, (i % 4 < 2) * 1e-12});
+    two.atoms.push_back({1, 1.0, 0.0, 0.0});
+    for (uint32_t i = 0; i < 400; ++i) two.bonds.push_back({i, 4000});
+    scenes.push_back(build_scene(two, Rotation{}, SceneSettings{}));
     for (const Scene& s : scenes) {
         const Bvh one = build_bvh(s, 1);
         for (const int threads : {2, 7, 16}) {
