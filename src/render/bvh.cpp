@@ -489,6 +489,67 @@ struct Builder {
         return Made{merged(l.box, r.box), Child{static_cast<uint32_t>(at), 0}};
     }
 
+    // After the top levels: the array made, with the inner tops' nodes and
+    // the pieces' stretches placed in it.
+    Tree lay_out(std::vector<int>& top_at) {
+        Tree tree;
+        top_at.assign(tops.size(), -1);
+        std::vector<size_t> piece_at(pieces.size());
+        size_t inner = 0, slots = 0;
+        place(0, top_at, piece_at, inner, slots);
+        tree.tops = inner;
+        tree.nodes.reset(new Node[inner + slots]);
+        tree.pieces.resize(pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i) tree.pieces[i].at = tree.nodes.get() + inner + piece_at[i];
+        return tree;
+    }
+
+    // The pieces in the order the threads take them: largest first.
+    std::vector<int> largest_first() const {
+        std::vector<int> order(pieces.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const uint64_t na = tops[pieces[a]].end - tops[pieces[a]].begin;
+            const uint64_t nb = tops[pieces[b]].end - tops[pieces[b]].begin;
+            return na != nb ? na > nb : a < b;
+        });
+        return order;
+    }
+
+    // Thread t's share of the passes of each top level, the threads meeting
+    // at `sync` between them.
+    template <class Sync>
+    void level_passes(int t, Entry* scratch, Sync& sync) {
+        while (!level_ranges.empty()) {
+            for (Chunk& c : chunks[t])
+                for (uint64_t i = c.from; i < c.to; ++i) {
+                    const float ce[3] = {entries[i].centre(0), entries[i].centre(1), entries[i].centre(2)};
+                    c.bound.add_centres(ce, ce);
+                }
+            sync.arrive_and_wait();
+            for (Chunk& c : chunks[t]) {
+                const Binning& how = level_ranges[c.range].how;
+                if (!how.binned) continue;
+                for (uint64_t i = c.from; i < c.to; ++i) c.bins[how.bin(entries[i])].add(entries[i]);
+            }
+            sync.arrive_and_wait();
+            for (Chunk& c : chunks[t]) {
+                const Cut& cut = level_ranges[c.range];
+                if (cut.outcome != Cut::cut) continue;
+                uint64_t li = c.left_at, ri = c.right_at;
+                for (uint64_t i = c.from; i < c.to; ++i) {
+                    if (cut.how.bin(entries[i]) <= cut.choice.bin) scratch[li++] = entries[i];
+                    else scratch[ri++] = entries[i];
+                }
+            }
+            sync.arrive_and_wait();
+            for (Chunk& c : chunks[t])
+                if (level_ranges[c.range].outcome == Cut::cut)
+                    std::copy(scratch + c.from, scratch + c.to, entries + c.from);
+            sync.arrive_and_wait();
+        }
+    }
+
     template <class Fill>
     Tree build_all(uint64_t total, Fill&& fill) {
         tops.reserve(size_t(2) << depth0);
@@ -502,8 +563,8 @@ struct Builder {
         std::atomic<size_t> next{0};
         int phase = 0;
         bool failed = false;
-        // Between the passes; after the last level, the scratch given back,
-        // the array made and the pieces placed in it, in order of size.
+        // Between the passes; after the last level, the scratch given back
+        // and the pieces placed.
         auto step = [&]() noexcept {
             try {
                 if (phase == 4) {  // the entries filled
@@ -514,22 +575,9 @@ struct Builder {
                 }
                 if (phase == 0 && level_ranges.empty()) {
                     scratch.reset();
-                    top_at.assign(tops.size(), -1);
-                    std::vector<size_t> piece_at(pieces.size());
-                    size_t inner = 0, slots = 0;
-                    place(0, top_at, piece_at, inner, slots);
-                    tree.tops = inner;
-                    tree.nodes.reset(new Node[inner + slots]);
-                    tree.pieces.resize(pieces.size());
-                    for (size_t i = 0; i < pieces.size(); ++i) tree.pieces[i].at = tree.nodes.get() + inner + piece_at[i];
+                    tree = lay_out(top_at);
                     made.resize(pieces.size());
-                    order.resize(pieces.size());
-                    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-                    std::sort(order.begin(), order.end(), [&](int a, int b) {
-                        const uint64_t na = tops[pieces[a]].end - tops[pieces[a]].begin;
-                        const uint64_t nb = tops[pieces[b]].end - tops[pieces[b]].begin;
-                        return na != nb ? na > nb : a < b;
-                    });
+                    order = largest_first();
                 }
             } catch (...) {
                 failed = true;
@@ -541,34 +589,7 @@ struct Builder {
         in_parts(threads, [&](int t) {
             fill(total * t / threads, total * (t + 1) / threads, scratch.get());
             sync.arrive_and_wait();
-            while (!level_ranges.empty()) {
-                for (Chunk& c : chunks[t])
-                    for (uint64_t i = c.from; i < c.to; ++i) {
-                        const float ce[3] = {entries[i].centre(0), entries[i].centre(1), entries[i].centre(2)};
-                        c.bound.add_centres(ce, ce);
-                    }
-                sync.arrive_and_wait();
-                for (Chunk& c : chunks[t]) {
-                    const Binning& how = level_ranges[c.range].how;
-                    if (!how.binned) continue;
-                    for (uint64_t i = c.from; i < c.to; ++i) c.bins[how.bin(entries[i])].add(entries[i]);
-                }
-                sync.arrive_and_wait();
-                for (Chunk& c : chunks[t]) {
-                    const Cut& cut = level_ranges[c.range];
-                    if (cut.outcome != Cut::cut) continue;
-                    uint64_t li = c.left_at, ri = c.right_at;
-                    for (uint64_t i = c.from; i < c.to; ++i) {
-                        if (cut.how.bin(entries[i]) <= cut.choice.bin) scratch[li++] = entries[i];
-                        else scratch[ri++] = entries[i];
-                    }
-                }
-                sync.arrive_and_wait();
-                for (Chunk& c : chunks[t])
-                    if (level_ranges[c.range].outcome == Cut::cut)
-                        std::copy(scratch.get() + c.from, scratch.get() + c.to, entries + c.from);
-                sync.arrive_and_wait();
-            }
+            level_passes(t, scratch.get(), sync);
             if (failed) return;
             for (size_t k; (k = next.fetch_add(1)) < order.size();) {
                 const int i = order[k];
