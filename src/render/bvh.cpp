@@ -85,7 +85,7 @@ Node make_node(const Box& left, const Box& right, Child l, Child r) {
 namespace {
 
 // A group while the tree is built: its box in floats, only to decide
-// splits (the nodes' own boxes are exact, from primitive_box), and how many
+// splits (the nodes' own boxes come from primitive_box), and how many
 // primitives a ray entering it tests.
 struct Entry {
     float lo[3], hi[3];
@@ -102,15 +102,15 @@ constexpr double kFloatReach = 3e37;
 float to_float(double v) { return static_cast<float>(std::clamp(v, -kFloatReach, kFloatReach)); }
 
 constexpr int kBins = 16;
-// Median splits of 2^32 primitives take 32 levels more: 48 + 32 + the
+// Median splits of 2^32 groups take 32 levels more: 48 + 32 + the
 // leaves stay within the tracer's stack of 128.
 constexpr int kMaxSurfaceDepth = 48;
 
 // A bin of a range's split: the boxes and the centres of its entries, their
 // count and their weight.  Boxes, centres, counts and weights merge exactly
-// (minima, maxima, sums), so every split depends only on which entries a range holds, never
-// on their order nor on how the scan is cut into chunks: the tree is the
-// same whatever partition or thread count made the ranges.
+// (minima, maxima, sums), so every split depends only on which entries a
+// range holds, never on their order nor on how the scan is cut into chunks:
+// the tree is the same whatever partition or thread count made the ranges.
 struct Bin {
     float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     float clo[3] = {INFINITY, INFINITY, INFINITY}, chi[3] = {-INFINITY, -INFINITY, -INFINITY};
@@ -287,10 +287,6 @@ struct Builder {
             std::partition(entries + begin, entries + end, [](const Entry& e) { return e.weight > 0; }) - entries);
     }
 
-    // Builds [begin, end) into `out`, one thread; `alone`: its copies are
-    // already left out.  Below kMaxSurfaceDepth levels the splits are
-    // medians, so that no distribution of atoms makes the tree deeper than
-    // a ray's stack.
     // Always a leaf: one group, or a few with few primitives in all.
     bool small(uint64_t begin, uint64_t end) const {
         if (end - begin > kLeafSize) return false;
@@ -299,6 +295,10 @@ struct Builder {
         return end - begin <= 1 || weight <= kLeafSize;
     }
 
+    // Builds [begin, end) into `out`, one thread; `alone`: its copies are
+    // already left out.  Below kMaxSurfaceDepth levels the splits are
+    // medians, so that no distribution of atoms makes the tree deeper than
+    // a ray's stack.
     Made build(uint64_t begin, uint64_t end, Nodes& out, int level, bool alone) {
         if (small(begin, end)) return leaf(begin, end);
         Bin bins[kBins];
@@ -428,11 +428,12 @@ struct Builder {
         std::vector<Cut> next;
         for (const Cut& cut : level_ranges) {
             Top& top = tops[cut.top];
+            bool left_out = false;  // as build() does, and then a leaf when few are left
             if (cut.outcome == Cut::halve && !cut.how.binned && !top.alone) {
                 top.end = without_copies(top.begin, top.end);
-                top.alone = true;
+                top.alone = left_out = true;
             }
-            if (cut.outcome == Cut::leave || top.end - top.begin <= kMaxLeaf) {
+            if (cut.outcome == Cut::leave || (left_out && top.end - top.begin <= kMaxLeaf)) {
                 top.piece = static_cast<int>(pieces.size());
                 pieces.push_back(cut.top);
                 continue;

@@ -2,7 +2,7 @@
 // their groups (an atom's ball and the half sticks from it, bvh_groups.h):
 // binned surface-area splits, decided from the scene alone (never from the
 // thread count), so the tree is the same on every run; nodes in one flat
-// array, each subtree depth first, its left child right after its parent.
+// array, the root first, each holding its children's offsets from itself.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,8 @@ struct Child {
 
 // The children's boxes side by side per axis (lo[k][0], lo[k][1]), so that
 // a ray tests both with one pair of two-lane operations; in floats rounded
-// outward, so that a node is one cache line and still holds its children's
-// exact boxes.  A ray tests them in doubles.
+// outward, so that a node is one cache line and its boxes still hold its
+// children's exact ones.  A ray tests them in doubles.
 struct alignas(64) Node {
     float lo[3][2], hi[3][2];
     Child child[2];
