@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "molecule/element_data.h"
-#include "molecule/parallel.h"
+#include "base/threads.h"
 #include "molecule/elements.h"
 
 namespace vexil::molecule {

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "molecule/parallel.h"
+#include "base/threads.h"
 
 namespace vexil::render {
 
@@ -386,7 +386,7 @@ struct Builder {
         Made made;  // inner: index counted from the first piece
     };
     template <class Fill>
-    Pieces build_all(uint64_t total, Fill&& fill) {
+    Pieces build_all(Crew& crew, uint64_t total, Fill&& fill) {
         tops.reserve(size_t(2) << depth0);
         chunks.resize(threads);
         std::unique_ptr<Entry[]> scratch(new Entry[total]);  // not zeroed
@@ -427,7 +427,7 @@ struct Builder {
         };
         phase = 4;
         std::barrier sync(threads, step);
-        in_parts(threads, [&](int t) {
+        crew.run([&](int t) {
             fill(total * t / threads, total * (t + 1) / threads, scratch.get());
             sync.arrive_and_wait();
             while (!level_ranges.empty()) {
@@ -506,7 +506,9 @@ Bvh build_bvh(const Scene& s, int threads) {
     const uint64_t total = s.primitives();
     if (total == 0) return bvh;
     std::unique_ptr<Entry[]> entries(new Entry[total]);  // filled below, not zeroed
-    threads = std::max(1, threads);
+    // The threads of the top levels wait for each other: as many as can be had.
+    Crew crew(std::max(1, threads));
+    threads = crew.size();
     bvh.prims.resize(total);
     int depth = 0;
     // Twice as many subtrees as threads, so that uneven ones even out.
@@ -514,7 +516,7 @@ Bvh build_bvh(const Scene& s, int threads) {
     Builder b{s, entries.get(), bvh.prims, threads, depth};
     // Each thread fills its share of the entries, and of the scratch that
     // parts them, so that its pages are first met there.
-    Builder::Pieces pieces = b.build_all(total, [&](uint64_t from, uint64_t to, Entry* scratch) {
+    Builder::Pieces pieces = b.build_all(crew, total, [&](uint64_t from, uint64_t to, Entry* scratch) {
         for (uint64_t p = from; p < to; ++p) {
             const Box box = primitive_box(s, static_cast<uint32_t>(p));
             Entry& e = entries[p];
@@ -541,9 +543,8 @@ Bvh build_bvh(const Scene& s, int threads) {
     bvh.nodes.reset(new Node[pieces.size]);
     std::vector<size_t> place(pieces.parts.size());
     for (size_t i = 1; i < place.size(); ++i) place[i] = place[i - 1] + pieces.parts[i - 1].size();
-    const size_t workers = std::min<size_t>(threads, pieces.parts.size());
-    in_parts(workers, [&](size_t w) {
-        for (size_t i = w; i < pieces.parts.size(); i += workers) {
+    crew.run([&](int w) {
+        for (size_t i = w; i < pieces.parts.size(); i += crew.size()) {
             std::copy(pieces.parts[i].begin(), pieces.parts[i].end(), bvh.nodes.get() + place[i]);
             Nodes().swap(pieces.parts[i]);
         }

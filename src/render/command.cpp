@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include "base/threads.h"
 #include "image/row_writer.h"
 #include "molecule/bonds.h"
 #include "molecule/read.h"
@@ -419,7 +419,7 @@ int render(const Options& o, std::FILE* err) {
         bool have_first = false;
         struct InFlight {
             std::string name;
-            std::future<Traced> traced;
+            Beside<Traced> traced;
         };
         std::deque<InFlight> drawing;
         auto finish_one = [&] {
@@ -446,8 +446,7 @@ int render(const Options& o, std::FILE* err) {
                     reading += seconds_since(mark);
                     if (mine(frame) && small_picture && m.atoms.size() < kTwoFramesBelow) {
                         while (drawing.size() >= 2) finish_one();
-                        drawing.push_back({pattern->name(frame),
-                                           std::async(std::launch::async, [&, m = std::move(m)]() mutable {
+                        drawing.push_back({pattern->name(frame), Beside<Traced>([&, m = std::move(m)]() mutable {
                                                return trace_in_memory(o, s, m, *format, threads, err);
                                            })});
                         m = molecule::Molecule{};

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "molecule/element_data.h"
-#include "render/parallel.h"
+#include "base/threads.h"
 
 namespace vexil::render {
 
