@@ -489,6 +489,9 @@ int run_render(int argc, char** argv, std::FILE* out, std::FILE* err) {
     } catch (const std::bad_alloc&) {
         std::fprintf(err, "vexil: out of memory\n");
         return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(err, "vexil: %s\n", e.what());
+        return 1;
     }
 }
 
