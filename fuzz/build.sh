@@ -21,7 +21,7 @@ finish() {  # waits for every job started so far; fails if one failed
 }
 
 objs=()
-for src in "$root"/src/{driver,output,scene,cull,trace,shade,image}/*.cpp; do
+for src in "$root"/src/{base,driver,output,scene,cull,trace,shade,image}/*.cpp; do
     [ "$(basename "$src")" = main.cpp ] && continue
     rel="${src#$root/src/}"
     obj="$out/obj/${rel//\//_}.o"

@@ -7,14 +7,6 @@
 
 namespace vexil::render {
 
-bool render_bands(int height, size_t row_bytes, int threads, const RowFunction& row,
-                  image::RowWriter& writer, const ProgressFunction& progress) {
-    const BandFunction band = [&](int first, int last, uint8_t* out) {
-        for (int y = first; y < last; ++y) row(y, out + (y - first) * row_bytes);
-    };
-    return render_bands(height, row_bytes, threads, band, writer, progress);
-}
-
 bool render_bands(int height, size_t row_bytes, int threads, const BandFunction& draw,
                   image::RowWriter& writer, const ProgressFunction& progress) {
     threads = std::max(1, threads);
