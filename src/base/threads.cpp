@@ -39,7 +39,8 @@ class AsyncSignalsBlocked {
 
 void note_refusal(int error) {
     if (noted.exchange(true)) return;
-    std::fprintf(stderr, "vexil: note: the system refused a thread (%s): going on with fewer\n", std::strerror(error));
+    std::fprintf(stderr, "%s: note: the system refused a thread (%s): going on with fewer\n",
+                 program_invocation_short_name, std::strerror(error));
 }
 
 }  // namespace

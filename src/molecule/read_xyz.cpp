@@ -6,8 +6,8 @@
 #include <istream>
 #include <thread>
 
-#include "molecule/frame_source.h"
 #include "base/threads.h"
+#include "molecule/frame_source.h"
 
 namespace vexil::molecule {
 

@@ -446,9 +446,10 @@ int render(const Options& o, std::FILE* err) {
                     reading += seconds_since(mark);
                     if (mine(frame) && small_picture && m.atoms.size() < kTwoFramesBelow) {
                         while (drawing.size() >= 2) finish_one();
-                        drawing.push_back({pattern->name(frame), Beside<Traced>([&, m = std::move(m)]() mutable {
-                                               return trace_in_memory(o, s, m, *format, threads, err);
-                                           })});
+                        Beside<Traced> traced([&, m = std::move(m)]() mutable {
+                            return trace_in_memory(o, s, m, *format, threads, err);
+                        });
+                        drawing.push_back({pattern->name(frame), std::move(traced)});
                         m = molecule::Molecule{};
                         ++drawn;
                     } else if (mine(frame)) {

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "molecule/element_data.h"
 #include "base/threads.h"
+#include "molecule/element_data.h"
 
 namespace vexil::render {
 

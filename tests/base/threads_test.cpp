@@ -54,7 +54,7 @@ TEST(Threads, EveryPartOnceAndPartZeroOnTheCallingThread) {
             const size_t most = limit < 0 ? std::max(parts, 1u) : static_cast<size_t>(limit) + 1;
             EXPECT_LE(threads.size(), most);
             const bool refused = limit >= 0 && parts > static_cast<unsigned>(limit) + 1;
-            EXPECT_EQ(note.find("vexil: note: the system refused a thread") != std::string::npos, refused) << note;
+            EXPECT_EQ(note.find(": note: the system refused a thread") != std::string::npos, refused) << note;
         }
     }
 }
