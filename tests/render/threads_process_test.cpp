@@ -25,7 +25,7 @@
 namespace vexil_render_test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;  // the sanitizers reserve address space of their own
 #else
 constexpr bool kSanitized = false;
