@@ -13,7 +13,7 @@
 
 #include "molecule/bonds.h"
 #include "molecule/molecule.h"
-#include "molecule/parallel.h"
+#include "base/threads.h"
 
 namespace vexil::molecule::search {
 
