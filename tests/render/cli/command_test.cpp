@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <sstream>
 
-#include "render/process.h"
+#include "render/pictures.h"
+#include "classic/test_util.h"
 
 namespace vexil_render_test {
 namespace {
@@ -30,8 +32,6 @@ TEST_F(Render, WritesThePngAndSaysWhatItDrew) {
 }
 
 TEST_F(Render, PngTargaAndPpmHoldTheSamePixels) {
-    const std::string python = python_with_pillow();
-    if (python.empty()) GTEST_SKIP() << "no python3 with Pillow";
     spit(path("m.xyz"), kMolecule);
     for (const bool transparent : {false, true}) {
         SCOPED_TRACE(transparent ? "transparent" : "opaque");
@@ -43,30 +43,36 @@ TEST_F(Render, PngTargaAndPpmHoldTheSamePixels) {
             args.insert(args.end(), {"-o", name});
             ASSERT_EQ(vexil(args).status, 0);
         }
-        const std::string script =
-            "import sys\nfrom PIL import Image\n"
-            "a = Image.open('m.png'); b = Image.open('m.tga'); c = Image.open('m.ppm')\n"
-            "print(a.mode, a.size, b.mode, c.mode)\n"
-            "print(a.tobytes() == b.tobytes(), a.convert('RGB').tobytes() == c.tobytes() or a.mode == 'RGBA')\n"
-            "print(len(set(a.getdata())) > 20)\n";
-        spit(path("check.py"), script);
-        const Result r = run(python, {"check.py"});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const std::string mode = transparent ? "RGBA" : "RGB";
-        EXPECT_EQ(r.out, mode + " (64, 48) " + mode + " RGB\nTrue True\nTrue\n");
+        const Image png = read_png(slurp(path("m.png"))), tga = read_targa(slurp(path("m.tga"))),
+                    ppm = read_ppm(slurp(path("m.ppm")));
+        ASSERT_TRUE(png.ok() && tga.ok() && ppm.ok()) << png.error << tga.error << ppm.error;
+        EXPECT_EQ(png.channels, transparent ? 4 : 3);
+        EXPECT_EQ(png.width, 64);
+        EXPECT_EQ(png.height, 48);
+        EXPECT_TRUE(same_pixels(png, tga));
+        EXPECT_EQ(ppm.channels, 3);
+        EXPECT_TRUE(transparent || same_pixels(png, ppm));
+        std::set<std::vector<uint8_t>> colours;
+        for (size_t i = 0; i < png.px.size(); i += png.channels)
+            colours.insert({png.px.begin() + i, png.px.begin() + i + png.channels});
+        EXPECT_GT(colours.size(), 20u);
     }
 }
 
 TEST_F(Render, TransparentCornersAreClearAndEdgesPartial) {
-    const std::string python = python_with_pillow();
-    if (python.empty()) GTEST_SKIP() << "no python3 with Pillow";
     spit(path("m.xyz"), kMolecule);
     ASSERT_EQ(vexil({"render", "m.xyz", "--size", "80x60", "--transparent", "-q", "-o", "m.png"}).status, 0);
-    spit(path("check.py"),
-         "from PIL import Image\nim = Image.open('m.png')\na = [p[3] for p in im.getdata()]\n"
-         "print(im.getpixel((0, 0))[3], max(a), any(0 < x < 255 for x in a))\n");
-    const Result r = run(python, {"check.py"});
-    EXPECT_EQ(r.out, "0 255 True\n") << r.err;
+    const Image im = read_png(slurp(path("m.png")));
+    ASSERT_TRUE(im.ok()) << im.error;
+    EXPECT_EQ(im.at(0, 0)[3], 0);
+    int most = 0;
+    bool partial = false;
+    for (size_t i = 3; i < im.px.size(); i += 4) {
+        most = std::max<int>(most, im.px[i]);
+        partial = partial || (im.px[i] > 0 && im.px[i] < 255);
+    }
+    EXPECT_EQ(most, 255);
+    EXPECT_TRUE(partial);
 }
 
 TEST_F(Render, SameBytesOnOneThreadAndOnMany) {
