@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -18,6 +17,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include "base/threads.h"
 #include "image/row_writer.h"
 #include "molecule/bonds.h"
 #include "molecule/input_file.h"
@@ -309,7 +309,7 @@ int render(const Options& o, std::FILE* err) {
         struct InFlight {
             std::string name;
             Shot shot;
-            std::future<Traced> traced;
+            Beside<Traced> traced;
         };
         std::deque<InFlight> drawing;
         auto finish_one = [&] {
@@ -337,10 +337,10 @@ int render(const Options& o, std::FILE* err) {
                     const bool small_picture = static_cast<long>(shot.width) * shot.height <= kTwoPicturesUpTo;
                     if (mine(frame) && small_picture && m.atoms.size() < kTwoFramesBelow) {
                         while (drawing.size() >= 2) finish_one();
-                        drawing.push_back({pattern->name(frame), shot,
-                                           std::async(std::launch::async, [&, shot, m = std::move(m)]() mutable {
-                                               return trace_in_memory(o, shot, m, *format, threads, err);
-                                           })});
+                        Beside<Traced> traced([&, shot, m = std::move(m)]() mutable {
+                            return trace_in_memory(o, shot, m, *format, threads, err);
+                        });
+                        drawing.push_back({pattern->name(frame), shot, std::move(traced)});
                         m = molecule::Molecule{};
                         ++drawn;
                     } else if (mine(frame)) {
@@ -385,6 +385,9 @@ int run_render(int argc, char** argv, std::FILE* out, std::FILE* err) {
         return f.status;
     } catch (const std::bad_alloc&) {
         std::fprintf(err, "vexil: out of memory\n");
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(err, "vexil: %s\n", e.what());
         return 1;
     }
 }
