@@ -78,8 +78,8 @@ Rotation view_along_turn(const Options& o, const molecule::Molecule& m) {
     return r;
 }
 
-void for_each_cell_ball(const Options& o, const molecule::Molecule& m, const Rotation& turn,
-                        const std::function<void(const Ball&)>& use) {
+void for_each_cell_ball(const Options& o, const molecule::Molecule& m, const std::vector<bool>& shown,
+                        const Rotation& turn, const std::function<void(const Ball&)>& use) {
     auto ball = [&](Vec p, double r) {
         const Vec q = turn.apply(p);
         use(Ball{q.x, q.y, q.z, r});
@@ -90,6 +90,7 @@ void for_each_cell_ball(const Options& o, const molecule::Molecule& m, const Rot
     if (m.image_bonds.empty() || !(o.scene.bond_radius > 0.0)) return;
     const molecule::Lattice lattice(*m.cell);
     for (const auto& b : m.image_bonds) {
+        if (!shown.empty() && !(shown[b.a] && shown[b.b])) continue;
         const Vec t = vec(lattice.translation(b.shift[0], b.shift[1], b.shift[2]));
         const auto& p = m.atoms[b.a];
         const auto& q = m.atoms[b.b];

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "base/rotation.h"
 #include "molecule/molecule.h"
@@ -33,8 +34,9 @@ std::size_t frame_bonds(const Options& o, molecule::Molecule& m, int threads);
 Rotation view_along_turn(const Options& o, const molecule::Molecule& m);
 
 // The turned balls framing takes in beyond the atoms': the corners of the
-// drawn cell, the far ends of the half sticks towards images.
-void for_each_cell_ball(const Options& o, const molecule::Molecule& m, const Rotation& turn,
-                        const std::function<void(const Ball&)>& use);
+// drawn cell, the far ends of the half sticks towards images of the atoms
+// `shown` (empty: all).
+void for_each_cell_ball(const Options& o, const molecule::Molecule& m, const std::vector<bool>& shown,
+                        const Rotation& turn, const std::function<void(const Ball&)>& use);
 
 }  // namespace vexil::render

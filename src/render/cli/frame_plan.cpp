@@ -10,6 +10,7 @@
 #include "render/scene/scene.h"
 #include "image/print_size.h"
 #include "molecule/bonds.h"
+#include "molecule/read.h"
 #include "render/shade/effects.h"
 
 namespace vexil::render {
@@ -26,14 +27,6 @@ void widen(Shot& s, const Ball& b) {
 
 // A print width without --size: the height follows the turned molecule's
 // width to height.
-// The turned balls a frame is framed by: its atoms', then its cell's and
-// the half sticks towards images.
-template <class F>
-void for_each_ball(const Options& o, const molecule::Molecule& m, const Rotation& turn, F&& use) {
-    for (const auto& a : m.atoms) use(turned_ball(a, turn, o.scene));
-    if (m.cell) for_each_cell_ball(o, m, turn, use);
-}
-
 int print_height(const Shot& s, int width) {
     const double w = s.hi.x - s.lo.x, h = s.hi.y - s.lo.y;
     if (!(w > 0.0) || !(h > 0.0)) return width;
@@ -65,23 +58,52 @@ void set_looks(const Options& o, const Shot& survey, PictureSettings& p) {
     p.outline_color = o.outline_color;
 }
 
+// The atoms --only and --hide leave drawn; empty when neither is given (all
+// are).  No atom left is bad input.
+std::vector<bool> drawn(const Options& o, const AtomLooks& looks, const molecule::Molecule& m,
+                        const std::string& frame) {
+    if (o.looks.only.empty() && o.looks.hide.empty()) return {};
+    std::vector<bool> shown = looks.shown(m);
+    if (!m.atoms.empty() && std::find(shown.begin(), shown.end(), true) == shown.end())
+        throw molecule::InputError(o.input, 0, frame + "--only and --hide leave no atom to draw");
+    return shown;
+}
+
+template <class F>
+void each_drawn(const molecule::Molecule& m, const std::vector<bool>& shown, F&& f) {
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
+        if (shown.empty() || shown[i]) f(m.atoms[i]);
+}
+
+// The turned balls a frame is framed by: its drawn atoms', then its cell's
+// and the half sticks towards images.
+template <class F>
+void each_ball(const Options& o, const molecule::Molecule& m, const std::vector<bool>& shown, const Rotation& turn,
+               F&& use) {
+    each_drawn(m, shown, [&](const molecule::Atom& a) { use(turned_ball(a, turn, o.scene)); });
+    if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
+}
+
 }  // namespace
 
 Shot shoot(const Options& o, const molecule::Molecule& m) {
     Shot s;
+    const AtomLooks looks(o.looks, o.bond_tolerance);
+    const std::vector<bool> shown = drawn(o, looks, m, "");
     s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
     if (o.orient) {
         AxisSums sums;
-        for (const auto& a : m.atoms) sums.add(a);
+        each_drawn(m, shown, [&](const molecule::Atom& a) { sums.add(a); });
         s.turn = then(sums.axes(), s.turn);
     }
     if (o.view_along) s.turn = then(view_along_turn(o, m), s.turn);
     s.width = o.width;
     s.height = o.height;
-    for_each_ball(o, m, s.turn, [&](const Ball& b) { widen(s, b); });
+    each_ball(o, m, shown, s.turn, [&](const Ball& b) { widen(s, b); });
     if (o.print_width && !o.size_given) s.height = print_height(s, s.width);
     Framer framer(s.width, s.height, o.fov, o.ortho, o.zoom);
-    for_each_ball(o, m, s.turn, [&](const Ball& b) { framer.add(b); });
+    each_ball(o, m, shown, s.turn, [&](const Ball& b) { framer.add(b); });
+    looks.widen(m, shown, s.color_range);
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
     return s;
@@ -93,6 +115,8 @@ Shot shoot(const Options& o, const molecule::Molecule& m) {
 void survey_frames(const Options& o, bool one, const FramePass& raw, const FrameVisitor& check, Survey& s) {
     s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
     const bool whole_run = !one && o.framing != Framing::each;
+    const AtomLooks looks(o.looks, o.bond_tolerance);
+    auto frame_name = [](long frame) { return "frame " + std::to_string(frame) + ": "; };
     // Each frame made ready as it is read: its cell options applied, and its
     // bonds found where they reach across its cell.
     const int threads = render_threads(o);
@@ -115,16 +139,16 @@ void survey_frames(const Options& o, bool one, const FramePass& raw, const Frame
     }
     AxisSums sums;
     if (o.orient && whole_run) {
-        pass([&](long, const molecule::Molecule& m) {
-            for (const auto& a : m.atoms) sums.add(a);
+        pass([&](long frame, const molecule::Molecule& m) {
+            each_drawn(m, drawn(o, looks, m, frame_name(frame)), [&](const molecule::Atom& a) { sums.add(a); });
         });
         s.turn = then(sums.axes(), s.turn);
     }
     s.width = o.width;
     s.height = o.height;
     if (o.print_width && !o.size_given && whole_run) {
-        pass([&](long, const molecule::Molecule& m) {
-            for_each_ball(o, m, s.turn, [&](const Ball& b) { widen(s, b); });
+        pass([&](long frame, const molecule::Molecule& m) {
+            each_ball(o, m, drawn(o, looks, m, frame_name(frame)), s.turn, [&](const Ball& b) { widen(s, b); });
         });
         s.height = print_height(s, s.width);
     }
@@ -145,10 +169,12 @@ void survey_frames(const Options& o, bool one, const FramePass& raw, const Frame
             m = molecule::Molecule{};
             return;
         }
-        for_each_ball(o, m, s.turn, [&](const Ball& b) {
+        const std::vector<bool> shown = drawn(o, looks, m, frame_name(frame));
+        each_ball(o, m, shown, s.turn, [&](const Ball& b) {
             framer.add(b);
             widen(s, b);
         });
+        looks.widen(m, shown, s.color_range);
     });
     if (s.only) {
         static_cast<Shot&>(s) = shoot(o, *s.only);
@@ -176,8 +202,16 @@ image::Shape picture_shape(const Options& o, const Shot& s, bool alpha) {
 
 PreparedFrame prepare_frame(const Options& o, const Shot& survey, molecule::Molecule& m, bool alpha, int threads) {
     PreparedFrame f;
+    FrameLooks looks = AtomLooks(o.looks, o.bond_tolerance).apply(m, survey.color_range);
+    f.atoms = m.atoms.size();
+    f.bonds = m.bonds.size() + m.image_bonds.size();
+    f.note = std::move(looks.note);
     f.scene = build_scene(m, survey.turn, o.scene, threads, survey.centre);
     m = molecule::Molecule{};  // the scene holds all that is drawn
+    f.scene.colors = std::move(looks.colors);
+    f.scene.set_back = std::move(looks.set_back);
+    f.scene.fade = o.looks.fade;
+    f.scene.opacity = o.looks.opacity.value_or(1.0);
     f.view = survey.view;
     move_eye_to_origin(f.scene, f.view);
     f.bvh = build_bvh(f.scene, threads);

@@ -29,6 +29,7 @@ struct Shot {
     // before centring.
     Vec lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
     double centre_z_lo = INFINITY, centre_z_hi = -INFINITY;
+    ValueRange color_range;  // of the values coloured by, over the atoms drawn
 };
 
 // What the first pass finds out about the selected frames: the shot that
@@ -58,7 +59,8 @@ using FramePass = std::function<void(const FrameVisitor& use)>;
 void survey_frames(const Options& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s);
 
 // One molecule framed on its own, as --frame N frames it: the turn (with
-// --orient its own axes), the height a print width gives, the camera.
+// --orient its own axes), the height a print width gives, the camera, on
+// the atoms --only and --hide leave, and the range of its colour values.
 Shot shoot(const Options& o, const molecule::Molecule& m);
 
 // The threads a run renders on: --threads, else one per core.
@@ -81,10 +83,13 @@ struct PreparedFrame {
     PictureSettings settings;
     int width = 0, height = 0;
     size_t row_bytes = 0;
+    uint64_t atoms = 0, bonds = 0;  // drawn
+    std::string note;               // what the colouring missed in the file; empty: nothing
 };
 
-// Builds the scene of one frame (its bonds already found) and its tree on
-// `threads` threads; the molecule is emptied once the scene holds it.
+// Builds the scene of one frame (its bonds already found), with the atoms,
+// colours and highlight the options choose, and its tree on `threads`
+// threads; the molecule is emptied once the scene holds it.
 // `alpha`: the rows get alpha (picture_shape's).
 PreparedFrame prepare_frame(const Options& o, const Shot& s, molecule::Molecule& m, bool alpha, int threads);
 

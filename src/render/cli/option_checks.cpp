@@ -61,4 +61,20 @@ CLI::Validator whole_at_least(long lo) {
                        [lo](long n) { return n >= lo; });
 }
 
+bool parse_list(const std::string& text, double* out, int count) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (int i = 0; i < count; ++i) {
+        if (p < end && *p == '+') ++p;
+        auto [q, ec] = std::from_chars(p, end, out[i]);
+        if (ec != std::errc() || !std::isfinite(out[i])) return false;
+        p = q;
+        if (i + 1 < count) {
+            if (p == end || *p != ',') return false;
+            ++p;
+        }
+    }
+    return p == end;
+}
+
 }  // namespace vexil::render

@@ -20,6 +20,10 @@ CLI::Validator whole_from(long lo, long hi);
 // A whole number n >= lo.
 CLI::Validator whole_at_least(long lo);
 
+// `count` finite numbers separated by commas ("X,Y,Z"), each may start
+// with '+'; false for anything else.
+bool parse_list(const std::string& text, double* out, int count);
+
 // A bound as a person reads it: "0.01", "179", "1000000", "1e-300".
 std::string readable(double x);
 

@@ -9,7 +9,9 @@
 
 #include "image/print_size.h"
 #include "molecule/text.h"
+#include "render/cli/cell_options.h"
 #include "render/cli/color_words.h"
+#include "render/cli/look_options.h"
 #include "render/cli/option_checks.h"
 #include "render/scene/scene_limits.h"
 
@@ -27,68 +29,14 @@ bool parse_size(const std::string& text, int& w, int& h) {
     return e2 == std::errc() && r == end && w >= 1 && h >= 1 && w <= 32767 && h <= 32767;
 }
 
-// "X,Y,Z" in degrees.
-bool parse_turn(const std::string& text, double* out) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    for (int i = 0; i < 3; ++i) {
-        if (p < end && *p == '+') ++p;
-        auto [q, ec] = std::from_chars(p, end, out[i]);
-        if (ec != std::errc() || !std::isfinite(out[i])) return false;
-        p = q;
-        if (i < 2) {
-            if (p == end || *p != ',') return false;
-            ++p;
-        }
-    }
-    return p == end;
-}
-
 struct Words {
     std::string size = "1200x900", rotate, background = "white", bond_color;
     std::string style = "ball-and-stick", outline_color = "black";
     std::optional<double> width_cm, width_in;
     std::string frame = "0", frames, shard, bonds = "each", framing;
-    std::string cell = "auto", cell_color, supercell, view_along;
+    LookWords looks;
+    CellWords cells;
 };
-
-// Periodic cells, in one block.
-void add_cell_options(CLI::App& app, Options& o, Words& w) {
-    app.add_option("--cell", w.cell,
-                   "auto: use the file's cell where it repeats (extended XYZ pbc, POSCAR, crystal CIF): draw it, "
-                   "bond across it; on: any cell the file has (PDB CRYST1, mmCIF, GRO box too); off: none")
-        ->check(CLI::IsMember({"auto", "on", "off"}))->capture_default_str();
-    app.add_option("--cell-radius", o.scene.cell_radius, "radius of the cell's edges, angstroms (0: none drawn)")
-        ->check(number_at_least(0.0))->capture_default_str();
-    app.add_option("--cell-color", w.cell_color, "COLOR of the cell's edges (default: dark grey)");
-    app.add_option("--supercell", w.supercell, "A,B,C: repeat the cell A, B and C times along its vectors");
-    app.add_flag("--wrap", o.wrap, "first move every atom into the cell by cell vectors");
-    app.add_flag("--whole", o.whole, "move atoms by cell vectors so that every bonded molecule is in one piece");
-    app.add_option("--view-along", w.view_along, "a, b, c or U,V,W: look down the lattice direction U a + V b + W c");
-}
-
-// "A,B,C", each 1..1000.
-bool parse_supercell(const std::string& text, std::array<int, 3>& out) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    for (int i = 0; i < 3; ++i) {
-        auto [q, ec] = std::from_chars(p, end, out[i]);
-        if (ec != std::errc() || out[i] < 1 || out[i] > 1000) return false;
-        p = q;
-        if (i < 2 && (p == end || *p++ != ',')) return false;
-    }
-    return p == end;
-}
-
-// "a", "b", "c" or "U,V,W" (not all zero).
-bool parse_direction(const std::string& text, std::array<double, 3>& out) {
-    if (text == "a" || text == "b" || text == "c") {
-        out = {0, 0, 0};
-        out[text[0] - 'a'] = 1;
-        return true;
-    }
-    return parse_turn(text, out.data()) && (out[0] != 0 || out[1] != 0 || out[2] != 0);
-}
 
 // The looks for figures, in one block.
 void add_look_options(CLI::App& app, Options& o, Words& w) {
@@ -173,7 +121,8 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     app->add_option("--threads", o.threads, "threads to render on (default: all cores)")->check(whole_at_least(1));
     app->add_flag("-q,--quiet", o.quiet, "no summary line at the end");
     add_look_options(*app, o, w);
-    add_cell_options(*app, o, w);
+    add_atom_look_options(*app, o.looks, w.looks);
+    add_cell_options(*app, o, w.cells);
 
     // Trajectories.
     app->add_option("--frames", w.frames,
@@ -238,7 +187,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     if (!parse_size(w.size, o.width, o.height))
         return usage("--size wants WIDTHxHEIGHT, each from 1 to 32767, not '" + w.size + "'");
-    if (!w.rotate.empty() && !parse_turn(w.rotate, o.rotate))
+    if (!w.rotate.empty() && !parse_list(w.rotate, o.rotate, 3))
         return usage("--rotate wants X,Y,Z in degrees, not '" + w.rotate + "'");
     const auto bg = parse_color(w.background);
     if (!bg) return usage("--background: not a colour: '" + w.background + "'");
@@ -278,23 +227,8 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     o.bonds_first = w.bonds == "first";
     if (!w.framing.empty()) o.framing = w.framing == "run" ? Framing::run : Framing::each;
-    o.cell = w.cell == "on" ? CellUse::on : w.cell == "off" ? CellUse::off : CellUse::automatic;
-    if (!w.cell_color.empty()) {
-        const auto c = parse_color(w.cell_color);
-        if (!c) return usage("--cell-color: not a colour: '" + w.cell_color + "'");
-        o.scene.cell_color = *c;
-    }
-    if (!w.supercell.empty() && !parse_supercell(w.supercell, o.supercell))
-        return usage("--supercell wants A,B,C, each a whole number from 1 to 1000, not '" + w.supercell + "'");
-    if (!w.view_along.empty()) {
-        std::array<double, 3> d;
-        if (!parse_direction(w.view_along, d))
-            return usage("--view-along wants a, b, c or U,V,W (not all 0), not '" + w.view_along + "'");
-        if (o.orient) return usage("--view-along and --orient each choose the turn: give one");
-        o.view_along = d;
-    }
-    if (o.cell == CellUse::off && (o.wrap || o.whole || !w.supercell.empty() || o.view_along))
-        return usage("--wrap, --whole, --supercell and --view-along need the cell: not with --cell off");
+    if (const auto bad = apply_atom_look_options(w.looks, o.looks)) return usage(*bad);
+    if (const auto bad = apply_cell_options(w.cells, o)) return usage(*bad);
     result.options = o;
     return result;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "molecule/bonds.h"
+#include "render/cli/atom_looks.h"
 #include "molecule/read.h"
 #include "render/cli/frames.h"
 #include "render/scene/scene.h"
@@ -69,6 +70,9 @@ struct Options {
     bool skip_existing = false;
     bool bonds_first = false;  // --bonds first: the first selected frame's bonds for all
     Framing framing = Framing::automatic;
+
+    // Colours by a property, selections drawn alone, left out or set back.
+    AtomLookOptions looks;
 
     // Periodic cells.
     CellUse cell = CellUse::automatic;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "render/pipeline/emphasis.h"
 #include "render/shade/outline.h"
 
 namespace vexil::render {
@@ -20,6 +21,7 @@ struct Sample {
     Color c;
     double depth = 0.0;  // along the ray, for the outline
     bool hit = false;
+    double cover = 1.0;  // the share of the sample c covers: below 1 through translucent atoms alone
 };
 
 // The samples of sample row `row` (pixel row row / aa), left to right;
@@ -59,11 +61,19 @@ void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, const Pi
             out_sample.hit = true;
             out_sample.depth = depth_base + hit.t * std::sqrt(dot(ray.d, ray.d));
             if (!colour) continue;
-            out_sample.c = p.effects.any()
-                               ? effect_color(s, bvh, p.lighting, p.effects, patterns, ray, hit, p.background,
-                                              static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                                              static_cast<uint32_t>(j * n + i))
-                               : surface_color(s, p.lighting, ray, hit);
+            const auto shade_hit = [&](const Hit& h) {
+                return p.effects.any() ? effect_color(s, bvh, p.lighting, p.effects, patterns, ray, h, p.background,
+                                                      static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                                      static_cast<uint32_t>(j * n + i))
+                                       : surface_color(s, p.lighting, ray, h);
+            };
+            if (s.set_back.empty()) {
+                out_sample.c = shade_hit(hit);
+            } else {
+                const Covered seen = emphasised(s, bvh, ray, hit, p.background, shade_hit);
+                out_sample.c = seen.c;
+                out_sample.cover = seen.cover;
+            }
         }
     }
 }
@@ -75,21 +85,21 @@ void pixel_row(const PictureSettings& p, int width, const Sample* samples, uint8
     const size_t stride = static_cast<size_t>(width) * n;
     for (int x = 0; x < width; ++x) {
         Color sum;
-        int hits = 0;
+        double hits = 0.0;  // samples covered, in shares
         for (int j = 0; j < n; ++j) {
             for (int i = 0; i < n; ++i) {
                 const Sample& c = samples[j * stride + x * n + i];
                 if (!c.hit) continue;
-                sum.r += c.c.r;
-                sum.g += c.c.g;
-                sum.b += c.c.b;
-                ++hits;
+                sum.r += c.c.r * c.cover;
+                sum.g += c.c.g * c.cover;
+                sum.b += c.c.b * c.cover;
+                hits += c.cover;
             }
         }
         Color c;
         if (p.transparent) {
             // Straight (not premultiplied) alpha: the colour of what was met.
-            if (hits > 0) {
+            if (hits > 0.0) {
                 c = {sum.r / hits, sum.g / hits, sum.b / hits};
             } else {
                 c = p.background;
