@@ -32,7 +32,7 @@ Box primitive_box(const Scene& s, uint32_t prim) {
     const double u[3] = {axis.u.x, axis.u.y, axis.u.z};
     for (int k = 0; k < 3; ++k) {
         // The tube's reach beyond its axis along k: r sqrt(1 - u_k^2).
-        const double reach = s.bond_radius * std::sqrt(std::max(0.0, 1.0 - u[k] * u[k]));
+        const double reach = tube_radius(s, part) * std::sqrt(std::max(0.0, 1.0 - u[k] * u[k]));
         const double q = p[k] + axis.length * u[k];
         box.lo[k] = std::min(p[k], q) - reach;
         box.hi[k] = std::max(p[k], q) + reach;
@@ -616,7 +616,7 @@ void to_primitives(Child& c, const std::vector<uint32_t>& at) {
 
 Bvh build_bvh(const Scene& s, int threads) {
     Bvh bvh;
-    const uint64_t total = s.balls.size();
+    const uint64_t total = group_count(s);
     if (total == 0) return bvh;
     // The threads of the top levels wait for each other: as many as can be had.
     Crew crew(std::max(1, threads));

@@ -25,7 +25,7 @@ Key key_of(const Scene& s, uint32_t prim) {
         return Key{0, bits(b.x), bits(b.y), bits(b.z), bits(b.r), 0, 0, 0};
     }
     const HalfAxis a = half_axis(s, part);
-    return Key{1, bits(a.from.x), bits(a.from.y), bits(a.from.z), bits(a.u.x), bits(a.u.y), bits(a.u.z), bits(a.length)};
+    return Key{part.edge ? 2u : 1u, bits(a.from.x), bits(a.from.y), bits(a.from.z), bits(a.u.x), bits(a.u.y), bits(a.u.z), bits(a.length)};
 }
 
 // Leaves out the copies among the primitives in slot[0..n): of those with
@@ -118,6 +118,10 @@ Groups group_primitives(const Scene& s, int threads) {
             leave_out(s, slots.data(), m);
         }
     });
+    if (!s.edges.empty()) {  // the cell's edges: a group after the atoms'
+        for (uint64_t e = 0; e < s.edges.size(); ++e) g.prims.push_back(static_cast<uint32_t>(n + 2 * sticks + e));
+        g.start.push_back(static_cast<uint32_t>(g.prims.size()));
+    }
     return g;
 }
 

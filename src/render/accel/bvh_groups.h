@@ -24,9 +24,11 @@ struct Groups {
     uint32_t kept(uint32_t g) const;
 };
 
-// One group per ball; a half stick left out when it has no length or is
-// a copy of one from the same atom with a lower number.
+// One group per ball, and one of the cell's edges after them when the scene
+// has them; a half stick left out when it has no length or is a copy of
+// one from the same atom with a lower number.
 Groups group_primitives(const Scene& s, int threads);
+inline uint64_t group_count(const Scene& s) { return s.balls.size() + (s.edges.empty() ? 0 : 1); }
 
 // The exact bounds of group g's primitives that are kept.
 Box group_box(const Scene& s, const Groups& groups, uint32_t g);

@@ -65,7 +65,7 @@ inline Shape shape_of(const Scene& s, uint32_t prim) {
         return Shape{Vec{b.x, b.y, b.z}, Vec{}, b.r, 0.0, true};
     }
     const HalfAxis axis = half_axis(s, part);
-    return Shape{axis.from, axis.u, s.bond_radius, axis.length, false};
+    return Shape{axis.from, axis.u, tube_radius(s, part), axis.length, false};
 }
 
 inline double shape_root(const Shape& shape, const Ray& ray) {
@@ -433,7 +433,7 @@ double transmission(const Scene& s, const Bvh& bvh, const Ray& ray, double limit
     if (!s.translucent()) return blocked(s, bvh, ray, limit) ? 0.0 : 1.0;
     long met = 0;  // translucent primitives passed through
     const bool opaque = blocked(s, bvh, ray, limit, NoCount{}, [&](uint32_t prim) {
-        if (!s.set_back[part_of(s, prim).atom]) return true;
+        if (!set_back(s, prim)) return true;
         ++met;
         return false;
     });
@@ -458,7 +458,8 @@ Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
         const HalfAxis axis = half_axis(s, part);
         const Vec w = p - axis.from;
         normal = unit(w - dot(w, axis.u) * axis.u);
-        base = s.bond_color          ? *s.bond_color
+        base = part.edge             ? s.edge_color
+               : s.bond_color        ? *s.bond_color
                : s.colors.empty() ? element_color(s.element[part.atom])
                                   : s.colors[part.atom];
     }

@@ -17,13 +17,13 @@ Covered emphasised(const Scene& s, const Bvh& bvh, const Ray& ray, Hit hit, Colo
                    const std::function<Color(const Hit&)>& shade_hit) {
     if (!s.translucent()) {
         const Color c = shade_hit(hit);
-        return {s.set_back[part_of(s, hit.prim).atom] ? blend(c, background, s.fade) : c, 1.0};
+        return {set_back(s, hit.prim) ? blend(c, background, s.fade) : c, 1.0};
     }
     Color sum;
     double through = 1.0;  // the share of light still coming from behind
     for (;;) {
         const Color c = shade_hit(hit);
-        const double share = s.set_back[part_of(s, hit.prim).atom] ? through * s.opacity : through;
+        const double share = set_back(s, hit.prim) ? through * s.opacity : through;
         sum = {sum.r + share * c.r, sum.g + share * c.g, sum.b + share * c.b};
         through -= share;
         Hit next;

@@ -1,7 +1,8 @@
 // The numbering of the scene's primitives, the one the tree, the tracer and
 // the shading share: ball i is primitive i, half stick `side` of stick k
 // (side 0 starts at its atom a, side 1 at b) is primitive n + 2k + side, n
-// the number of balls.  Among equally near hits the lowest number wins.
+// the number of balls, and cell edge e is primitive n + 2 sticks + e.
+// Among equally near hits the lowest number wins.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +14,17 @@ namespace vexil::render {
 // What a primitive number stands for.
 struct Part {
     bool ball;
-    uint32_t atom;   // the ball, or the atom the half stick starts at
-    uint32_t stick;  // half stick: its stick
+    uint32_t atom;   // the ball, or the atom the half stick starts at; none for an edge
+    uint32_t stick;  // half stick: its stick; cell edge: its edge
     int side;        // half stick: 0 from atom a, 1 from atom b
+    bool edge = false;
 };
 
 inline Part part_of(const Scene& s, uint32_t prim) {
     const uint32_t n = static_cast<uint32_t>(s.balls.size());
     if (prim < n) return Part{true, prim, 0, 0};
     const uint32_t h = prim - n;
+    if (h >= 2 * s.sticks.size()) return Part{false, UINT32_MAX, h - static_cast<uint32_t>(2 * s.sticks.size()), 0, true};
     const Stick& st = s.sticks[h >> 1];
     const int side = static_cast<int>(h & 1);
     return Part{false, side ? st.b : st.a, h >> 1, side};
@@ -40,10 +43,24 @@ struct HalfAxis {
 };
 
 inline HalfAxis half_axis(const Scene& s, const Part& p) {
+    if (p.edge) {
+        const Edge& e = s.edges[p.stick];
+        return HalfAxis{e.from, e.u, e.length};
+    }
     const Stick& st = s.sticks[p.stick];
     const Ball& from = s.balls[p.atom];
     const Vec u = p.side ? Vec{-st.ux, -st.uy, -st.uz} : Vec{st.ux, st.uy, st.uz};
     return HalfAxis{Vec{from.x, from.y, from.z}, u, st.half};
+}
+
+// The tube's radius of a half stick or edge.
+inline double tube_radius(const Scene& s, const Part& p) { return p.edge ? s.edge_radius : s.bond_radius; }
+
+// Whether a primitive is set back behind a highlight (s.set_back given):
+// its atom's; a cell edge never is.
+inline bool set_back(const Scene& s, uint32_t prim) {
+    const Part p = part_of(s, prim);
+    return !p.edge && s.set_back[p.atom];
 }
 
 }  // namespace vexil::render

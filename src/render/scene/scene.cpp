@@ -6,7 +6,7 @@
 
 #include "base/threads.h"
 #include "molecule/element_data.h"
-#include "base/threads.h"
+#include "render/scene/cell_scene.h"
 
 namespace vexil::render {
 
@@ -79,13 +79,16 @@ Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const Scene
                 s.sticks[i] = {bond.a, bond.b, d.x / length, d.y / length, d.z / length, length / 2.0};
             }
         });
+        add_image_sticks(s, m, turn, threads);
     }
+    add_cell_edges(s, m, turn, mid, settings);
     return s;
 }
 
 void move_eye_to_origin(Scene& s, View& view) {
     if (view.ortho) return;
     for (Ball& b : s.balls) b.z -= view.eye_z;
+    for (Edge& e : s.edges) e.from.z -= view.eye_z;
     view.eye_z = 0.0;
 }
 

@@ -18,6 +18,12 @@ struct Stick {
     double half;         // half the bond's length; -1 for two atoms in one place
 };
 
+// A cell edge: a tube from `from` along `u` (unit) for `length`.
+struct Edge {
+    Vec from, u;
+    double length;
+};
+
 struct SceneSettings {
     double atom_scale = 0.25;   // x van der Waals radius
     std::optional<double> atom_radius;  // every atom this size instead (sticks, wireframe)
@@ -33,6 +39,10 @@ struct Scene {
     std::vector<Stick> sticks;
     double bond_radius = 0.15;
     std::optional<Color> bond_color;
+    // The drawn cell's twelve edges, or none.
+    std::vector<Edge> edges;
+    double edge_radius = 0.0;
+    Color edge_color;
     // Per atom, when the run asks for more than element colours: its colour
     // (empty: by element), and whether it is set back behind a highlight
     // (empty: none is).  Set-back atoms are blended toward the background by
@@ -44,7 +54,7 @@ struct Scene {
     bool translucent() const { return !set_back.empty() && opacity < 1.0; }
 
     // Primitives, numbered as render/primitives.h says.
-    uint64_t primitives() const { return balls.size() + 2 * sticks.size(); }
+    uint64_t primitives() const { return balls.size() + 2 * sticks.size() + edges.size(); }
 };
 
 // The sphere of an atom turned by `turn`, not yet centred.
@@ -52,7 +62,9 @@ Ball turned_ball(const molecule::Atom& a, const Rotation& turn, const SceneSetti
 
 // Turns the atoms by `turn`, moves them so that `centre` (default: the
 // middle of their spheres' bounding box) is at the origin and makes the
-// sticks, on up to `threads` threads.
+// sticks, on up to `threads` threads; a bond to an image gets the sticks
+// from each atom towards the other's image, and the molecule's cell, if it
+// has one, its edges.
 Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const SceneSettings& settings,
                   int threads = 1, std::optional<Vec> centre = std::nullopt);
 
