@@ -1,11 +1,14 @@
 // mmCIF: the _atom_site table (element from type_symbol, Cartesian
 // coordinates, models by pdbx_PDB_model_num), bonds from the covalent links
-// of _struct_conn, the cell from _cell.  The text is parsed with gemmi
+// of _struct_conn, the cell from _cell.  A crystal (small-molecule) CIF,
+// whose sites are fractions of the cell, is each block a frame: the sites
+// spread over the unit cell by the space group.  The text is parsed with gemmi
 // (MPL-2.0), which reads a whole document: the input is read into memory
 // first, which mmCIF sizes allow.  gemmi's headers are included here only,
 // so that their compile time is spent once.
 #include <gemmi/cif.hpp>
 #include <gemmi/numb.hpp>
+#include <gemmi/small.hpp>
 
 #include <cmath>
 #include <istream>
@@ -51,6 +54,139 @@ struct Link {
     AtomKey a, b;
 };
 
+// A crystal CIF's block as one frame: the cell from _cell_length_* and
+// _cell_angle_*, the sites of _atom_site_fract_* spread over the unit cell
+// by the space group's operations (listed, else found by its
+// Hermann-Mauguin name or number; none: P 1), a site on a special position
+// once (gemmi's rule: images within 0.4 A are one).
+class CrystalBlock {
+  public:
+    CrystalBlock(const std::string& file, cif::Block& block) : file_(file), block_(block) {}
+
+    void read(Molecule* out, const ReadOptions& options) {
+        double p[6];
+        const Cell cell = read_cell(p);
+        gemmi::SmallStructure st;
+        st.cell.set(p[0], p[1], p[2], p[3], p[4], p[5]);
+        read_sites(st);
+        set_images(st);
+        const Lattice lattice(cell);
+        const std::vector<gemmi::SmallStructure::Site> sites = st.get_all_unit_cell_sites();
+        FrameBuilder frame(out, options);
+        frame.expect(static_cast<long>(sites.size()));
+        for (const auto& site : sites) {
+            const int number = site.element.atomic_number();
+            if (number < 1 || number > 118)
+                fail(sites_line(), "site " + molecule::quoted(site.label) + ": unknown element " + molecule::quoted(site.type_symbol));
+            double f[3] = {site.fract.x, site.fract.y, site.fract.z};
+            for (double& v : f) {
+                if (!std::isfinite(v)) fail(sites_line(), "site " + molecule::quoted(site.label) + ": a fractional coordinate is not a number");
+                v -= std::floor(v);  // into the cell
+            }
+            const Vec3 p = lattice.translation(f[0], f[1], f[2]);
+            frame.atom(number, p[0], p[1], p[2]);
+            if (out) {
+                out->fields.names.push_back(site.label);
+                out->fields.number_column("occupancy").push_back(site.occ);
+            }
+        }
+        frame.finish();
+        if (out) {
+            out->cell = cell;
+            out->data = {{"name", block_.name}};
+        }
+    }
+
+  private:
+    [[noreturn]] void fail(int line, const std::string& what) const { throw InputError(file_, std::max(line, 0), what); }
+
+    int line_of(const std::string& tag) const {
+        if (const cif::Item* i = block_.find_pair_item(tag)) return i->line_number;
+        if (const cif::Item* i = block_.find_loop_item(gemmi::to_lower(tag))) return i->line_number;
+        return 0;
+    }
+    int sites_line() const { return line_of("_atom_site_fract_x"); }
+
+    // The sites as the block lists them: the asymmetric unit.
+    void read_sites(gemmi::SmallStructure& st) const {
+        cif::Table table = block_.find("_atom_site_", {"label", "?type_symbol", "fract_x", "fract_y", "fract_z", "?occupancy"});
+        if (!table.ok()) fail(sites_line(), "the _atom_site_ loop needs label, fract_x, fract_y and fract_z");
+        for (cif::Table::Row row : table) {
+            gemmi::SmallStructure::Site site;
+            site.label = cif::as_string(row[0]);
+            site.type_symbol = row.has2(1) ? cif::as_string(row[1]) : site.label;
+            site.fract = gemmi::Fractional(cif::as_number(row[2]), cif::as_number(row[3]), cif::as_number(row[4]));
+            if (row.has2(5)) site.occ = cif::as_number(row[5], 1.0);
+            gemmi::split_element_and_charge(site.type_symbol, &site);
+            st.sites.push_back(site);
+        }
+    }
+
+    Cell read_cell(double p[6]) const {
+        static const char* kTags[6] = {"_cell_length_a", "_cell_length_b", "_cell_length_c",
+                                       "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+        for (int k = 0; k < 6; ++k) {
+            const std::string* v = block_.find_value(kTags[k]);
+            p[k] = v && !cif::is_null(*v) ? cif::as_number(*v) : k < 3 ? NAN : 90.0;
+            if (k < 3 && !std::isfinite(p[k]))
+                fail(sites_line(), std::string("a crystal CIF without its cell: ") + kTags[k] + " is " +
+                                       (v ? "not a number" : "missing") + " (block data_" + block_.name + ")");
+        }
+        std::optional<Cell> cell = cell_from_parameters(p[0], p[1], p[2], p[3], p[4], p[5]);
+        if (!cell) fail(line_of("_cell_length_a"), "the cell's lengths and angles make no cell");
+        if (const auto problem = cell_problem(*cell)) fail(line_of("_cell_length_a"), *problem);
+        return *cell;
+    }
+
+    // The cell's images by the symmetry operations the block lists, else
+    // by the space group's name or number.
+    void set_images(gemmi::SmallStructure& st) const {
+        std::vector<gemmi::Op> ops;
+        for (const char* tag : {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz",
+                                "_space_group_symop.operation_xyz"}) {
+            for (const std::string& text : block_.find_values(tag)) {
+                try {
+                    ops.push_back(gemmi::parse_triplet(cif::as_string(text)));
+                } catch (const std::exception& e) {
+                    fail(line_of(tag), std::string("symmetry operation ") + molecule::quoted(cif::as_string(text)) + ": " + e.what());
+                }
+            }
+            if (!ops.empty()) break;
+        }
+        gemmi::GroupOps group;
+        if (!ops.empty()) {
+            group = gemmi::split_centering_vectors(ops);
+        } else if (const gemmi::SpaceGroup* sg = named_group(st)) {
+            group = sg->operations();
+        } else {
+            return;  // P 1
+        }
+        st.cell.images.clear();
+        for (const gemmi::Op& op : group)
+            if (op != gemmi::Op::identity()) st.cell.images.push_back(gemmi::Transform{rot_as_mat33(op), tran_as_vec3(op)});
+    }
+
+    // The space group by its Hermann-Mauguin name, else its number; null
+    // when the block names none.
+    const gemmi::SpaceGroup* named_group(const gemmi::SmallStructure& st) const {
+        for (const char* tag : {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M",
+                                "_space_group_IT_number", "_symmetry_Int_Tables_number"}) {
+            const std::string* v = block_.find_value(tag);
+            if (!v || cif::is_null(*v)) continue;
+            const std::string name = cif::as_string(*v);
+            const gemmi::SpaceGroup* sg = std::string(tag).find("number") != std::string::npos
+                                              ? gemmi::find_spacegroup_by_number(static_cast<int>(cif::as_number(name, 0)))
+                                              : gemmi::find_spacegroup_by_name(name, st.cell.alpha, st.cell.gamma);
+            if (!sg) fail(line_of(tag), "unknown space group " + molecule::quoted(name) + ", and no symmetry operations listed");
+            return sg;
+        }
+        return nullptr;
+    }
+
+    const std::string& file_;
+    cif::Block& block_;
+};
+
 class MmcifSource : public FrameSource {
   public:
     explicit MmcifSource(Lines& lines) : lines_(lines) {}
@@ -72,6 +208,11 @@ class MmcifSource : public FrameSource {
             } catch (const std::exception& e) {  // what gemmi finds wrong with the tables
                 fail(std::string("not an mmCIF file of atoms: ") + e.what());
             }
+        }
+        if (!crystals_.empty()) {
+            if (crystal_ >= crystals_.size()) return false;
+            CrystalBlock(lines_.name(), *crystals_[crystal_++]).read(out, options);
+            return true;
         }
         if (model_ >= models_.size()) return false;
         const std::vector<int>& rows = models_[model_++].second;
@@ -113,10 +254,10 @@ class MmcifSource : public FrameSource {
         }
         if (!block_) {
             for (cif::Block& block : doc_->blocks)
-                if (block.has_tag("_atom_site_fract_x") || block.has_tag("_atom_site.fract_x"))
-                    fail("a small-molecule (crystal) CIF: its atoms are fractions of the cell (_atom_site_fract_x), "
-                         "which vexil does not read yet; it reads mmCIF, with Cartesian _atom_site.Cartn_x");
-            fail("no _atom_site table with Cartn_x, Cartn_y and Cartn_z: not an mmCIF file of atoms");
+                if (block.has_tag("_atom_site_fract_x")) crystals_.push_back(&block);
+            if (!crystals_.empty()) return;
+            fail("no _atom_site table with Cartn_x, Cartn_y and Cartn_z (mmCIF) or fract_x, fract_y and fract_z "
+                 "(a crystal CIF): not a CIF file of atoms");
         }
         group_models();
         read_links();
@@ -264,6 +405,8 @@ class MmcifSource : public FrameSource {
     std::optional<Cell> cell_;
     std::vector<std::pair<std::string, std::string>> data_;
     ElementGuesses guesses_;
+    std::vector<cif::Block*> crystals_;  // a crystal CIF's blocks of sites
+    std::size_t crystal_ = 0;
 };
 
 }  // namespace

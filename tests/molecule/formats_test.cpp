@@ -354,7 +354,7 @@ TEST(Mmcif, ModelsLinksAlternateLocationsAndWhatIsNotMmcif) {
         std::string text;
         const char* message;
     } bad[] = {
-        {"crystal", crystal, "in: a small-molecule (crystal) CIF"},
+        {"crystal without all its cell", crystal, "in:4: a crystal CIF without its cell: _cell_length_b is missing"},
         {"no atoms", "data_x\n_cell.length_a 10\n", "in: no _atom_site table"},
         {"not CIF", "data_x\nloop_\n_a.b\n'unclosed\n", "in: not an mmCIF file: "},
         {"bad number", head + "ATOM 1 C CA . GLY A 1 1.0 x 0.0 1 1 1 1\n", "in: atom 1 of _atom_site: y coordinate 'x'"},
