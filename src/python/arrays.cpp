@@ -1,7 +1,10 @@
 #include "python/arrays.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "molecule/cell.h"
 #include "molecule/elements.h"
 #include "molecule/frame_source.h"
 #include "molecule/read_pdb.h"
@@ -31,6 +34,32 @@ uint32_t atom_index(const AtomArrays& a, size_t k, size_t atoms) {
         refuse("bonds", k / 2, "atom index " + std::to_string(i) + " is not one of the " + std::to_string(atoms) +
                                    " atoms (they count from 0)");
     return static_cast<uint32_t>(i);
+}
+
+// The cell of the arrays, or none.
+std::optional<molecule::Cell> cell_from_arrays(const AtomArrays& a) {
+    const auto& c = a.cell;
+    if (std::all_of(c.begin(), c.end(), [](double v) { return v == 0.0; })) return std::nullopt;
+    for (double v : c)
+        if (!std::isfinite(v)) throw molecule::InputError("cell", 0, "a number that is not finite");
+    std::optional<molecule::Cell> cell;
+    if (c.size() == 9) {
+        cell.emplace();
+        for (int k = 0; k < 9; ++k) cell->vectors[k / 3][k % 3] = c[k];
+    } else if (c.size() == 3) {
+        cell.emplace();
+        for (int k = 0; k < 3; ++k) cell->vectors[k][k] = c[k];
+    } else if (c.size() == 6) {
+        cell = molecule::cell_from_parameters(c[0], c[1], c[2], c[3], c[4], c[5]);
+        if (!cell) throw molecule::InputError("cell", 0, "these lengths and angles make no cell");
+    } else {
+        throw molecule::InputError("cell", 0, "want 3 x 3 vectors, 3 lengths or 6 lengths and angles, not " +
+                                                  std::to_string(c.size()) + " numbers");
+    }
+    cell->periodic = a.pbc;
+    cell->used_by_default = a.cell_by_default;
+    if (const auto problem = molecule::cell_problem(*cell)) throw molecule::InputError("cell", 0, *problem);
+    return cell;
 }
 
 }  // namespace
@@ -66,6 +95,7 @@ molecule::Molecule molecule_from_arrays(const AtomArrays& a, const molecule::Rea
     }
     if (a.bonds_complete) frame.all_listed();
     frame.finish();
+    m.cell = cell_from_arrays(a);
     return m;
 }
 

@@ -4,6 +4,7 @@
 // molecule::InputError naming the array and the entry, counted from 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,6 +28,13 @@ struct AtomArrays {
     bool bonds_complete = false;
     // Residue names, for leaving out water; empty when unknown.
     const std::vector<std::string>* residues = nullptr;
+    // The periodic cell: 9 numbers (the vectors, a first), 3 (the lengths
+    // of a box) or 6 (lengths and angles, as MDAnalysis gives them); empty or
+    // all zero: none.  Along which vectors it repeats, and whether it is
+    // used without --cell on (not a simulation's box).
+    std::span<const double> cell;
+    std::array<bool, 3> pbc{true, true, true};
+    bool cell_by_default = true;
 };
 
 molecule::Molecule molecule_from_arrays(const AtomArrays& a, const molecule::ReadOptions& options);

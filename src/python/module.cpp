@@ -43,13 +43,16 @@ std::string shape_text(const py::array& a) {
     return text + ")";
 }
 
-// (numbers, positions, bonds, bonds_complete, residues) as the package
-// makes them: numbers an int64 array or a list of str, positions a
-// C-contiguous float64 array, bonds an int64 array or None, residues a list
-// of str or None.
+// (numbers, positions, bonds, bonds_complete, residues, cell, pbc,
+// cell_by_default) as the package makes them: numbers an int64 array or a
+// list of str, positions a C-contiguous float64 array, bonds an int64 array
+// or None, residues a list of str or None, cell a float64 array of 3, 6 or
+// 9 numbers or None, pbc three bools.
 molecule::Molecule molecule_from_spec(py::handle spec, const Options& o) {
     const auto items = spec.cast<py::tuple>();
-    if (items.size() != 5) throw py::type_error("a molecule is (numbers, positions, bonds, bonds_complete, residues)");
+    if (items.size() != 8)
+        throw py::type_error("a molecule is (numbers, positions, bonds, bonds_complete, residues, cell, pbc, "
+                             "cell_by_default)");
     AtomArrays a;
     std::vector<std::string> symbols, residues;
     py::array_t<int64_t, py::array::c_style> numbers, bonds;
@@ -77,6 +80,15 @@ molecule::Molecule molecule_from_spec(py::handle spec, const Options& o) {
         residues = items[4].cast<std::vector<std::string>>();
         a.residues = &residues;
     }
+    py::array_t<double, py::array::c_style> cell;
+    if (!items[5].is_none()) {
+        cell = items[5].cast<py::array_t<double, py::array::c_style>>();
+        a.cell = {cell.data(), static_cast<size_t>(cell.size())};
+    }
+    const auto pbc = items[6].cast<std::vector<bool>>();
+    if (pbc.size() != 3) throw py::value_error("pbc: want 3 flags, one per cell vector");
+    a.pbc = {pbc[0], pbc[1], pbc[2]};
+    a.cell_by_default = items[7].cast<bool>();
     return molecule_from_arrays(a, read_options(o));
 }
 

@@ -124,8 +124,28 @@ def _words(call, options, path=None):
     return words + ["--", os.fsdecode(path) if path is not None else "-"]
 
 
-def _arrays(numbers, positions, bonds=None, complete=False, residues=None):
-    """A molecule as _core takes it: (numbers, positions, bonds, bonds_complete, residues)."""
+def _cell(cell, pbc):
+    """A cell as _core takes it: 9 numbers (the vectors, a first), 3 lengths or 6
+    lengths and angles, or None; and pbc as three flags (one for all, or all
+    True when not given)."""
+    if cell is not None:
+        cell = np.ascontiguousarray(np.asarray(cell, dtype=np.float64).ravel())
+        if cell.size not in (3, 6, 9):
+            raise ValueError(f"cell= wants 3 x 3 vectors, 3 lengths or 6 lengths and angles, not {cell.size} numbers")
+    if pbc is None:
+        pbc = (True, True, True)
+    elif np.ndim(pbc) == 0:
+        pbc = (bool(pbc),) * 3
+    else:
+        pbc = tuple(bool(p) for p in np.asarray(pbc).ravel())
+        if len(pbc) != 3:
+            raise ValueError(f"pbc= wants one flag or three, not {len(pbc)}")
+    return cell, pbc
+
+
+def _arrays(numbers, positions, bonds=None, complete=False, residues=None, cell=None, pbc=None, cell_by_default=True):
+    """A molecule as _core takes it: (numbers, positions, bonds, bonds_complete,
+    residues, cell, pbc, cell_by_default)."""
     numbers = np.asarray(numbers)
     if numbers.dtype.kind in "iu":
         numbers = np.ascontiguousarray(numbers, dtype=np.int64)
@@ -143,7 +163,8 @@ def _arrays(numbers, positions, bonds=None, complete=False, residues=None):
         bonds = np.ascontiguousarray(bonds, dtype=np.int64)
     if residues is not None:
         residues = [str(r).strip() for r in residues]
-    return numbers, positions, bonds, bool(complete), residues
+    cell, pbc = _cell(cell, pbc)
+    return numbers, positions, bonds, bool(complete), residues, cell, pbc, bool(cell_by_default)
 
 
 def _from_rdkit(mol, conf_id):
@@ -190,7 +211,9 @@ def _from_group(group):
         residues = group.resnames
     except AttributeError:
         residues = None
-    return _arrays(elements, group.positions, bonds, False, residues)
+    # a simulation's box, as a GRO file's: drawn and bonded across with cell="on"
+    box = group.dimensions
+    return _arrays(elements, group.positions, bonds, False, residues, box, None, False)
 
 
 def _molecule(obj, conf_id=None):
@@ -199,7 +222,9 @@ def _molecule(obj, conf_id=None):
     if conf_id is not None and not hasattr(obj, "GetConformer"):
         raise TypeError("conf_id= is for RDKit molecules")
     if hasattr(obj, "get_atomic_numbers") and hasattr(obj, "get_positions"):
-        return _arrays(obj.get_atomic_numbers(), obj.get_positions())
+        cell = obj.get_cell() if hasattr(obj, "get_cell") else None
+        pbc = obj.get_pbc() if hasattr(obj, "get_pbc") else None
+        return _arrays(obj.get_atomic_numbers(), obj.get_positions(), cell=cell, pbc=pbc)
     if hasattr(obj, "GetConformer") and hasattr(obj, "GetAtoms"):
         return _from_rdkit(obj, conf_id)
     group = _atom_group(obj)
@@ -220,21 +245,38 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
     (its current frame).  Without it, ``numbers`` (atomic numbers or symbols)
     and ``positions`` (N x 3, angstroms) give the atoms, and ``bonds`` (M x 2
     atom indices from 0) their bonds: the atoms they name keep just those, the
-    others get theirs by distance.  The other keywords are the command's
-    options.  Returns a ``vexil.Image``.
+    others get theirs by distance.  ASE's ``cell`` and ``pbc`` come along, and
+    an MDAnalysis box (drawn with ``cell="on"``, as a GRO file's); for arrays,
+    or over an object's own, ``cell=`` is 3 x 3 vectors, 3 lengths or 6
+    lengths and angles, and ``pbc=`` one flag or three.  The other keywords
+    are the command's options (``cell="auto"``, ``"on"`` or ``"off"`` among
+    them).  Returns a ``vexil.Image``.
     """
     options, values = _looks(options)
+    # cell="auto", "on" or "off" is the option; an array is the molecule's cell
+    cell = options.pop("cell", None)
+    if isinstance(cell, str):
+        options["cell"] = cell
+        cell = None
+    pbc = options.pop("pbc", None)
     if obj is None:
         if numbers is None or positions is None:
             raise TypeError("render() needs a molecule: a file name, an object, or numbers= and positions=")
-        return _core.render_arrays(_words("render", options), _arrays(numbers, positions, bonds), values)
+        return _core.render_arrays(_words("render", options), _arrays(numbers, positions, bonds, cell=cell, pbc=pbc),
+                                   values)
     if numbers is not None or positions is not None or bonds is not None:
         raise TypeError("render() takes a molecule or numbers=, positions= and bonds=, not both")
     if _is_path(obj):
         if conf_id is not None:
             raise TypeError("conf_id= is for RDKit molecules")
+        if cell is not None or pbc is not None:
+            raise TypeError("render(): a file gives its own cell: cell= and pbc= are for molecules given as objects or arrays")
         return _core.render_file(_words("render", options, obj), values)
-    return _core.render_arrays(_words("render", options), _molecule(obj, conf_id), values)
+    spec = _molecule(obj, conf_id)
+    if cell is not None or pbc is not None:  # over the object's own
+        given, flags = _cell(cell, pbc)
+        spec = spec[:5] + (given if cell is not None else spec[5], flags if pbc is not None else spec[6], True)
+    return _core.render_arrays(_words("render", options), spec, values)
 
 
 class _Frames:
