@@ -20,7 +20,42 @@ struct Sample {
     Color c;
     double depth = 0.0;  // along the ray, for the outline
     bool hit = false;
+    // Under a label: `c` is premultiplied by the coverage `a`, which counts
+    // what the ray met and the label's letters and halo.
+    bool marked = false;
+    double a = 0.0;
 };
+
+// Orthographic rays start just before the front atom: their depth is
+// counted from an eye as far as a perspective view of the molecule stands,
+// so the outline's relative depth jump means the same.
+double depth_base(const View& view) {
+    return view.ortho ? 3.0 * view.pixel * std::max(view.width, view.height) : 0.0;
+}
+
+// `over` with coverage `a` on top of the sample.
+void cover(Sample& s, const Color& over, double a) {
+    s.c = {a * over.r + (1.0 - a) * s.c.r, a * over.g + (1.0 - a) * s.c.g, a * over.b + (1.0 - a) * s.c.b};
+    s.a = a + (1.0 - a) * s.a;
+}
+
+// The labels' marks on one row of samples, where no nearer surface hides
+// them.
+void paint_labels(const PictureSettings& p, int row, Sample* samples, std::vector<label::Mark>& marks) {
+    p.labels->marks(row, marks);
+    const label::LabelStyle& style = p.labels->style();
+    for (const label::Mark& m : marks) {
+        Sample& s = samples[m.x];
+        if (s.hit && s.depth < m.depth) continue;
+        if (!s.marked) {
+            s.marked = true;
+            s.a = s.hit || !p.transparent ? 1.0 : 0.0;
+            if (!s.hit) s.c = p.transparent ? Color{} : p.background;
+        }
+        cover(s, style.halo, m.halo / 255.0);
+        cover(s, style.ink, m.ink / 255.0);
+    }
+}
 
 // The samples of sample row `row` (pixel row row / aa), left to right;
 // colours only when `colour`, else just whether and how far a ray met.
@@ -28,10 +63,7 @@ void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, const Pi
                       const EffectPatterns& patterns, int row, bool colour, Sample* out) {
     const int n = p.aa;
     const int y = row / n, j = row % n;
-    // Orthographic rays start just before the front atom: their depth is
-    // counted from an eye as far as a perspective view of the molecule
-    // stands, so the outline's relative depth jump means the same.
-    const double depth_base = view.ortho ? 3.0 * view.pixel * std::max(view.width, view.height) : 0.0;
+    const double base = depth_base(view);
     // The row's samples kPacket at a time, neighbours sharing one search.
     // Each ray first tries what the sample just before its packet met: on
     // atoms a few samples wide, often what it meets itself.
@@ -57,7 +89,7 @@ void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, const Pi
             const Ray& ray = rays[r];
             const Hit& hit = hits[r];
             out_sample.hit = true;
-            out_sample.depth = depth_base + hit.t * std::sqrt(dot(ray.d, ray.d));
+            out_sample.depth = base + hit.t * std::sqrt(dot(ray.d, ray.d));
             if (!colour) continue;
             out_sample.c = p.effects.any()
                                ? effect_color(s, bvh, p.lighting, p.effects, patterns, ray, hit, p.background,
@@ -68,41 +100,49 @@ void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, const Pi
     }
 }
 
-// One picture row from its aa rows of samples.
+// One picture row from its aa rows of samples.  A sample under a label
+// counts with its coverage; the others as the ray met something or not.
 void pixel_row(const PictureSettings& p, int width, const Sample* samples, uint8_t* out) {
     const int n = p.aa;
     const double count = static_cast<double>(n) * n;
     const size_t stride = static_cast<size_t>(width) * n;
     for (int x = 0; x < width; ++x) {
         Color sum;
-        int hits = 0;
+        int hits = 0, marked = 0;
+        double covered = 0.0;
         for (int j = 0; j < n; ++j) {
             for (int i = 0; i < n; ++i) {
                 const Sample& c = samples[j * stride + x * n + i];
-                if (!c.hit) continue;
+                if (!c.hit && !c.marked) continue;
                 sum.r += c.c.r;
                 sum.g += c.c.g;
                 sum.b += c.c.b;
-                ++hits;
+                if (c.marked) {
+                    ++marked;
+                    covered += c.a;
+                } else {
+                    ++hits;
+                }
             }
         }
         Color c;
+        const double alpha = hits + covered;  // of count
         if (p.transparent) {
             // Straight (not premultiplied) alpha: the colour of what was met.
-            if (hits > 0) {
-                c = {sum.r / hits, sum.g / hits, sum.b / hits};
+            if (alpha > 0.0) {
+                c = {sum.r / alpha, sum.g / alpha, sum.b / alpha};
             } else {
                 c = p.background;
             }
         } else {
-            const double miss = count - hits;
+            const double miss = count - hits - marked;
             c = {(sum.r + miss * p.background.r) / count, (sum.g + miss * p.background.g) / count,
                  (sum.b + miss * p.background.b) / count};
         }
         *out++ = to_byte(c.r);
         *out++ = to_byte(c.g);
         *out++ = to_byte(c.b);
-        if (p.transparent) *out++ = to_byte(hits / count);
+        if (p.transparent) *out++ = to_byte(alpha / count);
     }
 }
 
@@ -115,6 +155,11 @@ Ray view_ray(const View& view, double px, double py) {
     return Ray{Vec{0.0, 0.0, view.eye_z}, Vec{u, v, -1.0}};
 }
 
+double point_depth(const View& view, const Vec& p) {
+    if (view.ortho) return depth_base(view) + (view.near_z - p.z);
+    return length(p - Vec{0.0, 0.0, view.eye_z});
+}
+
 void render_rows(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int first, int last,
                  uint8_t* out) {
     const int n = p.aa;
@@ -125,10 +170,13 @@ void render_rows(const Scene& s, const Bvh& bvh, const View& view, const Picture
     // outline; the whole band with one, as its lines come out late).
     const int rows = p.outline > 0 ? last - first : 1;
     std::vector<Sample> band(stride * n * rows);
+    std::vector<label::Mark> marks;
     if (p.outline == 0) {
         for (int y = first; y < last; ++y) {
-            for (int j = 0; j < n; ++j)
+            for (int j = 0; j < n; ++j) {
                 trace_sample_row(s, bvh, view, p, patterns, y * n + j, true, band.data() + j * stride);
+                if (p.labels) paint_labels(p, y * n + j, band.data() + j * stride, marks);
+            }
             pixel_row(p, view.width, band.data(), out + (y - first) * row_bytes);
         }
         return;
@@ -161,6 +209,9 @@ void render_rows(const Scene& s, const Bvh& bvh, const View& view, const Picture
         lines.push(depth, object, sink);
     }
     lines.finish(sink);
+    if (p.labels)
+        for (int row = own_top; row < own_bottom; ++row)
+            paint_labels(p, row, band.data() + static_cast<size_t>(row - own_top) * stride, marks);
     for (int y = first; y < last; ++y)
         pixel_row(p, view.width, band.data() + static_cast<size_t>(y - first) * n * stride, out + (y - first) * row_bytes);
 }
