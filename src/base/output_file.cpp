@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 
 namespace vexil {
 
@@ -22,6 +23,7 @@ constexpr char kTempName[] = ".vexil-XXXXXX";
 // that no signal finds a file that is not yet registered.
 char pending_path[PATH_MAX + sizeof kTempName];
 volatile sig_atomic_t pending = 0;
+std::mutex pending_mutex;
 
 class SignalsBlocked {
   public:
@@ -156,13 +158,16 @@ bool OutputFile::create(const std::string& name) {
     if (temp.size() >= sizeof pending_path) return fail(ENAMETOOLONG);
     int fd;
     {
+        // Files made on several threads at once (the Python module) take
+        // turns at the one buffer; the last one made is the one a signal removes.
+        std::lock_guard turn(pending_mutex);
         SignalsBlocked blocked;
         std::memcpy(pending_path, temp.c_str(), temp.size() + 1);
         fd = mkstemp(pending_path);
         pending = fd >= 0;
+        if (fd >= 0) temp_ = pending_path;
     }
     if (fd < 0) return fail(errno);
-    temp_ = pending_path;
     target_ = end;
     mode_ = 0;
     if (named_exists) {

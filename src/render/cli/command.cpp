@@ -1,9 +1,7 @@
 #include "render/cli/command.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,20 +18,14 @@
 
 #include <sys/stat.h>
 
-#include "image/print_size.h"
 #include "image/row_writer.h"
 #include "molecule/bonds.h"
 #include "molecule/read.h"
-#include "render/accel/bvh.h"
+#include "render/cli/frame_plan.h"
 #include "render/cli/frames.h"
 #include "render/cli/options.h"
-#include "render/pipeline/bands.h"
-#include "render/pipeline/picture.h"
 #include "render/pipeline/picture_file.h"
 #include "render/pipeline/progress.h"
-#include "render/scene/camera.h"
-#include "render/scene/scene.h"
-#include "render/shade/effects.h"
 
 namespace vexil::render {
 
@@ -48,18 +40,6 @@ constexpr long kTwoPicturesUpTo = 3840L * 2160L;
 
 constexpr const char* kHelpPointer = "Run 'vexil render --help' for the options.\n";
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string extension(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const auto dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    return lower(path.substr(dot + 1));
-}
-
 // INPUT's base name with the extension `ext`, in the current directory.
 std::string default_output(const std::string& input, const std::string& ext) {
     const auto slash = input.rfind('/');
@@ -67,20 +47,6 @@ std::string default_output(const std::string& input, const std::string& ext) {
     const auto dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.erase(dot);
     return base + "." + ext;
-}
-
-std::optional<image::Format> format_from_extension(const std::string& ext) {
-    if (ext == "png") return image::Format::png;
-    if (ext == "tga") return image::Format::targa;
-    if (ext == "ppm") return image::Format::ppm;
-    return std::nullopt;
-}
-
-// --output-format, else the name's extension; standard output is PNG.
-std::optional<image::Format> picture_format(const std::string& path, const std::string& word) {
-    if (!word.empty()) return format_from_extension(word);
-    if (path == "-") return image::Format::png;
-    return format_from_extension(extension(path));
 }
 
 struct Failure {
@@ -96,13 +62,9 @@ void fail(std::FILE* err, int status, const std::string& message) {
 class Input {
   public:
     Input(const Options& o, unsigned threads, std::FILE* err) : o_(o), err_(err) {
-        std::optional<molecule::Format> format =
-            o.format.empty() ? molecule::format_from_name(o.input) : molecule::format_from_word(o.format);
-        if (!format) {
-            if (o.format.empty())
-                fail(err, 2, "cannot tell the format of '" + o.input + "' from its name; give --format");
-            fail(err, 2, "--format: unknown format '" + o.format + "'");
-        }
+        std::string problem;
+        const std::optional<molecule::Format> format = input_format(o, problem);
+        if (!format) fail(err, 2, problem);
         format_ = *format;
         read_.no_hydrogens = o.no_hydrogens;
         read_.no_water = o.no_water;
@@ -159,73 +121,12 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-// What the first pass finds out about the selected frames: the turn, the
-// camera that fits them all, and where the input goes bad.
-struct Survey {
-    Rotation turn;
-    Vec centre{};
-    View view;
-    int width = 0, height = 0;  // of every picture
-    // The box of the turned balls and the extremes of their centres' z,
-    // over every selected frame, before centring: what the looks scale by.
-    Vec lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
-    double centre_z_lo = INFINITY, centre_z_hi = -INFINITY;
-    long selected = 0;  // frames selected before the end
-    long end = -1;      // the first frame not to draw, when the input goes bad there
-    std::string error;  // what is wrong with frame `end`
-    std::optional<molecule::Molecule> only;  // the frame, when no more than one can be selected
-};
-
-// Widens the box of `s` by a turned ball.
-void widen(Survey& s, const Ball& b) {
-    s.lo = {std::min(s.lo.x, b.x - b.r), std::min(s.lo.y, b.y - b.r), std::min(s.lo.z, b.z - b.r)};
-    s.hi = {std::max(s.hi.x, b.x + b.r), std::max(s.hi.y, b.y + b.r), std::max(s.hi.z, b.z + b.r)};
-    s.centre_z_lo = std::min(s.centre_z_lo, b.z);
-    s.centre_z_hi = std::max(s.centre_z_hi, b.z);
-}
-
-// A print width without --size: the height follows the turned molecule's
-// width to height.
-int print_height(const Survey& s, int width) {
-    const double w = s.hi.x - s.lo.x, h = s.hi.y - s.lo.y;
-    if (!(w > 0.0) || !(h > 0.0)) return width;
-    return static_cast<int>(std::clamp(std::round(width * h / w), 1.0, 32767.0));
-}
-
-// Shadows, occlusion, fog and outline, from the options and the run's box as
-// the rays see it (centred, and the eye at the origin in perspective), the
-// same for every frame.
-void set_looks(const Options& o, const Survey& survey, PictureSettings& p) {
-    SurfaceEffects& e = p.effects;
-    const Vec shift{survey.centre.x, survey.centre.y, survey.centre.z + (survey.view.ortho ? 0.0 : survey.view.eye_z)};
-    const Vec lo = survey.lo - shift, hi = survey.hi - shift;
-    e.scene_scale = shade::scene_scale(lo, hi);
-    const Vec diagonal = hi - lo;
-    const double size = std::sqrt(dot(diagonal, diagonal));
-    e.shadows = o.shadows;
-    e.soft = o.soft_shadows;
-    e.light_distance = size > 0.0 ? size : 1.0;
-    e.light_size = o.light_size ? *o.light_size : kLightShare * e.light_distance;
-    e.occlusion = o.ao;
-    e.occlusion_distance = o.ao_distance;
-    if (o.fog > 0.0) {
-        e.fog.amount = o.fog;
-        e.fog.near = -(survey.centre_z_hi - shift.z);
-        e.fog.far = -(survey.centre_z_lo - shift.z);
-    }
-    p.outline = o.outline;
-    p.outline_color = o.outline_color;
-}
-
-// The first pass: every selected frame read, the turn (--orient, a pass of
-// its own) and the framing gathered over all of them; nothing kept but the
-// sums, unless at most one frame can be selected.
+// The first pass over the input file; a bad frame ends the selection there.
 Survey survey(const Options& o, Input& input, std::FILE* err) {
     Survey s;
-    s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
     const bool one = o.frames.at_most_one();
     long f = 0, first_atoms = -1;
-    auto pass = [&](auto&& use) {
+    auto pass = [&](const FrameVisitor& use) {
         try {
             walk(input.start(), o.frames, s.end, f, [](long) { return true; }, use);
         } catch (const molecule::InputError& e) {
@@ -241,40 +142,7 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
                              ": --bonds first needs the same atoms in every frame");
         if (first_atoms < 0) first_atoms = static_cast<long>(m.atoms.size());
     };
-    AxisSums sums;
-    if (o.orient && !one) {
-        pass([&](long, const molecule::Molecule& m) {
-            for (const auto& a : m.atoms) sums.add(a);
-        });
-        s.turn = then(sums.axes(), s.turn);
-    }
-    s.width = o.width;
-    s.height = o.height;
-    if (o.print_width && !o.size_given) {
-        pass([&](long, const molecule::Molecule& m) {
-            for (const auto& a : m.atoms) widen(s, turned_ball(a, s.turn, o.scene));
-        });
-        s.height = print_height(s, s.width);
-    }
-    Framer framer(s.width, s.height, o.fov, o.ortho, o.zoom);
-    pass([&](long frame, molecule::Molecule& m) {
-        check(frame, m);
-        ++s.selected;
-        if (one) {
-            if (o.orient) {
-                for (const auto& a : m.atoms) sums.add(a);
-                s.turn = then(sums.axes(), s.turn);
-            }
-            s.only = std::move(m);
-            m = molecule::Molecule{};
-        }
-        const molecule::Molecule& kept = one ? *s.only : m;
-        for (const auto& a : kept.atoms) {
-            const Ball b = turned_ball(a, s.turn, o.scene);
-            framer.add(b);
-            widen(s, b);
-        }
-    });
+    survey_frames(o, one, pass, check, s);
     if (s.selected == 0 && s.error.empty()) {
         if (one)
             fail(err, 1, o.input + ": there is no frame " + std::to_string(o.frames.start) + ": the file has " +
@@ -282,8 +150,6 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
         fail(err, 1, o.input + ": the selected frames are not in the file: it has " + std::to_string(f) +
                          (f == 1 ? " frame" : " frames") + " (counted from 0)");
     }
-    s.centre = framer.centre();
-    s.view = framer.view(s.centre);
     return s;
 }
 
@@ -300,28 +166,11 @@ std::string summary(const Survey& s, const std::string& output, uint64_t atoms, 
 // standard error is a terminal.
 bool trace(const Options& o, const Survey& survey, molecule::Molecule& m, image::Format format, int threads,
            bool bar, std::FILE* out, std::FILE* err) {
-    Scene scene = build_scene(m, survey.turn, o.scene, threads, survey.centre);
-    m = molecule::Molecule{};  // the scene holds all that is drawn
-    View view = survey.view;
-    move_eye_to_origin(scene, view);
-    const Bvh bvh = build_bvh(scene, threads);
-
-    PictureSettings p;
-    p.aa = o.aa;
-    p.background = o.background;
-    p.transparent = o.transparent;
-    set_looks(o, survey, p);
-    image::Shape shape{survey.width, survey.height, o.transparent && format != image::Format::ppm};
-    if (o.dpi > 0) shape.pixels_per_metre = image::pixels_per_metre(o.dpi);
-    if (o.transparent && !shape.alpha) p.transparent = false;  // PPM has no alpha: drawn on the background
-
+    const image::Shape shape = picture_shape(o, survey, o.transparent && format != image::Format::ppm);
+    const PreparedFrame frame = prepare_frame(o, survey, m, shape.alpha, threads);
     auto writer = image::make_row_writer(format, out, shape);
     Progress progress(err, survey.height, bar);
-    const size_t row_bytes = static_cast<size_t>(survey.width) * (shape.alpha ? 4 : 3);
-    bool ok = render_bands(
-        survey.height, row_bytes, threads,
-        [&](int first, int last, uint8_t* rows) { render_rows(scene, bvh, view, p, first, last, rows); }, *writer,
-        [&](int rows) { progress.update(rows); });
+    bool ok = trace_frame(frame, threads, *writer, [&](int rows) { progress.update(rows); });
     ok = writer->finish() && ok;
     writer.reset();
     progress.done();
@@ -381,11 +230,7 @@ std::string write_traced(const Survey& survey, const Traced& t, const std::strin
 // bonds left out.  `where`: the input, and the frame of a run of several.
 void find_bonds(const Options& o, molecule::Molecule& m, int threads, const std::string& where, std::FILE* err) {
     const std::size_t dropped = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
-    if (dropped > 0)
-        std::fprintf(err,
-                     "vexil: note: %s: %zu pairs of atoms within bonding distance left unbonded: an atom is bonded to "
-                     "at most its %zu nearest\n",
-                     where.c_str(), dropped, molecule::kMostBondsPerAtom);
+    if (dropped > 0) std::fprintf(err, "vexil: note: %s: %s\n", where.c_str(), unbonded_note(dropped).c_str());
 }
 
 bool exists(const std::string& path) {
@@ -411,7 +256,7 @@ int render(const Options& o, std::FILE* err) {
         fail(err, 2, "cannot tell the picture format of '" + output + "': use .png, .tga or .ppm, or --output-format");
     if (o.input == "-" && !o.frames.at_most_one())
         fail(err, 2, "standard input is read once: several frames need an input file");
-    const int threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    const int threads = render_threads(o);
     Input input(o, static_cast<unsigned>(threads), err);
 
     Survey s = survey(o, input, err);

@@ -150,6 +150,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     auto usage = [&](const std::string& message) {
         std::fprintf(err, "vexil: %s\nRun 'vexil render --help' for the options.\n", message.c_str());
         result.status = 2;
+        result.message = message;
         return result;
     };
     try {
@@ -203,6 +204,29 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     o.bonds_first = w.bonds == "first";
     result.options = o;
     return result;
+}
+
+std::optional<molecule::Format> input_format(const Options& o, std::string& problem) {
+    if (o.format.empty()) {
+        const auto format = molecule::format_from_name(o.input);
+        if (!format) problem = "cannot tell the format of '" + o.input + "' from its name; give --format";
+        return format;
+    }
+    const auto format = molecule::format_from_word(o.format);
+    if (!format) problem = "--format: unknown format '" + o.format + "'";
+    return format;
+}
+
+std::vector<OptionName> option_names() {
+    Options o;
+    Words w;
+    const auto app = make_app(o, w);
+    std::vector<OptionName> names;
+    for (const CLI::Option* option : app->get_options()) {
+        if (option == app->get_help_ptr() || !option->nonpositional() || option->get_lnames().empty()) continue;
+        names.push_back({option->get_lnames().front(), option->get_expected_max() == 0});
+    }
+    return names;
 }
 
 }  // namespace vexil::render

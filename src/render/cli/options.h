@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "molecule/bonds.h"
+#include "molecule/read.h"
 #include "render/cli/frames.h"
 #include "render/scene/scene.h"
 
@@ -75,7 +77,21 @@ inline constexpr double kWireRadius = 0.04;
 struct Parsed {
     std::optional<Options> options;
     int status = 0;
+    std::string message;  // the usage error, as reported
 };
 Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err);
+
+// The input's format: --format's, else the one the file name says; none,
+// with the usage error in `problem`, when neither says one.
+std::optional<molecule::Format> input_format(const Options& o, std::string& problem);
+
+// The options above, one entry each, as the parser defines them: another
+// front end offers the same options by the same names and hands their
+// values to parse_options.
+struct OptionName {
+    std::string name;  // the long name without its dashes: "atom-scale"
+    bool flag;         // takes no value
+};
+std::vector<OptionName> option_names();
 
 }  // namespace vexil::render
