@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "render/accel/bvh.h"
+#include "render/cli/decorations.h"
 #include "render/scene/scene.h"
 #include "image/print_size.h"
 #include "molecule/bonds.h"
@@ -62,6 +63,7 @@ void set_looks(const Options& o, const Survey& survey, PictureSettings& p) {
 // framing gathered over all of them; nothing kept but the sums, unless at
 // most one frame can be selected.
 void survey_frames(const Options& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s) {
+    if (o.labels.any()) s.decorations = std::make_shared<const Decorations>(o);
     s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
     AxisSums sums;
     if (o.orient && !one) {
@@ -118,6 +120,8 @@ image::Shape picture_shape(const Options& o, const Survey& s, bool alpha) {
 
 PreparedFrame prepare_frame(const Options& o, const Survey& survey, molecule::Molecule& m, bool alpha, int threads) {
     PreparedFrame f;
+    const std::vector<label::AtomLabel> labels =
+        survey.decorations ? survey.decorations->atom_labels(m) : std::vector<label::AtomLabel>{};
     f.scene = build_scene(m, survey.turn, o.scene, threads, survey.centre);
     m = molecule::Molecule{};  // the scene holds all that is drawn
     f.view = survey.view;
@@ -129,6 +133,10 @@ PreparedFrame prepare_frame(const Options& o, const Survey& survey, molecule::Mo
     p.background = o.background;
     p.transparent = alpha;  // without alpha (PPM) drawn on the background
     set_looks(o, survey, p);
+    if (!labels.empty()) {
+        f.labels = survey.decorations->layer(labels, f.scene.balls, f.view, p);
+        p.labels = f.labels.get();
+    }
     f.width = survey.width;
     f.height = survey.height;
     f.row_bytes = static_cast<size_t>(survey.width) * (alpha ? 4 : 3);

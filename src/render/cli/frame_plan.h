@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,8 @@
 #include "render/pipeline/picture.h"
 
 namespace vexil::render {
+
+class Decorations;
 
 // What the first pass finds out about the selected frames: the turn, the
 // camera that fits them all, and where the input goes bad.
@@ -33,6 +36,8 @@ struct Survey {
     long end = -1;      // the first frame not to draw, when the input goes bad there
     std::string error;  // what is wrong with frame `end`
     std::optional<molecule::Molecule> only;  // the frame, when no more than one can be selected
+    // The labels and colour bar; none without them.
+    std::shared_ptr<const Decorations> decorations;
 };
 
 // Called with each selected frame; may take the molecule's contents.
@@ -64,6 +69,7 @@ struct PreparedFrame {
     Bvh bvh;
     View view;
     PictureSettings settings;
+    std::unique_ptr<label::LabelLayer> labels;  // the settings point at it
     int width = 0, height = 0;
     size_t row_bytes = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "molecule/select.h"
 #include "render/cli/color_words.h"
 #include "render/cli/option_checks.h"
 
@@ -21,10 +22,15 @@ void add_label_options(CLI::App& app, LabelOptions& o, LabelWords& w) {
 
 std::optional<std::string> finish_label_options(const CLI::App& app, const LabelWords& w, long dpi, int aa,
                                                 LabelOptions& o) {
-    try {
-        for (const std::string& words : w.labels) o.rules.push_back(label::parse_label_rule(words));
-    } catch (const std::invalid_argument& e) {
-        return e.what();
+    for (const std::string& words : w.labels) {
+        try {
+            o.rules.push_back(label::parse_label_rule(words));
+            const molecule::Selection check(o.rules.back().selection);
+        } catch (const molecule::SelectionError& e) {
+            return "--label: " + std::string(e.what()) + "\n" + molecule::point_at(o.rules.back().selection, e);
+        } catch (const std::invalid_argument& e) {
+            return e.what();
+        }
     }
     if (!w.color.empty()) {
         const auto c = parse_color(w.color);

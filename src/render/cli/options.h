@@ -10,6 +10,7 @@
 #include "molecule/bonds.h"
 #include "molecule/read.h"
 #include "render/cli/frames.h"
+#include "render/cli/label_options.h"
 #include "render/scene/scene.h"
 
 namespace vexil::render {
@@ -57,6 +58,9 @@ struct Options {
     Shard shard;           // --shard I/N
     bool skip_existing = false;
     bool bonds_first = false;  // --bonds first: the first selected frame's bonds for all
+
+    // Labels of atoms and the colour bar.
+    LabelOptions labels;
 };
 
 // The default radius of the soft shadows' light, as a share of the
