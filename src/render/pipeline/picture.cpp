@@ -10,12 +10,6 @@ namespace vexil::render {
 
 namespace {
 
-inline uint8_t to_byte(double c) {
-    if (!(c > 0.0)) return 0;
-    if (c >= 1.0) return 255;
-    return static_cast<uint8_t>(static_cast<int>(c * 255.0 + 0.5));
-}
-
 struct Sample {
     Color c;
     double depth = 0.0;  // along the ray, for the outline
