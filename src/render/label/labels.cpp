@@ -107,7 +107,7 @@ LabelLayer::LabelLayer(const Font& font, const std::vector<AtomLabel>& labels, c
         const Vec front = centre + (kPush * b.r) * toward_eye;
         placed.push_back({it->second, static_cast<int>(std::floor(pen + 0.5)) + o.left,
                           static_cast<int>(std::floor(baseline + 0.5)) - o.top,
-                          style.on_top ? INFINITY : depth(front), 0});
+                          style.on_top ? -INFINITY : depth(front), 0});
     }
     // Farther first; of two at one depth, the one given first.
     std::vector<uint32_t> by_depth(placed.size());
