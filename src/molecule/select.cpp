@@ -311,6 +311,18 @@ Selection& Selection::operator=(Selection&&) noexcept = default;
 
 std::vector<bool> Selection::evaluate(const Molecule& m) const { return evaluate_node(*root_, m); }
 
+bool Selection::reads_bonds() const {
+    std::vector<const Node*> todo{root_.get()};
+    while (!todo.empty()) {
+        const Node* n = todo.back();
+        todo.pop_back();
+        if (n->kind == Node::Water) return true;
+        for (const Node* child : {n->a.get(), n->b.get()})
+            if (child) todo.push_back(child);
+    }
+    return false;
+}
+
 std::string point_at(std::string_view text, const SelectionError& e) {
     std::string line = "  " + std::string(text) + "\n  ";
     line.append(std::min(e.at, text.size()), ' ');

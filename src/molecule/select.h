@@ -51,11 +51,18 @@ class Selection {
     // else, with those hydrogens.
     std::vector<bool> evaluate(const Molecule& m) const;
     const std::string& text() const { return text_; }
+    // Whether the answer may depend on the bonds (`water` without residue
+    // names): the caller finds them first.
+    bool reads_bonds() const;
 
   private:
     std::string text_;
     std::unique_ptr<Node> root_;
 };
+
+// Keeps the atoms of `m` where `keep` is true, with their fields, and the
+// bonds between two kept atoms, renumbered.
+void keep_atoms(Molecule& m, const std::vector<bool>& keep);
 
 // The atoms of `m` at most `distance` Å from a selected one (the selected
 // among them), on a grid: time linear in the atom count.

@@ -74,9 +74,13 @@ inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {
     return shape_root(shape_of(s, prim), ray);
 }
 
-// kAtOrigin: the ray starts at (0, 0, 0), where b - 0 is b.
-template <bool kAtOrigin>
-bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
+// Every hit in front of the origin counts.
+constexpr auto kInFront = [](double r, uint32_t) { return r > 0.0; };
+
+// kAtOrigin: the ray starts at (0, 0, 0), where b - 0 is b.  `counts(r,
+// prim)`: whether a primitive met at r may be the answer.
+template <bool kAtOrigin, class Counts = decltype(kInFront)>
+bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Counts counts = kInFront) {
     const Slabs slabs = slabs_of(ray);
     double best = INFINITY;
     uint32_t best_prim = 0;
@@ -102,7 +106,7 @@ bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
             for (uint32_t i = child.index; i < child.index + child.count; ++i) {
                 const uint32_t prim = bvh.prims[i];
                 const double r = primitive_root(s, prim, ray);
-                if (r > 0.0 && (r < best || (r == best && prim < best_prim))) {
+                if (counts(r, prim) && (r < best || (r == best && prim < best_prim))) {
                     best = r;
                     best_prim = prim;
                 }
@@ -320,9 +324,12 @@ done:
     }
 }
 
-// Any primitive at 0 < t < limit ends the search: a shadow or occlusion ray
-// asks only whether it is blocked, not by what, so the order does not matter.
-bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
+// Any primitive at 0 < t < limit for which `stop(prim)` holds ends the
+// search: a shadow or occlusion ray asks only whether it is blocked, not by
+// what, so the order does not matter.
+constexpr auto kAnyStops = [](uint32_t) { return true; };
+template <class Stop = decltype(kAnyStops)>
+bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit, Stop stop = kAnyStops) {
     const Slabs slabs = slabs_of(ray);
     uint32_t stack[128];
     int top = 0;
@@ -344,7 +351,7 @@ bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
             }
             for (uint32_t i = child.index; i < child.index + child.count; ++i) {
                 const double r = primitive_root(s, bvh.prims[i], ray);
-                if (r > 0.0 && r < limit) return true;
+                if (r > 0.0 && r < limit && stop(bvh.prims[i])) return true;
             }
         }
         if (next != 0) {
@@ -385,6 +392,28 @@ void closest_hits(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hi
     }
 }
 
+bool next_hit(const Scene& s, const Bvh& bvh, const Ray& ray, const Hit& after, Hit& hit) {
+    if (bvh.node_count == 0) return false;
+    return search<false>(s, bvh, ray, hit, [&](double r, uint32_t prim) {
+        return r > after.t || (r == after.t && prim > after.prim);
+    });
+}
+
+double transmission(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
+    if (bvh.node_count == 0) return 1.0;
+    if (!s.translucent()) return blocked(s, bvh, ray, limit) ? 0.0 : 1.0;
+    long met = 0;  // set-back primitives passed through
+    const bool opaque = blocked(s, bvh, ray, limit, [&](uint32_t prim) {
+        if (!s.set_back[s.atom_of(prim)]) return true;
+        ++met;
+        return false;
+    });
+    if (opaque) return 0.0;
+    double share = 1.0;
+    for (long k = 0; k < met; ++k) share *= 1.0 - s.opacity;
+    return share;
+}
+
 Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
     const Vec p = ray.o + hit.t * ray.d;
     const uint32_t n = static_cast<uint32_t>(s.balls.size());
@@ -393,7 +422,7 @@ Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
     if (hit.prim < n) {
         const Ball& b = s.balls[hit.prim];
         normal = unit(p - Vec{b.x, b.y, b.z});
-        base = element_color(s.element[hit.prim]);
+        base = s.colors.empty() ? element_color(s.element[hit.prim]) : s.colors[hit.prim];
     } else {
         const uint32_t h = hit.prim - n;
         const Stick& st = s.sticks[h >> 1];
@@ -402,7 +431,7 @@ Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
         const Vec u{st.ux, st.uy, st.uz};
         const Vec w = p - Vec{from.x, from.y, from.z};
         normal = unit(w - dot(w, u) * u);
-        base = s.bond_color ? *s.bond_color : element_color(s.element[atom]);
+        base = s.bond_color ? *s.bond_color : s.colors.empty() ? element_color(s.element[atom]) : s.colors[atom];
     }
     return {p, normal, base};
 }

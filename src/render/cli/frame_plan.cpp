@@ -10,6 +10,7 @@
 #include "render/scene/scene.h"
 #include "image/print_size.h"
 #include "molecule/bonds.h"
+#include "molecule/read.h"
 #include "render/shade/effects.h"
 
 namespace vexil::render {
@@ -65,18 +66,27 @@ void set_looks(const Options& o, const Survey& survey, PictureSettings& p) {
 void survey_frames(const Options& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s) {
     if (o.labels.any()) s.decorations = std::make_shared<const Decorations>(o);
     s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
+    const AtomLooks looks(o.looks, o.bond_tolerance);
+    // The atoms --only and --hide leave are framed; all when neither is given.
+    auto each_shown = [&](const molecule::Molecule& m, auto&& f) {
+        if (o.looks.only.empty() && o.looks.hide.empty()) {
+            for (const auto& a : m.atoms) f(a);
+            return;
+        }
+        const auto shown = looks.shown(m);
+        for (std::size_t i = 0; i < m.atoms.size(); ++i)
+            if (shown[i]) f(m.atoms[i]);
+    };
     AxisSums sums;
     if (o.orient && !one) {
-        pass([&](long, const molecule::Molecule& m) {
-            for (const auto& a : m.atoms) sums.add(a);
-        });
+        pass([&](long, const molecule::Molecule& m) { each_shown(m, [&](const molecule::Atom& a) { sums.add(a); }); });
         s.turn = then(sums.axes(), s.turn);
     }
     s.width = o.width;
     s.height = o.height;
     if (o.print_width && !o.size_given) {
         pass([&](long, const molecule::Molecule& m) {
-            for (const auto& a : m.atoms) widen(s, turned_ball(a, s.turn, o.scene));
+            each_shown(m, [&](const molecule::Atom& a) { widen(s, turned_ball(a, s.turn, o.scene)); });
         });
         s.height = print_height(s, s.width);
     }
@@ -86,18 +96,24 @@ void survey_frames(const Options& o, bool one, const FramePass& pass, const Fram
         ++s.selected;
         if (one) {
             if (o.orient) {
-                for (const auto& a : m.atoms) sums.add(a);
+                each_shown(m, [&](const molecule::Atom& a) { sums.add(a); });
                 s.turn = then(sums.axes(), s.turn);
             }
             s.only = std::move(m);
             m = molecule::Molecule{};
         }
         const molecule::Molecule& kept = one ? *s.only : m;
-        for (const auto& a : kept.atoms) {
+        std::size_t shown = 0;
+        each_shown(kept, [&](const molecule::Atom& a) {
             const Ball b = turned_ball(a, s.turn, o.scene);
             framer.add(b);
             widen(s, b);
-        }
+            ++shown;
+        });
+        if (shown == 0 && !kept.atoms.empty())
+            throw molecule::InputError(o.input, 0, std::string(one ? "" : "frame " + std::to_string(frame) + ": ") +
+                                                       "--only and --hide leave no atom to draw");
+        if (looks.numeric()) looks.widen(kept, looks.shown(kept), s.color_range);
     });
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
@@ -120,10 +136,19 @@ image::Shape picture_shape(const Options& o, const Survey& s, bool alpha) {
 
 PreparedFrame prepare_frame(const Options& o, const Survey& survey, molecule::Molecule& m, bool alpha, int threads) {
     PreparedFrame f;
-    const std::vector<label::AtomLabel> labels =
+    std::vector<label::AtomLabel> labels =
         survey.decorations ? survey.decorations->atom_labels(m) : std::vector<label::AtomLabel>{};
+    FrameLooks looks = AtomLooks(o.looks, o.bond_tolerance).apply(m, survey.color_range);
+    if (!looks.shown.empty()) label::keep_labels(labels, looks.shown);
+    f.atoms = m.atoms.size();
+    f.bonds = m.bonds.size();
+    f.note = std::move(looks.note);
     f.scene = build_scene(m, survey.turn, o.scene, threads, survey.centre);
     m = molecule::Molecule{};  // the scene holds all that is drawn
+    f.scene.colors = std::move(looks.colors);
+    f.scene.set_back = std::move(looks.set_back);
+    f.scene.fade = o.looks.fade;
+    f.scene.opacity = o.looks.opacity.value_or(1.0);
     f.view = survey.view;
     move_eye_to_origin(f.scene, f.view);
     f.bvh = build_bvh(f.scene, threads);

@@ -36,6 +36,7 @@ struct Survey {
     long end = -1;      // the first frame not to draw, when the input goes bad there
     std::string error;  // what is wrong with frame `end`
     std::optional<molecule::Molecule> only;  // the frame, when no more than one can be selected
+    ValueRange color_range;  // of the values coloured by, over the atoms drawn of every frame
     // The labels and colour bar; none without them.
     std::shared_ptr<const Decorations> decorations;
 };
@@ -72,10 +73,13 @@ struct PreparedFrame {
     std::unique_ptr<label::LabelLayer> labels;  // the settings point at it
     int width = 0, height = 0;
     size_t row_bytes = 0;
+    uint64_t atoms = 0, bonds = 0;  // drawn
+    std::string note;               // what the colouring missed in the file; empty: nothing
 };
 
-// Builds the scene of one frame (its bonds already found) and its tree on
-// `threads` threads; the molecule is emptied once the scene holds it.
+// Builds the scene of one frame (its bonds already found), with the atoms,
+// colours and highlight the options choose, and its tree on `threads`
+// threads; the molecule is emptied once the scene holds it.
 // `alpha`: the rows get alpha (picture_shape's).
 PreparedFrame prepare_frame(const Options& o, const Survey& s, molecule::Molecule& m, bool alpha, int threads);
 

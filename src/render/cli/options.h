@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "molecule/bonds.h"
+#include "render/cli/atom_looks.h"
 #include "molecule/read.h"
 #include "render/cli/frames.h"
 #include "render/cli/label_options.h"
@@ -58,6 +59,9 @@ struct Options {
     Shard shard;           // --shard I/N
     bool skip_existing = false;
     bool bonds_first = false;  // --bonds first: the first selected frame's bonds for all
+
+    // Colours by a property, selections drawn alone, left out or set back.
+    AtomLookOptions looks;
 
     // Labels of atoms and the colour bar.
     LabelOptions labels;

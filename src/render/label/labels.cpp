@@ -30,6 +30,15 @@ bool project(const render::View& view, const Vec& p, double& px, double& py) {
 
 }  // namespace
 
+void keep_labels(std::vector<AtomLabel>& labels, const std::vector<bool>& kept) {
+    std::vector<uint32_t> place(kept.size(), 0);  // each kept atom's index among the kept
+    for (size_t i = 0, n = 0; i < kept.size(); ++i) place[i] = kept[i] ? static_cast<uint32_t>(n++) : 0;
+    size_t out = 0;
+    for (const AtomLabel& l : labels)
+        if (l.atom < kept.size() && kept[l.atom]) labels[out++] = {place[l.atom], l.text};
+    labels.resize(out);
+}
+
 std::vector<uint8_t> spread(const Coverage& ink, int radius) {
     const int w = ink.width + 2 * radius, h = ink.height + 2 * radius;
     const size_t cells = static_cast<size_t>(w) * h;

@@ -33,6 +33,10 @@ struct AtomLabel {
     std::string text;
 };
 
+// The labels of the atoms `kept` keeps, renumbered as the atoms are when
+// the others are left out.
+void keep_labels(std::vector<AtomLabel>& labels, const std::vector<bool>& kept);
+
 // What the labels put on one sample: the coverage of the halo and of the
 // letters, 0 to 255, and the depth (as the samples measure it) before which
 // anything a ray meets hides them.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "render/pipeline/emphasis.h"
 #include "render/shade/outline.h"
 
 namespace vexil::render {
@@ -14,10 +15,10 @@ struct Sample {
     Color c;
     double depth = 0.0;  // along the ray, for the outline
     bool hit = false;
-    // Under a label: `c` is premultiplied by the coverage `a`, which counts
-    // what the ray met and the label's letters and halo.
+    double cover = 1.0;  // the share of the sample c covers: below 1 through translucent atoms alone
+    // Under a label: `c` is premultiplied by `cover`, which then counts the
+    // label's letters and halo too.
     bool marked = false;
-    double a = 0.0;
 };
 
 // Orthographic rays start just before the front atom: their depth is
@@ -27,10 +28,10 @@ double depth_base(const View& view) {
     return view.ortho ? 3.0 * view.pixel * std::max(view.width, view.height) : 0.0;
 }
 
-// `over` with coverage `a` on top of the sample.
-void cover(Sample& s, const Color& over, double a) {
+// `over` with coverage `a` on top of a marked sample.
+void composite(Sample& s, const Color& over, double a) {
     s.c = {a * over.r + (1.0 - a) * s.c.r, a * over.g + (1.0 - a) * s.c.g, a * over.b + (1.0 - a) * s.c.b};
-    s.a = a + (1.0 - a) * s.a;
+    s.cover = a + (1.0 - a) * s.cover;
 }
 
 // The labels' marks on one row of samples, where no nearer surface hides
@@ -42,12 +43,18 @@ void paint_labels(const PictureSettings& p, int row, Sample* samples, std::vecto
         Sample& s = samples[m.x];
         if (s.hit && s.depth < m.depth) continue;
         if (!s.marked) {
+            // Premultiplied by what the ray met; in an opaque picture, over
+            // the background.
+            const double under = s.hit ? s.cover : 0.0;
+            const Color met = s.hit ? s.c : Color{};
+            const double rest = p.transparent ? 0.0 : 1.0 - under;
+            const Color& bg = p.background;
+            s.c = {met.r * under + rest * bg.r, met.g * under + rest * bg.g, met.b * under + rest * bg.b};
+            s.cover = under + rest;
             s.marked = true;
-            s.a = s.hit || !p.transparent ? 1.0 : 0.0;
-            if (!s.hit) s.c = p.transparent ? Color{} : p.background;
         }
-        cover(s, style.halo, m.halo / 255.0);
-        cover(s, style.ink, m.ink / 255.0);
+        composite(s, style.halo, m.halo / 255.0);
+        composite(s, style.ink, m.ink / 255.0);
     }
 }
 
@@ -85,58 +92,59 @@ void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, const Pi
             out_sample.hit = true;
             out_sample.depth = base + hit.t * std::sqrt(dot(ray.d, ray.d));
             if (!colour) continue;
-            out_sample.c = p.effects.any()
-                               ? effect_color(s, bvh, p.lighting, p.effects, patterns, ray, hit, p.background,
-                                              static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                                              static_cast<uint32_t>(j * n + i))
-                               : surface_color(s, p.lighting, ray, hit);
+            const auto shade_hit = [&](const Hit& h) {
+                return p.effects.any() ? effect_color(s, bvh, p.lighting, p.effects, patterns, ray, h, p.background,
+                                                      static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                                      static_cast<uint32_t>(j * n + i))
+                                       : surface_color(s, p.lighting, ray, h);
+            };
+            if (s.set_back.empty()) {
+                out_sample.c = shade_hit(hit);
+            } else {
+                const Covered seen = emphasised(s, bvh, ray, hit, p.background, shade_hit);
+                out_sample.c = seen.c;
+                out_sample.cover = seen.cover;
+            }
         }
     }
 }
 
-// One picture row from its aa rows of samples.  A sample under a label
-// counts with its coverage; the others as the ray met something or not.
+// One picture row from its aa rows of samples, each counted by its cover.
 void pixel_row(const PictureSettings& p, int width, const Sample* samples, uint8_t* out) {
     const int n = p.aa;
     const double count = static_cast<double>(n) * n;
     const size_t stride = static_cast<size_t>(width) * n;
     for (int x = 0; x < width; ++x) {
         Color sum;
-        int hits = 0, marked = 0;
-        double covered = 0.0;
+        double hits = 0.0;  // samples covered, in shares
         for (int j = 0; j < n; ++j) {
             for (int i = 0; i < n; ++i) {
                 const Sample& c = samples[j * stride + x * n + i];
                 if (!c.hit && !c.marked) continue;
-                sum.r += c.c.r;
-                sum.g += c.c.g;
-                sum.b += c.c.b;
-                if (c.marked) {
-                    ++marked;
-                    covered += c.a;
-                } else {
-                    ++hits;
-                }
+                const double share = c.marked ? 1.0 : c.cover;
+                sum.r += c.c.r * share;
+                sum.g += c.c.g * share;
+                sum.b += c.c.b * share;
+                hits += c.cover;
             }
         }
         Color c;
-        const double alpha = hits + covered;  // of count
         if (p.transparent) {
             // Straight (not premultiplied) alpha: the colour of what was met.
-            if (alpha > 0.0) {
-                c = {sum.r / alpha, sum.g / alpha, sum.b / alpha};
+            if (hits > 0.0) {
+                c = {sum.r / hits, sum.g / hits, sum.b / hits};
             } else {
                 c = p.background;
             }
         } else {
-            const double miss = count - hits - marked;
+            const double miss = count - hits;
             c = {(sum.r + miss * p.background.r) / count, (sum.g + miss * p.background.g) / count,
                  (sum.b + miss * p.background.b) / count};
         }
         *out++ = to_byte(c.r);
         *out++ = to_byte(c.g);
         *out++ = to_byte(c.b);
-        if (p.transparent) *out++ = to_byte(alpha / count);
+        if (p.transparent) *out++ = to_byte(hits / count);
     }
 }
 

@@ -31,6 +31,22 @@ struct Scene {
     std::vector<Stick> sticks;
     double bond_radius = 0.15;
     std::optional<Color> bond_color;
+    // Per atom, when the run asks for more than element colours: its colour
+    // (empty: by element), and whether it is set back behind a highlight
+    // (empty: none is).  Set-back atoms are blended toward the background by
+    // `fade` after shading, or drawn with `opacity`; their half sticks too.
+    std::vector<Color> colors;
+    std::vector<uint8_t> set_back;
+    double fade = 0.0, opacity = 1.0;
+
+    bool translucent() const { return !set_back.empty() && opacity < 1.0; }
+    // The atom a primitive belongs to: a ball's own, a half stick's end.
+    uint32_t atom_of(uint32_t prim) const {
+        const uint32_t n = static_cast<uint32_t>(balls.size());
+        if (prim < n) return prim;
+        const Stick& st = sticks[(prim - n) >> 1];
+        return ((prim - n) & 1) ? st.b : st.a;
+    }
 
     // Primitives: balls 0..n-1, then half stick 2k + side at n + 2k + side.
     uint64_t primitives() const { return balls.size() + 2 * sticks.size(); }
