@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "base/color.h"
 #include "pictures.h"
+#include "render/scene/colormap.h"
 
 namespace vexil_render_test {
 namespace {
@@ -157,6 +159,67 @@ TEST_F(Labels, AtPrintResolutionTheLetterGrowsWithTheDpiAndStaysSharp) {
     for (const int run : big.runs) EXPECT_GE(run, 6);
 }
 
+// Eleven atoms in a zigzag along x, coloured by their index.
+std::string zigzag() {
+    std::string xyz = "11\nzigzag\n";
+    for (int i = 0; i < 11; ++i) xyz += "C " + std::to_string(1.3 * i) + " " + (i % 2 ? "0.8" : "0") + " 0\n";
+    return xyz;
+}
+
+struct Extent {
+    int left = 1 << 30, right = -1;
+};
+
+// The columns where the picture is not its white background.
+Extent drawn(const Image& im, int from, int to) {
+    Extent e;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = from; x < to; ++x)
+            if (im.at(x, y)[0] != 255 || im.at(x, y)[1] != 255 || im.at(x, y)[2] != 255)
+                e.left = std::min(e.left, x), e.right = std::max(e.right, x);
+    return e;
+}
+
+TEST_F(Labels, TheColourBarStandsBesideTheMoleculeWithTheMapsEnds) {
+    spit(path("z.xyz"), zigzag());
+    const std::vector<std::string> view{"z.xyz", "--ortho", "--size", "400x300", "--color-by", "index"};
+    auto with_bar = view;
+    with_bar.push_back("--colorbar");
+    const Image plain = draw(view, "plain.ppm"), bar = draw(with_bar, "bar.ppm");
+    const Extent before = drawn(plain, 0, plain.width);
+    // The molecule shrinks into the picture less the strip at the right:
+    // its pixels end where the bar's strip begins, well left of the bar.
+    const auto end_byte = [](double t) {
+        const vexil::Color c = vexil::render::colormap_at(vexil::render::Colormap::viridis, t);
+        return std::vector<uint8_t>{vexil::to_byte(c.r), vexil::to_byte(c.g), vexil::to_byte(c.b)};
+    };
+    const std::vector<uint8_t> low = end_byte(0.0), high = end_byte(1.0);
+    // The bar: the column right of the molecule holding the most of both ends.
+    int bar_x = -1, high_row = -1, low_row = -1;
+    for (int x = bar.width - 1; x > bar.width / 2 && bar_x < 0; --x) {
+        int highs = 0, lows = 0, top = -1, bottom = -1;
+        for (int y = 0; y < bar.height; ++y) {
+            const std::vector<uint8_t> p(bar.at(x, y), bar.at(x, y) + 3);
+            if (p == high) {
+                ++highs;
+                if (top < 0) top = y;
+            }
+            if (p == low) {
+                ++lows;
+                bottom = y;
+            }
+        }
+        if (highs > 0 && lows > 0) bar_x = x, high_row = top, low_row = bottom;
+    }
+    ASSERT_GT(bar_x, 0) << "no column with both ends of the map";
+    EXPECT_LT(high_row, low_row);  // high values at the top
+    EXPECT_GT(low_row - high_row, bar.height / 2);
+    const Extent after = drawn(bar, 0, bar_x - 20);
+    EXPECT_LT(after.right, bar_x - 30);
+    EXPECT_LT(after.right - after.left, before.right - before.left);
+    EXPECT_LT(after.left, before.left + 2);  // the margin at the left stays
+}
+
 TEST_F(Labels, BadValuesAreUsageErrorsAndAMissingFontNamesItsPackage) {
     spit(path("m.xyz"), kMolecule);
     const struct {
@@ -181,6 +244,10 @@ TEST_F(Labels, BadValuesAreUsageErrorsAndAMissingFontNamesItsPackage) {
         {{"--label-size", "10"}, 2, "vexil: --label-size needs --label or --colorbar"},
         {{"--label-color", "red"}, 2, "vexil: --label-color needs --label or --colorbar"},
         {{"--font", "x.ttf"}, 2, "vexil: --font needs --label or --colorbar"},
+        {{"--colorbar"}, 2, "vexil: --colorbar needs --color-by on a number"},
+        {{"--colorbar", "--color-by", "chain"}, 2, "vexil: --colorbar needs --color-by on a number"},
+        {{"--colorbar", "--color-by", "index", "--size", "60x300"}, 2, "vexil: the colour bar needs"},
+        {{"--colorbar", "--color-by", "index", "--size", "400x20"}, 2, "vexil: the picture's 20 rows are too few"},
         {{"--label", "all=element", "--font", "nope.ttf"}, 1, "vexil: cannot read the font nope.ttf"},
         {{"--label", "all=element", "--font", "m.xyz"}, 1, "vexil: m.xyz is no font"},
     };

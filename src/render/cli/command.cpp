@@ -23,6 +23,7 @@
 #include "molecule/read.h"
 #include "render/cli/frame_plan.h"
 #include "render/cli/frames.h"
+#include "render/label/colorbar.h"
 #include "render/label/text.h"
 #include "render/cli/options.h"
 #include "render/pipeline/picture_file.h"
@@ -356,6 +357,9 @@ int run_render(int argc, char** argv, std::FILE* out, std::FILE* err) {
     } catch (const label::FontError& e) {
         std::fprintf(err, "vexil: %s\n%s", e.what(), kHelpPointer);
         return 1;
+    } catch (const label::ColorBarError& e) {
+        std::fprintf(err, "vexil: %s\n%s", e.what(), kHelpPointer);
+        return 2;
     } catch (const std::bad_alloc&) {
         std::fprintf(err, "vexil: out of memory\n");
         return 1;

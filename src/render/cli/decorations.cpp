@@ -1,5 +1,9 @@
 #include "render/cli/decorations.h"
 
+#include <cmath>
+
+#include "render/scene/colormap.h"
+
 namespace vexil::render {
 
 Decorations::Decorations(const Options& o) : labels_(o.labels), dpi_(o.dpi), font_(o.labels.font) {
@@ -33,6 +37,40 @@ std::unique_ptr<label::LabelLayer> Decorations::layer(const std::vector<label::A
     style.on_top = labels_.on_top;
     return std::make_unique<label::LabelLayer>(font_, labels, balls, view, style,
                                                [&view](const Vec& q) { return point_depth(view, q); });
+}
+
+int Decorations::lay_out_bar(const Options& o, const AtomLooks& looks, ValueRange range, int width, int height) {
+    if (!looks.numeric())
+        throw label::ColorBarError("--colorbar needs --color-by on a number: bfactor, occupancy, charge, index, "
+                                   "residue or a property of the file");
+    if (o.looks.color_range) range = {o.looks.color_range->first, o.looks.color_range->second};
+    if (!(range.lo <= range.hi)) return 0;  // nothing coloured by a value: no bar
+    label::ColorBarSpec spec;
+    spec.name = o.looks.values.empty() ? o.looks.color_by : "";
+    spec.lo = range.lo;
+    spec.hi = range.hi;
+    if (!(range.hi > range.lo)) {
+        // One value, coloured by the map's middle: a bar around it.
+        const double half = range.lo == 0.0 ? 1.0 : 0.1 * std::fabs(range.lo);
+        spec.lo = range.lo - half;
+        spec.hi = range.lo + half;
+    }
+    const Colormap map = o.looks.colormap.value_or(Colormap::viridis);
+    spec.map = [map](double t) { return colormap_at(map, t); };
+    spec.em = label_em(labels_, dpi_);
+    spec.ink = label_ink(labels_, o.background);
+    spec.background = o.background;
+    bar_.emplace(font_, spec, width, height);
+    if (o.transparent) {
+        spec.alpha = true;
+        alpha_bar_.emplace(font_, spec, width, height);
+    }
+    return bar_->strip();
+}
+
+const label::ColorBar* Decorations::bar(bool alpha) const {
+    const auto& b = alpha ? alpha_bar_ : bar_;
+    return b ? &*b : nullptr;
 }
 
 }  // namespace vexil::render

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "molecule/molecule.h"
 #include "molecule/select.h"
+#include "render/cli/atom_looks.h"
 #include "render/cli/options.h"
+#include "render/label/colorbar.h"
 #include "render/label/labels.h"
 #include "render/label/text.h"
 #include "render/pipeline/picture.h"
@@ -30,13 +33,20 @@ class Decorations {
                                              const std::vector<Ball>& balls, const View& view,
                                              const PictureSettings& p) const;
 
-    const label::Font& font() const { return font_; }
+    // Lays out the colour bar of the values in `range` (the run's, coloured
+    // by) for pictures of width x height; returns the pixels it takes at
+    // the right, 0 when no atom has a value.  Throws label::ColorBarError
+    // when the options colour by no number or the picture is too small.
+    int lay_out_bar(const Options& o, const AtomLooks& looks, ValueRange range, int width, int height);
+    // The bar for rows with or without alpha; null without one.
+    const label::ColorBar* bar(bool alpha) const;
 
   private:
     LabelOptions labels_;
     long dpi_;
     label::Font font_;
     std::vector<molecule::Selection> selections_;  // one per rule
+    std::optional<label::ColorBar> bar_, alpha_bar_;
 };
 
 }  // namespace vexil::render

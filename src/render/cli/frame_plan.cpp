@@ -64,7 +64,8 @@ void set_looks(const Options& o, const Survey& survey, PictureSettings& p) {
 // framing gathered over all of them; nothing kept but the sums, unless at
 // most one frame can be selected.
 void survey_frames(const Options& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s) {
-    if (o.labels.any()) s.decorations = std::make_shared<const Decorations>(o);
+    std::shared_ptr<Decorations> decorations;
+    if (o.labels.any()) decorations = std::make_shared<Decorations>(o);
     s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
     const AtomLooks looks(o.looks, o.bond_tolerance);
     // The atoms --only and --hide leave are framed; all when neither is given.
@@ -90,7 +91,17 @@ void survey_frames(const Options& o, bool one, const FramePass& pass, const Fram
         });
         s.height = print_height(s, s.width);
     }
-    Framer framer(s.width, s.height, o.fov, o.ortho, o.zoom);
+    // The colour bar's strip at the right is left out of the framing: its
+    // width follows the values, from a pass of its own unless fixed.
+    int strip = 0;
+    if (o.labels.colorbar) {
+        ValueRange range;
+        if (!o.looks.color_range)
+            pass([&](long, const molecule::Molecule& m) { looks.widen(m, looks.shown(m), range); });
+        strip = decorations->lay_out_bar(o, looks, range, s.width, s.height);
+    }
+    s.decorations = decorations;
+    Framer framer(s.width - strip, s.height, o.fov, o.ortho, o.zoom);
     pass([&](long frame, molecule::Molecule& m) {
         check(frame, m);
         ++s.selected;
@@ -162,18 +173,40 @@ PreparedFrame prepare_frame(const Options& o, const Survey& survey, molecule::Mo
         f.labels = survey.decorations->layer(labels, f.scene.balls, f.view, p);
         p.labels = f.labels.get();
     }
+    if (survey.decorations) f.bar = survey.decorations->bar(alpha);
     f.width = survey.width;
     f.height = survey.height;
     f.row_bytes = static_cast<size_t>(survey.width) * (alpha ? 4 : 3);
     return f;
 }
 
+namespace {
+
+// Rows first .. last - 1 of the molecule, the colour bar's strip beside
+// them at the right.
+void rows_beside_bar(const PreparedFrame& f, int first, int last, uint8_t* rows) {
+    const size_t scene_bytes = static_cast<size_t>(f.view.width) * (f.settings.transparent ? 4 : 3);
+    std::vector<uint8_t> scene(scene_bytes * static_cast<size_t>(last - first));
+    render_rows(f.scene, f.bvh, f.view, f.settings, first, last, scene.data());
+    for (int y = first; y < last; ++y) {
+        uint8_t* row = rows + static_cast<size_t>(y - first) * f.row_bytes;
+        std::memcpy(row, scene.data() + static_cast<size_t>(y - first) * scene_bytes, scene_bytes);
+        std::memcpy(row + scene_bytes, f.bar->row(y), f.row_bytes - scene_bytes);
+    }
+}
+
+}  // namespace
+
 bool trace_frame(const PreparedFrame& f, int threads, image::RowWriter& writer, const ProgressFunction& progress,
                  uint8_t* keep) {
     return render_bands(
         f.height, f.row_bytes, threads,
         [&](int first, int last, uint8_t* rows) {
-            render_rows(f.scene, f.bvh, f.view, f.settings, first, last, rows);
+            if (f.bar) {
+                rows_beside_bar(f, first, last, rows);
+            } else {
+                render_rows(f.scene, f.bvh, f.view, f.settings, first, last, rows);
+            }
             if (keep) std::memcpy(keep + first * f.row_bytes, rows, (last - first) * f.row_bytes);
         },
         writer, progress);

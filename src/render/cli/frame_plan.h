@@ -15,6 +15,7 @@
 #include "render/pipeline/bands.h"
 #include "render/scene/camera.h"
 #include "render/cli/options.h"
+#include "render/label/colorbar.h"
 #include "render/pipeline/picture.h"
 
 namespace vexil::render {
@@ -37,7 +38,8 @@ struct Survey {
     std::string error;  // what is wrong with frame `end`
     std::optional<molecule::Molecule> only;  // the frame, when no more than one can be selected
     ValueRange color_range;  // of the values coloured by, over the atoms drawn of every frame
-    // The labels and colour bar; none without them.
+    // The labels and colour bar; none without them.  The view leaves the
+    // colour bar's strip out: it is then narrower than the pictures.
     std::shared_ptr<const Decorations> decorations;
 };
 
@@ -71,6 +73,7 @@ struct PreparedFrame {
     View view;
     PictureSettings settings;
     std::unique_ptr<label::LabelLayer> labels;  // the settings point at it
+    const label::ColorBar* bar = nullptr;        // the survey's, at the right of the view; none: null
     int width = 0, height = 0;
     size_t row_bytes = 0;
     uint64_t atoms = 0, bonds = 0;  // drawn

@@ -117,14 +117,14 @@ ColorBar::ColorBar(const Font& font, const ColorBarSpec& spec, int width, int he
     const int text_x = right_ + line + tick + gap;
     strip_ = text_x + static_cast<int>(std::ceil(widest)) + pad + name_height;
     if (strip_ > width / 2)
-        throw std::invalid_argument("the colour bar needs " + std::to_string(strip_) + " of the picture's " +
+        throw ColorBarError("the colour bar needs " + std::to_string(strip_) + " of the picture's " +
                                     std::to_string(width) + " pixels across: draw a wider picture or smaller text");
     // 70 % of the height, less where the end values would not fit above
     // and below it.
     const int room = static_cast<int>(std::ceil(0.6 * em)) + line;
     const int tall = std::min(static_cast<int>(std::lround(0.7 * height)), height - 2 * room);
     if (tall < std::max(8.0, 2.0 * em))
-        throw std::invalid_argument("the picture's " + std::to_string(height) +
+        throw ColorBarError("the picture's " + std::to_string(height) +
                                     " rows are too few for the colour bar: draw a taller picture or smaller text");
     top_ = (height - tall) / 2;
     bottom_ = top_ + tall - 1;

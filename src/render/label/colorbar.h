@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,15 @@ Ticks round_ticks(double lo, double hi);
 // A tick's value as written: as many decimals as the step needs.
 std::string tick_text(double value, double step);
 
+// A colour bar that cannot be drawn as asked: a usage error.
+struct ColorBarError : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
 class ColorBar {
   public:
-    // Laid out for a picture of `height` rows; throws std::invalid_argument
-    // when the picture is too small for it.
+    // Laid out for a picture of width x height; throws ColorBarError when
+    // the picture is too small for it.
     ColorBar(const Font& font, const ColorBarSpec& spec, int width, int height);
 
     // The strip's width in pixels, taken off the right of the picture.

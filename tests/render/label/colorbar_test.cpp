@@ -103,8 +103,8 @@ TEST(ColorBar, TooSmallAPictureIsRefused) {
     ColorBarSpec spec;
     spec.name = "charge";
     spec.map = blue_to_red;
-    EXPECT_THROW(ColorBar(font, spec, 60, 300), std::invalid_argument);   // too narrow
-    EXPECT_THROW(ColorBar(font, spec, 400, 30), std::invalid_argument);   // too low
+    EXPECT_THROW(ColorBar(font, spec, 60, 300), ColorBarError);   // too narrow
+    EXPECT_THROW(ColorBar(font, spec, 400, 30), ColorBarError);   // too low
     EXPECT_NO_THROW(ColorBar(font, spec, 400, 100));
 }
 
