@@ -15,6 +15,7 @@
 #include "python/released.h"
 #include "render/cli/frames.h"
 #include "render/cli/memory_picture.h"
+#include "render/label/text.h"
 
 namespace py = pybind11;
 
@@ -168,6 +169,12 @@ void translate(std::exception_ptr p) {
         if (e.error_number() != 0) {
             // OSError(errno, text) is FileNotFoundError, PermissionError, ... as errno says.
             PyErr_SetObject(PyExc_OSError, py::make_tuple(e.error_number(), e.what()).ptr());
+        } else {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        }
+    } catch (const label::FontError& e) {
+        if (e.error_number != 0) {
+            PyErr_SetObject(PyExc_OSError, py::make_tuple(e.error_number, e.what()).ptr());
         } else {
             PyErr_SetString(PyExc_ValueError, e.what());
         }

@@ -89,10 +89,15 @@ struct Font::Impl {
 Font::Font(const std::string& path) : impl_(std::make_unique<Impl>()) {
     const std::string package =
         " (the default font, DejaVu Sans, is in the Debian package fonts-dejavu-core; --font FILE names another)";
+    const auto unreadable = [&] {
+        const int error = errno ? errno : EIO;
+        return FontError("cannot read the font " + path + ": " + std::strerror(error) + package, error);
+    };
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw FontError("cannot read the font " + path + ": " + std::strerror(errno) + package);
+    if (!in) throw unreadable();
     impl_->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) throw FontError("cannot read the font " + path + ": " + std::strerror(errno) + package);
+    if (in.bad()) throw unreadable();
     if (FT_Init_FreeType(&impl_->library) != 0) throw FontError("FreeType does not start");
     if (FT_New_Memory_Face(impl_->library, impl_->bytes.data(), static_cast<FT_Long>(impl_->bytes.size()), 0,
                            &impl_->face) != 0 ||

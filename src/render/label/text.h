@@ -21,7 +21,9 @@ inline constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/De
 // A font that cannot be read or is no font; the message names the file and
 // the package that holds the default one.
 struct FontError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit FontError(const std::string& what, int error_number = 0)
+        : std::runtime_error(what), error_number(error_number) {}
+    int error_number;  // errno when the file cannot be read; 0 when it is no font
 };
 
 // Coverage of a line of text, 0 (none) to 255 (full), one byte a cell, rows
