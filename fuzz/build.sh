@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang 14 into build-fuzz/ (or $1).
 #   fuzz/build.sh && build-fuzz/fuzz_pipeline fuzz/corpus/pipeline -max_total_time=600
+#   build-fuzz/fuzz_mmcif fuzz/corpus/mmcif (also mol2, gro, pdbqt, gzip: the molecule readers)
 # fuzz/run.sh runs every target briefly over its corpus (the CI's run).
 # Installs clang-14 and libclang-rt-14-dev if missing (scripts/install-deps fuzz),
 # with the build group's libpng and CLI11 that the render targets need, unless
@@ -27,8 +28,11 @@ objs=()
 for src in "$root"/src/{base,image,molecule}/*.cpp "$root"/src/classic/*/*.cpp "$root"/src/render/*/*.cpp; do
     rel="${src#$root/src/}"
     obj="$out/obj/${rel//\//_}.o"
+    # gemmi 0.5.7's headers do not build as C++20 with clang 14 (a vector of
+    # a type still incomplete): its one reader file is C++17.
+    std=(); [ "$(basename "$src")" = read_mmcif.cpp ] && std=(-std=c++17)
     if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/src" -name '*.h' -newer "$obj" -print -quit)" ]; then
-        "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
+        "$cxx" "${flags[@]}" "${std[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
         pids+=($!)
         [ "${#pids[@]}" -lt "$jobs" ] || finish
     fi
@@ -49,6 +53,14 @@ for format in xyz pdb mol coo; do
         "${objs[@]}" "${libs[@]}" -o "$out/fuzz_read_$format" &
     pids+=($!)
     [ "${#pids[@]}" -lt "$jobs" ] || finish
+done
+finish
+
+# The new molecule readers' targets.
+for target in mmcif mol2 gro pdbqt gzip; do
+    "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/fuzz_$target.cpp" "${objs[@]}" "${libs[@]}" \
+        -o "$out/fuzz_$target" &
+    pids+=($!)
 done
 finish
 echo "fuzz targets in $out"

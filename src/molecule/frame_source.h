@@ -1,9 +1,13 @@
 // What each format's reader implements, and the frame builder they share:
 // it leaves out the atoms the options drop and renumbers the file's bonds.
+// A reader that keeps per-atom fields adds one row to each of its columns of
+// `out->fields` for every call of atom(), dropped or not: finish() keeps the
+// rows of the kept atoms.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "molecule/molecule.h"
@@ -35,13 +39,20 @@ class FrameBuilder {
     // The file lists every bond of atom `a` (frame index, of an atom read).
     void listed(uint32_t a);
     void all_listed();
-    // Sorts the bonds and removes duplicates.
+    // Sorts the bonds and removes duplicates, and keeps the field rows of
+    // the kept atoms.
     void finish();
 
+    // The frame being read, null while it is skipped.
+    Molecule* out() const { return out_; }
+
   private:
+    void keep_fields();
+
     Molecule* out_;  // null while a frame is skipped
     bool no_hydrogens_;
     bool no_water_;
+    LeftOut* left_out_ = nullptr;
     std::size_t file_atoms_ = 0;
     std::vector<uint32_t> kept_;  // file index -> frame index, only while atoms are dropped
 };
@@ -51,11 +62,17 @@ class FrameSource {
   public:
     virtual ~FrameSource() = default;
     virtual bool next(Molecule* out, const ReadOptions& options) = 0;
+    // What had to be guessed so far, one line each.
+    virtual std::vector<std::string> notes() const { return {}; }
 };
 
 std::unique_ptr<FrameSource> xyz_source(Lines& lines);
 std::unique_ptr<FrameSource> pdb_source(Lines& lines);
 std::unique_ptr<FrameSource> mol_source(Lines& lines);
 std::unique_ptr<FrameSource> coo_source(Lines& lines);
+std::unique_ptr<FrameSource> pdbqt_source(Lines& lines);
+std::unique_ptr<FrameSource> mmcif_source(Lines& lines);
+std::unique_ptr<FrameSource> mol2_source(Lines& lines);
+std::unique_ptr<FrameSource> gro_source(Lines& lines);
 
 }  // namespace vexil::molecule

@@ -7,6 +7,7 @@
 #include <istream>
 #include <thread>
 
+#include "molecule/extxyz.h"
 #include "molecule/frame_source.h"
 #include "molecule/parallel.h"
 
@@ -41,11 +42,17 @@ class XyzSource : public FrameSource {
         std::optional<long> count = to_long(line);
         if (!count || *count < 0) lines_.fail("expected the number of atoms, found " + quoted(trim(line)));
         where_ = first ? std::string() : " in frame " + std::to_string(frames_);
-        lines_.need("the comment line" + where_);
+        const XyzComment comment(lines_, lines_.need("the comment line" + where_));
         FrameBuilder frame(out, options);
         frame.expect(*count);
+        if (out) {
+            out->data = comment.data();
+            out->cell = comment.cell();
+        }
         const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-        if (out && threads > 1 && *count >= static_cast<long>(2 * kLinesPerThread))
+        if (out && !comment.plain())
+            read_extended(*count, comment, frame);
+        else if (out && threads > 1 && *count >= static_cast<long>(2 * kLinesPerThread))
             read_in_parallel(*count, threads, frame);
         else
             read_in_turn(*count, out != nullptr, frame);
@@ -97,6 +104,14 @@ class XyzSource : public FrameSource {
             if (!keep) continue;
             const Atom a = atom_line(lines_, text_, words_);
             frame.atom(a.number, a.x, a.y, a.z);
+        }
+    }
+
+    // Extended XYZ with columns to keep: in turn.
+    void read_extended(long count, const XyzComment& comment, FrameBuilder& frame) {
+        for (long i = 0; i < count; ++i) {
+            if (!lines_.next(text_)) truncated(i + 1, count);
+            comment.atom(lines_, text_, words_, *frame.out(), frame);
         }
     }
 

@@ -148,8 +148,10 @@ std::vector<std::string> render_frames(const std::vector<std::string>& words, py
     std::vector<std::string> written;
     pass([&](long frame, molecule::Molecule& m) {
         const std::string name = names.name(frame);
+        // A library of different molecules is framed molecule by molecule.
+        const render::Shot shot = s.each ? render::shoot(o, m, s.decorations) : static_cast<const render::Shot&>(s);
         const MemoryPicture p = run_released([&](const std::atomic<bool>& cancel) {
-            MemoryPicture p = render::render_frame(o, s, std::move(m), cancel);
+            MemoryPicture p = render::render_frame(o, shot, std::move(m), cancel);
             render::save_picture(p, name);
             p.pixels = {};
             p.png = {};

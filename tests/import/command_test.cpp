@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/formatted_input.h"
+#include "gzip_util.h"
 #include "import/cli.h"
 
 namespace fs = std::filesystem;
@@ -83,12 +84,40 @@ TEST_F(ImportCommand, WritesTheCoordinateFileToStandardOutput) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 24);
 }
 
+TEST_F(ImportCommand, ReadsEveryFormatPlainAndCompressed) {
+    // The same molecule in each format (tests/molecule/data/make_formats.py).
+    auto fixture = [](const std::string& name) { return std::string(VEXIL_IMPORT_DATA) + "/../../molecule/data/" + name; };
+    const Result xyz = import({fixture("alanine.xyz")});
+    ASSERT_EQ(xyz.status, 0) << xyz.err;
+    EXPECT_EQ(std::count(xyz.out.begin(), xyz.out.end(), '\n'), 16);
+    for (const char* name : {"alanine.sdf", "alanine.mol2", "alanine.pdb", "alanine.pdbqt", "alanine.cif", "alanine.gro"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = read_file(fixture(name));
+        write_file(dir_ / (std::string(name) + ".gz"), vexil_test::gzip(bytes));
+        for (const std::string& path : {fixture(name), (dir_ / (std::string(name) + ".gz")).string()}) {
+            const Result r = import({path});
+            EXPECT_EQ(r.status, 0) << r.err;
+            // GRO's nanometres scaled to angstroms may end in another last digit
+            if (name != std::string("alanine.gro")) EXPECT_EQ(r.out, xyz.out);
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 16);
+        }
+    }
+}
+
 TEST_F(ImportCommand, FormatOptionOverridesTheExtension) {
     fs::path copy = dir_ / "caffeine.txt";
     fs::copy_file(data("caffeine.pdb"), copy);
+    // the extension says nothing: the content does
     Result guessed = import({copy.string()});
-    EXPECT_EQ(guessed.status, 1);
-    EXPECT_NE(guessed.err.find("caffeine.txt: cannot tell the format"), std::string::npos) << guessed.err;
+    EXPECT_EQ(guessed.status, 0) << guessed.err;
+    EXPECT_EQ(guessed.out, import({data("caffeine.pdb")}).out);
+    {
+        std::ofstream(dir_ / "notes.txt") << "no molecule here\n";
+    }
+    Result unknown = import({(dir_ / "notes.txt").string()});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("notes.txt: cannot tell the format"), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("mol2"), std::string::npos) << unknown.err;  // names the formats it reads
     Result named = import({"--format=pdb", copy.string()});
     EXPECT_EQ(named.status, 0);
     EXPECT_EQ(named.out, import({data("caffeine.pdb")}).out);

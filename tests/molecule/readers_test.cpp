@@ -248,7 +248,21 @@ TEST(Formats, ChosenByExtensionOrName) {
     EXPECT_EQ(format_from_name("dir.xyz/noext"), std::nullopt);
     EXPECT_EQ(format_from_name("notes.txt"), std::nullopt);
     EXPECT_EQ(format_from_word("SDF"), Format::mol);
-    EXPECT_EQ(format_from_word("cif"), std::nullopt);
+    EXPECT_EQ(format_from_word("cif"), Format::mmcif);
+    EXPECT_EQ(format_from_word("mmCIF"), Format::mmcif);
+    EXPECT_EQ(format_from_word("mol2"), Format::mol2);
+    EXPECT_EQ(format_from_word("gro"), Format::gro);
+    EXPECT_EQ(format_from_word("PDBQT"), Format::pdbqt);
+    EXPECT_EQ(format_from_word("cml"), std::nullopt);
+    // compressed: the format under .gz
+    EXPECT_EQ(format_from_name("1abc.cif.gz"), Format::mmcif);
+    EXPECT_EQ(format_from_name("run.xyz.GZ"), Format::xyz);
+    EXPECT_EQ(format_from_name("pdb1abc.ent.gz"), Format::pdb);
+    EXPECT_EQ(format_from_name("docked.pdbqt.gz"), Format::pdbqt);
+    EXPECT_EQ(format_from_name("data.gz"), std::nullopt);
+    EXPECT_EQ(format_from_name(".gz"), std::nullopt);
+    EXPECT_TRUE(vexil::molecule::gzip_name("a.sdf.gz"));
+    EXPECT_FALSE(vexil::molecule::gzip_name("a.sdfgz"));
 }
 
 TEST(BadInput, StreamThatFailsToReadIsNotAnEmptyFile) {

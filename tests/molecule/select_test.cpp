@@ -3,11 +3,14 @@
 // points at, water found by bonds, and `within` against every pair.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "molecule/elements.h"
+#include "molecule/bonds.h"
+#include "molecule/read.h"
 #include "molecule/select.h"
 
 namespace vm = vexil::molecule;
@@ -23,7 +26,7 @@ struct FixtureAtom {
 };
 
 // Three residues of chain A, a haem group in chain B, two waters in chain W;
-// atom i (from 0) at x = 2 i.
+// atom i (from 0) at x = 2 i.  data/tiny_protein.pdb holds the same atoms.
 constexpr FixtureAtom kProtein[] = {
     {"N", "N", "ALA", 1, "A"},    {"C", "CA", "ALA", 1, "A"},   {"C", "C", "ALA", 1, "A"},
     {"O", "O", "ALA", 1, "A"},    {"C", "CB", "ALA", 1, "A"},   {"H", "H", "ALA", 1, "A"},
@@ -99,10 +102,18 @@ TEST(Selection, CountsOnASmallProtein) {
         {"within 100 of none", 0},
         {"not within 1000 of all", 0},
     };
-    const vm::Molecule m = protein();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(count(vm::Selection(c.text).evaluate(m)), c.atoms);
+    // built here, and read from the PDB file with its bonds
+    std::ifstream file(VEXIL_MOLECULE_DATA "/tiny_protein.pdb");
+    vm::Molecule file_read = vm::read_frame(file, "tiny_protein.pdb", vm::Format::pdb);
+    vm::add_distance_bonds(file_read);
+    ASSERT_EQ(file_read.atoms.size(), 27u);
+    const vm::Molecule& read = file_read;
+    const vm::Molecule built = protein();
+    for (const vm::Molecule* m : {&built, &read}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(count(vm::Selection(c.text).evaluate(*m)), c.atoms);
+        }
     }
 }
 

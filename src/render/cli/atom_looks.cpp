@@ -114,7 +114,7 @@ void AtomLooks::widen(const molecule::Molecule& m, const std::vector<bool>& show
     std::string note;
     const auto v = numbers(m, note);
     for (std::size_t i = 0; i < v.size(); ++i) {
-        if (!shown[i] || std::isnan(v[i])) continue;
+        if ((!shown.empty() && !shown[i]) || std::isnan(v[i])) continue;
         range.lo = std::min(range.lo, v[i]);
         range.hi = std::max(range.hi, v[i]);
     }

@@ -54,7 +54,8 @@ class AtomLooks {
     bool numeric() const;  // colours by a number on a scale
     // The atoms --only and --hide leave (all when neither is given).
     std::vector<bool> shown(const molecule::Molecule& m) const;
-    // Widens `range` by the values of the shown atoms (numeric colouring).
+    // Widens `range` by the values of the shown atoms (numeric colouring;
+    // `shown` empty: every atom).
     void widen(const molecule::Molecule& m, const std::vector<bool>& shown, ValueRange& range) const;
     // The looks of a frame whose bonds are found, with `range` the run's;
     // the atoms not shown are left out of `m`.

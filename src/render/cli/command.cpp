@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +12,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <fstream>
-#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -20,6 +19,7 @@
 
 #include "image/row_writer.h"
 #include "molecule/bonds.h"
+#include "molecule/input_file.h"
 #include "molecule/read.h"
 #include "render/cli/frame_plan.h"
 #include "render/cli/frames.h"
@@ -46,6 +46,7 @@ constexpr const char* kHelpPointer = "Run 'vexil render --help' for the options.
 std::string default_output(const std::string& input, const std::string& ext) {
     const auto slash = input.rfind('/');
     std::string base = slash == std::string::npos ? input : input.substr(slash + 1);
+    if (molecule::gzip_name(base)) base.erase(base.size() - 3);
     const auto dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.erase(dot);
     return base + "." + ext;
@@ -64,10 +65,22 @@ void fail(std::FILE* err, int status, const std::string& message) {
 class Input {
   public:
     Input(const Options& o, unsigned threads, std::FILE* err) : o_(o), err_(err) {
-        std::string problem;
-        const std::optional<molecule::Format> format = input_format(o, problem);
-        if (!format) fail(err, 2, problem);
-        format_ = *format;
+        std::optional<molecule::Format> format;
+        if (!o.format.empty()) {
+            format = molecule::format_from_word(o.format);
+            if (!format) fail(err, 2, "--format: unknown format '" + o.format + "': vexil reads " + molecule::format_words());
+        }
+        try {
+            file_.emplace(o.input, format);
+        } catch (const molecule::CannotOpen& e) {
+            fail(err, 1, "cannot read " + o.input + ": " + e.reason());
+        } catch (const molecule::UnknownFormat& e) {
+            fail(err, 2, "cannot tell the format of '" + o.input + "' from its " +
+                             (o.input == "-" ? "content" : "name or its content") + "; give --format: vexil reads " +
+                             molecule::format_words());
+        } catch (const molecule::InputError& e) {
+            fail(err, 1, e.what());
+        }
         read_.no_hydrogens = o.no_hydrogens;
         read_.no_water = o.no_water;
         read_.threads = threads;
@@ -75,30 +88,20 @@ class Input {
 
     molecule::FrameReader& start() {
         reader_.reset();
-        if (o_.input == "-") {
-            reader_ = std::make_unique<molecule::FrameReader>(std::cin, "-", format_, read_);
-            return *reader_;
-        }
-        if (file_.is_open()) {
-            file_.clear();
-            if (!file_.seekg(0)) fail(err_, 1, "cannot read " + o_.input + " a second time: it cannot seek");
-        } else {
-            buffer_.resize(1 << 20);
-            file_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-            file_.open(o_.input, std::ios::binary);
-            if (!file_) fail(err_, 1, "cannot read " + o_.input + ": " + std::strerror(errno));
-        }
-        reader_ = std::make_unique<molecule::FrameReader>(file_, o_.input, format_, read_);
+        if (started_ && !file_->rewind()) fail(err_, 1, "cannot read " + o_.input + " a second time: it cannot seek");
+        started_ = true;
+        reader_ = std::make_unique<molecule::FrameReader>(file_->stream(), o_.input, file_->format(), read_);
         return *reader_;
     }
+    // The reader of the pass under way.
+    const molecule::FrameReader& reader() const { return *reader_; }
 
   private:
     const Options& o_;
     std::FILE* err_;
-    molecule::Format format_{};
     molecule::ReadOptions read_;
-    std::ifstream file_;
-    std::vector<char> buffer_;
+    std::optional<molecule::InputFile> file_;
+    bool started_ = false;
     std::unique_ptr<molecule::FrameReader> reader_;
 };
 
@@ -123,6 +126,17 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
+// "no atoms to draw", and why when the options left every atom out.
+std::string nothing_to_draw(const Options& o, const molecule::LeftOut& left, bool one, long frame) {
+    std::string text = o.input + ": no atoms to draw" + (one ? "" : " in frame " + std::to_string(frame));
+    const long all = left.water + left.hydrogens;
+    if (all == 0) return text;
+    const std::string atoms = std::to_string(all) + (all == 1 ? " atom" : " atoms");
+    if (left.hydrogens == 0) return text + ": only water was there (--no-water left out its " + atoms + ")";
+    if (left.water == 0) return text + ": only hydrogens were there (--no-hydrogens left out " + atoms + ")";
+    return text + ": only water and hydrogens were there (--no-water and --no-hydrogens left out " + atoms + ")";
+}
+
 // The first pass over the input file; a bad frame ends the selection there.
 Survey survey(const Options& o, Input& input, std::FILE* err) {
     Survey s;
@@ -137,14 +151,18 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
         }
     };
     auto check = [&](long frame, const molecule::Molecule& m) {
-        if (m.atoms.empty()) fail(err, 1, o.input + ": no atoms to draw" + (one ? "" : " in frame " + std::to_string(frame)));
+        if (m.atoms.empty()) fail(err, 1, nothing_to_draw(o, input.reader().left_out(), one, frame));
         if (o.bonds_first && first_atoms >= 0 && static_cast<long>(m.atoms.size()) != first_atoms)
             fail(err, 1, o.input + ": frame " + std::to_string(frame) + " has " + std::to_string(m.atoms.size()) +
                              " atoms, the first has " + std::to_string(first_atoms) +
                              ": --bonds first needs the same atoms in every frame");
         if (first_atoms < 0) first_atoms = static_cast<long>(m.atoms.size());
     };
-    survey_frames(o, one, pass, check, s);
+    try {
+        survey_frames(o, one, pass, check, s);
+    } catch (const molecule::InputError& e) {  // framing the one frame: nothing of it is drawn
+        fail(err, 1, e.what());
+    }
     if (s.selected == 0 && s.error.empty()) {
         if (one)
             fail(err, 1, o.input + ": there is no frame " + std::to_string(o.frames.start) + ": the file has " +
@@ -152,11 +170,13 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
         fail(err, 1, o.input + ": the selected frames are not in the file: it has " + std::to_string(f) +
                          (f == 1 ? " frame" : " frames") + " (counted from 0)");
     }
+    if (!o.quiet)
+        for (const std::string& note : input.reader().notes()) std::fprintf(err, "vexil: note: %s\n", note.c_str());
     return s;
 }
 
 // The summary line of one picture.
-std::string summary(const Survey& s, const std::string& output, uint64_t atoms, uint64_t bonds, double seconds) {
+std::string summary(const Shot& s, const std::string& output, uint64_t atoms, uint64_t bonds, double seconds) {
     char line[160];
     std::snprintf(line, sizeof line, ": %d x %d, %llu atoms, %llu bonds, %.2f s\n", s.width, s.height,
                   static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds), seconds);
@@ -167,7 +187,7 @@ std::string summary(const Survey& s, const std::string& output, uint64_t atoms, 
 // are done; false when a write fails.  `bar`: the progress bar while
 // standard error is a terminal.
 // `atoms`, `bonds`: what is drawn, for the summary.
-bool trace(const Options& o, const Survey& survey, molecule::Molecule& m, image::Format format, int threads,
+bool trace(const Options& o, const Shot& survey, molecule::Molecule& m, image::Format format, int threads,
            bool bar, std::FILE* out, std::FILE* err, uint64_t& atoms, uint64_t& bonds) {
     const image::Shape shape = picture_shape(o, survey, o.transparent && format != image::Format::ppm);
     const PreparedFrame frame = prepare_frame(o, survey, m, shape.alpha, threads);
@@ -184,7 +204,7 @@ bool trace(const Options& o, const Survey& survey, molecule::Molecule& m, image:
 }
 
 // One frame straight into its picture file; returns the summary line.
-std::string draw(const Options& o, const Survey& survey, molecule::Molecule& m, const std::string& output,
+std::string draw(const Options& o, const Shot& survey, molecule::Molecule& m, const std::string& output,
                  image::Format format, int threads, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     uint64_t atoms = 0, bonds = 0;
@@ -204,7 +224,7 @@ struct Traced {
     double seconds = 0.0;
 };
 
-Traced trace_in_memory(const Options& o, const Survey& survey, molecule::Molecule& m, image::Format format,
+Traced trace_in_memory(const Options& o, const Shot& survey, molecule::Molecule& m, image::Format format,
                        int threads, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     Traced t;
@@ -221,7 +241,7 @@ Traced trace_in_memory(const Options& o, const Survey& survey, molecule::Molecul
     return t;
 }
 
-std::string write_traced(const Survey& survey, const Traced& t, const std::string& output, std::FILE* err) {
+std::string write_traced(const Shot& survey, const Traced& t, const std::string& output, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     PictureFile file;
     if (!file.open(output)) fail(err, 1, "cannot write " + output + ": " + file.reason());
@@ -246,8 +266,8 @@ int render(const Options& o, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     std::string output = o.output;
     if (output.empty()) {
-        if (o.input == "-") fail(err, 2, "reading standard input needs -o OUTPUT");
-        output = default_output(o.input, o.output_format.empty() ? "png" : o.output_format);
+        const std::string ext = o.output_format.empty() ? "png" : o.output_format;
+        output = o.input == "-" ? "stdin." + ext : default_output(o.input, ext);
     }
     std::optional<OutputPattern> pattern;
     try {
@@ -286,16 +306,16 @@ int render(const Options& o, std::FILE* err) {
         bool have_first = false;
         struct InFlight {
             std::string name;
+            Shot shot;
             std::future<Traced> traced;
         };
         std::deque<InFlight> drawing;
         auto finish_one = [&] {
             InFlight& front = drawing.front();
-            const std::string line = write_traced(s, front.traced.get(), front.name, err);
+            const std::string line = write_traced(front.shot, front.traced.get(), front.name, err);
             drawing.pop_front();
             if (!o.quiet) std::fputs(line.c_str(), err);
         };
-        const bool small_picture = static_cast<long>(s.width) * s.height <= kTwoPicturesUpTo;
         auto mine = [&](long frame) {
             return o.shard.contains(frame) && !(o.skip_existing && exists(pattern->name(frame)));
         };
@@ -310,18 +330,20 @@ int render(const Options& o, std::FILE* err) {
                         else first_bonds = m.bonds;
                         have_first = true;
                     }
+                    const Shot shot = s.each && mine(frame) ? shoot(o, m, s.decorations) : static_cast<const Shot&>(s);
                     reading += seconds_since(mark);
+                    const bool small_picture = static_cast<long>(shot.width) * shot.height <= kTwoPicturesUpTo;
                     if (mine(frame) && small_picture && m.atoms.size() < kTwoFramesBelow) {
                         while (drawing.size() >= 2) finish_one();
-                        drawing.push_back({pattern->name(frame),
-                                           std::async(std::launch::async, [&, m = std::move(m)]() mutable {
-                                               return trace_in_memory(o, s, m, *format, threads, err);
+                        drawing.push_back({pattern->name(frame), shot,
+                                           std::async(std::launch::async, [&, shot, m = std::move(m)]() mutable {
+                                               return trace_in_memory(o, shot, m, *format, threads, err);
                                            })});
                         m = molecule::Molecule{};
                         ++drawn;
                     } else if (mine(frame)) {
                         while (!drawing.empty()) finish_one();
-                        const std::string line = draw(o, s, m, pattern->name(frame), *format, threads, err);
+                        const std::string line = draw(o, shot, m, pattern->name(frame), *format, threads, err);
                         if (!o.quiet) std::fputs(line.c_str(), err);
                         ++drawn;
                     }  // else read for its bonds only
@@ -371,7 +393,8 @@ void print_overview(std::FILE* out) {
         "vexil draws ball-and-stick pictures of molecules.\n"
         "\n"
         "Usage:\n"
-        "  vexil render [OPTIONS] INPUT [-o OUTPUT]   molecule file (XYZ, PDB, MOL/SDF, .coo) to PNG, Targa or PPM\n"
+        "  vexil render [OPTIONS] INPUT [-o OUTPUT]   molecule file (XYZ, PDB, mmCIF, MOL/SDF, MOL2, GRO, PDBQT,\n"
+        "                                             .coo, also gzip-compressed) to PNG, Targa or PPM\n"
         "  vexil import [OPTIONS] FILE                molecule file to a coordinate file (as vexil-import)\n"
         "  vexil /iFILE /tFILE [/hN /wN ...]          the classic command; run vexil alone for its switches\n"
         "  vexil --help | -h | --version\n"

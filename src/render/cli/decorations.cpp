@@ -39,12 +39,13 @@ std::unique_ptr<label::LabelLayer> Decorations::layer(const std::vector<label::A
                                                [&view](const Vec& q) { return point_depth(view, q); });
 }
 
-int Decorations::lay_out_bar(const Options& o, const AtomLooks& looks, ValueRange range, int width, int height) {
+std::shared_ptr<const label::ColorBar> Decorations::bar(const Options& o, const AtomLooks& looks, ValueRange range,
+                                                       int width, int height, bool alpha) const {
     if (!looks.numeric())
         throw label::ColorBarError("--colorbar needs --color-by on a number: bfactor, occupancy, charge, index, "
                                    "residue or a property of the file");
     if (o.looks.color_range) range = {o.looks.color_range->first, o.looks.color_range->second};
-    if (!(range.lo <= range.hi)) return 0;  // nothing coloured by a value: no bar
+    if (!(range.lo <= range.hi)) return nullptr;  // nothing coloured by a value: no bar
     label::ColorBarSpec spec;
     spec.name = o.looks.values.empty() ? o.looks.color_by : "";
     spec.lo = range.lo;
@@ -60,17 +61,8 @@ int Decorations::lay_out_bar(const Options& o, const AtomLooks& looks, ValueRang
     spec.em = label_em(labels_, dpi_);
     spec.ink = label_ink(labels_, o.background);
     spec.background = o.background;
-    bar_.emplace(font_, spec, width, height);
-    if (o.transparent) {
-        spec.alpha = true;
-        alpha_bar_.emplace(font_, spec, width, height);
-    }
-    return bar_->strip();
-}
-
-const label::ColorBar* Decorations::bar(bool alpha) const {
-    const auto& b = alpha ? alpha_bar_ : bar_;
-    return b ? &*b : nullptr;
+    spec.alpha = alpha;
+    return std::make_shared<const label::ColorBar>(font_, spec, width, height);
 }
 
 }  // namespace vexil::render

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "molecule/molecule.h"
@@ -33,20 +32,18 @@ class Decorations {
                                              const std::vector<Ball>& balls, const View& view,
                                              const PictureSettings& p) const;
 
-    // Lays out the colour bar of the values in `range` (the run's, coloured
-    // by) for pictures of width x height; returns the pixels it takes at
-    // the right, 0 when no atom has a value.  Throws label::ColorBarError
-    // when the options colour by no number or the picture is too small.
-    int lay_out_bar(const Options& o, const AtomLooks& looks, ValueRange range, int width, int height);
-    // The bar for rows with or without alpha; null without one.
-    const label::ColorBar* bar(bool alpha) const;
+    // The colour bar of the values in `range` (coloured by) for pictures of
+    // width x height, its rows with or without alpha; null when no atom has
+    // a value.  Throws label::ColorBarError when the options colour by no
+    // number or the picture is too small.
+    std::shared_ptr<const label::ColorBar> bar(const Options& o, const AtomLooks& looks, ValueRange range, int width,
+                                               int height, bool alpha) const;
 
   private:
     LabelOptions labels_;
     long dpi_;
     label::Font font_;
     std::vector<molecule::Selection> selections_;  // one per rule
-    std::optional<label::ColorBar> bar_, alpha_bar_;
 };
 
 }  // namespace vexil::render

@@ -18,7 +18,7 @@ namespace vexil::render {
 namespace {
 
 // Widens the box of `s` by a turned ball.
-void widen(Survey& s, const Ball& b) {
+void widen(Shot& s, const Ball& b) {
     s.lo = {std::min(s.lo.x, b.x - b.r), std::min(s.lo.y, b.y - b.r), std::min(s.lo.z, b.z - b.r)};
     s.hi = {std::max(s.hi.x, b.x + b.r), std::max(s.hi.y, b.y + b.r), std::max(s.hi.z, b.z + b.r)};
     s.centre_z_lo = std::min(s.centre_z_lo, b.z);
@@ -27,16 +27,16 @@ void widen(Survey& s, const Ball& b) {
 
 // A print width without --size: the height follows the turned molecule's
 // width to height.
-int print_height(const Survey& s, int width) {
+int print_height(const Shot& s, int width) {
     const double w = s.hi.x - s.lo.x, h = s.hi.y - s.lo.y;
     if (!(w > 0.0) || !(h > 0.0)) return width;
     return static_cast<int>(std::clamp(std::round(width * h / w), 1.0, 32767.0));
 }
 
-// Shadows, occlusion, fog and outline, from the options and the run's box as
-// the rays see it (centred, and the eye at the origin in perspective), the
-// same for every frame.
-void set_looks(const Options& o, const Survey& survey, PictureSettings& p) {
+// Shadows, occlusion, fog and outline, from the options and the shot's box
+// as the rays see it (centred, and the eye at the origin in perspective):
+// the same for every frame of a run with one camera.
+void set_looks(const Options& o, const Shot& survey, PictureSettings& p) {
     SurfaceEffects& e = p.effects;
     const Vec shift{survey.centre.x, survey.centre.y, survey.centre.z + (survey.view.ortho ? 0.0 : survey.view.eye_z)};
     const Vec lo = survey.lo - shift, hi = survey.hi - shift;
@@ -58,74 +58,124 @@ void set_looks(const Options& o, const Survey& survey, PictureSettings& p) {
     p.outline_color = o.outline_color;
 }
 
+// The atoms --only and --hide leave drawn; empty when neither is given (all
+// are).  No atom left is bad input.
+std::vector<bool> drawn(const Options& o, const AtomLooks& looks, const molecule::Molecule& m,
+                        const std::string& frame) {
+    if (o.looks.only.empty() && o.looks.hide.empty()) return {};
+    std::vector<bool> shown = looks.shown(m);
+    if (!m.atoms.empty() && std::find(shown.begin(), shown.end(), true) == shown.end())
+        throw molecule::InputError(o.input, 0, frame + "--only and --hide leave no atom to draw");
+    return shown;
+}
+
+template <class F>
+void each_drawn(const molecule::Molecule& m, const std::vector<bool>& shown, F&& f) {
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
+        if (shown.empty() || shown[i]) f(m.atoms[i]);
+}
+
+// With --colorbar, the bar of `range` beside the shot's pictures; the
+// pixels its strip takes at the right, which the framing leaves out.
+int add_bar(const Options& o, const AtomLooks& looks, ValueRange range, Shot& s) {
+    if (!o.labels.colorbar) return 0;
+    s.bar = s.decorations->bar(o, looks, range, s.width, s.height, false);
+    if (o.transparent) s.alpha_bar = s.decorations->bar(o, looks, range, s.width, s.height, true);
+    return s.bar ? s.bar->strip() : 0;
+}
+
 }  // namespace
+
+Shot shoot(const Options& o, const molecule::Molecule& m, std::shared_ptr<const Decorations> decorations) {
+    Shot s;
+    s.decorations = std::move(decorations);
+    const AtomLooks looks(o.looks, o.bond_tolerance);
+    const std::vector<bool> shown = drawn(o, looks, m, "");
+    s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
+    if (o.orient) {
+        AxisSums sums;
+        each_drawn(m, shown, [&](const molecule::Atom& a) { sums.add(a); });
+        s.turn = then(sums.axes(), s.turn);
+    }
+    s.width = o.width;
+    s.height = o.height;
+    each_drawn(m, shown, [&](const molecule::Atom& a) { widen(s, turned_ball(a, s.turn, o.scene)); });
+    if (o.print_width && !o.size_given) s.height = print_height(s, s.width);
+    looks.widen(m, shown, s.color_range);
+    const int strip = add_bar(o, looks, s.color_range, s);
+    Framer framer(s.width - strip, s.height, o.fov, o.ortho, o.zoom);
+    each_drawn(m, shown, [&](const molecule::Atom& a) { framer.add(turned_ball(a, s.turn, o.scene)); });
+    s.centre = framer.centre();
+    s.view = framer.view(s.centre);
+    return s;
+}
 
 // Every selected frame read, the turn (--orient, a pass of its own) and the
 // framing gathered over all of them; nothing kept but the sums, unless at
 // most one frame can be selected.
 void survey_frames(const Options& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s) {
-    std::shared_ptr<Decorations> decorations;
-    if (o.labels.any()) decorations = std::make_shared<Decorations>(o);
+    if (o.labels.any()) s.decorations = std::make_shared<const Decorations>(o);
     s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
+    const bool whole_run = !one && o.framing != Framing::each;
     const AtomLooks looks(o.looks, o.bond_tolerance);
-    // The atoms --only and --hide leave are framed; all when neither is given.
-    auto each_shown = [&](const molecule::Molecule& m, auto&& f) {
-        if (o.looks.only.empty() && o.looks.hide.empty()) {
-            for (const auto& a : m.atoms) f(a);
-            return;
-        }
-        const auto shown = looks.shown(m);
-        for (std::size_t i = 0; i < m.atoms.size(); ++i)
-            if (shown[i]) f(m.atoms[i]);
-    };
+    auto frame_name = [](long frame) { return "frame " + std::to_string(frame) + ": "; };
     AxisSums sums;
-    if (o.orient && !one) {
-        pass([&](long, const molecule::Molecule& m) { each_shown(m, [&](const molecule::Atom& a) { sums.add(a); }); });
+    if (o.orient && whole_run) {
+        pass([&](long frame, const molecule::Molecule& m) {
+            each_drawn(m, drawn(o, looks, m, frame_name(frame)), [&](const molecule::Atom& a) { sums.add(a); });
+        });
         s.turn = then(sums.axes(), s.turn);
     }
     s.width = o.width;
     s.height = o.height;
-    if (o.print_width && !o.size_given) {
-        pass([&](long, const molecule::Molecule& m) {
-            each_shown(m, [&](const molecule::Atom& a) { widen(s, turned_ball(a, s.turn, o.scene)); });
+    if (o.print_width && !o.size_given && whole_run) {
+        pass([&](long frame, const molecule::Molecule& m) {
+            each_drawn(m, drawn(o, looks, m, frame_name(frame)),
+                       [&](const molecule::Atom& a) { widen(s, turned_ball(a, s.turn, o.scene)); });
         });
         s.height = print_height(s, s.width);
     }
-    // The colour bar's strip at the right is left out of the framing: its
-    // width follows the values, from a pass of its own unless fixed.
+    // The colour bar's width follows the run's values: a pass of their own
+    // unless --color-range fixes them.
     int strip = 0;
-    if (o.labels.colorbar) {
+    if (o.labels.colorbar && !one) {
         ValueRange range;
         if (!o.looks.color_range)
-            pass([&](long, const molecule::Molecule& m) { looks.widen(m, looks.shown(m), range); });
-        strip = decorations->lay_out_bar(o, looks, range, s.width, s.height);
+            pass([&](long frame, const molecule::Molecule& m) {
+                looks.widen(m, drawn(o, looks, m, frame_name(frame)), range);
+            });
+        strip = add_bar(o, looks, range, s);
     }
-    s.decorations = decorations;
     Framer framer(s.width - strip, s.height, o.fov, o.ortho, o.zoom);
+    std::vector<int> first_elements;
+    bool same_elements = true;
     pass([&](long frame, molecule::Molecule& m) {
         check(frame, m);
-        ++s.selected;
+        if (s.selected++ == 0) {
+            for (const auto& a : m.atoms) first_elements.push_back(a.number);
+        } else if (same_elements) {
+            same_elements = m.atoms.size() == first_elements.size() &&
+                            std::equal(first_elements.begin(), first_elements.end(), m.atoms.begin(),
+                                       [](int z, const molecule::Atom& a) { return z == a.number; });
+        }
         if (one) {
-            if (o.orient) {
-                each_shown(m, [&](const molecule::Atom& a) { sums.add(a); });
-                s.turn = then(sums.axes(), s.turn);
-            }
             s.only = std::move(m);
             m = molecule::Molecule{};
+            return;
         }
-        const molecule::Molecule& kept = one ? *s.only : m;
-        std::size_t shown = 0;
-        each_shown(kept, [&](const molecule::Atom& a) {
+        const std::vector<bool> shown = drawn(o, looks, m, frame_name(frame));
+        each_drawn(m, shown, [&](const molecule::Atom& a) {
             const Ball b = turned_ball(a, s.turn, o.scene);
             framer.add(b);
             widen(s, b);
-            ++shown;
         });
-        if (shown == 0 && !kept.atoms.empty())
-            throw molecule::InputError(o.input, 0, std::string(one ? "" : "frame " + std::to_string(frame) + ": ") +
-                                                       "--only and --hide leave no atom to draw");
-        if (looks.numeric()) looks.widen(kept, looks.shown(kept), s.color_range);
+        looks.widen(m, shown, s.color_range);
     });
+    if (s.only) {
+        static_cast<Shot&>(s) = shoot(o, *s.only, s.decorations);
+        return;
+    }
+    s.each = o.framing == Framing::each || (o.framing == Framing::automatic && !same_elements);
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
 }
@@ -139,13 +189,13 @@ std::string unbonded_note(std::size_t dropped) {
            "at most its " + std::to_string(molecule::kMostBondsPerAtom) + " nearest";
 }
 
-image::Shape picture_shape(const Options& o, const Survey& s, bool alpha) {
+image::Shape picture_shape(const Options& o, const Shot& s, bool alpha) {
     image::Shape shape{s.width, s.height, alpha};
     if (o.dpi > 0) shape.pixels_per_metre = image::pixels_per_metre(o.dpi);
     return shape;
 }
 
-PreparedFrame prepare_frame(const Options& o, const Survey& survey, molecule::Molecule& m, bool alpha, int threads) {
+PreparedFrame prepare_frame(const Options& o, const Shot& survey, molecule::Molecule& m, bool alpha, int threads) {
     PreparedFrame f;
     std::vector<label::AtomLabel> labels =
         survey.decorations ? survey.decorations->atom_labels(m) : std::vector<label::AtomLabel>{};
@@ -173,7 +223,7 @@ PreparedFrame prepare_frame(const Options& o, const Survey& survey, molecule::Mo
         f.labels = survey.decorations->layer(labels, f.scene.balls, f.view, p);
         p.labels = f.labels.get();
     }
-    if (survey.decorations) f.bar = survey.decorations->bar(alpha);
+    f.bar = alpha ? survey.alpha_bar.get() : survey.bar.get();
     f.width = survey.width;
     f.height = survey.height;
     f.row_bytes = static_cast<size_t>(survey.width) * (alpha ? 4 : 3);

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "molecule/input_file.h"
 #include "molecule/bonds.h"
 #include "molecule/read.h"
 #include "render/pipeline/picture_file.h"
@@ -60,32 +61,37 @@ class MemoryFile {
     std::FILE* file_;
 };
 
-// The input file opened as the command opens it, with a large buffer.
+// The input file opened as the command opens it: gzip inflated, the format
+// from --format, else the name, else the content.
 struct InputFile {
     explicit InputFile(const Options& o) {
         if (o.input == "-") throw RenderError("standard input is not read here: give a file");
         struct stat st;
         if (::stat(o.input.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             throw RenderError("cannot read " + o.input + ": " + std::strerror(EISDIR), EISDIR);
-        std::string problem;
-        const auto known = input_format(o, problem);
-        if (!known) throw RenderError(problem);
-        format = *known;
+        std::optional<molecule::Format> known;
+        if (!o.format.empty()) {
+            known = molecule::format_from_word(o.format);
+            if (!known) throw RenderError("--format: unknown format '" + o.format + "': vexil reads " + molecule::format_words());
+        }
+        try {
+            input.emplace(o.input, known);
+        } catch (const molecule::CannotOpen& e) {
+            const int error = errno ? errno : EIO;
+            throw RenderError("cannot read " + o.input + ": " + e.reason(), error);
+        } catch (const molecule::UnknownFormat&) {
+            throw RenderError("cannot tell the format of '" + o.input + "' from its name or its content; give --format: vexil reads " +
+                              molecule::format_words());
+        }
+        format = input->format();
         read.no_hydrogens = o.no_hydrogens;
         read.no_water = o.no_water;
         read.threads = static_cast<unsigned>(render_threads(o));
-        buffer.resize(1 << 20);
-        file.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        file.open(o.input, std::ios::binary);
-        if (!file) {
-            const int error = errno ? errno : EIO;
-            throw RenderError("cannot read " + o.input + ": " + std::strerror(error), error);
-        }
     }
+    std::optional<molecule::InputFile> input;
     molecule::Format format{};
     molecule::ReadOptions read;
-    std::vector<char> buffer;
-    std::ifstream file;
+    std::istream& file() { return input->stream(); }
 };
 
 [[noreturn]] void cannot_write(const std::string& path, const PictureFile& file) {
@@ -121,13 +127,13 @@ Options options_from_words(const std::vector<std::string>& words) {
 
 molecule::Molecule read_input_frame(const Options& o) {
     InputFile in(o);
-    return molecule::read_frame(in.file, o.input, in.format, o.frame, in.read);
+    return molecule::read_frame(in.file(), o.input, in.format, o.frame, in.read);
 }
 
 FramePass input_frames(const Options& o) {
     return [o](const FrameVisitor& use) {
         InputFile in(o);
-        molecule::FrameReader reader(in.file, o.input, in.format, in.read);
+        molecule::FrameReader reader(in.file(), o.input, in.format, in.read);
         molecule::Molecule m;
         for (long f = 0; reader.next(m); ++f) use(f, m);
     };
@@ -144,7 +150,7 @@ MemoryPicture render_molecule(const Options& o, molecule::Molecule m, const std:
     return render_frame(o, s, std::move(*s.only), cancel);
 }
 
-MemoryPicture render_frame(const Options& o, const Survey& s, molecule::Molecule m, const std::atomic<bool>& cancel) {
+MemoryPicture render_frame(const Options& o, const Shot& s, molecule::Molecule m, const std::atomic<bool>& cancel) {
     const int threads = render_threads(o);
     MemoryPicture p;
     p.unbonded = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));

@@ -60,7 +60,7 @@ MemoryPicture render_molecule(const Options& o, molecule::Molecule m, const std:
 
 // A frame of a run whose camera `s` fitted all its frames: the distance
 // bonds found, then traced.  Throws Cancelled once `cancel` is set.
-MemoryPicture render_frame(const Options& o, const Survey& s, molecule::Molecule m, const std::atomic<bool>& cancel);
+MemoryPicture render_frame(const Options& o, const Shot& s, molecule::Molecule m, const std::atomic<bool>& cancel);
 
 // The picture in `format` on `out`, as the command writes it; false when a
 // write fails.  A PPM keeps no alpha: RenderError then.

@@ -2,11 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
 
 #include "image/print_size.h"
+#include "molecule/text.h"
 #include "render/cli/color_words.h"
 #include "render/cli/look_options.h"
 #include "render/cli/option_checks.h"
@@ -46,7 +48,7 @@ struct Words {
     std::string size = "1200x900", rotate, background = "white", bond_color;
     std::string style = "ball-and-stick", outline_color = "black";
     std::optional<double> width_cm, width_in;
-    std::string frame = "0", frames, shard, bonds = "each";
+    std::string frame = "0", frames, shard, bonds = "each", framing;
     LookWords looks;
     LabelWords labels;
 };
@@ -94,16 +96,19 @@ std::optional<std::string> apply_style(const std::string& style, const CLI::App&
 
 std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     auto app = std::make_unique<CLI::App>(
-        "Ray-trace a ball-and-stick picture of a molecule file (XYZ, PDB, MOL/SDF, coordinate file).",
+        "Ray-trace a ball-and-stick picture of a molecule file (XYZ, PDB, PDBQT, mmCIF, MOL/SDF, MOL2, GRO,\n"
+        "coordinate file; any of them gzip-compressed).",
         "vexil render");
-    app->add_option("INPUT", o.input, "molecule file; - reads standard input (needs --format)")->required();
+    app->add_option("INPUT", o.input, "molecule file, .gz too; - reads standard input")->required();
     app->add_option("-o,--output", o.output,
                     "picture to write: .png, .tga or .ppm; - writes PNG to standard output "
-                    "(default: INPUT's base name + .png here)");
+                    "(default: INPUT's base name + .png here, stdin.png for -)");
     app->add_option("--output-format", o.output_format,
                     "picture format whatever OUTPUT's name says: png, tga or ppm (for a device, say)")
         ->check(CLI::IsMember({"png", "tga", "ppm"}));
-    app->add_option("--format", o.format, "input format when the extension does not say: xyz, pdb, mol, sdf, coo");
+    app->add_option("--format", o.format,
+                    "input format when the name does not say: xyz, pdb, pdbqt, cif, mol, sdf, mol2, gro, coo "
+                    "(default: by the name, else by the content)");
     auto* frame = app->add_option("--frame", w.frame, "draw frame, model or molecule N of the file, counted from 0")
         ->capture_default_str();
     app->add_option("--size", w.size, "picture width x height in pixels, each up to 32767")->capture_default_str();
@@ -142,7 +147,32 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     app->add_flag("--skip-existing", o.skip_existing, "leave frames whose picture file exists alone");
     app->add_option("--bonds", w.bonds, "each: bonds found in every frame; first: the first selected frame's for all")
         ->check(CLI::IsMember({"each", "first"}))->capture_default_str();
+    app->add_option("--framing", w.framing,
+                    "run: one camera for all frames; each: each picture framed on its own molecule "
+                    "(default: run when the frames have the same elements in the same order, else each)")
+        ->check(CLI::IsMember({"run", "each"}));
     return app;
+}
+
+// "unknown option --sise: did you mean --size?" for the first argument that
+// names no option, when one is near it.
+std::optional<std::string> unknown_option_hint(const CLI::App& app, int argc, char** argv) {
+    std::vector<std::string> names;
+    for (const CLI::Option* opt : app.get_options()) {
+        for (const std::string& n : opt->get_lnames()) names.push_back("--" + n);
+        for (const std::string& n : opt->get_snames()) names.push_back("-" + n);
+    }
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") break;
+        if (arg.size() < 2 || arg[0] != '-' || arg == "-") continue;
+        arg = arg.substr(0, arg.find('='));
+        if (std::find(names.begin(), names.end(), arg) != names.end()) continue;
+        if (const auto near = molecule::nearest(arg, names))
+            return "unknown option " + arg + ": did you mean " + *near + "?";
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -164,6 +194,9 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     } catch (const CLI::CallForHelp&) {
         std::fputs(app->help().c_str(), out);
         return result;
+    } catch (const CLI::ExtrasError& e) {
+        if (const auto hint = unknown_option_hint(*app, argc, argv)) return usage(*hint);
+        return usage(e.what());
     } catch (const CLI::ParseError& e) {
         return usage(e.what());
     }
@@ -207,21 +240,11 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
         return usage(e.what());
     }
     o.bonds_first = w.bonds == "first";
+    if (!w.framing.empty()) o.framing = w.framing == "run" ? Framing::run : Framing::each;
     if (const auto bad = apply_atom_look_options(w.looks, o.looks)) return usage(*bad);
     if (const auto bad = finish_label_options(*app, w.labels, o.dpi, o.aa, o.labels)) return usage(*bad);
     result.options = o;
     return result;
-}
-
-std::optional<molecule::Format> input_format(const Options& o, std::string& problem) {
-    if (o.format.empty()) {
-        const auto format = molecule::format_from_name(o.input);
-        if (!format) problem = "cannot tell the format of '" + o.input + "' from its name; give --format";
-        return format;
-    }
-    const auto format = molecule::format_from_word(o.format);
-    if (!format) problem = "--format: unknown format '" + o.format + "'";
-    return format;
 }
 
 std::vector<OptionName> option_names() {

@@ -16,10 +16,15 @@
 
 namespace vexil::render {
 
+// One camera for the whole run, or each picture framed on its own molecule;
+// automatic: the run's camera when every selected frame has the same
+// elements in the same order (a trajectory), else each on its own.
+enum class Framing { automatic, run, each };
+
 struct Options {
     std::string input;
-    std::string output;  // empty: the input's base name + .png; "-": PNG on stdout
-    std::string format;  // input format word; empty: by the input's extension
+    std::string output;  // empty: the input's base name + .png (stdin.png); "-": PNG on stdout
+    std::string format;  // input format word; empty: by the input's name or content
     std::string output_format;  // png, tga or ppm; empty: by the output's extension
     long frame = 0;      // counted from 0, as the readers' messages count
     int width = 1200, height = 900;
@@ -59,6 +64,7 @@ struct Options {
     Shard shard;           // --shard I/N
     bool skip_existing = false;
     bool bonds_first = false;  // --bonds first: the first selected frame's bonds for all
+    Framing framing = Framing::automatic;
 
     // Colours by a property, selections drawn alone, left out or set back.
     AtomLookOptions looks;
@@ -88,10 +94,6 @@ struct Parsed {
     std::string message;  // the usage error, as reported
 };
 Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err);
-
-// The input's format: --format's, else the one the file name says; none,
-// with the usage error in `problem`, when neither says one.
-std::optional<molecule::Format> input_format(const Options& o, std::string& problem);
 
 // The options above, one entry each, as the parser defines them: another
 // front end offers the same options by the same names and hands their

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "render/cli/frame_plan.h"
+#include "render/cli/memory_picture.h"
 #include "render/cli/options.h"
+#include "render/process.h"
 #include "render/scene/colormap.h"
 #include "render/scene/scene.h"
 
@@ -21,9 +23,9 @@ namespace vm = vexil::molecule;
 
 namespace {
 
-// The options of `vexil render in.xyz WORDS...`, or the usage status.
-vr::Parsed parse(std::vector<std::string> words) {
-    words.insert(words.begin(), {"render", "in.xyz"});
+// The options of `vexil render INPUT WORDS...`, or the usage status.
+vr::Parsed parse(std::vector<std::string> words, const std::string& input = "in.xyz") {
+    words.insert(words.begin(), {"render", input});
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     std::FILE* null = std::fopen("/dev/null", "w");
@@ -32,8 +34,8 @@ vr::Parsed parse(std::vector<std::string> words) {
     return p;
 }
 
-vr::Options options(const std::vector<std::string>& words) {
-    vr::Parsed p = parse(words);
+vr::Options options(const std::vector<std::string>& words, const std::string& input = "in.xyz") {
+    vr::Parsed p = parse(words, input);
     EXPECT_TRUE(p.options) << p.message;
     return p.options ? *p.options : vr::Options{};
 }
@@ -157,6 +159,37 @@ TEST(AtomLooks, OnlyHideAndHighlightFollowTheFilesAtoms) {
     const auto all = prepared(options({"--ortho"}), {m});
     EXPECT_LT(two.view.pixel, all.view.pixel);
     EXPECT_EQ(prepared(options({"--highlight", "index 1"}), {m}).scene.fade, vr::kDefaultFade);
+}
+
+// Files as the readers fill their fields: a PDB file's B-factors,
+// occupancies and chains, an extended-XYZ column by its name.
+using AtomLooksOfFiles = vexil_render_test::Folder;
+
+TEST_F(AtomLooksOfFiles, ColoursComeFromTheReadersFields) {
+    const std::string pdb = VEXIL_MOLECULE_DATA "/tiny_protein.pdb";  // B-factors 0..100, atom 27 at occupancy 0.5
+    const vexil::Color low = vr::colormap_at(vr::Colormap::viridis, 0.0), high = vr::colormap_at(vr::Colormap::viridis, 1.0);
+    auto frame = [&](const std::vector<std::string>& words, const std::string& input) {
+        const vr::Options o = options(words, input);
+        return prepared(o, {vr::read_input_frame(o)});
+    };
+    const auto b = frame({"--color-by", "bfactor"}, pdb);
+    ASSERT_EQ(b.scene.colors.size(), 27u);
+    expect_color(b.scene.colors.front(), low);
+    expect_color(b.scene.colors.back(), high);
+    const auto occupancy = frame({"--color-by", "occupancy"}, pdb);
+    expect_color(occupancy.scene.colors.front(), high);
+    expect_color(occupancy.scene.colors.back(), low);
+    const auto chains = frame({"--color-by", "chain"}, pdb);
+    std::set<std::tuple<double, double, double>> distinct;
+    for (const auto& c : chains.scene.colors) distinct.insert({c.r, c.g, c.b});
+    EXPECT_EQ(distinct.size(), 3u);  // A, B, W
+    vexil_render_test::spit(path("q.xyz"), "3\nProperties=species:S:1:pos:R:3:initial_charges:R:1\n"
+                        "O 0 0 0 -0.8\nH 0.96 0 0 0.4\nH -0.24 0.93 0 0.4\n");
+    const auto q = frame({"--color-by", "initial_charges", "--colormap", "coolwarm", "--color-range", "-0.8,0.8"},
+                         path("q.xyz"));
+    expect_color(q.scene.colors[0], vr::colormap_at(vr::Colormap::coolwarm, 0.0));
+    expect_color(q.scene.colors[1], vr::colormap_at(vr::Colormap::coolwarm, (0.4 + 0.8) / 1.6));
+    EXPECT_EQ(q.note, "");
 }
 
 TEST(AtomLooks, BadValuesAreUsageErrors) {

@@ -156,7 +156,8 @@ TEST_F(Render, HelpListsTheOptions) {
     EXPECT_EQ(r.status, 0);
     for (const char* option : {"--size", "--aa", "--rotate", "--orient", "--fov", "--ortho", "--zoom", "--background",
                                "--transparent", "--atom-scale", "--bond-radius", "--bond-color", "--bond-tolerance",
-                               "--no-hydrogens", "--no-water", "--frame", "--format", "--threads", "--quiet"})
+                               "--no-hydrogens", "--no-water", "--frame", "--format", "--threads", "--quiet",
+                               "--framing"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(vexil({"--help"}).status, 0);
     EXPECT_EQ(vexil({"--version"}).out.rfind("vexil ", 0), 0u);
