@@ -80,7 +80,7 @@ LabelLayer::LabelLayer(const Font& font, const std::vector<AtomLabel>& labels, c
                        const render::View& view, const LabelStyle& style, const DepthOf& depth)
     : style_(style), columns_(view.width * style.aa) {
     const double em = style.em * style.aa;  // cells to the em
-    const int radius = std::max(style.aa, static_cast<int>(std::lround(kHaloShare * em)));
+    const int radius = std::max(1, static_cast<int>(std::lround(kHaloShare * em)));
     // The centre of a line of text: halfway between ascender and descender.
     const double middle = (font.ascender(em) + font.descender(em)) / 2.0;
     std::map<std::string, uint32_t> known;

@@ -24,8 +24,9 @@ struct LabelStyle {
     bool on_top = false;        // over everything, hidden by nothing
 };
 
-// The halo's width, as a share of the em (at least a pixel).
-inline constexpr double kHaloShare = 0.1;
+// The halo's width, as a share of the em (at least a sample): about the
+// letters' own stroke, so small text still reads as dark on light.
+inline constexpr double kHaloShare = 0.07;
 
 // Atom `atom` (an index into the scene's balls) is labelled `text`.
 struct AtomLabel {
