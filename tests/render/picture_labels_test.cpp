@@ -87,7 +87,7 @@ TEST_F(Labels, ALabelOverTheBackgroundIsOpaqueInATransparentPicture) {
     EXPECT_GT(over_nothing, 20);
 }
 
-TEST_F(Labels, ANearerAtomHidesALabelUnlessLabelsAreOnTop) {
+TEST_F(Labels, ANearerOpaqueAtomHidesALabelUnlessLabelsAreOnTop) {
     spit(path("stack.xyz"), kStack);
     for (const char* projection : {"--ortho", "--fov=20"}) {
         SCOPED_TRACE(projection);
@@ -100,6 +100,9 @@ TEST_F(Labels, ANearerAtomHidesALabelUnlessLabelsAreOnTop) {
             {{"--label", "index 1=\"X\""}, false},                     // the carbon, behind the oxygen
             {{"--label", "index 1=\"X\"", "--labels-on-top"}, true},
             {{"--label", "index 2=\"X\""}, true},                      // the oxygen in front
+            // The oxygen set back: seen through, it hides nothing; faded, it does.
+            {{"--label", "index 1=\"X\"", "--highlight", "index 1", "--opacity", "0.3"}, true},
+            {{"--label", "index 1=\"X\"", "--highlight", "index 1", "--fade", "0.5"}, false},
         };
         for (const Case& c : cases) {
             auto args = view;

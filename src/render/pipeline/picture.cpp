@@ -16,6 +16,7 @@ struct Sample {
     double depth = 0.0;  // along the ray, for the outline
     bool hit = false;
     double cover = 1.0;  // the share of the sample c covers: below 1 through translucent atoms alone
+    double solid = INFINITY;  // the depth of the first opaque surface met: what hides a label
     // Under a label: `c` is premultiplied by `cover`, which then counts the
     // label's letters and halo too.
     bool marked = false;
@@ -34,14 +35,14 @@ void composite(Sample& s, const Color& over, double a) {
     s.cover = a + (1.0 - a) * s.cover;
 }
 
-// The labels' marks on one row of samples, where no nearer surface hides
-// them.
+// The labels' marks on one row of samples, where no nearer opaque surface
+// hides them (a translucent atom in front does not).
 void paint_labels(const PictureSettings& p, int row, Sample* samples, std::vector<label::Mark>& marks) {
     p.labels->marks(row, marks);
     const label::LabelStyle& style = p.labels->style();
     for (const label::Mark& m : marks) {
         Sample& s = samples[m.x];
-        if (s.hit && s.depth < m.depth) continue;
+        if (s.hit && s.solid < m.depth) continue;
         if (!s.marked) {
             // Premultiplied by what the ray met; in an opaque picture, over
             // the background.
@@ -91,6 +92,7 @@ void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, const Pi
             const Hit& hit = hits[r];
             out_sample.hit = true;
             out_sample.depth = base + hit.t * std::sqrt(dot(ray.d, ray.d));
+            out_sample.solid = out_sample.depth;
             if (!colour) continue;
             const auto shade_hit = [&](const Hit& h) {
                 return p.effects.any() ? effect_color(s, bvh, p.lighting, p.effects, patterns, ray, h, p.background,
@@ -104,6 +106,7 @@ void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, const Pi
                 const Covered seen = emphasised(s, bvh, ray, hit, p.background, shade_hit);
                 out_sample.c = seen.c;
                 out_sample.cover = seen.cover;
+                out_sample.solid = base + seen.solid_t * std::sqrt(dot(ray.d, ray.d));
             }
         }
     }
