@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "base/threads.h"
 #include "molecule/element_data.h"
-#include "molecule/parallel.h"
 #include "molecule/elements.h"
 
 namespace vexil::molecule {

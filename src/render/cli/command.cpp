@@ -8,15 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
+#include "base/threads.h"
 #include "image/row_writer.h"
 #include "molecule/bonds.h"
 #include "molecule/input_file.h"
@@ -28,6 +29,7 @@
 #include "render/cli/options.h"
 #include "render/pipeline/picture_file.h"
 #include "render/pipeline/progress.h"
+#include "render/scene/scene_limits.h"
 
 namespace vexil::render {
 
@@ -108,13 +110,15 @@ class Input {
 // Walks the frames from the first to the end of the selection (or to frame
 // `end`), reading those `want` asks for and passing over the rest; `f` is
 // left at the frame where the walk stopped, the one being read when it
-// throws.
+// throws.  A frame with atoms beyond the renderer's reach is bad input.
 template <class Want, class Use>
-void walk(molecule::FrameReader& reader, const FrameSlice& slice, long end, long& f, Want want, Use use) {
+void walk(molecule::FrameReader& reader, const std::string& name, const FrameSlice& slice, long end, long& f, Want want,
+          Use use) {
     molecule::Molecule m;
     for (f = 0; !slice.over(f) && f != end; ++f) {
         if (slice.contains(f) && want(f)) {
             if (!reader.next(m)) return;
+            check_reach(m, name, f);
             use(f, m);
         } else if (!reader.skip()) {
             return;
@@ -144,7 +148,7 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
     long f = 0, first_atoms = -1;
     auto pass = [&](const FrameVisitor& use) {
         try {
-            walk(input.start(), o.frames, s.end, f, [](long) { return true; }, use);
+            walk(input.start(), o.input, o.frames, s.end, f, [](long) { return true; }, use);
         } catch (const molecule::InputError& e) {
             s.end = f;
             s.error = e.what();
@@ -307,7 +311,7 @@ int render(const Options& o, std::FILE* err) {
         struct InFlight {
             std::string name;
             Shot shot;
-            std::future<Traced> traced;
+            Beside<Traced> traced;
         };
         std::deque<InFlight> drawing;
         auto finish_one = [&] {
@@ -321,7 +325,7 @@ int render(const Options& o, std::FILE* err) {
         };
         try {
             walk(
-                input.start(), o.frames, s.end, f, [&](long frame) { return (o.bonds_first && !have_first) || mine(frame); },
+                input.start(), o.input, o.frames, s.end, f, [&](long frame) { return (o.bonds_first && !have_first) || mine(frame); },
                 [&](long frame, molecule::Molecule& m) {
                     if (!o.bonds_first || !have_first)
                         find_bonds(o, m, threads, o.input + " frame " + std::to_string(frame), err);
@@ -335,10 +339,10 @@ int render(const Options& o, std::FILE* err) {
                     const bool small_picture = static_cast<long>(shot.width) * shot.height <= kTwoPicturesUpTo;
                     if (mine(frame) && small_picture && m.atoms.size() < kTwoFramesBelow) {
                         while (drawing.size() >= 2) finish_one();
-                        drawing.push_back({pattern->name(frame), shot,
-                                           std::async(std::launch::async, [&, shot, m = std::move(m)]() mutable {
-                                               return trace_in_memory(o, shot, m, *format, threads, err);
-                                           })});
+                        Beside<Traced> traced([&, shot, m = std::move(m)]() mutable {
+                            return trace_in_memory(o, shot, m, *format, threads, err);
+                        });
+                        drawing.push_back({pattern->name(frame), shot, std::move(traced)});
                         m = molecule::Molecule{};
                         ++drawn;
                     } else if (mine(frame)) {
@@ -370,6 +374,11 @@ int render(const Options& o, std::FILE* err) {
 }  // namespace
 
 int run_render(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    // Large blocks straight from the system, and back to it when freed: the
+    // reading, the scene and the tree each free what the next step would
+    // otherwise find still held, since the allocator raises its own
+    // threshold as large blocks are freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     Parsed parsed = parse_options(argc, argv, out, err);
     if (!parsed.options) return parsed.status;
     try {
@@ -384,6 +393,9 @@ int run_render(int argc, char** argv, std::FILE* out, std::FILE* err) {
         return 2;
     } catch (const std::bad_alloc&) {
         std::fprintf(err, "vexil: out of memory\n");
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(err, "vexil: %s\n", e.what());
         return 1;
     }
 }

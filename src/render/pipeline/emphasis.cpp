@@ -1,5 +1,7 @@
 #include "render/pipeline/emphasis.h"
 
+#include "render/scene/primitives.h"
+
 namespace vexil::render {
 
 namespace {
@@ -15,14 +17,14 @@ Covered emphasised(const Scene& s, const Bvh& bvh, const Ray& ray, Hit hit, Colo
                    const std::function<Color(const Hit&)>& shade_hit) {
     if (!s.translucent()) {
         const Color c = shade_hit(hit);
-        return {s.set_back[s.atom_of(hit.prim)] ? blend(c, background, s.fade) : c, 1.0, hit.t};
+        return {s.set_back[part_of(s, hit.prim).atom] ? blend(c, background, s.fade) : c, 1.0, hit.t};
     }
     Color sum;
     double through = 1.0;  // the share of light still coming from behind
     double solid_t = INFINITY;
     for (;;) {
         const Color c = shade_hit(hit);
-        const bool glass = s.set_back[s.atom_of(hit.prim)];
+        const bool glass = s.set_back[part_of(s, hit.prim).atom];
         if (!glass) solid_t = hit.t;
         const double share = glass ? through * s.opacity : through;
         sum = {sum.r + share * c.r, sum.g + share * c.g, sum.b + share * c.b};

@@ -172,7 +172,7 @@ void render_rows(const Scene& s, const Bvh& bvh, const View& view, const Picture
     const size_t row_bytes = static_cast<size_t>(view.width) * (p.transparent ? 4 : 3);
     const EffectPatterns patterns(p.effects);
     // The samples of the rows being drawn (one row at a time without an
-    // outline; the whole band with one, as its lines come out late).
+    // outline; the whole band with one, whose outline needs all its rows).
     const int rows = p.outline > 0 ? last - first : 1;
     std::vector<Sample> band(stride * n * rows);
     std::vector<label::Mark> marks;
@@ -187,36 +187,39 @@ void render_rows(const Scene& s, const Bvh& bvh, const View& view, const Picture
         return;
     }
     // A sample's outline depends on the samples within the radius: the
-    // band's own, and as many rows of depths above and below it.
+    // band's own, traced first, and as many rows of depths above and below.
     const int radius = p.outline * n;
     const int top = std::max(0, first * n - radius), bottom = std::min(view.height * n, last * n + radius);
     const int own_top = first * n, own_bottom = last * n;
-    shade::OutlineBands lines(static_cast<int>(stride), radius);
+    shade::BandOutline lines(static_cast<int>(stride), radius, own_top, own_bottom - own_top);
     std::vector<Sample> halo(stride);
     std::vector<double> depth(stride);
     std::vector<int32_t> object(stride);
-    const Color ink = p.outline_color;
-    const auto sink = [&](long r, std::span<const uint8_t> on) {
-        const long row = top + r;
-        if (row < own_top || row >= own_bottom) return;
-        Sample* samples = band.data() + (row - own_top) * stride;
-        for (size_t k = 0; k < stride; ++k)
-            if (on[k]) samples[k].c = ink;
-    };
-    for (int row = top; row < bottom; ++row) {
-        const bool own = row >= own_top && row < own_bottom;
-        Sample* samples = own ? band.data() + (row - own_top) * stride : halo.data();
-        trace_sample_row(s, bvh, view, p, patterns, row, own, samples);
+    auto own_row = [&](int row) { return band.data() + static_cast<size_t>(row - own_top) * stride; };
+    auto take = [&](const Sample* samples) {
         for (size_t k = 0; k < stride; ++k) {
             depth[k] = samples[k].depth;
             object[k] = samples[k].hit ? 0 : shade::kBackgroundObject;
         }
-        lines.push(depth, object, sink);
+    };
+    for (int row = own_top; row < own_bottom; ++row) {
+        trace_sample_row(s, bvh, view, p, patterns, row, true, own_row(row));
+        take(own_row(row));
+        lines.own(row, depth, object);
     }
-    lines.finish(sink);
-    if (p.labels)
-        for (int row = own_top; row < own_bottom; ++row)
-            paint_labels(p, row, band.data() + static_cast<size_t>(row - own_top) * stride, marks);
+    for (int row = top; row < bottom; ++row) {
+        const bool own = row >= own_top && row < own_bottom;
+        if (!own) trace_sample_row(s, bvh, view, p, patterns, row, false, halo.data());
+        take(own ? own_row(row) : halo.data());
+        lines.add(row, depth, object);
+    }
+    for (int row = own_top; row < own_bottom; ++row) {
+        const std::span<const uint8_t> on = lines.outline(row);
+        Sample* samples = own_row(row);
+        for (size_t k = 0; k < stride; ++k)
+            if (on[k]) samples[k].c = p.outline_color;
+        if (p.labels) paint_labels(p, row, samples, marks);
+    }
     for (int y = first; y < last; ++y)
         pixel_row(p, view.width, band.data() + static_cast<size_t>(y - first) * n * stride, out + (y - first) * row_bytes);
 }

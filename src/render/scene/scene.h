@@ -40,15 +40,8 @@ struct Scene {
     double fade = 0.0, opacity = 1.0;
 
     bool translucent() const { return !set_back.empty() && opacity < 1.0; }
-    // The atom a primitive belongs to: a ball's own, a half stick's end.
-    uint32_t atom_of(uint32_t prim) const {
-        const uint32_t n = static_cast<uint32_t>(balls.size());
-        if (prim < n) return prim;
-        const Stick& st = sticks[(prim - n) >> 1];
-        return ((prim - n) & 1) ? st.b : st.a;
-    }
 
-    // Primitives: balls 0..n-1, then half stick 2k + side at n + 2k + side.
+    // Primitives, numbered as render/primitives.h says.
     uint64_t primitives() const { return balls.size() + 2 * sticks.size(); }
 };
 
