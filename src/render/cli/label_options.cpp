@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "molecule/select.h"
+#include "render/cli/atom_looks.h"
 #include "render/cli/color_words.h"
 #include "render/cli/option_checks.h"
 
@@ -25,12 +25,10 @@ std::optional<std::string> finish_label_options(const CLI::App& app, const Label
     for (const std::string& words : w.labels) {
         try {
             o.rules.push_back(label::parse_label_rule(words));
-            const molecule::Selection check(o.rules.back().selection);
-        } catch (const molecule::SelectionError& e) {
-            return "--label: " + std::string(e.what()) + "\n" + molecule::point_at(o.rules.back().selection, e);
         } catch (const std::invalid_argument& e) {
             return e.what();
         }
+        if (const auto bad = selection_problem("--label", o.rules.back().selection)) return bad;
     }
     if (!w.color.empty()) {
         const auto c = parse_color(w.color);

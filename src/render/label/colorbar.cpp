@@ -60,23 +60,19 @@ int at_least(int least, double x) { return std::max(least, static_cast<int>(std:
 Ticks round_ticks(double lo, double hi) {
     const double span = hi - lo, slack = 1e-9 * span;
     Ticks t;
-    // Steps from a fiftieth of the span up: the first that gives at most
-    // five values, if it gives three.
-    double power = std::pow(10.0, std::floor(std::log10(span / 5.0)) - 1.0);
-    for (int k = 0; k < 4 && t.values.empty(); ++k, power *= 10.0) {
-        for (const double m : {1.0, 2.0, 5.0}) {
-            const double step = m * power;
-            const double first = std::ceil((lo - slack) / step), last = std::floor((hi + slack) / step);
-            const double count = last - first + 1.0;
-            if (count > 5.0) continue;
-            if (count >= 3.0) {
-                t.step = step;
-                for (double i = first; i <= last; i += 1.0) t.values.push_back(i == 0.0 ? 0.0 : i * step);
-                return t;
-            }
-            k = 4;  // coarser steps give fewer still
-            break;
-        }
+    // Steps from a fiftieth of the span up, 1, 2 and 5 times each power of
+    // ten: the first that gives at most five values, if it gives three
+    // (coarser ones give fewer still).
+    const double lowest = std::floor(std::log10(span / 5.0)) - 1.0;
+    for (int k = 0; k < 12; ++k) {
+        const double step = (k % 3 == 0 ? 1.0 : k % 3 == 1 ? 2.0 : 5.0) * std::pow(10.0, lowest + k / 3);
+        const double first = std::ceil((lo - slack) / step), last = std::floor((hi + slack) / step);
+        const double count = last - first + 1.0;
+        if (count > 5.0) continue;
+        if (count < 3.0) break;
+        t.step = step;
+        for (double i = first; i <= last; i += 1.0) t.values.push_back(i == 0.0 ? 0.0 : i * step);
+        return t;
     }
     t.step = span / 2.0;
     t.values = {lo, lo + t.step, hi};
