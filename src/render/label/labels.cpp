@@ -1,6 +1,7 @@
 #include "render/label/labels.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -83,39 +84,45 @@ LabelLayer::LabelLayer(const Font& font, const std::vector<AtomLabel>& labels, c
     const int radius = std::max(1, static_cast<int>(std::lround(kHaloShare * em)));
     // The centre of a line of text: halfway between ascender and descender.
     const double middle = (font.ascender(em) + font.descender(em)) / 2.0;
-    std::map<std::string, uint32_t> known;
-    struct Origin {
-        int left, top;  // cell (0, 0) of the shape from the pen's start on the baseline
+    std::map<uint32_t, uint32_t> glyph_shapes;
+    struct Line {
+        uint32_t first, count;
         double advance;
+        int top, bottom;  // the cells its glyphs reach above (top) and below the baseline
     };
-    std::vector<Origin> origins;
+    std::map<std::string, Line> lines;
+    auto line_of = [&](const std::string& text) -> const Line& {
+        auto [it, fresh] = lines.try_emplace(text);
+        if (!fresh) return it->second;
+        Line& l = it->second;
+        l.first = static_cast<uint32_t>(pieces_.size());
+        l.top = INT_MIN, l.bottom = INT_MIN;
+        for (const GlyphPlace& g : font.line(text, em, &l.advance)) {
+            auto [at, added] = glyph_shapes.try_emplace(g.glyph, static_cast<uint32_t>(shapes_.size()));
+            if (added) shapes_.push_back(shape(font.glyph(g.glyph, em), radius));
+            const Shape& s = shapes_[at->second];
+            if (s.width == 0) continue;
+            pieces_.push_back({at->second, g.x});
+            l.top = std::max(l.top, s.top);
+            l.bottom = std::max(l.bottom, s.height - s.top);
+        }
+        l.count = static_cast<uint32_t>(pieces_.size()) - l.first;
+        return l;
+    };
     std::vector<Placed> placed;
     for (const AtomLabel& label : labels) {
         if (label.text.empty() || label.atom >= balls.size()) continue;
-        auto [it, fresh] = known.try_emplace(label.text, static_cast<uint32_t>(shapes_.size()));
-        if (fresh) {
-            const Coverage ink = font.set(label.text, em);
-            Shape s;
-            s.width = ink.width + 2 * radius;
-            s.height = ink.height + 2 * radius;
-            s.halo = spread(ink, radius);
-            s.ink.assign(s.halo.size(), 0);
-            for (int y = 0; y < ink.height; ++y)
-                for (int x = 0; x < ink.width; ++x)
-                    s.ink[static_cast<size_t>(y + radius) * s.width + (x + radius)] = ink.at(x, y);
-            origins.push_back({ink.left - radius, ink.top + radius, font.advance(label.text, em)});
-            shapes_.push_back(std::move(s));
-        }
         const render::Ball& b = balls[label.atom];
         const Vec centre{b.x, b.y, b.z};
         double px, py;
         if (!project(view, centre, px, py)) continue;
-        const Origin& o = origins[it->second];
-        const double pen = px * style.aa - o.advance / 2.0, baseline = py * style.aa + middle;
+        const Line& l = line_of(label.text);
+        if (l.count == 0) continue;
         const Vec toward_eye = view.ortho ? Vec{0.0, 0.0, 1.0} : unit(Vec{0.0, 0.0, view.eye_z} - centre);
         const Vec front = centre + (kPush * b.r) * toward_eye;
-        placed.push_back({it->second, static_cast<int>(std::floor(pen + 0.5)) + o.left,
-                          static_cast<int>(std::floor(baseline + 0.5)) - o.top,
+        const int pen = static_cast<int>(std::floor(px * style.aa - l.advance / 2.0 + 0.5));
+        const int baseline = static_cast<int>(std::floor(py * style.aa + middle + 0.5));
+        placed.push_back({l.first, l.count, pen, baseline, baseline - l.top, baseline + l.bottom,
                           style.on_top ? -INFINITY : depth(front), 0});
     }
     // Farther first; of two at one depth, the one given first.
@@ -124,27 +131,54 @@ LabelLayer::LabelLayer(const Font& font, const std::vector<AtomLabel>& labels, c
     std::stable_sort(by_depth.begin(), by_depth.end(),
                      [&](uint32_t a, uint32_t b) { return placed[a].depth > placed[b].depth; });
     for (uint32_t k = 0; k < by_depth.size(); ++k) placed[by_depth[k]].order = k;
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.y0 < b.y0; });
-    for (const Placed& p : placed) tallest_ = std::max(tallest_, shapes_[p.shape].height);
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.top < b.top; });
+    for (const Placed& p : placed) tallest_ = std::max(tallest_, p.bottom - p.top);
     placed_ = std::move(placed);
+}
+
+LabelLayer::Shape LabelLayer::shape(const Coverage& ink, int radius) {
+    Shape s;
+    if (ink.width == 0 || ink.height == 0) return s;
+    s.width = ink.width + 2 * radius;
+    s.height = ink.height + 2 * radius;
+    s.left = ink.left - radius;
+    s.top = ink.top + radius;
+    s.halo = spread(ink, radius);
+    s.ink.assign(s.halo.size(), 0);
+    for (int y = 0; y < ink.height; ++y)
+        for (int x = 0; x < ink.width; ++x) s.ink[static_cast<size_t>(y + radius) * s.width + (x + radius)] = ink.at(x, y);
+    return s;
+}
+
+void LabelLayer::glyph_marks(const Placed& p, int row, bool ink, std::vector<Mark>& out) const {
+    for (uint32_t k = p.first; k < p.first + p.count; ++k) {
+        const Shape& s = shapes_[pieces_[k].shape];
+        const int y = row - (p.baseline - s.top), x0 = p.pen + pieces_[k].dx + s.left;
+        if (y < 0 || y >= s.height) continue;
+        const size_t base = static_cast<size_t>(y) * s.width;
+        const int from = std::max(0, -x0), to = std::min(s.width, columns_ - x0);
+        const std::vector<uint8_t>& cover = ink ? s.ink : s.halo;
+        for (int x = from; x < to; ++x)
+            if (cover[base + x] != 0)
+                out.push_back({x0 + x, ink ? uint8_t{0} : cover[base + x], ink ? cover[base + x] : uint8_t{0}, p.depth});
+    }
 }
 
 void LabelLayer::marks(int row, std::vector<Mark>& out) const {
     out.clear();
     // The labels whose rows reach `row`: their top at most `tallest_` above.
     const auto first = std::lower_bound(placed_.begin(), placed_.end(), row - tallest_ + 1,
-                                        [](const Placed& p, int y) { return p.y0 < y; });
-    const auto last = std::upper_bound(first, placed_.end(), row, [](int y, const Placed& p) { return y < p.y0; });
+                                        [](const Placed& p, int y) { return p.top < y; });
+    const auto last = std::upper_bound(first, placed_.end(), row, [](int y, const Placed& p) { return y < p.top; });
     std::vector<const Placed*> here;
     for (auto it = first; it != last; ++it)
-        if (row < it->y0 + shapes_[it->shape].height) here.push_back(&*it);
+        if (row < it->bottom) here.push_back(&*it);
     std::sort(here.begin(), here.end(), [](const Placed* a, const Placed* b) { return a->order < b->order; });
+    // Each label's halos under all of its letters, so that one glyph's halo
+    // never covers the next glyph's strokes.
     for (const Placed* p : here) {
-        const Shape& s = shapes_[p->shape];
-        const size_t base = static_cast<size_t>(row - p->y0) * s.width;
-        const int x0 = std::max(0, -p->x0), x1 = std::min(s.width, columns_ - p->x0);
-        for (int x = x0; x < x1; ++x)
-            if (s.halo[base + x] != 0) out.push_back({p->x0 + x, s.halo[base + x], s.ink[base + x], p->depth});
+        glyph_marks(*p, row, false, out);
+        glyph_marks(*p, row, true, out);
     }
 }
 

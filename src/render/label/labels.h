@@ -67,20 +67,33 @@ class LabelLayer {
     void marks(int row, std::vector<Mark>& out) const;
 
   private:
-    // A text set with its halo: two coverages on one grid.
+    // A glyph set with its halo: two coverages on one grid, cell (0, 0)
+    // `left` cells right of the pen and `top` above the baseline.
     struct Shape {
-        int width = 0, height = 0;
+        int width = 0, height = 0, left = 0, top = 0;
         std::vector<uint8_t> halo, ink;
     };
-    struct Placed {
+    // A glyph of a label, its pen `dx` cells along the line.
+    struct Piece {
         uint32_t shape;
-        int x0, y0;     // the sample of the shape's cell (0, 0)
+        int dx;
+    };
+    struct Placed {
+        uint32_t first, count;  // its pieces
+        int pen, baseline;      // the sample where the line starts, on the baseline
+        int top, bottom;        // the sample rows its glyphs span, bottom excluded
         double depth;
         uint32_t order;  // painting order: farther first
     };
+    // A glyph's coverage and its halo, `radius` cells wide.
+    static Shape shape(const Coverage& ink, int radius);
+    // The marks of one label's glyphs on a row: their halos, or their letters.
+    void glyph_marks(const Placed& p, int row, bool ink, std::vector<Mark>& out) const;
+
     LabelStyle style_;
     std::vector<Shape> shapes_;
-    std::vector<Placed> placed_;  // by y0
+    std::vector<Piece> pieces_;
+    std::vector<Placed> placed_;  // by top
     int tallest_ = 0;
     int columns_ = 0;  // samples a row
 };

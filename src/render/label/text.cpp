@@ -5,24 +5,18 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 
 namespace vexil::label {
 
 namespace {
 
 constexpr char32_t kReplacement = 0xfffd;
-
-// A glyph's coverage where the pen put it, in whole cells from the line's
-// start on the baseline.
-struct Placed {
-    int x, y;  // the bitmap's top left cell; y grows downwards
-    int width, height;
-    std::vector<uint8_t> cells;
-};
 
 long to_26_6(double cells) { return std::lround(cells * 64.0); }
 
@@ -59,31 +53,22 @@ struct Font::Impl {
         if (library) FT_Done_FreeType(library);
     }
 
-    void size(double em) const {
-        FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(to_26_6(em)), 72, 72);
+    // Sets the face to `em` cells to the em; its size in 1/64 cells.
+    FT_F26Dot6 size(double em) const {
+        const auto size = static_cast<FT_F26Dot6>(to_26_6(em));
+        FT_Set_Char_Size(face, 0, size, 72, 72);
+        return size;
     }
 
-    // The glyphs of `text` along the baseline, each at the pen's position:
-    // the pen moves in 1/64 cells by the unhinted advances and the kerning.
-    template <class Use>
-    void lay_out(const std::vector<char32_t>& text, Use use) const {
-        FT_Pos pen = 0;
-        FT_UInt previous = 0;
-        const bool kerning = FT_HAS_KERNING(face);
-        for (const char32_t c : text) {
-            FT_UInt glyph = FT_Get_Char_Index(face, c);
-            if (glyph == 0) glyph = FT_Get_Char_Index(face, kReplacement);
-            if (kerning && previous != 0 && glyph != 0) {
-                FT_Vector k;
-                if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNFITTED, &k) == 0) pen += k.x;
-            }
-            if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
-            use(pen, face->glyph);
-            pen += face->glyph->advance.x;
-            previous = glyph;
-        }
-        use(pen, nullptr);  // the end of the line
+    // The pen's advance over a glyph, in 1/64 cells, kept by size and
+    // glyph: loading a glyph is what costs.
+    FT_Pos glyph_advance(FT_F26Dot6 size, FT_UInt glyph) {
+        const auto [at, fresh] = advances.try_emplace({size, glyph}, 0);
+        if (fresh && FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
+            at->second = face->glyph->advance.x;
+        return at->second;
     }
+    std::map<std::pair<FT_F26Dot6, FT_UInt>, FT_Pos> advances;
 };
 
 Font::Font(const std::string& path) : impl_(std::make_unique<Impl>()) {
@@ -108,59 +93,82 @@ Font::Font(const std::string& path) : impl_(std::make_unique<Impl>()) {
 
 Font::~Font() = default;
 
-Coverage Font::set(std::string_view utf8, double em) const {
+std::vector<GlyphPlace> Font::line(std::string_view utf8, double em, double* advance) const {
+    std::lock_guard lock(mutex_);
+    const FT_F26Dot6 size = impl_->size(em);
+    FT_Face face = impl_->face;
+    std::vector<GlyphPlace> out;
+    FT_Pos pen = 0;
+    FT_UInt previous = 0;
+    for (const char32_t c : code_points(utf8)) {
+        FT_UInt glyph = FT_Get_Char_Index(face, c);
+        if (glyph == 0) glyph = FT_Get_Char_Index(face, kReplacement);
+        FT_Vector k;
+        if (FT_HAS_KERNING(face) && previous != 0 && glyph != 0 &&
+            FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNFITTED, &k) == 0)
+            pen += k.x;
+        const FT_Pos whole = pen >= 0 ? (pen + 32) / 64 : -((-pen + 31) / 64);  // the nearest whole cell
+        out.push_back({glyph, static_cast<int>(whole)});
+        pen += impl_->glyph_advance(size, glyph);
+        previous = glyph;
+    }
+    if (advance) *advance = static_cast<double>(pen) / 64.0;
+    return out;
+}
+
+Coverage Font::glyph(uint32_t glyph, double em) const {
     std::lock_guard lock(mutex_);
     impl_->size(em);
-    std::vector<Placed> glyphs;
-    impl_->lay_out(code_points(utf8), [&](FT_Pos pen, FT_GlyphSlot slot) {
-        if (!slot || slot->format != FT_GLYPH_FORMAT_OUTLINE) return;
-        // The pen's fraction of a cell moves the outline; the whole cells
-        // move the bitmap, so every glyph is drawn where it stands.
-        const FT_Pos whole = pen >= 0 ? pen / 64 : -((-pen + 63) / 64);
-        FT_Outline_Translate(&slot->outline, pen - whole * 64, 0);
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
-        const FT_Bitmap& b = slot->bitmap;
-        Placed g{static_cast<int>(whole) + slot->bitmap_left, -slot->bitmap_top, static_cast<int>(b.width),
-                 static_cast<int>(b.rows), {}};
-        g.cells.resize(static_cast<size_t>(g.width) * g.height);
-        for (int y = 0; y < g.height; ++y)
-            std::memcpy(g.cells.data() + static_cast<size_t>(y) * g.width, b.buffer + static_cast<long>(y) * b.pitch,
-                        static_cast<size_t>(g.width));
-        if (g.width > 0 && g.height > 0) glyphs.push_back(std::move(g));
-    });
+    FT_GlyphSlot slot = impl_->face->glyph;
     Coverage c;
-    if (glyphs.empty()) return c;
-    int x0 = glyphs[0].x, y0 = glyphs[0].y, x1 = x0, y1 = y0;
-    for (const Placed& g : glyphs) {
-        x0 = std::min(x0, g.x);
-        y0 = std::min(y0, g.y);
-        x1 = std::max(x1, g.x + g.width);
-        y1 = std::max(y1, g.y + g.height);
-    }
-    c.width = x1 - x0;
-    c.height = y1 - y0;
-    c.left = x0;
-    c.top = -y0;
-    c.cells.assign(static_cast<size_t>(c.width) * c.height, 0);
-    // Where glyphs overlap their coverage adds up, as two half-covered
-    // edges that meet make one covered cell.
-    for (const Placed& g : glyphs)
-        for (int y = 0; y < g.height; ++y)
-            for (int x = 0; x < g.width; ++x) {
-                uint8_t& cell = c.cells[static_cast<size_t>(g.y - y0 + y) * c.width + (g.x - x0 + x)];
-                cell = static_cast<uint8_t>(std::min(255, cell + g.cells[static_cast<size_t>(y) * g.width + x]));
-            }
+    if (FT_Load_Glyph(impl_->face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        slot->format != FT_GLYPH_FORMAT_OUTLINE || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        return c;
+    const FT_Bitmap& b = slot->bitmap;
+    c.width = static_cast<int>(b.width);
+    c.height = static_cast<int>(b.rows);
+    c.left = slot->bitmap_left;
+    c.top = slot->bitmap_top;
+    c.cells.resize(static_cast<size_t>(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y)
+        std::memcpy(c.cells.data() + static_cast<size_t>(y) * c.width, b.buffer + static_cast<long>(y) * b.pitch,
+                    static_cast<size_t>(c.width));
     return c;
 }
 
+Coverage Font::set(std::string_view utf8, double em) const {
+    std::vector<std::pair<Coverage, int>> glyphs;  // each with its pen's place
+    for (const GlyphPlace& g : line(utf8, em)) {
+        Coverage c = glyph(g.glyph, em);
+        if (c.width > 0 && c.height > 0) glyphs.emplace_back(std::move(c), g.x);
+    }
+    Coverage out;
+    if (glyphs.empty()) return out;
+    int x0 = INT_MAX, x1 = INT_MIN, top = INT_MIN, bottom = INT_MAX;  // bottom: the lowest edge above the baseline
+    for (const auto& [c, x] : glyphs) {
+        x0 = std::min(x0, x + c.left);
+        x1 = std::max(x1, x + c.left + c.width);
+        top = std::max(top, c.top);
+        bottom = std::min(bottom, c.top - c.height);
+    }
+    out.width = x1 - x0;
+    out.height = top - bottom;
+    out.left = x0;
+    out.top = top;
+    out.cells.assign(static_cast<size_t>(out.width) * out.height, 0);
+    for (const auto& [c, x] : glyphs)
+        for (int y = 0; y < c.height; ++y)
+            for (int k = 0; k < c.width; ++k) {
+                uint8_t& cell = out.cells[static_cast<size_t>(top - c.top + y) * out.width + (x + c.left - x0 + k)];
+                cell = static_cast<uint8_t>(std::min(255, cell + c.at(k, y)));
+            }
+    return out;
+}
+
 double Font::advance(std::string_view utf8, double em) const {
-    std::lock_guard lock(mutex_);
-    impl_->size(em);
-    FT_Pos end = 0;
-    impl_->lay_out(code_points(utf8), [&](FT_Pos pen, FT_GlyphSlot slot) {
-        if (!slot) end = pen;
-    });
-    return static_cast<double>(end) / 64.0;
+    double a = 0.0;
+    line(utf8, em, &a);
+    return a;
 }
 
 double Font::ascender(double em) const {

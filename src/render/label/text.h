@@ -37,6 +37,13 @@ struct Coverage {
     uint8_t at(int x, int y) const { return cells[static_cast<size_t>(y) * width + x]; }
 };
 
+// A glyph on a line: the font's glyph number and where its pen stands, in
+// whole cells from the line's start.
+struct GlyphPlace {
+    uint32_t glyph;
+    int x;
+};
+
 class Font {
   public:
     // Throws FontError.
@@ -45,8 +52,18 @@ class Font {
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    // `utf8` on one line at `em` cells to the em (bytes that are no UTF-8
-    // are set as U+FFFD).  Safe to call from several threads.
+    // The glyphs of `utf8` on one line at `em` cells to the em (bytes that
+    // are no UTF-8 are set as U+FFFD, a character the font lacks as its
+    // replacement glyph): the pen moves by the unhinted advances and the
+    // kerning, and each glyph stands at the pen's nearest whole cell, so one
+    // glyph's coverage serves wherever it stands.  `advance`: the pen's
+    // advance over the line, in cells.  Every call here is safe from several
+    // threads.
+    std::vector<GlyphPlace> line(std::string_view utf8, double em, double* advance = nullptr) const;
+    // A glyph's coverage with the pen at the origin.
+    Coverage glyph(uint32_t glyph, double em) const;
+    // The glyphs of line() put together (their coverage adds up where they
+    // overlap, as two half-covered edges that meet make one covered cell).
     Coverage set(std::string_view utf8, double em) const;
     // The pen's advance over `utf8`, in cells.
     double advance(std::string_view utf8, double em) const;
