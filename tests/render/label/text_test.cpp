@@ -2,6 +2,7 @@
 // line turned upright, the halo's spread, and fonts that cannot be read.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -67,14 +68,18 @@ TEST(Font, TheSetTextGrowsWithTheEmAndIsTheSameEachTime) {
     EXPECT_EQ(font.set("H", 100.0).cells, small.cells);
     EXPECT_NEAR(font.advance("HH", 100.0), 2 * font.advance("H", 100.0), 1e-9);
     EXPECT_GT(font.set("HH", 100.0).width, small.width + 50);
-    // Hinting off: a fraction of a cell moves the coverage, it is not
-    // snapped to whole cells; antialiased: partly covered cells.
+    // Antialiased: partly covered cells at the edges.
     int partial = 0;
     for (const uint8_t v : small.cells) partial += v > 0 && v < 255;
     EXPECT_GT(partial, 0);
     EXPECT_GT(font.ascender(100.0), 70.0);
     EXPECT_LT(font.descender(100.0), -15.0);
     EXPECT_EQ(font.set("", 100.0).width, 0);
+    // A line is its glyphs at their pens: the second H one advance along.
+    const auto line = font.line("HH", 100.0);
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_EQ(line[0].glyph, line[1].glyph);
+    EXPECT_EQ(line[1].x - line[0].x, static_cast<int>(std::lround(font.advance("H", 100.0))));
 }
 
 TEST(Font, AMissingFontOrNoFontIsAnErrorNamingThePackage) {
