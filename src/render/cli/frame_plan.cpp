@@ -9,6 +9,7 @@
 #include "render/scene/scene.h"
 #include "image/print_size.h"
 #include "molecule/bonds.h"
+#include "render/cli/run_plan.h"
 #include "render/shade/effects.h"
 
 namespace vexil::render {
@@ -60,12 +61,13 @@ void set_looks(const Options& o, const Shot& survey, PictureSettings& p) {
 
 Shot shoot(const Options& o, const molecule::Molecule& m) {
     Shot s;
-    s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
+    std::optional<Rotation> axes;
     if (o.orient) {
         AxisSums sums;
         for (const auto& a : m.atoms) sums.add(a);
-        s.turn = then(sums.axes(), s.turn);
+        axes = sums.axes();
     }
+    s.turn = plan_turn(o, axes);
     s.width = o.width;
     s.height = o.height;
     for (const auto& a : m.atoms) widen(s, turned_ball(a, s.turn, o.scene));
@@ -81,15 +83,16 @@ Shot shoot(const Options& o, const molecule::Molecule& m) {
 // framing gathered over all of them; nothing kept but the sums, unless at
 // most one frame can be selected.
 void survey_frames(const Options& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s) {
-    s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
     const bool whole_run = !one && o.framing != Framing::each;
     AxisSums sums;
+    std::optional<Rotation> axes;
     if (o.orient && whole_run) {
         pass([&](long, const molecule::Molecule& m) {
             for (const auto& a : m.atoms) sums.add(a);
         });
-        s.turn = then(sums.axes(), s.turn);
+        axes = sums.axes();
     }
+    s.turn = plan_turn(o, axes);
     s.width = o.width;
     s.height = o.height;
     if (o.print_width && !o.size_given && whole_run) {
@@ -125,7 +128,7 @@ void survey_frames(const Options& o, bool one, const FramePass& pass, const Fram
         static_cast<Shot&>(s) = shoot(o, *s.only);
         return;
     }
-    s.each = o.framing == Framing::each || (o.framing == Framing::automatic && !same_elements);
+    s.each = frames_each(o, same_elements);
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
 }
