@@ -11,6 +11,7 @@
 #include "image/print_size.h"
 #include "molecule/bonds.h"
 #include "molecule/read.h"
+#include "render/cli/run_plan.h"
 #include "render/shade/effects.h"
 
 namespace vexil::render {
@@ -91,12 +92,13 @@ Shot shoot(const Options& o, const molecule::Molecule& m, std::shared_ptr<const 
     s.decorations = std::move(decorations);
     const AtomLooks looks(o.looks, o.bond_tolerance);
     const std::vector<bool> shown = drawn(o, looks, m, "");
-    s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
+    std::optional<Rotation> axes;
     if (o.orient) {
         AxisSums sums;
         each_drawn(m, shown, [&](const molecule::Atom& a) { sums.add(a); });
-        s.turn = then(sums.axes(), s.turn);
+        axes = sums.axes();
     }
+    s.turn = plan_turn(o, axes);
     s.width = o.width;
     s.height = o.height;
     each_drawn(m, shown, [&](const molecule::Atom& a) { widen(s, turned_ball(a, s.turn, o.scene)); });
@@ -115,17 +117,18 @@ Shot shoot(const Options& o, const molecule::Molecule& m, std::shared_ptr<const 
 // most one frame can be selected.
 void survey_frames(const Options& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s) {
     if (o.labels.any()) s.decorations = std::make_shared<const Decorations>(o);
-    s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
     const bool whole_run = !one && o.framing != Framing::each;
     const AtomLooks looks(o.looks, o.bond_tolerance);
     auto frame_name = [](long frame) { return "frame " + std::to_string(frame) + ": "; };
     AxisSums sums;
+    std::optional<Rotation> axes;
     if (o.orient && whole_run) {
         pass([&](long frame, const molecule::Molecule& m) {
             each_drawn(m, drawn(o, looks, m, frame_name(frame)), [&](const molecule::Atom& a) { sums.add(a); });
         });
-        s.turn = then(sums.axes(), s.turn);
+        axes = sums.axes();
     }
+    s.turn = plan_turn(o, axes);
     s.width = o.width;
     s.height = o.height;
     if (o.print_width && !o.size_given && whole_run) {
@@ -175,7 +178,7 @@ void survey_frames(const Options& o, bool one, const FramePass& pass, const Fram
         static_cast<Shot&>(s) = shoot(o, *s.only, s.decorations);
         return;
     }
-    s.each = o.framing == Framing::each || (o.framing == Framing::automatic && !same_elements);
+    s.each = frames_each(o, same_elements);
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
 }
