@@ -1,4 +1,5 @@
-// The search the distance bonds and the periodic bonds share.  A grid says
+// The search for the distance bonds, in a molecule or across a periodic
+// cell, on a grid (bond_grid.h).  A grid says
 // which atoms lie near an atom, and by which translation of the cell (none
 // for a molecule): each pair within bonding distance is found once, from its
 // atom with the larger radius, and an atom's bonds are bounded to its
@@ -14,21 +15,16 @@
 #include "molecule/bonds.h"
 #include "molecule/molecule.h"
 #include "base/threads.h"
+#include "molecule/bond_grid.h"
 
-namespace vexil::molecule::search {
-
-inline constexpr double kMinDistance = 0.4;
-// A cell a little wider than the pairs it fits, and a reach that rounds up a
-// little, so that rounding in the distance never puts a pair at the bonding
-// limit one cell beyond the reach.
-inline constexpr double kCellMargin = 1 + 2e-6, kReachMargin = 1 + 1e-6;
+namespace vexil::molecule::bond_grid {
 
 // Sorts the file's bonds and removes duplicates; false when there is
 // nothing for the distance rule to find (no atoms, every bond listed).
 bool sort_listed(Molecule& m);
 
-// Each atom's covalent radius, the largest, and the one the grid cells fit:
-// that of all but the largest atoms, at most 1 in 64.
+// Each atom's covalent radius, the largest, and the one the grid cells fit
+// (common_radius).
 struct Radii {
     std::vector<double> radius;
     double max = 0.0, common = 0.0;
@@ -40,12 +36,6 @@ void merge_bonds(std::vector<Bond>& bonds, std::vector<Bond>&& found);
 
 // add_distance_bonds for a cell that repeats along some direction.
 std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads);
-
-// The atoms ordered by grid cell, with what the distance test needs close
-// together in memory.
-struct Packed {
-    double x, y, z, r;
-};
 
 // The atoms as they lie: no translation.
 struct Home {};
@@ -254,4 +244,4 @@ std::size_t pairs_on(const Space& space, const Atoms& m, double tolerance, const
     return found.count - out.size();
 }
 
-}  // namespace vexil::molecule::search
+}  // namespace vexil::molecule::bond_grid

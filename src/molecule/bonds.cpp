@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "molecule/bond_bins.h"
+#include "molecule/bond_grid.h"
 #include "molecule/bond_search.h"
 #include "molecule/element_data.h"
 #include "molecule/elements.h"
@@ -14,32 +14,19 @@ namespace vexil::molecule {
 
 namespace {
 
-using search::Home;
-using search::Packed;
-using search::kCellMargin;
-using search::kMinDistance;
-using search::kReachMargin;
+using bond_grid::Home;
+using bond_grid::Packed;
+using bond_grid::kCellMargin;
+using bond_grid::kMinDistance;
+using bond_grid::kReachMargin;
+using bond_grid::Axis;
+using bond_grid::Layout;
+using bond_grid::lay_out;
+using bond_grid::common_radius;
 
 constexpr auto bond_less = [](const Bond& p, const Bond& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; };
 constexpr auto bond_same = [](const Bond& p, const Bond& q) { return p.a == q.a && p.b == q.b; };
 
-// Cell coordinates along one axis, counted from the one of the lowest atom.
-// Cells are cut at multiples of the cell size from the origin rather than from
-// the lowest atom, so that a cell number carries the rounding of v / cell
-// alone, small where v is, however far away other atoms are.  The clamp only
-// ever merges cells, never splits them, so neighbours stay neighbours.
-struct Axis {
-    double cell, first;  // first: the lowest atom's cell, floor(lo / cell)
-    int64_t count;
-    int64_t of(double v) const {
-        double c = std::floor(v / cell) - first;
-        return c < 0 ? 0 : c >= static_cast<double>(count) ? count - 1 : static_cast<int64_t>(c);
-    }
-};
-
-// At most 2^50 cells along an axis, so that cell numbers and their
-// neighbours' stay far inside 64 bits.
-constexpr int64_t kMaxCellsPerAxis = int64_t(1) << 50;
 // A molecule: a pair is two atoms, tested from the lower index on a tie.
 struct Plain {
     using Pair = Bond;
@@ -47,26 +34,26 @@ struct Plain {
 
     static bool after(uint32_t j, Home, uint32_t i) { return j > i; }
     static Bond pair(uint32_t i, uint32_t j, Home) { return {std::min(i, j), std::max(i, j)}; }
-    static search::Rank rank_at(double d2, uint32_t j, Home) { return {d2, j, {0, 0, 0}}; }
+    static bond_grid::Rank rank_at(double d2, uint32_t j, Home) { return {d2, j, {0, 0, 0}}; }
     static bool less(const Bond& p, const Bond& q) { return bond_less(p, q); }
     // The pair's other end, seen from its atom i, and from b.
-    search::Rank rank(uint32_t i, const Bond& b) const {
+    bond_grid::Rank rank(uint32_t i, const Bond& b) const {
         const uint32_t j = b.a == i ? b.b : b.a;
-        return {search::distance2(at[i], at[j], Home{}), j, {0, 0, 0}};
+        return {bond_grid::distance2(at[i], at[j], Home{}), j, {0, 0, 0}};
     }
-    search::Rank rank_back(const Bond& b) const { return {search::distance2(at[b.b], at[b.a], Home{}), b.a, {0, 0, 0}}; }
-    Bond pair_of(uint32_t i, const search::Rank& r) const { return pair(i, r.j, Home{}); }
+    bond_grid::Rank rank_back(const Bond& b) const { return {bond_grid::distance2(at[b.b], at[b.a], Home{}), b.a, {0, 0, 0}}; }
+    Bond pair_of(uint32_t i, const bond_grid::Rank& r) const { return pair(i, r.j, Home{}); }
 };
 
 // The bins around an atom: cubes of the grid over the atoms' bounding box.
 struct Grid {
-    const search::Bins& bins;
+    const bond_grid::Bins& bins;
     const std::vector<uint32_t>& order;
     const std::vector<Packed>& packed;
 
     template <class F>
     void around(std::size_t i, int64_t r, F&& visit) const {
-        const search::BinKey c = bins.key(i);
+        const bond_grid::BinKey c = bins.key(i);
         const int64_t nx = bins.count(0), ny = bins.count(1), nz = bins.count(2);
         const int64_t x0 = std::max<int64_t>(c.x - r, 0), x1 = std::min(c.x + r, nx - 1);
         for (int64_t z = std::max<int64_t>(c.z - r, 0); z <= std::min(c.z + r, nz - 1); ++z)
@@ -79,7 +66,7 @@ struct Grid {
 
 }  // namespace
 
-namespace search {
+namespace bond_grid {
 
 bool sort_listed(Molecule& m) {
     const std::size_t n = m.atoms.size();
@@ -101,18 +88,7 @@ Radii radii_of(const std::vector<Atom>& atoms) {
         if (atoms[i].number >= 1 && atoms[i].number <= elements::kCount) ++per_element[atoms[i].number];
     }
     r.max = n ? *std::max_element(r.radius.begin(), r.radius.end()) : 0.0;
-    // The cell fits the pairs of all but the largest atoms, at most 1 in 64.
-    r.common = r.max;
-    std::vector<std::pair<double, std::size_t>> by_radius;
-    for (int z = 1; z <= elements::kCount; ++z)
-        if (per_element[z]) by_radius.push_back({elements::properties(z).covalent_radius, per_element[z]});
-    std::sort(by_radius.rbegin(), by_radius.rend());
-    std::size_t left_out = 0;
-    for (std::size_t k = 0; k + 1 < by_radius.size(); ++k) {
-        left_out += by_radius[k].second;
-        if (left_out > n / 64) break;
-        r.common = by_radius[k + 1].first;
-    }
+    r.common = common_radius(per_element, n, r.max);
     return r;
 }
 
@@ -128,16 +104,16 @@ void merge_bonds(std::vector<Bond>& bonds, std::vector<Bond>&& found) {
     bonds = std::move(all);
 }
 
-}  // namespace search
+}  // namespace bond_grid
 
 std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     if (m.cell && (m.cell->periodic[0] || m.cell->periodic[1] || m.cell->periodic[2]))
-        return search::add_periodic_bonds(m, tolerance, threads);
+        return bond_grid::add_periodic_bonds(m, tolerance, threads);
     const std::size_t n = m.atoms.size();
-    if (!search::sort_listed(m) || n < 2) return 0;
+    if (!bond_grid::sort_listed(m) || n < 2) return 0;
 
-    const search::Radii radii = search::radii_of(m.atoms);
+    const bond_grid::Radii radii = bond_grid::radii_of(m.atoms);
     const std::vector<double>& radius = radii.radius;
     const double max_radius = radii.max, common = radii.common;
     if (!(2 * max_radius + tolerance >= kMinDistance)) return 0;  // no distance passes both bounds
@@ -147,23 +123,12 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads) 
         for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], v[k]), hi[k] = std::max(hi[k], v[k]);
     }
 
+    // A dense grid while it takes at most 8 cells per atom, growing the cells
+    // up to twice the fitting size for that; else sorted cells.
     const double fitting = std::max(2 * common + tolerance, kMinDistance) * kCellMargin;
-    Axis ax[3];
-    auto layout = [&](double size) {
-        double cells = 1;
-        for (int k = 0; k < 3; ++k) {
-            const double half_span = hi[k] / 2 - lo[k] / 2;  // finite for any finite lo, hi
-            const double cell = std::max(size, half_span / static_cast<double>(kMaxCellsPerAxis / 2));
-            const double first = std::floor(lo[k] / cell);
-            const double count = std::floor(hi[k] / cell) - first + 1;
-            ax[k] = {cell, first, std::min(static_cast<int64_t>(count), kMaxCellsPerAxis)};
-            cells *= static_cast<double>(ax[k].count);
-        }
-        return cells;
-    };
-    const double limit = search::dense_limit(n);
-    const double cell_size = search::bin_size(fitting, limit, layout);
-    const bool dense = layout(cell_size) <= limit;
+    const Layout layout = lay_out(lo, hi, n, fitting);
+    const Axis* ax = layout.ax;
+    const double cell_size = layout.cell_size;
     // v / cell is off by a few units in its last place, for an atom and for
     // its partner: nothing for the coordinates of molecules, a cell or so
     // 10^15 Å from the origin, where the reach grows to make up.  (Past about
@@ -183,16 +148,16 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads) 
     auto reach_own = [&](std::size_t i) -> int64_t { return reach[i]; };
 
     const int64_t count[3] = {ax[0].count, ax[1].count, ax[2].count};
-    const search::Bins bins(n, count, dense, [&](std::size_t i) {
+    const bond_grid::Bins bins(n, count, layout.dense, [&](std::size_t i) {
         const Atom& a = m.atoms[i];
-        return search::BinKey{ax[2].of(a.z), ax[1].of(a.y), ax[0].of(a.x)};
+        return bond_grid::BinKey{ax[2].of(a.z), ax[1].of(a.y), ax[0].of(a.x)};
     }, m.atoms, radius, threads);
     const Grid grid{bins, bins.order, bins.packed};
-    const search::Atoms atoms{m.atoms, radius, m.bonds_listed};
+    const bond_grid::Atoms atoms{m.atoms, radius, m.bonds_listed};
     std::vector<Bond> found;
     const std::size_t dropped =
-        search::pairs_on(Plain{m.atoms}, atoms, tolerance, grid, reach_own, reach_all, threads, found);
-    search::merge_bonds(m.bonds, std::move(found));
+        bond_grid::pairs_on(Plain{m.atoms}, atoms, tolerance, grid, reach_own, reach_all, threads, found);
+    bond_grid::merge_bonds(m.bonds, std::move(found));
     return dropped;
 }
 

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "molecule/bond_bins.h"
+#include "molecule/bond_grid.h"
 #include "molecule/bond_search.h"
 #include "molecule/cell.h"
 
-namespace vexil::molecule::search {
+namespace vexil::molecule::bond_grid {
 
 namespace {
 
@@ -260,4 +260,4 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads) 
     return dropped;
 }
 
-}  // namespace vexil::molecule::search
+}  // namespace vexil::molecule::bond_grid

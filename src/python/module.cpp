@@ -16,6 +16,7 @@
 #include "render/cli/cell_frames.h"
 #include "render/cli/frames.h"
 #include "render/cli/memory_picture.h"
+#include "render/label/text.h"
 
 namespace py = pybind11;
 
@@ -163,7 +164,7 @@ std::vector<std::string> render_frames(const std::vector<std::string>& words, py
         const MemoryPicture p = run_released([&](const std::atomic<bool>& cancel) {
             const std::size_t dropped = *render::ready_frame(o, m, frame, render::render_threads(o), true);
             // A library of different molecules is framed molecule by molecule.
-            const render::Shot shot = s.each ? render::shoot(o, m) : static_cast<const render::Shot&>(s);
+            const render::Shot shot = s.each ? render::shoot(o, m, s.decorations) : static_cast<const render::Shot&>(s);
             MemoryPicture p = render::render_frame(o, shot, std::move(m), dropped, cancel);
             render::save_picture(p, name);
             p.pixels = {};
@@ -184,6 +185,12 @@ void translate(std::exception_ptr p) {
         if (e.error_number() != 0) {
             // OSError(errno, text) is FileNotFoundError, PermissionError, ... as errno says.
             PyErr_SetObject(PyExc_OSError, py::make_tuple(e.error_number(), e.what()).ptr());
+        } else {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        }
+    } catch (const label::FontError& e) {
+        if (e.error_number != 0) {
+            PyErr_SetObject(PyExc_OSError, py::make_tuple(e.error_number, e.what()).ptr());
         } else {
             PyErr_SetString(PyExc_ValueError, e.what());
         }

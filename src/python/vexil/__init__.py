@@ -12,8 +12,9 @@ The keywords are the options of ``vexil render`` with underscores for dashes
 they are handed to the command's own parser, which checks them.  Besides the
 command's words, ``color_by=`` takes a value per atom (a numpy array),
 ``highlight=``, ``only=`` and ``hide=`` an array of atom indices counted from
-0 (or a boolean mask), and ``color=`` a list of ``"SEL=COLOR"`` or a dict
-``{SEL: COLOR}``.  Molecules of
+0 (or a boolean mask), ``color=`` a list of ``"SEL=COLOR"`` or a dict
+``{SEL: COLOR}``, and ``labels=`` a name every atom is labelled by
+(``"element"``, ``"index"``, a property) or a text per atom.  Molecules of
 other libraries are recognised by what they offer, so importing vexil imports
 none of those libraries.
 """
@@ -100,11 +101,30 @@ def _color_words(value):
     return [f"--color={_text('color', v)}" for v in value]
 
 
+def _label_words(key, value):
+    """--label words: for label= one "SEL=WHAT" or a list of them; for labels=
+    a name (element, name, index, resname or a property) every atom is
+    labelled by, or a text per atom (None or "" for none)."""
+    if key == "label":
+        return [f"--label={v}" for v in ([value] if isinstance(value, str) else value)]
+    if isinstance(value, str):
+        return [f"--label=all={value}"]
+    texts = ["" if t is None else str(t) for t in value]
+    atoms = {}  # the atoms of each text, in order of first appearance
+    for i, t in enumerate(texts):
+        if t:
+            atoms.setdefault(t, []).append(i)
+    return [f'--label={_index_selection(key, a)}="{t}"' for t, a in atoms.items()]
+
+
 def _words(call, options, path=None):
     """The command's words for the keyword options (and the input file)."""
     words = []
     for key, value in options.items():
         name = key.replace("_", "-")
+        if key in ("label", "labels") and value is not None:
+            words += _label_words(key, value)
+            continue
         if "-" in key or name not in _OPTIONS or name in _NOT_KEYWORDS:
             raise TypeError(f"{call}() got an unexpected keyword argument '{key}'")
         if name in _FILE_ONLY and path is None:

@@ -162,6 +162,7 @@ FrameLooks AtomLooks::apply(molecule::Molecule& m, ValueRange range) const {
     }
     if (!only_ && !hide_) return f;
     const auto keep = shown(m);
+    f.shown = keep;
     molecule::keep_atoms(m, keep);
     auto cut = [&](auto& column) {
         if (column.empty()) return;

@@ -43,6 +43,7 @@ struct FrameLooks {
     std::vector<Color> colors;      // empty: by element
     std::vector<uint8_t> set_back;  // empty: no highlight
     std::string note;               // what the file lacks, for a note; empty: nothing
+    std::vector<bool> shown;        // the atoms kept of the frame as it was; empty: all
 };
 
 class AtomLooks {

@@ -7,10 +7,12 @@
 
 #include "render/accel/bvh.h"
 #include "render/cli/cell_frames.h"
+#include "render/cli/decorations.h"
 #include "render/scene/scene.h"
 #include "image/print_size.h"
 #include "molecule/bonds.h"
 #include "molecule/read.h"
+#include "render/cli/run_plan.h"
 #include "render/shade/effects.h"
 
 namespace vexil::render {
@@ -84,26 +86,38 @@ void each_ball(const Options& o, const molecule::Molecule& m, const std::vector<
     if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
 }
 
+// With --colorbar, the bar of `range` beside the shot's pictures; the
+// pixels its strip takes at the right, which the framing leaves out.
+int add_bar(const Options& o, const AtomLooks& looks, ValueRange range, Shot& s) {
+    if (!o.labels.colorbar) return 0;
+    s.bar = s.decorations->bar(o, looks, range, s.width, s.height, false);
+    if (o.transparent) s.alpha_bar = s.decorations->bar(o, looks, range, s.width, s.height, true);
+    return s.bar ? s.bar->strip() : 0;
+}
+
 }  // namespace
 
-Shot shoot(const Options& o, const molecule::Molecule& m) {
+Shot shoot(const Options& o, const molecule::Molecule& m, std::shared_ptr<const Decorations> decorations) {
     Shot s;
+    s.decorations = std::move(decorations);
     const AtomLooks looks(o.looks, o.bond_tolerance);
     const std::vector<bool> shown = drawn(o, looks, m, "");
-    s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
+    std::optional<Rotation> axes;
     if (o.orient) {
         AxisSums sums;
         each_drawn(m, shown, [&](const molecule::Atom& a) { sums.add(a); });
-        s.turn = then(sums.axes(), s.turn);
+        axes = sums.axes();
     }
-    if (o.view_along) s.turn = then(view_along_turn(o, m), s.turn);
+    if (o.view_along) axes = view_along_turn(o, m);
+    s.turn = plan_turn(o, axes);
     s.width = o.width;
     s.height = o.height;
     each_ball(o, m, shown, s.turn, [&](const Ball& b) { widen(s, b); });
     if (o.print_width && !o.size_given) s.height = print_height(s, s.width);
-    Framer framer(s.width, s.height, o.fov, o.ortho, o.zoom);
-    each_ball(o, m, shown, s.turn, [&](const Ball& b) { framer.add(b); });
     looks.widen(m, shown, s.color_range);
+    const int strip = add_bar(o, looks, s.color_range, s);
+    Framer framer(s.width - strip, s.height, o.fov, o.ortho, o.zoom);
+    each_ball(o, m, shown, s.turn, [&](const Ball& b) { framer.add(b); });
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
     return s;
@@ -113,7 +127,7 @@ Shot shoot(const Options& o, const molecule::Molecule& m) {
 // framing gathered over all of them; nothing kept but the sums, unless at
 // most one frame can be selected.
 void survey_frames(const Options& o, bool one, const FramePass& raw, const FrameVisitor& check, Survey& s) {
-    s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
+    if (o.labels.any()) s.decorations = std::make_shared<const Decorations>(o);
     const bool whole_run = !one && o.framing != Framing::each;
     const AtomLooks looks(o.looks, o.bond_tolerance);
     auto frame_name = [](long frame) { return "frame " + std::to_string(frame) + ": "; };
@@ -127,23 +141,25 @@ void survey_frames(const Options& o, bool one, const FramePass& raw, const Frame
             use(frame, m);
         });
     };
+    AxisSums sums;
+    std::optional<Rotation> axes;
     if (o.view_along && whole_run) {  // the first frame's cell decides
         struct Seen {};
         try {
             pass([&](long, const molecule::Molecule& m) {
-                s.turn = then(view_along_turn(o, m), s.turn);
+                axes = view_along_turn(o, m);
                 throw Seen{};
             });
         } catch (const Seen&) {
         }
     }
-    AxisSums sums;
     if (o.orient && whole_run) {
         pass([&](long frame, const molecule::Molecule& m) {
             each_drawn(m, drawn(o, looks, m, frame_name(frame)), [&](const molecule::Atom& a) { sums.add(a); });
         });
-        s.turn = then(sums.axes(), s.turn);
+        axes = sums.axes();
     }
+    s.turn = plan_turn(o, axes);
     s.width = o.width;
     s.height = o.height;
     if (o.print_width && !o.size_given && whole_run) {
@@ -152,7 +168,18 @@ void survey_frames(const Options& o, bool one, const FramePass& raw, const Frame
         });
         s.height = print_height(s, s.width);
     }
-    Framer framer(s.width, s.height, o.fov, o.ortho, o.zoom);
+    // The colour bar's width follows the run's values: a pass of their own
+    // unless --color-range fixes them.
+    int strip = 0;
+    if (o.labels.colorbar && !one) {
+        ValueRange range;
+        if (!o.looks.color_range)
+            pass([&](long frame, const molecule::Molecule& m) {
+                looks.widen(m, drawn(o, looks, m, frame_name(frame)), range);
+            });
+        strip = add_bar(o, looks, range, s);
+    }
+    Framer framer(s.width - strip, s.height, o.fov, o.ortho, o.zoom);
     std::vector<int> first_elements;
     bool same_elements = true;
     pass([&](long frame, molecule::Molecule& m) {
@@ -177,10 +204,10 @@ void survey_frames(const Options& o, bool one, const FramePass& raw, const Frame
         looks.widen(m, shown, s.color_range);
     });
     if (s.only) {
-        static_cast<Shot&>(s) = shoot(o, *s.only);
+        static_cast<Shot&>(s) = shoot(o, *s.only, s.decorations);
         return;
     }
-    s.each = o.framing == Framing::each || (o.framing == Framing::automatic && !same_elements);
+    s.each = frames_each(o, same_elements);
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
 }
@@ -202,7 +229,10 @@ image::Shape picture_shape(const Options& o, const Shot& s, bool alpha) {
 
 PreparedFrame prepare_frame(const Options& o, const Shot& survey, molecule::Molecule& m, bool alpha, int threads) {
     PreparedFrame f;
+    std::vector<label::AtomLabel> labels =
+        survey.decorations ? survey.decorations->atom_labels(m) : std::vector<label::AtomLabel>{};
     FrameLooks looks = AtomLooks(o.looks, o.bond_tolerance).apply(m, survey.color_range);
+    if (!looks.shown.empty()) label::keep_labels(labels, looks.shown);
     f.atoms = m.atoms.size();
     f.bonds = m.bonds.size() + m.image_bonds.size();
     f.note = std::move(looks.note);
@@ -221,18 +251,44 @@ PreparedFrame prepare_frame(const Options& o, const Shot& survey, molecule::Mole
     p.background = o.background;
     p.transparent = alpha;  // without alpha (PPM) drawn on the background
     set_looks(o, survey, p);
+    if (!labels.empty()) {
+        f.labels = survey.decorations->layer(labels, f.scene.balls, f.view, p);
+        p.labels = f.labels.get();
+    }
+    f.bar = alpha ? survey.alpha_bar.get() : survey.bar.get();
     f.width = survey.width;
     f.height = survey.height;
     f.row_bytes = static_cast<size_t>(survey.width) * (alpha ? 4 : 3);
     return f;
 }
 
+namespace {
+
+// Rows first .. last - 1 of the molecule, the colour bar's strip beside
+// them at the right.
+void rows_beside_bar(const PreparedFrame& f, int first, int last, uint8_t* rows) {
+    const size_t scene_bytes = static_cast<size_t>(f.view.width) * (f.settings.transparent ? 4 : 3);
+    std::vector<uint8_t> scene(scene_bytes * static_cast<size_t>(last - first));
+    render_rows(f.scene, f.bvh, f.view, f.settings, first, last, scene.data());
+    for (int y = first; y < last; ++y) {
+        uint8_t* row = rows + static_cast<size_t>(y - first) * f.row_bytes;
+        std::memcpy(row, scene.data() + static_cast<size_t>(y - first) * scene_bytes, scene_bytes);
+        std::memcpy(row + scene_bytes, f.bar->row(y), f.row_bytes - scene_bytes);
+    }
+}
+
+}  // namespace
+
 bool trace_frame(const PreparedFrame& f, int threads, image::RowWriter& writer, const ProgressFunction& progress,
                  uint8_t* keep) {
     return render_bands(
         f.height, f.row_bytes, threads,
         [&](int first, int last, uint8_t* rows) {
-            render_rows(f.scene, f.bvh, f.view, f.settings, first, last, rows);
+            if (f.bar) {
+                rows_beside_bar(f, first, last, rows);
+            } else {
+                render_rows(f.scene, f.bvh, f.view, f.settings, first, last, rows);
+            }
             if (keep) std::memcpy(keep + first * f.row_bytes, rows, (last - first) * f.row_bytes);
         },
         writer, progress);

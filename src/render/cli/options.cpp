@@ -36,6 +36,7 @@ struct Words {
     std::string frame = "0", frames, shard, bonds = "each", framing;
     LookWords looks;
     CellWords cells;
+    LabelWords labels;
 };
 
 // The looks for figures, in one block.
@@ -123,6 +124,7 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     add_look_options(*app, o, w);
     add_atom_look_options(*app, o.looks, w.looks);
     add_cell_options(*app, o, w.cells);
+    add_label_options(*app, o.labels, w.labels);
 
     // Trajectories.
     app->add_option("--frames", w.frames,
@@ -229,6 +231,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (!w.framing.empty()) o.framing = w.framing == "run" ? Framing::run : Framing::each;
     if (const auto bad = apply_atom_look_options(w.looks, o.looks)) return usage(*bad);
     if (const auto bad = apply_cell_options(w.cells, o)) return usage(*bad);
+    if (const auto bad = finish_label_options(*app, w.labels, o.dpi, o.aa, o.labels)) return usage(*bad);
     result.options = o;
     return result;
 }

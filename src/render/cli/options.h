@@ -12,6 +12,7 @@
 #include "render/cli/atom_looks.h"
 #include "molecule/read.h"
 #include "render/cli/frames.h"
+#include "render/cli/label_options.h"
 #include "render/scene/scene.h"
 
 namespace vexil::render {
@@ -73,6 +74,9 @@ struct Options {
 
     // Colours by a property, selections drawn alone, left out or set back.
     AtomLookOptions looks;
+
+    // Labels of atoms and the colour bar.
+    LabelOptions labels;
 
     // Periodic cells.
     CellUse cell = CellUse::automatic;

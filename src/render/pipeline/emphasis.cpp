@@ -17,13 +17,16 @@ Covered emphasised(const Scene& s, const Bvh& bvh, const Ray& ray, Hit hit, Colo
                    const std::function<Color(const Hit&)>& shade_hit) {
     if (!s.translucent()) {
         const Color c = shade_hit(hit);
-        return {set_back(s, hit.prim) ? blend(c, background, s.fade) : c, 1.0};
+        return {set_back(s, hit.prim) ? blend(c, background, s.fade) : c, 1.0, hit.t};
     }
     Color sum;
     double through = 1.0;  // the share of light still coming from behind
+    double solid_t = INFINITY;
     for (;;) {
         const Color c = shade_hit(hit);
-        const double share = set_back(s, hit.prim) ? through * s.opacity : through;
+        const bool glass = set_back(s, hit.prim);
+        if (!glass) solid_t = hit.t;
+        const double share = glass ? through * s.opacity : through;
         sum = {sum.r + share * c.r, sum.g + share * c.g, sum.b + share * c.b};
         through -= share;
         Hit next;
@@ -31,8 +34,8 @@ Covered emphasised(const Scene& s, const Bvh& bvh, const Ray& ray, Hit hit, Colo
         hit = next;
     }
     const double cover = 1.0 - through;
-    if (!(cover > 0.0)) return {background, 0.0};
-    return {{sum.r / cover, sum.g / cover, sum.b / cover}, cover};
+    if (!(cover > 0.0)) return {background, 0.0, solid_t};
+    return {{sum.r / cover, sum.g / cover, sum.b / cover}, cover, solid_t};
 }
 
 }  // namespace vexil::render

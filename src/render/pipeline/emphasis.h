@@ -2,6 +2,7 @@
 // faded toward the background, or seen through.
 #pragma once
 
+#include <cmath>
 #include <functional>
 
 #include "render/accel/bvh.h"
@@ -13,6 +14,7 @@ namespace vexil::render {
 struct Covered {
     Color c;             // what the sample shows where it is covered
     double cover = 1.0;  // the share covered: below 1 where the ray passed translucent atoms alone
+    double solid_t = INFINITY;  // along the ray to the first opaque surface met; none: INFINITY
 };
 
 // The ray met `hit` first.  A faded atom's shaded colour is blended toward

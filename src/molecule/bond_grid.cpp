@@ -1,8 +1,46 @@
-#include "molecule/bond_bins.h"
+#include "molecule/bond_grid.h"
 
 #include <algorithm>
 
-namespace vexil::molecule::search {
+#include "molecule/element_data.h"
+#include "molecule/elements.h"
+
+namespace vexil::molecule::bond_grid {
+
+double common_radius(const std::size_t* per_element, std::size_t n, double max_radius) {
+    double common = max_radius;
+    std::vector<std::pair<double, std::size_t>> by_radius;
+    for (int z = 1; z <= elements::kCount; ++z)
+        if (per_element[z]) by_radius.push_back({elements::properties(z).covalent_radius, per_element[z]});
+    std::sort(by_radius.rbegin(), by_radius.rend());
+    std::size_t left_out = 0;
+    for (std::size_t k = 0; k + 1 < by_radius.size(); ++k) {
+        left_out += by_radius[k].second;
+        if (left_out > n / 64) break;
+        common = by_radius[k + 1].first;
+    }
+    return common;
+}
+
+Layout lay_out(const double lo[3], const double hi[3], std::size_t n, double fitting) {
+    Axis ax[3];
+    auto layout = [&](double size) {
+        double cells = 1;
+        for (int k = 0; k < 3; ++k) {
+            const double half_span = hi[k] / 2 - lo[k] / 2;  // finite for any finite lo, hi
+            const double cell = std::max(size, half_span / static_cast<double>(kMaxCellsPerAxis / 2));
+            const double first = std::floor(lo[k] / cell);
+            const double count = std::floor(hi[k] / cell) - first + 1;
+            ax[k] = {cell, first, std::min(static_cast<int64_t>(count), kMaxCellsPerAxis)};
+            cells *= static_cast<double>(ax[k].count);
+        }
+        return cells;
+    };
+    const double limit = dense_limit(n);
+    const double cell_size = bin_size(fitting, limit, layout);
+    const double cells = layout(cell_size);
+    return {{ax[0], ax[1], ax[2]}, cell_size, cells, cells <= limit};
+}
 
 // Each part owns a range of bins and passes over all atoms for the ones in
 // them: no two threads touch one bin.  start[c] counts bin c, then becomes
@@ -67,4 +105,4 @@ std::pair<std::size_t, std::size_t> Bins::sorted_range(int64_t z, int64_t y, int
     return {start_[first - keys_.begin()], start_[last - keys_.begin()]};
 }
 
-}  // namespace vexil::molecule::search
+}  // namespace vexil::molecule::bond_grid

@@ -1,18 +1,54 @@
-// The atoms of a bond search sorted into the bins of a grid: a dense table
-// while the grid has at most a few bins per atom, else the occupied bins'
-// keys, sorted and searched.  Either way the atoms of a run of bins along
-// the first axis are one range of the sorted atoms.
+// The grid bonds are found on: atoms sorted into bins a little wider than
+// the bonds they fit, held densely (bin ranges by direct indexing) while
+// that takes a few bins per atom, else as the occupied bins' sorted keys.
+// Either way the atoms of a run of bins along the first axis are one range
+// of the sorted atoms.  A molecule's bins are cubes over its bounding box
+// (lay_out); a periodic cell's follow its vectors (periodic_bonds.cpp).
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "molecule/bond_search.h"
+#include "base/threads.h"
+#include "molecule/molecule.h"
 
-namespace vexil::molecule::search {
+namespace vexil::molecule::bond_grid {
+
+// No two atoms closer than this are bonded.
+inline constexpr double kMinDistance = 0.4;
+// A cell a little wider than the pairs it fits, and a reach that rounds up a
+// little, so that rounding in the distance never puts a pair at the bonding
+// limit one cell beyond the reach.
+inline constexpr double kCellMargin = 1 + 2e-6, kReachMargin = 1 + 1e-6;
+
+// The atoms ordered by grid cell, with what the distance test needs close
+// together in memory.
+struct Packed {
+    double x, y, z, r;
+};
+
+// Cell coordinates along one axis, counted from the one of the lowest atom.
+// Cells are cut at multiples of the cell size from the origin rather than from
+// the lowest atom, so that a cell number carries the rounding of v / cell
+// alone, small where v is, however far away other atoms are.  The clamp only
+// ever merges cells, never splits them, so neighbours stay neighbours.
+struct Axis {
+    double cell, first;  // first: the lowest atom's cell, floor(lo / cell)
+    int64_t count;
+    int64_t of(double v) const {
+        double c = std::floor(v / cell) - first;
+        return c < 0 ? 0 : c >= static_cast<double>(count) ? count - 1 : static_cast<int64_t>(c);
+    }
+};
+
+// At most 2^50 cells along an axis, so that cell numbers and their
+// neighbours' stay far inside 64 bits.
+inline constexpr int64_t kMaxCellsPerAxis = int64_t(1) << 50;
 
 // A bin by its place along each axis, the third first.
 struct BinKey {
@@ -101,4 +137,20 @@ Bins::Bins(std::size_t n, const int64_t count[3], bool dense, const Key& key, co
     }
 }
 
-}  // namespace vexil::molecule::search
+// The cell size and the cells over the box lo..hi of `n` atoms: the cells
+// just fit pairs `fitting` apart, or up to twice that for a dense grid of
+// at most 8 cells per atom; else sorted cells at the fitting size.
+struct Layout {
+    Axis ax[3];
+    double cell_size;
+    double cells;  // their count
+    bool dense;
+};
+Layout lay_out(const double lo[3], const double hi[3], std::size_t n, double fitting);
+
+// The radius the cells fit the pairs of: that of all but the largest atoms,
+// at most 1 in 64 of the `n`.  `per_element`: the atoms of each element,
+// by atomic number.
+double common_radius(const std::size_t* per_element, std::size_t n, double max_radius);
+
+}  // namespace vexil::molecule::bond_grid
