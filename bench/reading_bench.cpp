@@ -3,6 +3,9 @@
 // the look-up by serial number), and caesium atoms packed in a cube (every
 // pair within bonding distance became a bond).  Reported with the time: the
 // look-ups and atoms indexed per atom, and the bonds kept and left out.
+// Also the bonds of a periodic box of a million atoms (diamond), with its
+// cell and without, which the search across the faces must not slow down
+// more than twice.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -61,8 +64,40 @@ void PackedCaesium(benchmark::State& state) {
     state.counters["left out"] = static_cast<double>(dropped);
 }
 
+// Diamond's conventional cell repeated `side` times along each vector:
+// 8 side^3 carbons.
+vm::Molecule diamond(int side) {
+    const double a = 3.567;
+    const double basis[8][3] = {{0, 0, 0},       {0, .5, .5},     {.5, 0, .5},     {.5, .5, 0},
+                                {.25, .25, .25}, {.25, .75, .75}, {.75, .25, .75}, {.75, .75, .25}};
+    vm::Molecule m;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            for (int k = 0; k < side; ++k)
+                for (const auto& f : basis) m.atoms.push_back({6, (i + f[0]) * a, (j + f[1]) * a, (k + f[2]) * a});
+    vm::Cell cell;
+    for (int k = 0; k < 3; ++k) cell.vectors[k][k] = side * a;
+    m.cell = cell;
+    return m;
+}
+
+// Arg 0: the atoms alone; 1: in their periodic cell.
+void PeriodicBox(benchmark::State& state) {
+    vm::Molecule box = diamond(50);
+    if (state.range(0) == 0) box.cell.reset();
+    std::size_t bonds = 0;
+    for (auto _ : state) {
+        vm::Molecule m = box;
+        vm::add_distance_bonds(m, vm::kDefaultBondTolerance, 0);
+        bonds = m.bonds.size() + m.image_bonds.size();
+    }
+    state.counters["atoms"] = static_cast<double>(box.atoms.size());
+    state.counters["bonds"] = static_cast<double>(bonds);
+}
+
 }  // namespace
 
+BENCHMARK(PeriodicBox)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ConectAfterEachAtom)->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PackedCaesium)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

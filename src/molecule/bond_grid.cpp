@@ -46,7 +46,7 @@ Layout lay_out(const double lo[3], const double hi[3], std::size_t n, double fit
 // them: no two threads touch one bin.  start[c] counts bin c, then becomes
 // its end; the atoms, taken last to first, fill each bin from its end, so
 // that the bin holds them in index order and start[c] ends at its beginning.
-void Bins::sort_dense(std::size_t total, const std::vector<Atom>& at, const std::vector<double>& radius,
+void Bins::sort_dense(std::size_t total, const Atom* at, const std::vector<double>& radius,
                       unsigned parts) {
     const std::size_t n = cell_of_.size();
     start_.assign(total + 1, 0);
@@ -57,29 +57,26 @@ void Bins::sort_dense(std::size_t total, const std::vector<Atom>& at, const std:
             if (cell_of_[i] >= first && cell_of_[i] < last) ++start_[cell_of_[i]];
     });
     for (std::size_t c = 1; c <= total; ++c) start_[c] += start_[c - 1];
-    order.resize(n);
-    packed.resize(n);
     in_parts(parts, [&](unsigned t) {
         const auto [first, last] = bins_of(t);
         for (std::size_t i = n; i-- > 0;) {
             const uint32_t c = cell_of_[i];
             if (c < first || c >= last) continue;
             const uint32_t k = --start_[c];
-            order[k] = static_cast<uint32_t>(i);
-            packed[k] = {at[i].x, at[i].y, at[i].z, radius[i]};
+            order_[k] = static_cast<uint32_t>(i);
+            packed_[k] = {at[i].x, at[i].y, at[i].z, radius[i]};
         }
     });
 }
 
 void Bins::sort_keys() {
     const std::size_t n = key_of_.size();
-    order.resize(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-    std::sort(order.begin(), order.end(), [&](uint32_t p, uint32_t q) {
+    for (std::size_t i = 0; i < n; ++i) order_[i] = static_cast<uint32_t>(i);
+    std::sort(order_.get(), order_.get() + n, [&](uint32_t p, uint32_t q) {
         return key_of_[p] != key_of_[q] ? key_of_[p] < key_of_[q] : p < q;
     });
     for (std::size_t k = 0; k < n; ++k) {
-        const BinKey& key = key_of_[order[k]];
+        const BinKey& key = key_of_[order_[k]];
         if (k == 0 || key != keys_.back()) {
             keys_.push_back(key);
             start_.push_back(static_cast<uint32_t>(k));
@@ -88,13 +85,12 @@ void Bins::sort_keys() {
     start_.push_back(static_cast<uint32_t>(n));
 }
 
-void Bins::pack(const std::vector<Atom>& at, const std::vector<double>& radius, unsigned parts) {
-    const std::size_t n = order.size();
-    packed.resize(n);
+void Bins::pack(const Atom* at, const std::vector<double>& radius, unsigned parts) {
+    const std::size_t n = n_;
     in_parts(parts, [&](unsigned t) {
         for (std::size_t k = n * t / parts; k < n * (t + 1) / parts; ++k) {
-            const Atom& a = at[order[k]];
-            packed[k] = {a.x, a.y, a.z, radius[order[k]]};
+            const Atom& a = at[order_[k]];
+            packed_[k] = {a.x, a.y, a.z, radius[order_[k]]};
         }
     });
 }

@@ -11,6 +11,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -79,7 +80,7 @@ class Bins {
     // `dense` when the product of the counts is within dense_limit.  The
     // packed atoms take their positions from `at`.
     template <class Key>
-    Bins(std::size_t n, const int64_t count[3], bool dense, const Key& key, const std::vector<Atom>& at,
+    Bins(std::size_t n, const int64_t count[3], bool dense, const Key& key, const Atom* at,
          const std::vector<double>& radius, unsigned threads);
 
     BinKey key(std::size_t i) const {
@@ -97,18 +98,24 @@ class Bins {
     }
     int64_t count(int k) const { return count_[k]; }
 
-    std::vector<uint32_t> order;  // atom indices by bin, each bin's in index order
-    std::vector<Packed> packed;   // in the same order
+    // The atom indices by bin, each bin's in index order, and the atoms
+    // packed in the same order.
+    const uint32_t* order() const { return order_.get(); }
+    const Packed* packed() const { return packed_.get(); }
 
   private:
     std::pair<std::size_t, std::size_t> sorted_range(int64_t z, int64_t y, int64_t x0, int64_t x1) const;
-    void sort_dense(std::size_t total, const std::vector<Atom>& at, const std::vector<double>& radius,
+    void sort_dense(std::size_t total, const Atom* at, const std::vector<double>& radius,
                     unsigned parts);
     void sort_keys();
-    void pack(const std::vector<Atom>& at, const std::vector<double>& radius, unsigned parts);
+    void pack(const Atom* at, const std::vector<double>& radius, unsigned parts);
 
     int64_t count_[3];
     bool dense_;
+    std::size_t n_;
+    // Not vectors: filled on threads without being zeroed first.
+    std::unique_ptr<uint32_t[]> order_;
+    std::unique_ptr<Packed[]> packed_;
     std::vector<uint32_t> cell_of_;  // dense: per atom
     std::vector<BinKey> key_of_;     // sorted: per atom
     std::vector<BinKey> keys_;       // sorted: the occupied bins
@@ -116,9 +123,9 @@ class Bins {
 };
 
 template <class Key>
-Bins::Bins(std::size_t n, const int64_t count[3], bool dense, const Key& key, const std::vector<Atom>& at,
+Bins::Bins(std::size_t n, const int64_t count[3], bool dense, const Key& key, const Atom* at,
            const std::vector<double>& radius, unsigned threads)
-    : count_{count[0], count[1], count[2]}, dense_(dense) {
+    : count_{count[0], count[1], count[2]}, dense_(dense), n_(n), order_(new uint32_t[n]), packed_(new Packed[n]) {
     const unsigned parts = n < 16384 ? 1 : threads;
     if (dense) {
         cell_of_.resize(n);

@@ -86,7 +86,8 @@ struct Found {
 // What the search reads of the atoms: positions (as the grid holds them),
 // radii, and which atoms the file lists all bonds of.
 struct Atoms {
-    const std::vector<Atom>& at;
+    const Atom* at;
+    std::size_t n;
     const std::vector<double>& radius;
     const std::vector<bool>& listed;
 };
@@ -100,8 +101,8 @@ void bonded_near(const Atoms& m, double tolerance, const Cells& cells, std::size
     const bool a_listed = !m.listed.empty() && m.listed[i];
     const Atom& a = m.at[i];
     const double ra = m.radius[i];
-    const Packed* packed = cells.packed.data();
-    const uint32_t* order = cells.order.data();
+    const Packed* packed = cells.bins.packed();
+    const uint32_t* order = cells.bins.order();
     cells.around(i, reach, [&](std::size_t first, std::size_t last, const auto& shift) {
         for (std::size_t k = first; k < last; ++k) {
             // the distance first: most candidates fail it
@@ -153,7 +154,7 @@ Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, d
     using Pair = typename Space::Pair;
     // a function object, so that the sorts inline it
     constexpr auto less = [](const Pair& p, const Pair& q) { return Space::less(p, q); };
-    const std::size_t n = m.at.size();
+    const std::size_t n = m.n;
     const std::size_t runs = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 4096, 1));
     std::vector<Found<Pair>> found(runs);
     auto run = [&](unsigned r) {
@@ -209,7 +210,7 @@ bool any_crowded(const std::vector<Pair>& pairs, std::size_t n) {
 template <class Space, class Cells, class Reach>
 void keep_nearest(const Space& space, const Atoms& m, double tolerance, const Cells& cells, const Reach& reach_all,
                   unsigned threads, std::vector<typename Space::Pair>& pairs) {
-    const std::size_t n = m.at.size();
+    const std::size_t n = m.n;
     const Rank none{INFINITY, UINT32_MAX, {INT32_MAX, INT32_MAX, INT32_MAX}};
     std::vector<Rank> bound(n, none);
     const unsigned parts =
@@ -239,7 +240,7 @@ std::size_t pairs_on(const Space& space, const Atoms& m, double tolerance, const
                      const ReachAll& reach_all, unsigned threads, std::vector<typename Space::Pair>& out) {
     auto found = find_all_pairs(space, m, tolerance, cells, reach, threads);
     out = std::move(found.pairs);
-    if (!found.cut && !any_crowded(out, m.at.size())) return 0;
+    if (!found.cut && !any_crowded(out, m.n)) return 0;
     keep_nearest(space, m, tolerance, cells, reach_all, threads, out);
     return found.count - out.size();
 }

@@ -30,7 +30,7 @@ constexpr auto bond_same = [](const Bond& p, const Bond& q) { return p.a == q.a 
 // A molecule: a pair is two atoms, tested from the lower index on a tie.
 struct Plain {
     using Pair = Bond;
-    const std::vector<Atom>& at;
+    const Atom* at;
 
     static bool after(uint32_t j, Home, uint32_t i) { return j > i; }
     static Bond pair(uint32_t i, uint32_t j, Home) { return {std::min(i, j), std::max(i, j)}; }
@@ -48,8 +48,6 @@ struct Plain {
 // The bins around an atom: cubes of the grid over the atoms' bounding box.
 struct Grid {
     const bond_grid::Bins& bins;
-    const std::vector<uint32_t>& order;
-    const std::vector<Packed>& packed;
 
     template <class F>
     void around(std::size_t i, int64_t r, F&& visit) const {
@@ -151,12 +149,12 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads) 
     const bond_grid::Bins bins(n, count, layout.dense, [&](std::size_t i) {
         const Atom& a = m.atoms[i];
         return bond_grid::BinKey{ax[2].of(a.z), ax[1].of(a.y), ax[0].of(a.x)};
-    }, m.atoms, radius, threads);
-    const Grid grid{bins, bins.order, bins.packed};
-    const bond_grid::Atoms atoms{m.atoms, radius, m.bonds_listed};
+    }, m.atoms.data(), radius, threads);
+    const Grid grid{bins};
+    const bond_grid::Atoms atoms{m.atoms.data(), n, radius, m.bonds_listed};
     std::vector<Bond> found;
     const std::size_t dropped =
-        bond_grid::pairs_on(Plain{m.atoms}, atoms, tolerance, grid, reach_own, reach_all, threads, found);
+        bond_grid::pairs_on(Plain{m.atoms.data()}, atoms, tolerance, grid, reach_own, reach_all, threads, found);
     bond_grid::merge_bonds(m.bonds, std::move(found));
     return dropped;
 }

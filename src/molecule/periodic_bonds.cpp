@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "molecule/bond_grid.h"
 #include "molecule/bond_search.h"
@@ -36,7 +37,7 @@ struct PeriodicPair {
 // translation when both are one atom.
 struct Periodic {
     using Pair = PeriodicPair;
-    const std::vector<Atom>& at;
+    const Atom* at;
     const Lattice& lattice;
 
     static PeriodicPair oriented(uint32_t i, uint32_t j, const int32_t t[3]) {
@@ -84,8 +85,6 @@ struct Reach {
 struct PeriodicGrid {
     const Bins& bins;
     const Lattice& lattice;
-    const std::vector<uint32_t>& order;
-    const std::vector<Packed>& packed;
 
     template <class F>
     void run(int64_t z, int64_t y, int64_t x0, int64_t x1, const int64_t t[3], F& visit) const {
@@ -100,7 +99,7 @@ struct PeriodicGrid {
     // outside along a vector that does not repeat.
     bool fold(int k, int64_t b, int64_t& bin, int64_t& t) const {
         const int64_t n = bins.count(k);
-        if (!lattice.periodic(k)) {
+        if ((b >= 0 && b < n) || !lattice.periodic(k)) {  // most bins, without a division
             bin = b;
             t = 0;
             return b >= 0 && b < n;
@@ -120,7 +119,7 @@ struct PeriodicGrid {
             for (int64_t y = c.y - r.m[1]; y <= c.y + r.m[1]; ++y) {
                 if (!fold(1, y, yb, t[1])) continue;
                 int64_t x = c.x - r.m[0], end = c.x + r.m[0];
-                if (!lattice.periodic(0)) {
+                if (!lattice.periodic(0) || (x >= 0 && end < nx)) {
                     t[0] = 0;
                     run(zb, yb, std::max<int64_t>(x, 0), std::min(end, nx - 1), t, visit);
                     continue;
@@ -164,9 +163,10 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads) 
     const Lattice lattice(*m.cell);
 
     // Each atom moved into the cell by whole vectors: `wrapped` and its
-    // fractional coordinates, `moved` the vectors it was moved by.
-    std::vector<Atom> wrapped(n);
-    std::vector<Vec3> frac(n), moved(n);
+    // fractional coordinates, `moved` the vectors it was moved by; filled
+    // on threads without being zeroed first.
+    std::unique_ptr<Atom[]> wrapped(new Atom[n]);
+    std::unique_ptr<Vec3[]> frac(new Vec3[n]), moved(new Vec3[n]);
     const unsigned parts = n < 16384 ? 1 : threads;
     in_parts(parts, [&](unsigned t) {
         for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {
@@ -187,7 +187,7 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads) 
     for (int k = 0; k < 3; ++k)
         if (!lattice.periodic(k)) {
             lo[k] = INFINITY, hi[k] = -INFINITY;
-            for (const Vec3& f : frac) lo[k] = std::min(lo[k], f[k]), hi[k] = std::max(hi[k], f[k]);
+            for (std::size_t i = 0; i < n; ++i) lo[k] = std::min(lo[k], frac[i][k]), hi[k] = std::max(hi[k], frac[i][k]);
         }
 
     const double fitting = std::max(2 * radii.common + tolerance, kMinDistance) * kCellMargin;
@@ -216,33 +216,34 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads) 
     const int64_t count[3] = {along[0].count, along[1].count, along[2].count};
     const Bins bins(n, count, dense, [&](std::size_t i) {
         return BinKey{along[2].of(frac[i][2]), along[1].of(frac[i][1]), along[0].of(frac[i][0])};
-    }, wrapped, radii.radius, threads);
-    frac = {};
+    }, wrapped.get(), radii.radius, threads);
+    frac.reset();
 
-    // The bins within `span` of atom i along each vector; a bin number is
-    // off by a few units in its last place.
-    auto reach_for = [&](std::size_t i, double span) {
+    // The bins within `span` of an atom along each vector; a bin number is
+    // off by a few units in its last place, at most those of the farthest.
+    double per_width[3], drift[3];
+    for (int k = 0; k < 3; ++k) {
+        per_width[k] = kReachMargin / along[k].width;
+        drift[k] = (static_cast<double>(along[k].count) + std::fabs(along[k].first)) * 0x1p-48;
+    }
+    auto reach_for = [&](std::size_t, double span) {
         Reach r;
-        const BinKey key = bins.key(i);
-        const double place[3] = {double(key.x), double(key.y), double(key.z)};
-        for (int k = 0; k < 3; ++k) {
-            const double drift = (std::fabs(place[k]) + std::fabs(along[k].first)) * 0x1p-48;
-            r.m[k] = static_cast<int64_t>(std::max(std::ceil(span / along[k].width * kReachMargin + drift), 1.0));
-        }
+        for (int k = 0; k < 3; ++k) r.m[k] = static_cast<int64_t>(std::max(std::ceil(span * per_width[k] + drift[k]), 1.0));
         return r;
     };
     auto reach_own = [&](std::size_t i) { return reach_for(i, 2 * radii.radius[i] + tolerance); };
     auto reach_all = [&](std::size_t i) { return reach_for(i, radii.radius[i] + radii.max + tolerance); };
-    const PeriodicGrid grid{bins, lattice, bins.order, bins.packed};
-    const Atoms atoms{wrapped, radii.radius, m.bonds_listed};
+    const PeriodicGrid grid{bins, lattice};
+    const Atoms atoms{wrapped.get(), n, radii.radius, m.bonds_listed};
     std::vector<PeriodicPair> pairs;
     const std::size_t dropped =
-        pairs_on(Periodic{wrapped, lattice}, atoms, tolerance, grid, reach_own, reach_all, threads, pairs);
+        pairs_on(Periodic{wrapped.get(), lattice}, atoms, tolerance, grid, reach_own, reach_all, threads, pairs);
 
     // The translations back to the atoms as they lie: b's image at t from a
     // among the wrapped atoms is at t + moved[a] - moved[b] among those.
     std::vector<Bond> found;
     std::vector<ImageBond> images;
+    found.reserve(pairs.size());
     for (const PeriodicPair& p : pairs) {
         ImageBond b{p.a, p.b, {0, 0, 0}};
         bool fits = true;
