@@ -93,7 +93,7 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
                     "picture format whatever OUTPUT's name says: png, tga or ppm (for a device, say)")
         ->check(CLI::IsMember({"png", "tga", "ppm"}));
     app->add_option("--format", o.format,
-                    "input format when the name does not say: xyz, pdb, pdbqt, cif, mol, sdf, mol2, gro, coo "
+                    "input format when the name does not say: xyz, pdb, pdbqt, cif, mol, sdf, mol2, gro, vasp, coo "
                     "(default: by the name, else by the content)");
     auto* frame = app->add_option("--frame", w.frame, "draw frame, model or molecule N of the file, counted from 0")
         ->capture_default_str();
