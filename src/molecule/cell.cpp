@@ -68,8 +68,11 @@ std::optional<Cell> cell_from_parameters(double a, double b, double c, double al
 
 std::optional<std::string> cell_problem(const Cell& cell) {
     for (const auto& v : cell.vectors)
-        for (double x : v)
+        for (double x : v) {
             if (!std::isfinite(x)) return std::string("the cell has a number that is not finite");
+            // whose squares and volume would overflow
+            if (std::fabs(x) > kLongestCell) return std::string("a cell vector reaches beyond 1e100 A");
+        }
     bool any = false;
     for (int k = 0; k < 3; ++k) {
         if (!zero(cell.vectors[k])) any = true;
@@ -93,6 +96,20 @@ std::optional<std::string> cell_problem(const Cell& cell) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> reach_problem(const Cell& cell, double reach) {
+    const Lattice lattice(cell);
+    double images = 1;
+    for (int k = 0; k < 3; ++k)
+        if (cell.periodic[k]) images *= 2 * std::ceil(reach / lattice.thickness(k)) + 1;
+    if (images <= kMostImages) return std::nullopt;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "bonds up to %.3g A long reach %.3g images of each atom across a cell this thin, more than the "
+                  "%.0f searched: a smaller --bond-tolerance, or --cell off",
+                  reach, images, kMostImages);
+    return std::string(text);
 }
 
 Lattice::Lattice(const Cell& cell) {

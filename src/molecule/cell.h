@@ -21,10 +21,16 @@ using Vec3 = std::array<double, 3>;
 std::optional<Cell> cell_from_parameters(double a, double b, double c, double alpha, double beta, double gamma);
 
 // Why a file's cell cannot be used, or nothing: a number that is not
-// finite, a zero vector along a periodic direction, coplanar vectors, a
+// finite or beyond kLongestCell, a zero vector along a periodic direction, coplanar vectors, a
 // periodic direction thinner than kThinnestCell between its faces.
-inline constexpr double kThinnestCell = 0.1;  // ångströms
+inline constexpr double kThinnestCell = 0.1, kLongestCell = 1e100;  // ångströms
 std::optional<std::string> cell_problem(const Cell& cell);
+
+// Why bonds `reach` ångströms long cannot be searched across the cell, or
+// nothing: more than kMostImages images of each atom would lie within reach
+// (a cell far thinner than the bonds), which no picture shows apart.
+inline constexpr double kMostImages = 1 << 21;
+std::optional<std::string> reach_problem(const Cell& cell, double reach);
 
 // A cell's vectors with their inverse.  A zero vector along a direction
 // that does not repeat (a slab written without its third vector) is

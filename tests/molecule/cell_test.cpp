@@ -47,6 +47,7 @@ TEST(Cell, Problems) {
         {"zero along a periodic vector", cell_of({5, 0, 0}, {0, 0, 0}, {0, 0, 5}), "b vector is zero"},
         {"all zero", cell_of({0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {false, false, false}), "all zero"},
         {"not finite", cell_of({5, 0, 0}, {0, NAN, 0}, {0, 0, 5}), "not finite"},
+        {"too long to work with", cell_of({1e200, 0, 0}, {0, 5, 0}, {0, 0, 5}), "beyond 1e100"},
         {"too thin", cell_of({5, 0, 0}, {0, 5, 0}, {0, 0, 0.05}), "thick across its c vector"},
         {"thin but not periodic", cell_of({5, 0, 0}, {0, 5, 0}, {0, 0, 0.05}, {true, true, false}), ""},
     };

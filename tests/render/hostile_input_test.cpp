@@ -168,6 +168,25 @@ void add_memory_rows(std::vector<Row>& t) {
     t.push_back({.name = "r06_dense_caesium", .files = {{"cs.xyz", dense_caesium()}},
                  .args = {"render", "cs.xyz", "-o", "cs.png", "--size", "40x30", "--aa", "1"}, .status = {0},
                  .said = {"left unbonded", "at most its 16 nearest"}, .peak_mb = 500, .deadline_s = 120});
+
+    // Periodic cells: a POSCAR's claim decides no allocation either; a cell
+    // far thinner than the bonds, or beyond the renderer's reach, is refused
+    // before any search.
+    t.push_back({.name = "r13_poscar_claims_10e15_atoms",
+                 .files = {{"POSCAR", "x\n1\n5 0 0\n0 5 0\n0 0 5\nC\n1000000000000000\nDirect\n0 0 0\n"}},
+                 .args = render({"POSCAR", "-o", "p.png"}), .status = {1}, .said = {"POSCAR:10: file ends before"},
+                 .peak_mb = 200});
+    t.push_back({.name = "r13_thin_cell_long_bonds",
+                 .files = {{"t.xyz", "1\nLattice=\"0.2 0 0 0 0.2 0 0 0 0.2\"\nC 0 0 0\n"}},
+                 .args = render({"t.xyz", "-o", "t.png", "--bond-tolerance", "500"}), .status = {1},
+                 .said = {"images of each atom"}, .deadline_s = 20});
+    t.push_back({.name = "r13_cell_beyond_reach",
+                 .files = {{"b.xyz", "1\nLattice=\"1e50 0 0 0 5 0 0 0 5\"\nC 0 0 0\n"}},
+                 .args = render({"b.xyz", "-o", "b.png"}), .status = {1}, .said = {"beyond"}});
+    t.push_back({.name = "r13_supercell_beyond_reach",
+                 .files = {{"s.xyz", "1\nLattice=\"1e28 0 0 0 5 0 0 0 5\"\nC 0 0 0\n"}},
+                 .args = render({"s.xyz", "-o", "s.png", "--supercell", "1000,1,1"}), .status = {1},
+                 .said = {"beyond"}});
 }
 
 void add_option_rows(std::vector<Row>& t) {

@@ -1,11 +1,14 @@
 #include "render/cli/cell_frames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "molecule/bonds.h"
 #include "molecule/cell.h"
+#include "molecule/element_data.h"
 #include "molecule/read.h"
+#include "render/scene/scene_limits.h"
 
 namespace vexil::render {
 
@@ -50,7 +53,20 @@ std::optional<std::size_t> ready_frame(const Options& o, molecule::Molecule& m, 
             fail(o, frame, "--supercell: more than 2^32 atoms");
         molecule::repeat_cell(m, o.supercell);
     }
+    if (m.cell) {  // within the renderer's reach, as every atom is
+        for (const auto& edge : molecule::cell_edges(*m.cell))
+            for (const auto& end : edge)
+                for (double v : end)
+                    if (!(std::fabs(v) <= kMostReach))
+                        fail(o, frame, "its cell reaches beyond ±1e+30 Å, farther out than vexil render draws");
+        if (o.wrap || some) check_reach(m, o.input, frame);
+    }
     if (!bonds && !(m.cell && repeats(*m.cell))) return std::nullopt;
+    if (m.cell && repeats(*m.cell)) {
+        double largest = 0;
+        for (const auto& a : m.atoms) largest = std::max(largest, elements::properties(a.number).covalent_radius);
+        if (const auto problem = molecule::reach_problem(*m.cell, 2 * largest + o.bond_tolerance)) fail(o, frame, *problem);
+    }
     return frame_bonds(o, m, threads);
 }
 
