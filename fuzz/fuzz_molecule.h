@@ -10,6 +10,7 @@
 #include <string>
 
 #include "molecule/bonds.h"
+#include "molecule/cell.h"
 #include "molecule/read.h"
 
 namespace fuzz {
@@ -28,6 +29,8 @@ inline void check_frame(const vexil::molecule::Molecule& m) {
         if (!fits(c.values.size())) std::abort();
     for (const auto& b : m.bonds)
         if (b.a >= b.b || b.b >= n) std::abort();
+    for (const auto& b : m.image_bonds)
+        if (b.a > b.b || b.b >= n) std::abort();
     for (const auto& a : m.atoms)
         if (a.number < 1 || a.number > 118) std::abort();
 }
@@ -48,6 +51,8 @@ inline void read_all(std::istream& in, vexil::molecule::Format format, std::size
             }
             if (!reader.next(m)) break;
             check_frame(m);
+            // a cell the command would refuse is left aside, as the command does
+            if (m.cell && vexil::molecule::periodic_problem(m, vexil::molecule::kDefaultBondTolerance)) m.cell.reset();
             if (m.atoms.size() < 5000) vexil::molecule::add_distance_bonds(m);
         }
         reader.notes();

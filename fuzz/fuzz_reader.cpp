@@ -1,5 +1,5 @@
 // One molecule reader through its public interface, FrameReader: built once
-// per format, with -DVEXIL_FUZZ_FORMAT=xyz (pdb, mol, coo).  The input is
+// per format, with -DVEXIL_FUZZ_FORMAT=xyz (pdb, mol, coo, vasp).  The input is
 // the file.  Every frame is read, then read again alternating with skips,
 // leaving hydrogens and waters out, on two threads; each frame read must be
 // a molecule the rest of the program may trust, and small ones get their
@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "molecule/bonds.h"
+#include "molecule/cell.h"
 #include "molecule/read.h"
 
 namespace {
@@ -23,6 +24,8 @@ void check(const Molecule& m) {
         if (a.number < 1 || a.number > 118) std::abort();
     for (const auto& b : m.bonds)
         if (!(b.a < b.b && b.b < m.atoms.size())) std::abort();
+    for (const auto& b : m.image_bonds)
+        if (!(b.a <= b.b && b.b < m.atoms.size())) std::abort();
     if (!m.bonds_listed.empty() && m.bonds_listed.size() != m.atoms.size()) std::abort();
 }
 
@@ -39,6 +42,8 @@ void read_all(const std::string& text, const vexil::molecule::ReadOptions& optio
             if (!reader.next(m)) break;
             check(m);
             if (m.atoms.size() < kBondedAtoms) {
+                // a cell the command would refuse is left aside, as the command does
+                if (m.cell && vexil::molecule::periodic_problem(m, vexil::molecule::kDefaultBondTolerance)) m.cell.reset();
                 vexil::molecule::add_distance_bonds(m, vexil::molecule::kDefaultBondTolerance, options.threads);
                 check(m);
             }

@@ -23,7 +23,9 @@ inline constexpr std::size_t kMostBondsPerAtom = 16;
 // When m.cell repeats along some direction, an atom is also bonded to every
 // image of another (or of itself) that meets the rule, the images along the
 // periodic directions only: those bonds go to m.image_bonds, each (pair,
-// translation) once, its translation taken from the atoms as they lie.
+// translation) once, its translation taken from the atoms as they lie.  Such
+// a cell must have no periodic_problem (molecule/cell.h) for the tolerance:
+// std::invalid_argument otherwise.
 std::size_t add_distance_bonds(Molecule& m, double tolerance = kDefaultBondTolerance, unsigned threads = 1);
 
 }  // namespace vexil::molecule

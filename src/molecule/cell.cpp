@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "molecule/element_data.h"
+
 namespace vexil::molecule {
 
 namespace {
@@ -110,6 +112,13 @@ std::optional<std::string> reach_problem(const Cell& cell, double reach) {
                   "%.0f searched: a smaller --bond-tolerance, or --cell off",
                   reach, images, kMostImages);
     return std::string(text);
+}
+
+std::optional<std::string> periodic_problem(const Molecule& m, double tolerance) {
+    if (auto problem = cell_problem(*m.cell)) return problem;
+    double largest = 0;
+    for (const Atom& a : m.atoms) largest = std::max(largest, elements::properties(a.number).covalent_radius);
+    return reach_problem(*m.cell, 2 * largest + tolerance);
 }
 
 Lattice::Lattice(const Cell& cell) {

@@ -32,6 +32,10 @@ std::optional<std::string> cell_problem(const Cell& cell);
 inline constexpr double kMostImages = 1 << 21;
 std::optional<std::string> reach_problem(const Cell& cell, double reach);
 
+// Why the bonds of m cannot be found across its cell (which repeats): the
+// cell's problem, else the reach's for its largest atoms and `tolerance`.
+std::optional<std::string> periodic_problem(const Molecule& m, double tolerance);
+
 // A cell's vectors with their inverse.  A zero vector along a direction
 // that does not repeat (a slab written without its third vector) is
 // completed by a unit vector square to the others, for the arithmetic only.

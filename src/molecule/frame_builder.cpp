@@ -9,6 +9,7 @@ FrameBuilder::FrameBuilder(Molecule* out, const ReadOptions& options)
     if (!out_) return;
     out_->atoms.clear();
     out_->bonds.clear();
+    out_->image_bonds.clear();
     out_->bonds_listed.clear();
     out_->fields = {};
     out_->data.clear();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 
 #include "molecule/bond_grid.h"
 #include "molecule/bond_search.h"
@@ -157,6 +158,7 @@ struct Along {
 
 std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads) {
     const std::size_t n = m.atoms.size();
+    if (const auto problem = periodic_problem(m, tolerance)) throw std::invalid_argument(*problem);
     if (!sort_listed(m)) return 0;
     const Radii radii = radii_of(m.atoms);
     if (!(2 * radii.max + tolerance >= kMinDistance)) return 0;
@@ -248,7 +250,7 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads) 
         ImageBond b{p.a, p.b, {0, 0, 0}};
         bool fits = true;
         for (int k = 0; k < 3; ++k) {
-            const double t = p.t[k] + moved[p.a][k] - moved[p.b][k];
+            const double t = p.t[k] + (moved[p.a][k] - moved[p.b][k]);  // 0 for one atom, however far it was moved
             fits = fits && std::fabs(t) < 0x1p31;
             b.shift[k] = fits ? static_cast<int32_t>(t) : 0;
         }

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <sstream>
 #include <tuple>
 #include <vector>
 
 #include "molecule/bonds.h"
 #include "molecule/cell.h"
 #include "molecule/element_data.h"
+#include "molecule/read.h"
 
 namespace vm = vexil::molecule;
 using vm::Atom;
@@ -202,4 +204,26 @@ TEST(PeriodicBonds, CellThatDoesNotRepeat) {
     EXPECT_TRUE(m.image_bonds.empty());
     EXPECT_EQ(found(m), found(plain));
     EXPECT_FALSE(m.bonds.empty());
+}
+
+// Found by fuzzing: an atom moved into the cell from very far keeps its
+// bonds to its own images (never a plain bond to itself), and a frame read
+// into a molecule that had bonds to images starts without them.
+TEST(PeriodicBonds, FarAtomsAndFramesReadAgain) {
+    Molecule far;
+    far.atoms = {{6, 1e20, 0.3, 0.1}};
+    far.cell = cell_of({1.5, 0, 0}, {0, 1.5, 0}, {0, 0, 1.5});
+    vm::add_distance_bonds(far);
+    EXPECT_TRUE(far.bonds.empty());
+    for (const auto& b : far.image_bonds) EXPECT_TRUE(b.shift[0] || b.shift[1] || b.shift[2]);
+
+    std::istringstream in("1\nLattice=\"1.5 0 0 0 1.5 0 0 0 1.5\"\nC 0 0 0\n2\nplain\nC 0 0 0\nO 1.2 0 0\n");
+    vm::FrameReader reader(in, "in", vm::Format::xyz);
+    Molecule m;
+    ASSERT_TRUE(reader.next(m));
+    vm::add_distance_bonds(m);
+    ASSERT_EQ(m.image_bonds.size(), 3u);
+    ASSERT_TRUE(reader.next(m));
+    EXPECT_TRUE(m.image_bonds.empty());
+    EXPECT_FALSE(m.cell);
 }

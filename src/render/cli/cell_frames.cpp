@@ -6,7 +6,6 @@
 
 #include "molecule/bonds.h"
 #include "molecule/cell.h"
-#include "molecule/element_data.h"
 #include "molecule/read.h"
 #include "render/scene/scene_limits.h"
 
@@ -62,11 +61,8 @@ std::optional<std::size_t> ready_frame(const Options& o, molecule::Molecule& m, 
         if (o.wrap || some) check_reach(m, o.input, frame);
     }
     if (!bonds && !(m.cell && repeats(*m.cell))) return std::nullopt;
-    if (m.cell && repeats(*m.cell)) {
-        double largest = 0;
-        for (const auto& a : m.atoms) largest = std::max(largest, elements::properties(a.number).covalent_radius);
-        if (const auto problem = molecule::reach_problem(*m.cell, 2 * largest + o.bond_tolerance)) fail(o, frame, *problem);
-    }
+    if (m.cell && repeats(*m.cell))
+        if (const auto problem = molecule::periodic_problem(m, o.bond_tolerance)) fail(o, frame, *problem);
     return frame_bonds(o, m, threads);
 }
 
