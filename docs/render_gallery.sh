@@ -32,3 +32,6 @@ for mol in helix caffeine; do
     look $mol-outline "$file" $turn --outline 1
     look $mol-spacefill "$file" $turn --style spacefill --ao 32
 done
+# Labels and the colour bar.
+"$vexil" render "$m/caffeine.xyz" -o "$here/render-labels.png" --size 600x450 --orient --outline 1 \
+    --label "not hydrogen=element" --color-by index --colorbar

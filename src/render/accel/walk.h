@@ -91,9 +91,13 @@ struct Counting {
     void test() { ++c.tests; }
 };
 
-// kAtOrigin: the ray starts at (0, 0, 0), where b - 0 is b.
-template <bool kAtOrigin, class Count = NoCount>
-bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count count = {}) {
+// Every hit in front of the origin may be the answer.
+inline constexpr auto kInFront = [](double r, uint32_t) { return r > 0.0; };
+
+// kAtOrigin: the ray starts at (0, 0, 0), where b - 0 is b.  `accept(r,
+// prim)`: whether a primitive met at r may be the answer.
+template <bool kAtOrigin, class Count = NoCount, class Accept = decltype(kInFront)>
+bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count count = {}, Accept accept = kInFront) {
     const Slabs slabs = slabs_of(ray);
     double best = INFINITY;
     uint32_t best_prim = 0;
@@ -121,7 +125,7 @@ bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count coun
                 const uint32_t prim = bvh.prims[i];
                 count.test();
                 const double r = primitive_root(s, prim, ray);
-                if (r > 0.0 && (r < best || (r == best && prim < best_prim))) {
+                if (accept(r, prim) && (r < best || (r == best && prim < best_prim))) {
                     best = r;
                     best_prim = prim;
                 }

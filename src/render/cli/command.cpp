@@ -19,6 +19,8 @@
 #include "render/cli/run_plan.h"
 #include "render/cli/schedule.h"
 #include "render/cli/survey.h"
+#include "render/label/colorbar.h"
+#include "render/label/text.h"
 
 namespace vexil::render {
 
@@ -81,6 +83,12 @@ int run_render(int argc, char** argv, std::FILE* out, std::FILE* err) {
         return render(*parsed.options, err);
     } catch (const Failure& f) {
         return f.status;
+    } catch (const label::FontError& e) {
+        std::fprintf(err, "vexil: %s\n%s", e.what(), kHelpPointer);
+        return 1;
+    } catch (const label::ColorBarError& e) {
+        std::fprintf(err, "vexil: %s\n%s", e.what(), kHelpPointer);
+        return 2;
     } catch (const std::bad_alloc&) {
         std::fprintf(err, "vexil: out of memory\n");
         return 1;

@@ -26,11 +26,15 @@ std::string summary(const Shot& s, const std::string& output, uint64_t atoms, ui
 
 // Traces one frame with the run's camera onto `out`, row by row as the rows
 // are done; false when a write fails.  `bar`: the progress bar while
-// standard error is a terminal.
+// standard error is a terminal.  `atoms`, `bonds`: what is drawn, for the
+// summary.
 bool trace(const Options& o, const Shot& survey, molecule::Molecule& m, image::Format format, int threads,
-           bool bar, std::FILE* out, std::FILE* err) {
+           bool bar, std::FILE* out, std::FILE* err, uint64_t& atoms, uint64_t& bonds) {
     const image::Shape shape = picture_shape(o, survey, o.transparent && format != image::Format::ppm);
     const PreparedFrame frame = prepare_frame(o, survey, m, shape.alpha, threads);
+    atoms = frame.atoms;
+    bonds = frame.bonds;
+    if (!frame.note.empty()) std::fprintf(err, "vexil: note: %s: %s\n", o.input.c_str(), frame.note.c_str());
     auto writer = image::make_row_writer(format, out, shape);
     Progress progress(err, survey.height, bar);
     bool ok = trace_frame(frame, threads, *writer, [&](int rows) { progress.update(rows); });
@@ -46,10 +50,10 @@ bool trace(const Options& o, const Shot& survey, molecule::Molecule& m, image::F
 std::string draw(const Options& o, const Shot& survey, molecule::Molecule& m, const std::string& output,
                  image::Format format, int threads, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
-    const uint64_t atoms = m.atoms.size(), bonds = m.bonds.size();
+    uint64_t atoms = 0, bonds = 0;
     PictureFile file;
     if (!file.open(output)) fail(err, 1, "cannot write " + output + ": " + file.reason());
-    const bool ok = trace(o, survey, m, format, threads, true, file.stream(), err);
+    const bool ok = trace(o, survey, m, format, threads, true, file.stream(), err, atoms, bonds);
     if (!ok || !file.commit()) fail(err, 1, "cannot write " + output + ": " + file.reason());
     return summary(survey, output, atoms, bonds, seconds_since(start));
 }
@@ -58,13 +62,11 @@ Traced trace_in_memory(const Options& o, const Shot& survey, molecule::Molecule&
                        int threads, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     Traced t;
-    t.atoms = m.atoms.size();
-    t.bonds = m.bonds.size();
     char* data = nullptr;
     size_t size = 0;
     std::FILE* memory = open_memstream(&data, &size);
     if (!memory) throw std::bad_alloc();
-    bool ok = trace(o, survey, m, format, threads, false, memory, err);
+    bool ok = trace(o, survey, m, format, threads, false, memory, err, t.atoms, t.bonds);
     ok = std::fclose(memory) == 0 && ok;
     if (ok) t.bytes.assign(data, size);
     std::free(data);

@@ -42,7 +42,11 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
                              ": --bonds first needs the same atoms in every frame");
         if (first_atoms < 0) first_atoms = static_cast<long>(m.atoms.size());
     };
-    survey_frames(o, one, pass, check, s);
+    try {
+        survey_frames(o, one, pass, check, s);
+    } catch (const molecule::InputError& e) {  // framing the one frame: nothing of it is drawn
+        fail(err, 1, e.what());
+    }
     if (s.selected == 0 && s.error.empty()) {
         if (one)
             fail(err, 1, o.input + ": there is no frame " + std::to_string(o.frames.start) + ": the file has " +

@@ -4,23 +4,60 @@
 #include <cmath>
 #include <vector>
 
+#include "render/pipeline/emphasis.h"
 #include "render/shade/outline.h"
 
 namespace vexil::render {
 
 namespace {
 
-inline uint8_t to_byte(double c) {
-    if (!(c > 0.0)) return 0;
-    if (c >= 1.0) return 255;
-    return static_cast<uint8_t>(static_cast<int>(c * 255.0 + 0.5));
-}
-
 struct Sample {
     Color c;
     double depth = 0.0;  // along the ray, for the outline
     bool hit = false;
+    double cover = 1.0;  // the share of the sample c covers: below 1 through translucent atoms alone
+    double solid = INFINITY;  // the depth of the first opaque surface met: what hides a label
+    // Under a label: `c` is premultiplied by `cover`, which then counts the
+    // label's letters and halo too.
+    bool marked = false;
 };
+
+// Orthographic rays start just before the front atom: their depth is
+// counted from an eye as far as a perspective view of the molecule stands,
+// so the outline's relative depth jump means the same.
+double depth_base(const View& view) {
+    return view.ortho ? 3.0 * view.pixel * std::max(view.width, view.height) : 0.0;
+}
+
+// `over` with coverage `a` on top of a marked sample.
+void composite(Sample& s, const Color& over, double a) {
+    s.c = {a * over.r + (1.0 - a) * s.c.r, a * over.g + (1.0 - a) * s.c.g, a * over.b + (1.0 - a) * s.c.b};
+    s.cover = a + (1.0 - a) * s.cover;
+}
+
+// The labels' marks on one row of samples, where no nearer opaque surface
+// hides them (a translucent atom in front does not).
+void paint_labels(const PictureSettings& p, int row, Sample* samples, std::vector<label::Mark>& marks) {
+    p.labels->marks(row, marks);
+    const label::LabelStyle& style = p.labels->style();
+    for (const label::Mark& m : marks) {
+        Sample& s = samples[m.x];
+        if (s.hit && s.solid < m.depth) continue;
+        if (!s.marked) {
+            // Premultiplied by what the ray met; in an opaque picture, over
+            // the background.
+            const double under = s.hit ? s.cover : 0.0;
+            const Color met = s.hit ? s.c : Color{};
+            const double rest = p.transparent ? 0.0 : 1.0 - under;
+            const Color& bg = p.background;
+            s.c = {met.r * under + rest * bg.r, met.g * under + rest * bg.g, met.b * under + rest * bg.b};
+            s.cover = under + rest;
+            s.marked = true;
+        }
+        composite(s, style.halo, m.halo / 255.0);
+        composite(s, style.ink, m.ink / 255.0);
+    }
+}
 
 // The samples of sample row `row` (pixel row row / aa), left to right;
 // colours only when `colour`, else just whether and how far a ray met.
@@ -28,10 +65,7 @@ void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, const Pi
                       const EffectPatterns& patterns, int row, bool colour, Sample* out) {
     const int n = p.aa;
     const int y = row / n, j = row % n;
-    // Orthographic rays start just before the front atom: their depth is
-    // counted from an eye as far as a perspective view of the molecule
-    // stands, so the outline's relative depth jump means the same.
-    const double depth_base = view.ortho ? 3.0 * view.pixel * std::max(view.width, view.height) : 0.0;
+    const double base = depth_base(view);
     // The row's samples kPacket at a time, neighbours sharing one search.
     // Each ray first tries what the sample just before its packet met: on
     // atoms a few samples wide, often what it meets itself.
@@ -57,39 +91,50 @@ void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, const Pi
             const Ray& ray = rays[r];
             const Hit& hit = hits[r];
             out_sample.hit = true;
-            out_sample.depth = depth_base + hit.t * std::sqrt(dot(ray.d, ray.d));
+            out_sample.depth = base + hit.t * std::sqrt(dot(ray.d, ray.d));
+            out_sample.solid = out_sample.depth;
             if (!colour) continue;
-            out_sample.c = p.effects.any()
-                               ? effect_color(s, bvh, p.lighting, p.effects, patterns, ray, hit, p.background,
-                                              static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                                              static_cast<uint32_t>(j * n + i))
-                               : surface_color(s, p.lighting, ray, hit);
+            const auto shade_hit = [&](const Hit& h) {
+                return p.effects.any() ? effect_color(s, bvh, p.lighting, p.effects, patterns, ray, h, p.background,
+                                                      static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                                      static_cast<uint32_t>(j * n + i))
+                                       : surface_color(s, p.lighting, ray, h);
+            };
+            if (s.set_back.empty()) {
+                out_sample.c = shade_hit(hit);
+            } else {
+                const Covered seen = emphasised(s, bvh, ray, hit, p.background, shade_hit);
+                out_sample.c = seen.c;
+                out_sample.cover = seen.cover;
+                out_sample.solid = base + seen.solid_t * std::sqrt(dot(ray.d, ray.d));
+            }
         }
     }
 }
 
-// One picture row from its aa rows of samples.
+// One picture row from its aa rows of samples, each counted by its cover.
 void pixel_row(const PictureSettings& p, int width, const Sample* samples, uint8_t* out) {
     const int n = p.aa;
     const double count = static_cast<double>(n) * n;
     const size_t stride = static_cast<size_t>(width) * n;
     for (int x = 0; x < width; ++x) {
         Color sum;
-        int hits = 0;
+        double hits = 0.0;  // samples covered, in shares
         for (int j = 0; j < n; ++j) {
             for (int i = 0; i < n; ++i) {
                 const Sample& c = samples[j * stride + x * n + i];
-                if (!c.hit) continue;
-                sum.r += c.c.r;
-                sum.g += c.c.g;
-                sum.b += c.c.b;
-                ++hits;
+                if (!c.hit && !c.marked) continue;
+                const double share = c.marked ? 1.0 : c.cover;
+                sum.r += c.c.r * share;
+                sum.g += c.c.g * share;
+                sum.b += c.c.b * share;
+                hits += c.cover;
             }
         }
         Color c;
         if (p.transparent) {
             // Straight (not premultiplied) alpha: the colour of what was met.
-            if (hits > 0) {
+            if (hits > 0.0) {
                 c = {sum.r / hits, sum.g / hits, sum.b / hits};
             } else {
                 c = p.background;
@@ -115,6 +160,11 @@ Ray view_ray(const View& view, double px, double py) {
     return Ray{Vec{0.0, 0.0, view.eye_z}, Vec{u, v, -1.0}};
 }
 
+double point_depth(const View& view, const Vec& p) {
+    if (view.ortho) return depth_base(view) + (view.near_z - p.z);
+    return length(p - Vec{0.0, 0.0, view.eye_z});
+}
+
 void render_rows(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int first, int last,
                  uint8_t* out) {
     const int n = p.aa;
@@ -125,10 +175,13 @@ void render_rows(const Scene& s, const Bvh& bvh, const View& view, const Picture
     // outline; the whole band with one, whose outline needs all its rows).
     const int rows = p.outline > 0 ? last - first : 1;
     std::vector<Sample> band(stride * n * rows);
+    std::vector<label::Mark> marks;
     if (p.outline == 0) {
         for (int y = first; y < last; ++y) {
-            for (int j = 0; j < n; ++j)
+            for (int j = 0; j < n; ++j) {
                 trace_sample_row(s, bvh, view, p, patterns, y * n + j, true, band.data() + j * stride);
+                if (p.labels) paint_labels(p, y * n + j, band.data() + j * stride, marks);
+            }
             pixel_row(p, view.width, band.data(), out + (y - first) * row_bytes);
         }
         return;
@@ -165,6 +218,7 @@ void render_rows(const Scene& s, const Bvh& bvh, const View& view, const Picture
         Sample* samples = own_row(row);
         for (size_t k = 0; k < stride; ++k)
             if (on[k]) samples[k].c = p.outline_color;
+        if (p.labels) paint_labels(p, row, samples, marks);
     }
     for (int y = first; y < last; ++y)
         pixel_row(p, view.width, band.data() + static_cast<size_t>(y - first) * n * stride, out + (y - first) * row_bytes);

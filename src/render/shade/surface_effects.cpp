@@ -6,19 +6,20 @@ namespace vexil::render {
 
 namespace {
 
-// The share of a light seen from the point `from` (already off the surface).
+// The share of a light seen from the point `from` (already off the surface);
+// translucent atoms let part of it through.
 double light_seen(const Scene& s, const Bvh& bvh, const SurfaceEffects& e, const EffectPatterns& patterns,
                   const Light& light, Vec from, shade::SampleKey key) {
-    if (e.soft == 0) return any_hit(s, bvh, Ray{from, light.toward}, INFINITY) ? 0.0 : 1.0;
+    if (e.soft == 0) return transmission(s, bvh, Ray{from, light.toward}, INFINITY);
     const Vec centre = from + e.light_distance * light.toward;
     const shade::SampleStream stream(key);
-    int open = 0;
+    double open = 0.0;
     for (int i = 0; i < e.soft; ++i) {
         const Vec aim =
             shade::sphere_light_point(centre, e.light_size, from, patterns.light.point(static_cast<uint32_t>(i), stream));
-        if (!any_hit(s, bvh, Ray{from, unit(aim - from)}, INFINITY)) ++open;
+        open += transmission(s, bvh, Ray{from, unit(aim - from)}, INFINITY);
     }
-    return static_cast<double>(open) / e.soft;
+    return open / e.soft;
 }
 
 }  // namespace
@@ -52,12 +53,12 @@ Color effect_color(const Scene& s, const Bvh& bvh, const Lighting& lighting, con
             // inside of a stick seen through an open end faces the eye).
             const Vec n = dot(f.normal, ray.d) > 0.0 ? -1.0 * f.normal : f.normal;
             const shade::SampleStream stream({x, y, sample, shade::Purpose::occlusion});
-            int open = 0;
+            double open = 0.0;
             for (int i = 0; i < e.occlusion; ++i) {
                 const Vec d = shade::cosine_hemisphere(n, patterns.occlusion.point(static_cast<uint32_t>(i), stream));
-                if (!any_hit(s, bvh, Ray{from, d}, e.occlusion_distance)) ++open;
+                open += transmission(s, bvh, Ray{from, d}, e.occlusion_distance);
             }
-            seen.ambient = static_cast<double>(open) / e.occlusion;
+            seen.ambient = open / e.occlusion;
         }
     }
     const Color c = shade_seen(lighting, f.base, f.normal, v, seen);
