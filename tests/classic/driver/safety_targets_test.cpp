@@ -133,7 +133,8 @@ std::string read_all(int fd) {
 // Every kind of thing the picture's name may lead to: what is there
 // afterwards and which bytes it holds.  Only a regular file whose own name
 // is known is replaced; everything else is written as a plain open would,
-// and the console never gets into the picture.
+// and the console never gets into the picture.  Long for its table: a row
+// per kind of target, each checked the same way in the loop below.
 TEST_F(ProcessTest, EveryKindOfTargetEndsAsAPlainWriteWouldLeaveIt) {
     ASSERT_EQ(run({"/iwater.coo", "/tref.tga", "/w4", "/h3"}).status, 0);
     const std::string picture = read_file("ref.tga");
