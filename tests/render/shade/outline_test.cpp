@@ -170,13 +170,14 @@ TEST(Outline, ADepthJumpOutlinesTheNearerObjectOnly) {
 
 TEST(Outline, StreamingGivesTheWholePictureAnswerForAnyHeight) {
     // Balls overlapping each other and the frame's edges, pictures shorter
-    // than the band, as tall as it, and taller.
+    // than the band, as tall as it, and taller; radii whose discs are made
+    // of few rectangles and of many.
     uint64_t state = 12345;
     auto next = [&state](double lo, double hi) {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         return lo + (hi - lo) * static_cast<double>(state >> 11) * 0x1.0p-53;
     };
-    for (int w : {1, 2, 4})
+    for (int w : {1, 2, 4, 6, 9})
         for (int height : {1, 2, w, 2 * w, 2 * w + 1, 2 * w + 2, 23})
             for (int width : {1, 3, 31}) {
                 std::vector<Ball> balls;

@@ -1,0 +1,54 @@
+// The colours of one pixel's samples, with the secondary rays of the
+// pixel shared among them: --ao N and --soft-shadows N cast N rays a pixel,
+// not a sample, placed by one stratified pattern over the whole pixel and
+// dealt out to its samples in turn, each ray's answer weighted so that the
+// pixel's mean is the mean it estimates.  Every random number comes from
+// the pixel, so a pixel's colour does not depend on which thread renders it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "render/accel/bvh.h"
+#include "render/accel/tracer.h"
+#include "render/scene/scene.h"
+#include "render/shade/sampling.h"
+#include "render/shade/shading.h"
+#include "render/shade/surface_effects.h"
+
+namespace vexil::render {
+
+class PixelShader {
+  public:
+    PixelShader(const Scene& s, const Bvh& bvh, const Lighting& lighting, const SurfaceEffects& effects,
+                Color background);
+
+    // The `count` samples of pixel (x, y), each its primary ray and hit;
+    // shaded[k] says whether sample k gets a colour (it met something and
+    // no outline covers it), and only those are written to out[k].
+    void shade(uint32_t x, uint32_t y, int count, const Ray* rays, const Hit* hits, const uint8_t* shaded,
+               Color* out);
+
+  private:
+    // Sets key_[h] to the share of the key light sample h sees, h < count.
+    void key_shadows(uint32_t x, uint32_t y, int count);
+    // Sets sky_[h] to the share of the sky sample h sees.
+    void sky_seen(uint32_t x, uint32_t y, int count);
+
+    const Scene& scene_;
+    const Bvh& bvh_;
+    const Lighting& lighting_;
+    const SurfaceEffects& effects_;
+    Color background_;
+    shade::StratifiedPattern light_pattern_, sky_pattern_;
+    // Per shaded sample: its index in the pixel, surface, light, where its
+    // secondary rays start, the side its sky lies on, and what it sees.
+    std::vector<int> index_;
+    std::vector<Surface> surface_;
+    std::vector<LightParts> parts_;
+    std::vector<Vec> from_, up_;
+    std::vector<double> key_, sky_;
+    std::vector<int> scratch_, open_;  // the samples facing the key; open rays per sample
+};
+
+}  // namespace vexil::render
