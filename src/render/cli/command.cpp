@@ -161,10 +161,10 @@ struct Survey {
     Vec centre{};
     View view;
     int width = 0, height = 0;  // of every picture
-    // The box of the turned balls and the extremes of their centres' z,
+    // The box of the turned balls and the z of the farthest ball's front,
     // over every selected frame, before centring: what the looks scale by.
     Vec lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
-    double centre_z_lo = INFINITY, centre_z_hi = -INFINITY;
+    double back_front_z = INFINITY;
     long selected = 0;  // frames selected before the end
     long end = -1;      // the first frame not to draw, when the input goes bad there
     std::string error;  // what is wrong with frame `end`
@@ -175,8 +175,7 @@ struct Survey {
 void widen(Survey& s, const Ball& b) {
     s.lo = {std::min(s.lo.x, b.x - b.r), std::min(s.lo.y, b.y - b.r), std::min(s.lo.z, b.z - b.r)};
     s.hi = {std::max(s.hi.x, b.x + b.r), std::max(s.hi.y, b.y + b.r), std::max(s.hi.z, b.z + b.r)};
-    s.centre_z_lo = std::min(s.centre_z_lo, b.z);
-    s.centre_z_hi = std::max(s.centre_z_hi, b.z);
+    s.back_front_z = std::min(s.back_front_z, b.z + b.r);
 }
 
 // A print width without --size: the height follows the turned molecule's
@@ -203,11 +202,9 @@ void set_looks(const Options& o, const Survey& survey, PictureSettings& p) {
     e.light_size = o.light_size ? *o.light_size : kLightShare * e.light_distance;
     e.occlusion = o.ao;
     e.occlusion_distance = o.ao_distance;
-    if (o.fog > 0.0) {
-        e.fog.amount = o.fog;
-        e.fog.near = -(survey.centre_z_hi - shift.z);
-        e.fog.far = -(survey.centre_z_lo - shift.z);
-    }
+    if (o.fog > 0.0)
+        e.fog = shade::depth_cue(o.fog, -hi.z, -(survey.back_front_z - shift.z), std::max(diagonal.x, diagonal.y));
+    p.lighting = picture_lighting(o.shadows || o.ao > 0, o.gloss);
     p.outline = o.outline;
     p.outline_color = o.outline_color;
 }

@@ -22,6 +22,14 @@ struct Fog {
 };
 
 double fog_fraction(const Fog& fog, double depth);
+
+// The depth cue of a picture: from the nearest surface at depth `front` to
+// the front of the farthest atom at `back`, reaching `amount` there only
+// when that depth is at least the molecule's `width` across the view, so
+// a flat molecule seen face on is hardly fogged while the back of a round
+// one fades: the fraction at depth d is amount (d - front) / max(back -
+// front, width).
+Fog depth_cue(double amount, double front, double back, double width);
 Color apply_fog(const Fog& fog, double depth, const Color& color, const Color& background);
 
 // Where a secondary ray (shadow, occlusion) starts: the hit moved off the
