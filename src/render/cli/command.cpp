@@ -33,6 +33,7 @@
 #include "render/pipeline/progress.h"
 #include "render/scene/camera.h"
 #include "render/scene/scene.h"
+#include "render/scene/view_choice.h"
 #include "render/shade/effects.h"
 
 namespace vexil::render {
@@ -235,10 +236,15 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
     };
     AxisSums sums;
     if (o.orient && !one) {
+        // The view is chosen on the first selected frame.
+        std::vector<molecule::Atom> first;
         pass([&](long, const molecule::Molecule& m) {
+            if (first.empty()) first = m.atoms;
             for (const auto& a : m.atoms) sums.add(a);
         });
-        s.turn = then(sums.axes(), s.turn);
+        ViewChoice views(sums.axes(), o.scene);
+        views.add(first);
+        s.turn = then(views.best(), s.turn);
     }
     s.width = o.width;
     s.height = o.height;
@@ -255,7 +261,9 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
         if (one) {
             if (o.orient) {
                 for (const auto& a : m.atoms) sums.add(a);
-                s.turn = then(sums.axes(), s.turn);
+                ViewChoice views(sums.axes(), o.scene);
+                views.add(m.atoms);
+                s.turn = then(views.best(), s.turn);
             }
             s.only = std::move(m);
             m = molecule::Molecule{};

@@ -37,7 +37,7 @@ struct Options {
     int soft_shadows = 0;               // rays a pixel; 0: hard shadows
     std::optional<double> light_size;   // none: kLightShare of the molecule's size
     int ao = 0;                         // sky rays a pixel
-    double ao_distance = 5.0;           // ångströms
+    double ao_distance = 10.0;          // ångströms
     int outline = 0;                    // pixels
     Color outline_color{0, 0, 0};
     double fog = 0.0;

@@ -9,12 +9,17 @@ namespace vexil::render {
 Lighting picture_lighting(bool figure, bool gloss) {
     Lighting l;
     if (figure) {
-        l.ambient = 0.5;
-        l.key.intensity = 0.41;
-        l.fill.intensity = 0.1;
+        // The key takes what keeps a lone atom's mean brightness that of
+        // the plain light; in a shadow the sky alone is more than a third of
+        // a carbon's light facing the key.
+        l.ambient = 0.55;
+        l.key.intensity = 0.34;
+        l.fill.intensity = 0.12;
     }
     if (gloss) {
-        l.specular = 0.55 / l.key.intensity;
+        // A highlight 0.85 strong whatever the key's intensity: white at its
+        // peak even on oxygen's red; the exponent makes it a small spot.
+        l.specular = 0.85 / l.key.intensity;
         l.fill_specular = 0.0;
         l.shininess = 120.0;
     }

@@ -20,7 +20,7 @@ struct SurfaceEffects {
     int soft = 0;
     double light_size = 0.0, light_distance = 1.0;
     int occlusion = 0;  // sky rays a pixel, shared among its samples (0: none)
-    double occlusion_distance = 5.0;
+    double occlusion_distance = 10.0;
     shade::Fog fog;            // depth: -z, the distance in front of the eye's plane
     double scene_scale = 0.0;  // for the offset of secondary rays
 

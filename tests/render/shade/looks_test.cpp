@@ -93,6 +93,7 @@ TEST(Occlusion, DarkensACreaseMoreThanAnOpenSide) {
     p.lighting.key.intensity = 0.0;
     const auto plain = draw(s, v, p);
     p.effects.occlusion = 64;
+    p.effects.occlusion_distance = 5.0;
     const auto ao = draw(s, v, p);
     const int crease = 131, open = 231;  // u = -1.9 and 8.1
     EXPECT_EQ(red(ao, v, open, 10), red(plain, v, open, 10));  // nothing within 5 units
