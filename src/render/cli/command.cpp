@@ -321,7 +321,7 @@ bool trace(const Options& o, const Survey& survey, molecule::Molecule& m, image:
     bool ok = render_bands(
         survey.height, row_bytes, threads,
         [&](int first, int last, uint8_t* rows) { render_rows(scene, bvh, view, p, first, last, rows); }, *writer,
-        [&](int rows) { progress.update(rows); });
+        [&](int rows) { progress.update(rows); }, draw_rows_for(p));
     ok = writer->finish() && ok;
     writer.reset();
     progress.done();

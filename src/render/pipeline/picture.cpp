@@ -139,6 +139,8 @@ Ray view_ray(const View& view, double px, double py) {
     return Ray{Vec{0.0, 0.0, view.eye_z}, Vec{u, v, -1.0}};
 }
 
+int draw_rows_for(const PictureSettings& p) { return p.outline > 0 ? 16 * p.outline : 1; }
+
 void render_rows(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int first, int last,
                  uint8_t* out) {
     const int n = p.aa;

@@ -29,6 +29,10 @@ struct PictureSettings {
 // left corner.
 Ray view_ray(const View& view, double px, double py);
 
+// The fewest rows render_rows should draw at once: with an outline, so many
+// that the rows it traces again above and below are an eighth or less.
+int draw_rows_for(const PictureSettings& p);
+
 // The bytes of picture rows first .. last - 1, one after the other: RGB, or
 // RGBA when transparent.  With an outline, the samples up to the outline's
 // width above and below the rows are traced too, so that each band of rows
