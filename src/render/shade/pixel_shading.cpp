@@ -10,7 +10,7 @@ namespace {
 
 // Where ray j of a pixel's pattern goes: sample (j + offset) mod count, the
 // offset drawn per pixel so that over the picture every sample of a pixel
-// is as likely to get the odd rays.
+// is as likely to get the odd rays (or, with fewer rays than samples, any).
 uint32_t first_share(uint32_t x, uint32_t y, uint32_t what, int count) {
     return static_cast<uint32_t>(shade::SampleStream({x, y, 0, shade::Purpose::ray_share}).bits(what) %
                                  static_cast<uint64_t>(count));
@@ -77,7 +77,7 @@ void PixelShader::key_shadows(uint32_t x, uint32_t y, int n) {
     const int m = static_cast<int>(lit.size());
     if (m == 0) return;
     const int rays = effects_.soft;
-    open_.assign(static_cast<size_t>(m), 0);
+    share_.assign(static_cast<size_t>(m), {});
     const shade::SampleStream stream({x, y, 0, shade::Purpose::light});
     uint32_t to = first_share(x, y, 0, m);
     for (int j = 0; j < rays; ++j, to = to + 1 == static_cast<uint32_t>(m) ? 0 : to + 1) {
@@ -85,22 +85,35 @@ void PixelShader::key_shadows(uint32_t x, uint32_t y, int n) {
         const Vec centre = from + effects_.light_distance * key.toward;
         const Vec aim =
             shade::sphere_light_point(centre, effects_.light_size, from, light_pattern_.point(static_cast<uint32_t>(j), stream));
-        if (!any_hit(scene_, bvh_, Ray{from, unit(aim - from)}, INFINITY)) ++open_[to];
+        share_[to].rays += 1;
+        share_[to].open += any_hit(scene_, bvh_, Ray{from, unit(aim - from)}, INFINITY) ? 0 : 1;
     }
-    // Each ray stands for m / rays of the pixel's lit samples.
-    for (int i = 0; i < m; ++i) key_[lit[i]] = static_cast<double>(open_[i]) * m / rays;
+    seen_shares(rays, key_, lit.data(), m);
 }
 
 void PixelShader::sky_seen(uint32_t x, uint32_t y, int n) {
     const int rays = effects_.occlusion;
-    open_.assign(static_cast<size_t>(n), 0);
+    share_.assign(static_cast<size_t>(n), {});
     const shade::SampleStream stream({x, y, 0, shade::Purpose::occlusion});
     uint32_t to = first_share(x, y, 1, n);
     for (int j = 0; j < rays; ++j, to = to + 1 == static_cast<uint32_t>(n) ? 0 : to + 1) {
         const Vec d = shade::cosine_hemisphere(up_[to], sky_pattern_.point(static_cast<uint32_t>(j), stream));
-        if (!any_hit(scene_, bvh_, Ray{from_[to], d}, effects_.occlusion_distance)) ++open_[to];
+        share_[to].rays += 1;
+        share_[to].open += any_hit(scene_, bvh_, Ray{from_[to], d}, effects_.occlusion_distance) ? 0 : 1;
     }
-    for (int h = 0; h < n; ++h) sky_[h] = static_cast<double>(open_[h]) * n / rays;
+    all_.resize(static_cast<size_t>(n));
+    for (int h = 0; h < n; ++h) all_[h] = h;
+    seen_shares(rays, sky_, all_.data(), n);
+}
+
+void PixelShader::seen_shares(int rays, std::vector<double>& seen, const int* samples, int count) const {
+    // Each sample sees the share of its own rays that are open; one that
+    // got none (fewer rays than samples) the share of all the pixel's.
+    int open = 0;
+    for (int i = 0; i < count; ++i) open += share_[i].open;
+    const double pixel = static_cast<double>(open) / rays;
+    for (int i = 0; i < count; ++i)
+        seen[samples[i]] = share_[i].rays > 0 ? static_cast<double>(share_[i].open) / share_[i].rays : pixel;
 }
 
 }  // namespace vexil::render

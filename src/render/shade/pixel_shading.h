@@ -1,9 +1,11 @@
 // The colours of one pixel's samples, with the secondary rays of the
 // pixel shared among them: --ao N and --soft-shadows N cast N rays a pixel,
 // not a sample, placed by one stratified pattern over the whole pixel and
-// dealt out to its samples in turn, each ray's answer weighted so that the
-// pixel's mean is the mean it estimates.  Every random number comes from
-// the pixel, so a pixel's colour does not depend on which thread renders it.
+// dealt out to its samples in turn.  A sample sees the share of its own
+// rays that are open, or with fewer rays than samples, if it got none, the
+// share of the pixel's: so where every ray is open every sample sees all.
+// Every random number comes from the pixel, so a pixel's colour does not
+// depend on which thread renders it.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,9 @@ class PixelShader {
     void key_shadows(uint32_t x, uint32_t y, int count);
     // Sets sky_[h] to the share of the sky sample h sees.
     void sky_seen(uint32_t x, uint32_t y, int count);
+    // From share_, the rays dealt to each of `count` samples and how many
+    // were open: seen[samples[i]] for each.
+    void seen_shares(int rays, std::vector<double>& seen, const int* samples, int count) const;
 
     const Scene& scene_;
     const Bvh& bvh_;
@@ -48,7 +53,11 @@ class PixelShader {
     std::vector<LightParts> parts_;
     std::vector<Vec> from_, up_;
     std::vector<double> key_, sky_;
-    std::vector<int> scratch_, open_;  // the samples facing the key; open rays per sample
+    struct Share {
+        int rays = 0, open = 0;
+    };
+    std::vector<Share> share_;       // the rays dealt to each sample
+    std::vector<int> scratch_, all_;  // the samples facing the key; every sample
 };
 
 }  // namespace vexil::render

@@ -9,17 +9,18 @@ namespace vexil::render {
 Lighting picture_lighting(bool figure, bool gloss) {
     Lighting l;
     if (figure) {
-        // The key takes what keeps a lone atom's mean brightness that of
-        // the plain light; in a shadow the sky alone is more than a third of
-        // a carbon's light facing the key.
-        l.ambient = 0.55;
-        l.key.intensity = 0.34;
+        // The sky alone lights a carbon to more than a third of white, so a
+        // shadow keeps a third of the light even under a white highlight;
+        // the key takes what keeps a lone atom's mean brightness that of
+        // the plain light.
+        l.ambient = 0.6;
+        l.key.intensity = 0.25;
         l.fill.intensity = 0.12;
     }
     if (gloss) {
-        // A highlight 0.85 strong whatever the key's intensity: white at its
+        // A highlight 0.9 strong whatever the key's intensity: white at its
         // peak even on oxygen's red; the exponent makes it a small spot.
-        l.specular = 0.85 / l.key.intensity;
+        l.specular = 0.9 / l.key.intensity;
         l.fill_specular = 0.0;
         l.shininess = 120.0;
     }
