@@ -1,13 +1,16 @@
 # Two commands on a fresh machine:
 #   make demo   builds vexil and renders examples/bucky.coo to examples/bucky.tga
-#   make test   builds vexil and runs every test
+#   make test   builds vexil and the Python module and runs every test
+# make python builds the Python module alone, into $(BUILD)/python.
 # Each first installs the Debian packages it needs (scripts/install-deps);
 # INSTALL_DEPS=true skips that where they come from elsewhere.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 INSTALL_DEPS ?= scripts/install-deps
+# Debian's interpreter: the python3 first on PATH may be another one.
+PYTHON ?= /usr/bin/python3
 
-.PHONY: all build demo test bench clean
+.PHONY: all build demo test python bench clean
 
 all: build
 
@@ -24,17 +27,25 @@ demo:
 	cd examples && ../$(BUILD)/vexil /ibucky.coo /tbucky.tga /h400 /w400 /x20 /fatomic.def /cvalid.qzl /l
 
 test:
-	$(INSTALL_DEPS) build tests
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVEXIL_TESTS=ON
+	$(INSTALL_DEPS) build tests python
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVEXIL_TESTS=ON -DVEXIL_PYTHON=ON -DPython_EXECUTABLE=$(PYTHON)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+python:
+	$(INSTALL_DEPS) build python
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVEXIL_PYTHON=ON -DPython_EXECUTABLE=$(PYTHON)
+	cmake --build $(BUILD) -j $(JOBS) --target vexil_python
+
 bench:
-	$(INSTALL_DEPS) build bench
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVEXIL_BENCH=ON -DVEXIL_TESTS=OFF
+	$(INSTALL_DEPS) build bench python
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVEXIL_BENCH=ON -DVEXIL_TESTS=OFF -DVEXIL_PYTHON=ON -DPython_EXECUTABLE=$(PYTHON)
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/vexil_bench
 	$(BUILD)-bench/bench/vexil_render_bench
+	$(BUILD)-bench/bench/vexil_reading_bench
+	bench/formats.sh $(BUILD)-bench/vexil
+	PYTHONPATH=$(BUILD)-bench/python $(PYTHON) bench/python_bench.py $(BUILD)-bench/vexil
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench

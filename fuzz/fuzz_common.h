@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "classic/driver/console.h"
 #include "classic/driver/run.h"
@@ -40,6 +41,28 @@ class MemFile {
     int fd_ = -1;
     std::string path_;
 };
+
+// A command line: the arguments separated by NUL bytes.
+inline std::vector<std::string> nul_separated(const uint8_t* data, size_t size) {
+    std::string all(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> args;
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find('\0', start);
+        if (end == std::string::npos) end = all.size();
+        args.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return args;
+}
+
+// argv for a list of arguments, ending in a null pointer.
+inline std::vector<char*> argv_of(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
 
 // Console output goes nowhere while fuzzing.
 inline void quiet() {

@@ -2,22 +2,13 @@
 // Switches that open files (/f, /c) are skipped so that no input can make the
 // target read the fuzzing machine's own files or block on a device.
 #include <cctype>
-#include <vector>
 
 #include "classic/driver/commandline.h"
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::quiet();
-    std::string all(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> args;
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find('\0', start);
-        if (end == std::string::npos) end = all.size();
-        args.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
+    const std::vector<std::string> args = fuzz::nul_separated(data, size);
     vexil::reset_all();
     try {
         for (const std::string& a : args) {

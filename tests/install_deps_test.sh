@@ -45,7 +45,7 @@ echo "$FAKE_UID"
 EOF
 chmod +x "$fake"/*
 
-everything=$("$script" --list build tests bench fuzz slurm | sed 's/^[a-z]*: //' | tr ' ' '\n')
+everything=$("$script" --list build tests python bench fuzz slurm | sed 's/^[a-z]*: //' | tr ' ' '\n')
 failures=0
 
 # name | uid | stand-in flags | package:status changes | groups | status | apt-get calls | stderr line ends with

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 
 namespace vexil {
 
@@ -22,6 +23,7 @@ constexpr char kTempName[] = ".vexil-XXXXXX";
 // that no signal finds a file that is not yet registered.
 char pending_path[PATH_MAX + sizeof kTempName];
 volatile sig_atomic_t pending = 0;
+std::mutex pending_mutex;
 
 class SignalsBlocked {
   public:
@@ -156,20 +158,31 @@ bool OutputFile::create(const std::string& name) {
     if (temp.size() >= sizeof pending_path) return fail(ENAMETOOLONG);
     int fd;
     {
+        // Files made on several threads at once (the Python module) take
+        // turns at the one buffer; the last one made is the one a signal removes.
+        std::lock_guard turn(pending_mutex);
         SignalsBlocked blocked;
         std::memcpy(pending_path, temp.c_str(), temp.size() + 1);
         fd = mkstemp(pending_path);
         pending = fd >= 0;
+        if (fd >= 0) temp_ = pending_path;
     }
     if (fd < 0) return fail(errno);
-    temp_ = pending_path;
     target_ = end;
+    mode_ = 0;
     if (named_exists) {
         // A replaced file keeps its owner and group where the process may set
-        // them, and then (a change of owner clears them) its mode bits.
+        // them, and then (a change of owner clears them) its mode bits;
+        // setuid and setgid only with the owner and the group they were for.
         if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
         }
-        fchmod(fd, old.st_mode & 07777);
+        struct stat made;
+        mode_ = old.st_mode & 07777;
+        if (fstat(fd, &made) == 0) {
+            if (made.st_uid != old.st_uid) mode_ &= ~S_ISUID;
+            if (made.st_gid != old.st_gid) mode_ &= ~S_ISGID;
+        }
+        fchmod(fd, mode_);
     } else {
         mode_t mask = umask(0);
         umask(mask);
@@ -181,6 +194,9 @@ bool OutputFile::create(const std::string& name) {
 bool OutputFile::commit() {
     if (!file_) return fail(EBADF);
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+    // A write by a process that may not keep them (not root) clears setuid
+    // and setgid: they are set again after the last one.
+    if (ok && (mode_ & (S_ISUID | S_ISGID))) fchmod(sink_.fd, mode_);
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
     if (!ok) {

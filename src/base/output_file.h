@@ -47,6 +47,7 @@ class OutputFile {
     std::string target_;
     std::string temp_;
     std::string reason_;
+    unsigned mode_ = 0;  // a replaced file's mode bits, set again at the end
 };
 
 // True when `name` is the very file standard output writes to (a pipe, a

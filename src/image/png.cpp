@@ -9,6 +9,11 @@ namespace vexil::image {
 
 namespace {
 
+// libpng's own messages are not printed: a failed write ends the picture
+// and the caller says why, in its own words.
+[[noreturn]] void on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void on_png_warning(png_structp, png_const_charp) {}
+
 // libpng writes the signature, the header and the chunks; the image data is
 // deflated band by band on the rendering threads: each band a raw deflate
 // stream of its own that ends on a byte boundary (a sync flush), so that the
@@ -17,7 +22,7 @@ namespace {
 class PngWriter final : public RowWriter {
   public:
     PngWriter(std::FILE* file, Shape shape) : file_(file), shape_(shape) {
-        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
         if (png_) info_ = png_create_info_struct(png_);
         if (!png_ || !info_) {
             ok_ = false;

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <set>
 #include <string_view>
 
@@ -12,7 +10,9 @@
 #include "classic/scene/types.h"
 #include "import/import.h"
 #include "molecule/elements.h"
+#include "molecule/input_file.h"
 #include "molecule/read.h"
+#include "molecule/text.h"
 
 namespace vexil::import {
 
@@ -28,22 +28,24 @@ const char kUsage[] =
     "usage: vexil-import [options] FILE\n"
     "\n"
     "Writes a vexil coordinate file (\"atomic-number x y z\" per line) from an\n"
-    "XYZ, PDB or MOL/SDF file.  The format comes from the file's extension\n"
-    "(.xyz, .pdb/.ent, .mol/.mdl, .sdf/.sd) unless -f names it.  FILE - reads\n"
-    "standard input and needs -f.\n"
+    "XYZ, PDB, PDBQT, mmCIF, MOL/SDF, MOL2 or GRO file, each also gzip-compressed.\n"
+    "The format comes from -f, else the file's extension (.xyz, .pdb/.ent, .pdbqt,\n"
+    ".cif/.mmcif, .mol/.mdl, .sdf/.sd, .mol2, .gro, under a .gz one), else the\n"
+    "content.  FILE - reads standard input.\n"
     "\n"
     "options:\n"
     "  -o, --output FILE   write to FILE instead of standard output\n"
-    "  -f, --format NAME   read as xyz, pdb, mol or sdf whatever the extension\n"
+    "  -f, --format NAME   read as xyz, pdb, pdbqt, cif, mol, sdf, mol2 or gro\n"
+    "                      whatever the extension\n"
     "  -w, --no-water      leave out waters (PDB residues HOH, WAT, DOD, ...)\n"
     "      --no-hydrogens  leave out hydrogen atoms\n"
     "  -c, --center        move the molecule so the middle of its bounding box\n"
     "                      is the origin, the middle of vexil's picture\n"
     "  -h, --help          print this text\n"
     "\n"
-    "Only the first frame of an XYZ file, the first model of a PDB file and the\n"
-    "first molecule of an SD file are read; of alternate locations in a PDB\n"
-    "file, each atom's first.  Exit status: 0 on success, 1 on any error.\n";
+    "Only the first frame of an XYZ or GRO file, the first model of a PDB or mmCIF\n"
+    "file and the first molecule of an SD or MOL2 file are read; of alternate\n"
+    "locations, each atom's first.  Exit status: 0 on success, 1 on any error.\n";
 
 struct Args {
     std::string input;
@@ -87,7 +89,8 @@ Args parse(int argc, char** argv) {
         } else if (is("-f") || is("--format")) {
             std::string word = value(arg.starts_with("--") ? "--format" : "-f");
             a.format = import_format(molecule::format_from_word(word));
-            if (!a.format) throw UsageError("unknown format '" + word + "': give xyz, pdb, mol or sdf");
+            if (!a.format)
+                throw UsageError("unknown format '" + word + "': vexil-import reads " + molecule::format_words(false));
         } else if (arg == "-w" || arg == "--no-water") {
             a.read.no_water = true;
         } else if (arg == "--no-hydrogens") {
@@ -95,7 +98,11 @@ Args parse(int argc, char** argv) {
         } else if (arg == "-c" || arg == "--center") {
             a.center = true;
         } else {
-            throw UsageError("unknown option " + std::string(arg));
+            static const std::vector<std::string> kOptions = {"--output", "--format", "--no-water", "--no-hydrogens",
+                                                              "--center", "--help"};
+            const std::string name(arg.substr(0, arg.find('=')));
+            const auto near = molecule::nearest(name, kOptions);
+            throw UsageError("unknown option " + std::string(arg) + (near ? ": did you mean " + *near + "?" : ""));
         }
     }
     if (!a.help && !have_input) throw UsageError("no input file");
@@ -133,32 +140,28 @@ int run_import(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     const bool from_stdin = args.input == "-";
     const std::string name = from_stdin ? "<stdin>" : args.input;
-    std::optional<Format> format = args.format ? args.format : import_format(molecule::format_from_name(args.input));
-    if (!format) {
-        std::fprintf(err, "vexil-import: %s: cannot tell the format from the name; give -f xyz, pdb, mol or sdf\n",
-                     name.c_str());
-        return 1;
-    }
     std::vector<Atom> atoms;
+    std::vector<std::string> notes;
     try {
-        if (from_stdin) {
-            atoms = molecule::read_frame(std::cin, name, *format, 0, args.read).atoms;
-        } else {
-            std::ifstream in(args.input, std::ios::binary);
-            if (!in) {
-                std::fprintf(err, "vexil-import: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
-                return 1;
-            }
-            atoms = molecule::read_frame(in, name, *format, 0, args.read).atoms;
-            if (in.bad()) {
-                std::fprintf(err, "vexil-import: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
-                return 1;
-            }
-        }
+        molecule::InputFile input(args.input, args.format, name);
+        if (!import_format(input.format())) throw molecule::UnknownFormat(name, 0, "the coordinate file");
+        molecule::FrameReader reader(input.stream(), name, input.format(), args.read);
+        molecule::Molecule m;
+        if (!reader.next(m)) throw InputError(name, 0, "there is no frame 0: the file has 0 frames (counted from 0)");
+        atoms = std::move(m.atoms);
+        notes = reader.notes();
+    } catch (const molecule::CannotOpen& e) {
+        std::fprintf(err, "vexil-import: cannot open %s: %s\n", name.c_str(), e.reason().c_str());
+        return 1;
+    } catch (const molecule::UnknownFormat&) {
+        std::fprintf(err, "vexil-import: %s: cannot tell the format from the %scontent; give -f: vexil-import reads %s\n",
+                     name.c_str(), from_stdin ? "" : "name or the ", molecule::format_words(false).c_str());
+        return 1;
     } catch (const InputError& e) {
         std::fprintf(err, "vexil-import: %s\n", e.what());
         return 1;
     }
+    for (const std::string& note : notes) std::fprintf(err, "vexil-import: note: %s\n", note.c_str());
     if (args.center) center(atoms);
     try {
         check_writable(atoms, name);

@@ -47,70 +47,184 @@ constexpr int64_t kMaxCellsPerAxis = int64_t(1) << 50;
 // limit one cell beyond the reach.
 constexpr double kCellMargin = 1 + 2e-6, kReachMargin = 1 + 1e-6;
 
+// The squared distance of two atoms (`p` an Atom or its Packed copy).
+// Taken from either end it is the same bits: the differences only change sign.
+template <class P>
+double distance2(const Atom& a, const P& p) {
+    const double dx = p.x - a.x, dy = p.y - a.y, dz = p.z - a.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// Where an atom's bonded neighbours rank: nearer first, then by index.
+struct Rank {
+    double d2;
+    uint32_t j;
+    bool operator<(const Rank& o) const { return d2 != o.d2 ? d2 < o.d2 : j < o.j; }
+    bool operator<=(const Rank& o) const { return !(o < *this); }
+};
+
+// The pairs found from the atoms of one run, and how many there were
+// before each atom's were cut to its kMostBonds nearest.
+struct Found {
+    std::vector<Bond> bonds;
+    std::size_t pairs = 0;
+    bool cut = false;
+};
+
+// Visits the atoms j within bonding distance of atom i, among the cells
+// `reach` around it, that the distance rule may bond to it.
+template <class Cells, class F>
+void bonded_near(const Molecule& m, const std::vector<double>& radius, double tolerance, const Cells& cells,
+                 std::size_t i, int64_t reach, F&& visit) {
+    const std::vector<bool>& listed = m.bonds_listed;
+    const bool a_listed = !listed.empty() && listed[i];
+    const Atom& a = m.atoms[i];
+    const double ra = radius[i];
+    cells.around(i, reach, [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) {
+            // the distance first: most candidates fail it
+            const Packed& p = cells.packed[k];
+            const double d2 = distance2(a, p);
+            const double most = ra + p.r + tolerance;
+            if (d2 > most * most || d2 < kMinDistance * kMinDistance) continue;
+            const uint32_t j = cells.order[k];
+            if (j == i || (a_listed && listed[j])) continue;
+            visit(j, p.r, d2);
+        }
+    });
+}
+
 // Each pair is tested from its atom with the larger radius (the lower index
 // on a tie), which looks `reach` cells around itself: enough for 2 r +
 // tolerance.  So the cells can fit the common small atoms while a rare large
 // one (an ion, a metal) looks farther, instead of making every cell larger.
+// An atom keeps at most its kMostBonds nearest of the pairs it tests, so
+// that the pairs stay linear in the atoms however densely they are packed.
 template <class Cells>
 void find_pairs(const Molecule& m, const std::vector<double>& radius, const std::vector<uint8_t>& reach,
-                double tolerance, const Cells& cells, std::size_t begin, std::size_t end, std::vector<Bond>& found) {
-    const std::vector<bool>& listed = m.bonds_listed;
-    const bool any_listed = !listed.empty();
+                double tolerance, const Cells& cells, std::size_t begin, std::size_t end, Found& found,
+                std::vector<Rank>& ranks) {
     for (std::size_t i = begin; i < end; ++i) {
-        const Atom& a = m.atoms[i];
-        const bool a_listed = any_listed && listed[i];
         const double ra = radius[i];
-        cells.around(i, reach[i], [&](std::size_t first, std::size_t last) {
-            for (std::size_t k = first; k < last; ++k) {
-                // the distance first: most candidates fail it
-                const Packed& p = cells.packed[k];
-                const double dx = p.x - a.x, dy = p.y - a.y, dz = p.z - a.z;
-                const double d2 = dx * dx + dy * dy + dz * dz;
-                const double most = ra + p.r + tolerance;
-                if (d2 > most * most || d2 < kMinDistance * kMinDistance) continue;
-                const uint32_t j = cells.order[k];
-                if (p.r > ra || (p.r == ra && j <= i)) continue;
-                if (a_listed && listed[j]) continue;
-                found.push_back({std::min(static_cast<uint32_t>(i), j), std::max(static_cast<uint32_t>(i), j)});
-            }
+        const std::size_t mark = found.bonds.size();
+        bonded_near(m, radius, tolerance, cells, i, reach[i], [&](uint32_t j, double rj, double) {
+            if (rj > ra || (rj == ra && j <= i)) return;
+            found.bonds.push_back({std::min(static_cast<uint32_t>(i), j), std::max(static_cast<uint32_t>(i), j)});
         });
+        const std::size_t got = found.bonds.size() - mark;
+        found.pairs += got;
+        if (got <= kMostBondsPerAtom) continue;
+        found.cut = true;
+        ranks.clear();
+        for (std::size_t k = mark; k < found.bonds.size(); ++k) {
+            const Bond& b = found.bonds[k];
+            const uint32_t j = b.a == i ? b.b : b.a;
+            ranks.push_back({distance2(m.atoms[i], m.atoms[j]), j});
+        }
+        std::nth_element(ranks.begin(), ranks.begin() + kMostBondsPerAtom, ranks.end());
+        found.bonds.resize(mark);
+        for (std::size_t k = 0; k < kMostBondsPerAtom; ++k) {
+            const uint32_t j = ranks[k].j;
+            found.bonds.push_back({std::min(static_cast<uint32_t>(i), j), std::max(static_cast<uint32_t>(i), j)});
+        }
     }
 }
 
 // The atoms in `threads` runs of consecutive indices, one thread each; the
 // pairs are sorted afterwards, so the result is the same for any count.
 template <class Cells>
-std::vector<Bond> find_all_pairs(const Molecule& m, const std::vector<double>& radius,
-                                 const std::vector<uint8_t>& reach, double tolerance, const Cells& cells,
-                                 unsigned threads) {
+Found find_all_pairs(const Molecule& m, const std::vector<double>& radius, const std::vector<uint8_t>& reach,
+                     double tolerance, const Cells& cells, unsigned threads) {
     const std::size_t n = m.atoms.size();
     const std::size_t runs = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 4096, 1));
-    std::vector<std::vector<Bond>> found(runs);
+    std::vector<Found> found(runs);
     auto run = [&](unsigned r) {
-        found[r].reserve((n / runs) * 5 / 4);
-        find_pairs(m, radius, reach, tolerance, cells, n * r / runs, n * (r + 1) / runs, found[r]);
-        std::sort(found[r].begin(), found[r].end(), bond_less);
+        std::vector<Rank> ranks;
+        found[r].bonds.reserve((n / runs) * 5 / 4);
+        find_pairs(m, radius, reach, tolerance, cells, n * r / runs, n * (r + 1) / runs, found[r], ranks);
+        std::sort(found[r].bonds.begin(), found[r].bonds.end(), bond_less);
     };
     in_parts(static_cast<unsigned>(runs), run);
-    if (runs == 1) return std::move(found[0]);
+    Found all;
+    for (const Found& f : found) {
+        all.pairs += f.pairs;
+        all.cut = all.cut || f.cut;
+    }
+    if (runs == 1) {
+        all.bonds = std::move(found[0].bonds);
+        return all;
+    }
     std::size_t total = 0;
-    for (const std::vector<Bond>& f : found) total += f.size();
-    std::vector<Bond> all;
-    all.reserve(total);
+    for (const Found& f : found) total += f.bonds.size();
+    all.bonds.reserve(total);
     std::vector<std::size_t> ends;
-    for (std::vector<Bond>& f : found) {
-        all.insert(all.end(), f.begin(), f.end());
-        ends.push_back(all.size());
-        f = {};
+    for (Found& f : found) {
+        all.bonds.insert(all.bonds.end(), f.bonds.begin(), f.bonds.end());
+        ends.push_back(all.bonds.size());
+        f.bonds = {};
     }
     // merge neighbouring sorted runs pairwise until one is left
+    std::vector<Bond>& b = all.bonds;
     for (std::size_t width = 1; width < runs; width *= 2)
         for (std::size_t r = 0; r + width < runs; r += 2 * width) {
             const std::size_t first = r == 0 ? 0 : ends[r - 1];
             const std::size_t middle = ends[r + width - 1], last = ends[std::min(r + 2 * width, runs) - 1];
-            std::inplace_merge(all.begin() + first, all.begin() + middle, all.begin() + last, bond_less);
+            std::inplace_merge(b.begin() + first, b.begin() + middle, b.begin() + last, bond_less);
         }
     return all;
+}
+
+// Whether some atom has more than kMostBondsPerAtom of the pairs.
+bool any_crowded(const std::vector<Bond>& bonds, std::size_t n) {
+    std::vector<uint8_t> degree(n, 0);
+    for (const Bond& b : bonds)
+        for (uint32_t i : {b.a, b.b})
+            if (++degree[i] > kMostBondsPerAtom) return true;
+    return false;
+}
+
+// Where an atom's own bound lies: the rank of its kMostBondsPerAtom-th
+// nearest bonded neighbour among all it has (found from either end, looking
+// `reach` cells around it), or none when it has no more than that many.
+// A pair is kept when each of its atoms ranks within the other's bound.
+template <class Cells, class Reach>
+void keep_nearest(const Molecule& m, const std::vector<double>& radius, double tolerance, const Cells& cells,
+                  const Reach& reach, unsigned threads, std::vector<Bond>& bonds) {
+    const std::size_t n = m.atoms.size();
+    constexpr Rank kNone{INFINITY, UINT32_MAX};
+    std::vector<Rank> bound(n, kNone);
+    const unsigned parts =
+        static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 1024, 1)));
+    in_parts(parts, [&](unsigned t) {
+        std::vector<Rank> ranks;
+        for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {
+            ranks.clear();
+            bonded_near(m, radius, tolerance, cells, i, reach(i), [&](uint32_t j, double, double d2) {
+                ranks.push_back({d2, j});
+            });
+            if (ranks.size() <= kMostBondsPerAtom) continue;
+            std::nth_element(ranks.begin(), ranks.begin() + (kMostBondsPerAtom - 1), ranks.end());
+            bound[i] = ranks[kMostBondsPerAtom - 1];
+        }
+    });
+    auto within = [&](const Bond& b) {
+        const double d2 = distance2(m.atoms[b.a], m.atoms[b.b]);
+        return Rank{d2, b.b} <= bound[b.a] && Rank{d2, b.a} <= bound[b.b];
+    };
+    bonds.erase(std::remove_if(bonds.begin(), bonds.end(), [&](const Bond& b) { return !within(b); }), bonds.end());
+}
+
+// The distance bonds on the grid `cells`; returns how many pairs within
+// bonding distance were left out by the bound on an atom's bonds.
+template <class Cells, class Reach>
+std::size_t bonds_on(const Molecule& m, const std::vector<double>& radius, const std::vector<uint8_t>& reach,
+                     double tolerance, const Cells& cells, const Reach& reach_all, unsigned threads,
+                     std::vector<Bond>& out) {
+    Found found = find_all_pairs(m, radius, reach, tolerance, cells, threads);
+    out = std::move(found.bonds);
+    if (!found.cut && !any_crowded(out, m.atoms.size())) return 0;
+    keep_nearest(m, radius, tolerance, cells, reach_all, threads, out);
+    return found.pairs - out.size();
 }
 
 // A dense grid over the bounding box: cell ranges by direct indexing.
@@ -164,15 +278,15 @@ struct SortedCells {
 
 }  // namespace
 
-void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
+std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t n = m.atoms.size();
     if (!std::is_sorted(m.bonds.begin(), m.bonds.end(), bond_less)) std::sort(m.bonds.begin(), m.bonds.end(), bond_less);
     m.bonds.erase(std::unique(m.bonds.begin(), m.bonds.end(), bond_same), m.bonds.end());
-    if (n < 2) return;
+    if (n < 2) return 0;
     if (!m.bonds_listed.empty()) m.bonds_listed.resize(n, false);  // atoms added after reading list nothing
     if (!m.bonds_listed.empty() && std::find(m.bonds_listed.begin(), m.bonds_listed.end(), false) == m.bonds_listed.end())
-        return;  // the file lists every bond
+        return 0;  // the file lists every bond
 
     std::vector<double> radius(n);
     double lo[3] = {m.atoms[0].x, m.atoms[0].y, m.atoms[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
@@ -185,7 +299,7 @@ void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
         for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], v[k]), hi[k] = std::max(hi[k], v[k]);
     }
     const double max_radius = *std::max_element(radius.begin(), radius.end());
-    if (!(2 * max_radius + tolerance >= kMinDistance)) return;  // no distance passes both bounds
+    if (!(2 * max_radius + tolerance >= kMinDistance)) return 0;  // no distance passes both bounds
 
     // The cell fits the pairs of all but the largest atoms, at most 1 in 64.
     double common = max_radius;
@@ -233,14 +347,18 @@ void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
     // 10^15 Å from the origin, where the reach grows to make up.  (Past about
     // 10^17 Å, where the reach stops growing, doubles are too coarse for
     // two atoms to lie a bond apart.)
-    std::vector<uint8_t> reach(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    // The cells around atom i that hold every atom within `span` of it.
+    auto reach_for = [&](std::size_t i, double span) {
         const Atom& a = m.atoms[i];
         const double drift = std::max({std::fabs(a.x) / ax[0].cell, std::fabs(a.y) / ax[1].cell,
                                        std::fabs(a.z) / ax[2].cell}) * 0x1p-48;
-        reach[i] = static_cast<uint8_t>(std::clamp(
-            std::ceil((2 * radius[i] + tolerance) / cell_size * kReachMargin + drift), 1.0, 255.0));
-    }
+        return static_cast<uint8_t>(std::clamp(std::ceil(span / cell_size * kReachMargin + drift), 1.0, 255.0));
+    };
+    std::vector<uint8_t> reach(n);
+    for (std::size_t i = 0; i < n; ++i) reach[i] = reach_for(i, 2 * radius[i] + tolerance);
+    // Far enough for every bonded neighbour, found from either end.
+    auto reach_all = [&](std::size_t i) -> int64_t { return reach_for(i, radius[i] + max_radius + tolerance); };
+    std::size_t dropped = 0;
 
     std::vector<Bond> found;
     if (cells <= dense_limit) {
@@ -281,7 +399,7 @@ void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
                 g.packed[k] = {m.atoms[i].x, m.atoms[i].y, m.atoms[i].z, radius[i]};
             }
         });
-        found = find_all_pairs(m, radius, reach, tolerance, g, threads);
+        dropped = bonds_on(m, radius, reach, tolerance, g, reach_all, threads, found);
     } else {
         SortedCells g;
         g.key_of.resize(n);
@@ -304,17 +422,18 @@ void add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
             g.packed[k] = {m.atoms[i].x, m.atoms[i].y, m.atoms[i].z, radius[i]};
         }
         g.start.push_back(static_cast<uint32_t>(n));
-        found = find_all_pairs(m, radius, reach, tolerance, g, threads);
+        dropped = bonds_on(m, radius, reach, tolerance, g, reach_all, threads, found);
     }
     if (m.bonds.empty()) {
         m.bonds = std::move(found);
-        return;
+        return dropped;
     }
     std::vector<Bond> all;
     all.reserve(m.bonds.size() + found.size());
     std::merge(m.bonds.begin(), m.bonds.end(), found.begin(), found.end(), std::back_inserter(all), bond_less);
     all.erase(std::unique(all.begin(), all.end(), bond_same), all.end());
     m.bonds = std::move(all);
+    return dropped;
 }
 
 }  // namespace vexil::molecule

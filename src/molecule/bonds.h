@@ -2,15 +2,24 @@
 // r_cov(b) + tolerance, found on a grid in time linear in the atom count.
 #pragma once
 
+#include <cstddef>
+
 #include "molecule/molecule.h"
 
 namespace vexil::molecule {
 
 inline constexpr double kDefaultBondTolerance = 0.45;
+// No real structure has an atom with more bonded neighbours than this; an
+// atom of absurd input packed among more keeps only its nearest, so that the
+// bonds stay linear in the atoms.
+inline constexpr std::size_t kMostBondsPerAtom = 16;
 
 // Adds the distance bonds to `m`, leaving pairs of atoms whose bonds the file
-// lists alone; the bonds end sorted by (a, b), without duplicates.  `threads`
-// share the search (0: one per core); the result is the same for any number.
-void add_distance_bonds(Molecule& m, double tolerance = kDefaultBondTolerance, unsigned threads = 1);
+// lists alone; the bonds end sorted by (a, b), without duplicates.  A pair is
+// bonded only when each atom is among the other's kMostBondsPerAtom nearest
+// bonded neighbours (ties by index).  Returns how many pairs within bonding
+// distance that left out, for the caller to report.  `threads` share the
+// search (0: one per core); the result is the same for any number.
+std::size_t add_distance_bonds(Molecule& m, double tolerance = kDefaultBondTolerance, unsigned threads = 1);
 
 }  // namespace vexil::molecule

@@ -10,10 +10,17 @@ FrameBuilder::FrameBuilder(Molecule* out, const ReadOptions& options)
     out_->atoms.clear();
     out_->bonds.clear();
     out_->bonds_listed.clear();
+    out_->fields = {};
+    out_->data.clear();
+    out_->cell.reset();
+    if (options.left_out) *options.left_out = {};
+    left_out_ = options.left_out;
 }
 
 void FrameBuilder::expect(long count) {
-    constexpr long kMostReserved = long(1) << 24;
+    // The count is only what the file claims: room for more atoms than this
+    // is made as they are read.
+    constexpr long kMostReserved = long(1) << 14;
     if (out_ && count > 0) out_->atoms.reserve(static_cast<std::size_t>(std::min(count, kMostReserved)));
 }
 
@@ -26,6 +33,7 @@ uint32_t FrameBuilder::atom(int number, double x, double y, double z, bool water
         kept_.resize(file_index);
         for (std::size_t i = 0; i < file_index; ++i) kept_[i] = static_cast<uint32_t>(i);
     }
+    if (drop && left_out_) ++(number == 1 && no_hydrogens_ ? left_out_->hydrogens : left_out_->water);
     uint32_t index = kDropped;
     if (!drop) {
         index = static_cast<uint32_t>(out_->atoms.size());
@@ -47,7 +55,7 @@ void FrameBuilder::atoms(std::vector<Atom>&& atoms) {
 }
 
 uint32_t FrameBuilder::kept(std::size_t file_index) const {
-    if (!out_) return kDropped;
+    if (!out_ || file_index >= file_atoms_) return kDropped;
     return kept_.empty() ? static_cast<uint32_t>(file_index) : kept_[file_index];
 }
 
@@ -58,7 +66,8 @@ void FrameBuilder::bond(uint32_t a, uint32_t b) {
 
 void FrameBuilder::listed(uint32_t a) {
     if (!out_ || a == kDropped) return;
-    if (out_->bonds_listed.empty()) out_->bonds_listed.assign(out_->atoms.size(), false);
+    // Sized from the atoms read so far, and grown as more are read.
+    if (out_->bonds_listed.size() <= a) out_->bonds_listed.resize(out_->atoms.size(), false);
     out_->bonds_listed[a] = true;
 }
 
@@ -66,8 +75,35 @@ void FrameBuilder::all_listed() {
     if (out_) out_->bonds_listed.assign(out_->atoms.size(), true);
 }
 
+namespace {
+
+// Moves the rows of the kept atoms to their frame indices and cuts the
+// column to the frame's atoms.
+template <class T>
+void keep_rows(std::vector<T>& column, const std::vector<uint32_t>& kept, std::size_t atoms) {
+    if (column.empty()) return;
+    for (std::size_t i = 0; i < kept.size() && i < column.size(); ++i)
+        if (kept[i] != FrameBuilder::kDropped && kept[i] != i) column[kept[i]] = std::move(column[i]);
+    column.resize(atoms);
+}
+
+}  // namespace
+
+void FrameBuilder::keep_fields() {
+    AtomFields& f = out_->fields;
+    const std::size_t n = out_->atoms.size();
+    keep_rows(f.names, kept_, n);
+    keep_rows(f.residue_names, kept_, n);
+    keep_rows(f.residue_numbers, kept_, n);
+    keep_rows(f.insertion_codes, kept_, n);
+    keep_rows(f.chains, kept_, n);
+    for (auto& c : f.numeric) keep_rows(c.values, kept_, n);
+    for (auto& c : f.text) keep_rows(c.values, kept_, n);
+}
+
 void FrameBuilder::finish() {
     if (!out_) return;
+    if (!kept_.empty() && !out_->fields.empty()) keep_fields();
     if (!out_->bonds_listed.empty()) out_->bonds_listed.resize(out_->atoms.size(), false);
     std::vector<Bond>& b = out_->bonds;
     auto less = [](const Bond& p, const Bond& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; };

@@ -1,9 +1,13 @@
 // What each format's reader implements, and the frame builder they share:
 // it leaves out the atoms the options drop and renumbers the file's bonds.
+// A reader that keeps per-atom fields adds one row to each of its columns of
+// `out->fields` for every call of atom(), dropped or not: finish() keeps the
+// rows of the kept atoms.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "molecule/molecule.h"
@@ -19,7 +23,7 @@ class FrameBuilder {
     FrameBuilder(Molecule* out, const ReadOptions& options);
 
     // The file announces `count` atoms: room is made for them at once, up to
-    // a bound, so that a false count costs nothing.
+    // a small bound, so that a false count costs nothing.
     void expect(long count);
     // The next atom of the file; `water` when its residue is a water.  Returns
     // its index in the frame, or kDropped when the options leave it out.
@@ -27,20 +31,28 @@ class FrameBuilder {
     // The next atoms of the file, in file order, none of them water; the
     // vector is used up.
     void atoms(std::vector<Atom>&& atoms);
-    // The frame index of the file's atom `i` (0-based, in file order).
+    // The frame index of the file's atom `i` (0-based, in file order);
+    // kDropped for an atom not read.
     uint32_t kept(std::size_t file_index) const;
     // A bond between two atoms by frame index; ignored when either is dropped.
     void bond(uint32_t a, uint32_t b);
-    // The file lists every bond of atom `a` (frame index).
+    // The file lists every bond of atom `a` (frame index, of an atom read).
     void listed(uint32_t a);
     void all_listed();
-    // Sorts the bonds and removes duplicates.
+    // Sorts the bonds and removes duplicates, and keeps the field rows of
+    // the kept atoms.
     void finish();
 
+    // The frame being read, null while it is skipped.
+    Molecule* out() const { return out_; }
+
   private:
+    void keep_fields();
+
     Molecule* out_;  // null while a frame is skipped
     bool no_hydrogens_;
     bool no_water_;
+    LeftOut* left_out_ = nullptr;
     std::size_t file_atoms_ = 0;
     std::vector<uint32_t> kept_;  // file index -> frame index, only while atoms are dropped
 };
@@ -50,11 +62,17 @@ class FrameSource {
   public:
     virtual ~FrameSource() = default;
     virtual bool next(Molecule* out, const ReadOptions& options) = 0;
+    // What had to be guessed so far, one line each.
+    virtual std::vector<std::string> notes() const { return {}; }
 };
 
 std::unique_ptr<FrameSource> xyz_source(Lines& lines);
 std::unique_ptr<FrameSource> pdb_source(Lines& lines);
 std::unique_ptr<FrameSource> mol_source(Lines& lines);
 std::unique_ptr<FrameSource> coo_source(Lines& lines);
+std::unique_ptr<FrameSource> pdbqt_source(Lines& lines);
+std::unique_ptr<FrameSource> mmcif_source(Lines& lines);
+std::unique_ptr<FrameSource> mol2_source(Lines& lines);
+std::unique_ptr<FrameSource> gro_source(Lines& lines);
 
 }  // namespace vexil::molecule

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,17 +34,27 @@ struct AtomFields {
     std::vector<std::string> chains;         // chain or segment name
     // Numeric columns by name: "bfactor", "occupancy", "charge", extended-XYZ
     // extra columns by their own names, ...
+    // Partial charges are "partial_charge" (MOL2, PDBQT), formal ones
+    // "charge" (PDB, mmCIF, SD); GRO velocities "vx", "vy", "vz" (nm/ps).
     struct Column {
         std::string name;
         std::vector<double> values;
     };
     std::vector<Column> numeric;
-    // Text columns by name (extended-XYZ string columns, ...).
+    // Text columns by name ("sybyl_type" of MOL2, "autodock_type" of PDBQT,
+    // extended-XYZ string columns, ...).
     struct TextColumn {
         std::string name;
         std::vector<std::string> values;
     };
     std::vector<TextColumn> text;
+
+    // The column of that name, added empty when there is none.
+    std::vector<double>& number_column(std::string_view name);
+    std::vector<std::string>& text_column(std::string_view name);
+    // The column of that name, or null.
+    const std::vector<double>* find_number(std::string_view name) const;
+    const std::vector<std::string>* find_text(std::string_view name) const;
 
     bool empty() const {
         return names.empty() && residue_names.empty() && residue_numbers.empty() && insertion_codes.empty() &&

@@ -16,12 +16,19 @@ std::optional<Format> format_from_word(std::string_view word) {
     std::string w = lowercase(word);
     if (w == "xyz") return Format::xyz;
     if (w == "pdb" || w == "ent") return Format::pdb;
+    if (w == "pdbqt") return Format::pdbqt;
+    if (w == "cif" || w == "mmcif") return Format::mmcif;
     if (w == "mol" || w == "mdl" || w == "sdf" || w == "sd") return Format::mol;
+    if (w == "mol2") return Format::mol2;
+    if (w == "gro") return Format::gro;
     if (w == "coo") return Format::coo;
     return std::nullopt;
 }
 
+bool gzip_name(std::string_view path) { return path.size() > 3 && lowercase(path.substr(path.size() - 3)) == ".gz"; }
+
 std::optional<Format> format_from_name(std::string_view path) {
+    if (gzip_name(path)) path.remove_suffix(3);
     std::string_view::size_type slash = path.find_last_of('/');
     std::string_view base = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
     std::string_view::size_type dot = base.find_last_of('.');
@@ -29,18 +36,29 @@ std::optional<Format> format_from_name(std::string_view path) {
     return format_from_word(base.substr(dot + 1));
 }
 
+std::string format_words(bool with_coo) {
+    return std::string("xyz, pdb (.ent), pdbqt, cif (mmCIF, .mmcif), mol/sdf (.sd, .mdl), mol2, gro") +
+           (with_coo ? ", coo" : "") + ", each also gzip-compressed (.gz)";
+}
+
 struct FrameReader::Impl {
     Impl(std::istream& in, std::string name, Format format, ReadOptions options)
         : lines(in, std::move(name)), options(options) {
+        this->options.left_out = &left_out;
         switch (format) {
             case Format::xyz: source = xyz_source(lines); break;
             case Format::pdb: source = pdb_source(lines); break;
+            case Format::pdbqt: source = pdbqt_source(lines); break;
+            case Format::mmcif: source = mmcif_source(lines); break;
             case Format::mol: source = mol_source(lines); break;
+            case Format::mol2: source = mol2_source(lines); break;
+            case Format::gro: source = gro_source(lines); break;
             case Format::coo: source = coo_source(lines); break;
         }
     }
     Lines lines;
     ReadOptions options;
+    LeftOut left_out;
     std::unique_ptr<FrameSource> source;
 };
 
@@ -52,6 +70,10 @@ FrameReader::~FrameReader() = default;
 bool FrameReader::next(Molecule& out) { return impl_->source->next(&out, impl_->options); }
 
 bool FrameReader::skip() { return impl_->source->next(nullptr, impl_->options); }
+
+const LeftOut& FrameReader::left_out() const { return impl_->left_out; }
+
+std::vector<std::string> FrameReader::notes() const { return impl_->source->notes(); }
 
 Molecule read_frame(std::istream& in, const std::string& name, Format format, long frame,
                     const ReadOptions& options) {

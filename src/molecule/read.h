@@ -1,24 +1,33 @@
-// Reading molecules: XYZ, PDB, MOL/SDF and coordinate files, as a stream of
-// frames (models, molecules) so that memory does not grow with their count.
+// Reading molecules: XYZ, PDB and PDBQT, mmCIF, MOL/SDF, MOL2, GRO and
+// coordinate files, as a stream of frames (models, molecules) so that memory
+// does not grow with their count.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "molecule/molecule.h"
 
 namespace vexil::molecule {
 
-enum class Format { xyz, pdb, mol, coo };
+enum class Format { xyz, pdb, mol, coo, mmcif, mol2, gro, pdbqt };
 
-// "xyz", "pdb"/"ent", "mol"/"mdl", "sdf"/"sd", "coo" in any letter case.
+// "xyz", "pdb"/"ent", "pdbqt", "cif"/"mmcif", "mol"/"mdl", "sdf"/"sd",
+// "mol2", "gro", "coo" in any letter case.
 std::optional<Format> format_from_word(std::string_view word);
-// The format named by a file's extension.
+// The format named by a file's extension, the one under ".gz" for a
+// compressed file ("1abc.cif.gz").
 std::optional<Format> format_from_name(std::string_view path);
+// A name that ends in ".gz" (any letter case).
+bool gzip_name(std::string_view path);
+// The format words, for messages: "xyz, pdb, ...".
+std::string format_words(bool with_coo = true);
 
 // Bad input: the message names the file and, when it has one, the line.
 class InputError : public std::runtime_error {
@@ -34,6 +43,19 @@ class InputError : public std::runtime_error {
     std::string reason_;
 };
 
+// Work a reader did, counted for the tests and the benchmark that hold it to
+// its bounds.
+struct ReadWork {
+    uint64_t serials_indexed = 0;  // atoms put into a look-up by serial number
+    uint64_t serial_lookups = 0;   // look-ups by serial number
+};
+
+// The atoms of a frame that the options left out.
+struct LeftOut {
+    long hydrogens = 0;
+    long water = 0;
+};
+
 // Atoms left out while reading; the file's bonds are renumbered past them.
 struct ReadOptions {
     bool no_hydrogens = false;
@@ -41,13 +63,17 @@ struct ReadOptions {
     // Threads that take the lines of a large XYZ frame apart (0: one per
     // core); the frame and any error are the same for every count.
     unsigned threads = 1;
+    ReadWork* work = nullptr;  // counted into when given
+    // Where the counts of each frame's left-out atoms go; FrameReader sets
+    // it to its own.
+    LeftOut* left_out = nullptr;
 };
 
-// The frames of one input, in order: XYZ frames, PDB models (a file without
-// MODEL records is one), the molecules of an SD file, the one list of a
-// coordinate file (whose list may be empty).  An input without any frame is
-// bad input, as is a frame cut short (the message names it, counting frames
-// from 0) and a stream that fails to read.  A PDB frame's
+// The frames of one input, in order: XYZ and GRO frames, PDB and mmCIF
+// models (a file without MODEL records is one), the molecules of an SD or
+// MOL2 file, the one list of a coordinate file (whose list may be empty).
+// An input without any frame is bad input, as is a frame cut short (the
+// message names it, counting frames from 0) and a stream that fails to read.  A PDB frame's
 // CONECT records are those between its atoms and the next MODEL record, else
 // (an ensemble that lists them once at its end) those after the last model,
 // when the stream can seek.
@@ -63,6 +89,11 @@ class FrameReader {
     bool next(Molecule& out);
     // Passes over the next frame without keeping it; false at the end.
     bool skip();
+    // The atoms the options left out of the last frame read.
+    const LeftOut& left_out() const;
+    // What had to be guessed in the frames read so far (elements from atom
+    // names, say), one line each, for a note on standard error.
+    std::vector<std::string> notes() const;
 
   private:
     struct Impl;

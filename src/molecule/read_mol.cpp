@@ -1,6 +1,8 @@
 // MOL and SD files: a three-line header, a counts line, the atom block and
 // the bond block (V2000 fixed columns, or V3000 "M  V30" lines), properties
-// up to "M  END"; an SD file repeats the molecule, each ended by "$$$$".
+// up to "M  END" (of which charges are kept), then an SD file's data items
+// ("> <NAME>" and value lines up to a blank one); an SD file repeats the
+// molecule, each ended by "$$$$".
 #include <algorithm>
 
 #include "molecule/frame_source.h"
@@ -16,7 +18,7 @@ class MolSource : public FrameSource {
     bool next(Molecule* out, const ReadOptions& options) override {
         if (!header()) return false;
         if (!out) {
-            to_next_molecule();
+            to_next_molecule(nullptr);
             ++frames_;
             return true;
         }
@@ -30,9 +32,11 @@ class MolSource : public FrameSource {
         } else {
             lines_.fail("unknown molecule file version " + quoted(version));
         }
+        read_properties(*out);
         frame.all_listed();
         frame.finish();
-        to_next_molecule();
+        out->data.push_back({"name", title_});
+        to_next_molecule(out);
         ++frames_;
         return true;
     }
@@ -53,6 +57,7 @@ class MolSource : public FrameSource {
                 lines_.fail_after("file ends before " + std::string(kWhat[i]) + where());
             }
             blank = blank && trim(line_).empty();
+            if (i == 0) title_ = trim(line_);
         }
         return true;
     }
@@ -71,6 +76,9 @@ class MolSource : public FrameSource {
             double y = coordinate(lines_, columns(line, 11, 20), "y");
             double z = coordinate(lines_, columns(line, 21, 30), "z");
             frame.atom(element(lines_, columns(line, 32, 34)), x, y, z);
+            // 1 to 7 for +3, +2, +1, (a radical), -1, -2, -3
+            const long code = to_long(columns(line, 37, 39)).value_or(0);
+            frame.out()->fields.number_column("charge").push_back(code >= 1 && code <= 7 && code != 4 ? 4 - code : 0);
         }
         for (long i = 0; i < *bond_count; ++i) {
             const std::string& line =
@@ -140,6 +148,10 @@ class MolSource : public FrameSource {
                 double y = coordinate(lines_, words_[3], "y");
                 double z = coordinate(lines_, words_[4], "z");
                 frame.atom(number, x, y, z);
+                double charge = 0;
+                for (std::size_t k = 5; k < words_.size(); ++k)
+                    if (words_[k].rfind("CHG=", 0) == 0) charge = static_cast<double>(to_long(words_[k].substr(4)).value_or(0));
+                frame.out()->fields.number_column("charge").push_back(charge);
             }
             expect_v30("END ATOM");
         }
@@ -169,10 +181,48 @@ class MolSource : public FrameSource {
         return frame.kept(it->second);
     }
 
-    // Past the properties and data items to the line after "$$$$".
-    void to_next_molecule() {
+    // The properties up to "M  END": "M  CHG" charges, which replace those
+    // of the atom block.  A file without "M  END" ends them at its data.
+    void read_properties(Molecule& m) {
+        bool charges_given = false;
+        std::vector<double>& charges = m.fields.number_column("charge");
+        while (lines_.next(line_)) {
+            if (line_.rfind("M  END", 0) == 0) return;
+            if (line_.rfind("$$$$", 0) == 0 || line_.rfind(">", 0) == 0) {
+                lines_.unread(line_);
+                return;
+            }
+            if (line_.rfind("M  CHG", 0) != 0) continue;
+            if (!charges_given) std::fill(charges.begin(), charges.end(), 0.0);
+            charges_given = true;
+            split_words(std::string_view(line_).substr(6), words_);
+            for (std::size_t k = 1; k + 1 < words_.size(); k += 2) {
+                std::optional<long> atom = to_long(words_[k]), charge = to_long(words_[k + 1]);
+                if (!atom || !charge || *atom < 1 || *atom > static_cast<long>(charges.size()))
+                    lines_.fail("M  CHG: expected atom numbers and charges");
+                charges[static_cast<std::size_t>(*atom - 1)] = static_cast<double>(*charge);
+            }
+        }
+    }
+
+    // Past the data items to the line after "$$$$", keeping the items in
+    // `out`'s data when it is given.
+    void to_next_molecule(Molecule* out) {
         while (lines_.next(line_)) {
             if (line_.rfind("$$$$", 0) == 0) return;
+            if (!out || line_.rfind(">", 0) != 0) continue;
+            const std::size_t open = line_.find('<'), close = line_.find('>', open == std::string::npos ? 1 : open);
+            if (open == std::string::npos || close == std::string::npos) continue;
+            std::string name = line_.substr(open + 1, close - open - 1), value;
+            while (lines_.next(line_)) {
+                if (trim(line_).empty()) break;
+                if (line_.rfind("$$$$", 0) == 0) {
+                    lines_.unread(line_);
+                    break;
+                }
+                value += (value.empty() ? "" : "\n") + line_;
+            }
+            out->data.push_back({std::move(name), std::move(value)});
         }
     }
 
@@ -181,6 +231,7 @@ class MolSource : public FrameSource {
     std::string v30_;
     std::vector<std::string_view> words_;
     std::vector<std::pair<long, uint32_t>> ids_;
+    std::string title_;
     long frames_ = 0;
 };
 

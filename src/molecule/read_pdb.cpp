@@ -1,18 +1,22 @@
 // PDB: ATOM/HETATM records at fixed columns, MODEL/ENDMDL around each frame
 // of an ensemble or trajectory (or END after each), CONECT records for the
-// bonds they list.
+// bonds they list, CRYST1 for the cell.  PDBQT is the same records with a
+// partial charge in columns 71-76 and an AutoDock atom type in 78-79.
 #include "molecule/read_pdb.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <istream>
 #include <map>
 #include <tuple>
 
+#include "molecule/cell.h"
 #include "molecule/elements.h"
 #include "molecule/frame_source.h"
+#include "molecule/pdb_elements.h"
 
 namespace vexil::molecule {
 
@@ -25,14 +29,14 @@ int element_from_pdb_name(std::string_view name) {
     if (name.empty()) return 0;
     auto letter = [&](std::size_t i) { return i < name.size() && std::isalpha(static_cast<unsigned char>(name[i])); };
     if (!letter(0)) {
-        return letter(1) ? elements::atomic_number(name.substr(1, 1)) : 0;
+        return letter(1) ? element_symbol(name.substr(1, 1)) : 0;
     }
     bool four = name.size() >= 4 && !std::isspace(static_cast<unsigned char>(name[3]));
     if ((name[0] == 'H' || name[0] == 'h') && four) return 1;
     if (letter(1)) {
         if (int z = elements::atomic_number(name.substr(0, 2))) return z;
     }
-    return elements::atomic_number(name.substr(0, 1));
+    return element_symbol(name.substr(0, 1));
 }
 
 bool is_water_residue(std::string_view residue) {
@@ -68,12 +72,19 @@ std::optional<int32_t> serial_number(std::string_view field) {
 
 class PdbSource : public FrameSource {
   public:
-    explicit PdbSource(Lines& lines) : lines_(lines) {}
+    PdbSource(Lines& lines, bool pdbqt) : lines_(lines), pdbqt_(pdbqt) {}
+
+    std::vector<std::string> notes() const override {
+        const std::string note = guesses_.note(pdbqt_ ? "the AutoDock type columns 78-79" : "columns 77-78",
+                                               "by the PDB alignment (a two-letter element starts in column 13)");
+        if (note.empty()) return {};
+        return {lines_.name() + ": " + note};
+    }
 
     bool next(Molecule* out, const ReadOptions& options) override {
         FrameBuilder frame(out, options);
         serials_.clear();
-        by_serial_.clear();
+        conect_.clear();
         first_location_.clear();
         bool any_atom = false, model_ended = false, own_conect = false;
         std::string& line = line_;
@@ -98,12 +109,14 @@ class PdbSource : public FrameSource {
                 continue;
             }
             if (record == "CONECT") {
-                if (out) {
-                    conect_.clear();
-                    parse_conect(line, lines_.number(), conect_);
-                    apply(conect_, frame);
-                }
+                // Applied when the frame's atoms are all read, so that a
+                // record names any atom of the frame.
+                if (out) parse_conect(line, lines_.number(), conect_);
                 own_conect = true;
+                continue;
+            }
+            if (record == "CRYST1") {
+                cell(line);
                 continue;
             }
             if (record != "ATOM" && record != "HETATM") continue;
@@ -118,7 +131,8 @@ class PdbSource : public FrameSource {
             if (frames_ == 0) throw InputError(lines_.name(), 0, "no ATOM or HETATM records");
             return false;
         }
-        if (out && !own_conect) apply(trailing_, frame);
+        if (out) apply(own_conect ? conect_ : trailing_, frame, options.work);
+        if (out) out->cell = cell_;
         frame.finish();
         ++frames_;
         return true;
@@ -138,29 +152,81 @@ class PdbSource : public FrameSource {
         double x = coordinate(lines_, columns(line, 31, 38), "x");
         double y = coordinate(lines_, columns(line, 39, 46), "y");
         double z = coordinate(lines_, columns(line, 47, 54), "z");
-        int number;
-        std::string_view symbol = trim(columns(line, 77, 78));
-        if (!symbol.empty()) {
-            number = element(lines_, symbol);
-        } else {
-            number = element_from_pdb_name(atom_name);
-            if (number == 0)
-                lines_.fail("no element in columns 77-78 and none in the atom name " + quoted(trim(atom_name)));
-        }
-        const bool water = is_water_residue(trim(columns(line, 18, 21)));
-        uint32_t index = frame.atom(number, x, y, z, water);
+        const std::string_view residue = trim(columns(line, 18, 21));
+        const int number = element_of(line, atom_name, residue);
+        if (number == 0) return;  // a water model's virtual site
+        uint32_t index = frame.atom(number, x, y, z, is_water_residue(residue));
+        fields(line, atom_name, residue, *frame.out());
         if (index == FrameBuilder::kDropped) return;
         serials_.push_back(serial_number(columns(line, 7, 11)).value_or(kNoSerial));
-        by_serial_.clear();  // the look-up is rebuilt when a CONECT record needs it
     }
 
-    uint32_t find(int32_t serial) {
-        if (by_serial_.empty()) {
-            by_serial_.reserve(serials_.size());
-            for (std::size_t i = 0; i < serials_.size(); ++i)
-                if (serials_[i] != kNoSerial) by_serial_.push_back({serials_[i], static_cast<uint32_t>(i)});
-            std::sort(by_serial_.begin(), by_serial_.end());
+    // The kept atoms by serial number, sorted once for the frame; an atom
+    // whose serial another has before it is found as that one.
+    void index_serials(ReadWork* work) {
+        by_serial_.clear();
+        by_serial_.reserve(serials_.size());
+        for (std::size_t i = 0; i < serials_.size(); ++i)
+            if (serials_[i] != kNoSerial) by_serial_.push_back({serials_[i], static_cast<uint32_t>(i)});
+        std::sort(by_serial_.begin(), by_serial_.end());
+        if (work) work->serials_indexed += by_serial_.size();
+    }
+
+    // Columns 77-78 (PDBQT: the AutoDock type in 78-79) when they hold an
+    // element; otherwise the atom name in its residue, or by its alignment.
+    // 0 for a virtual site, which is no atom.
+    int element_of(const std::string& line, std::string_view atom_name, std::string_view residue) {
+        const std::string_view given = trim(pdbqt_ ? columns(line, 78, 79) : columns(line, 77, 78));
+        if (int z = pdbqt_ ? autodock_element(given) : element_symbol(given)) return z;
+        NameElement by_residue = element_in_residue(residue, atom_name);
+        guesses_.count(by_residue.how);
+        if (by_residue.how != NameElement::none) return by_residue.number;
+        if (int z = element_from_pdb_name(atom_name)) return z;
+        const std::string name = quoted(trim(atom_name)), where = pdbqt_ ? "78-79" : "77-78";
+        if (given.empty()) lines_.fail("no element in columns " + where + " and none in the atom name " + name);
+        lines_.fail("unknown element " + quoted(given) + " in columns " + where + ", and none in the atom name " + name);
+    }
+
+    // The per-atom fields of the record, one row in each column.
+    void fields(const std::string& line, std::string_view atom_name, std::string_view residue, Molecule& m) {
+        AtomFields& f = m.fields;
+        f.names.emplace_back(trim(atom_name));
+        f.residue_names.emplace_back(residue);
+        f.residue_numbers.push_back(static_cast<int>(to_long(columns(line, 23, 26)).value_or(0)));
+        const std::string_view code = columns(line, 27, 27);
+        f.insertion_codes.push_back(code.empty() ? ' ' : code[0]);
+        f.chains.emplace_back(trim(columns(line, 22, 22)));
+        auto number = [&](std::size_t first, std::size_t last) {
+            return to_double(columns(line, first, last)).value_or(std::nan(""));
+        };
+        f.number_column("occupancy").push_back(number(55, 60));
+        f.number_column("bfactor").push_back(number(61, 66));
+        if (pdbqt_) {
+            f.number_column("partial_charge").push_back(number(71, 76));
+            f.text_column("autodock_type").emplace_back(trim(columns(line, 78, 79)));
+        } else {
+            f.number_column("charge").push_back(formal_charge(columns(line, 79, 80)));
         }
+    }
+
+    // "2+", "1-", blank.
+    static double formal_charge(std::string_view text) {
+        text = trim(text);
+        if (text.size() != 2 || !std::isdigit(static_cast<unsigned char>(text[0]))) return 0;
+        const double size = text[0] - '0';
+        return text[1] == '-' ? -size : text[1] == '+' ? size : 0;
+    }
+
+    // Kept for every frame after it.
+    void cell(const std::string& line) {
+        auto number = [&](std::size_t first, std::size_t last) {
+            return to_double(columns(line, first, last)).value_or(0);
+        };
+        cell_ = cell_from_parameters(number(7, 15), number(16, 24), number(25, 33), number(34, 40),
+                                      number(41, 47), number(48, 54));
+    }
+
+    uint32_t find(int32_t serial) const {
         auto it = std::lower_bound(by_serial_.begin(), by_serial_.end(), std::pair<int32_t, uint32_t>{serial, 0});
         return it != by_serial_.end() && it->first == serial ? it->second : FrameBuilder::kDropped;
     }
@@ -189,17 +255,23 @@ class PdbSource : public FrameSource {
 
     // Atoms the frame does not keep (another alternate location, a water or
     // hydrogen left out) are passed over.
-    void apply(const Pairs& pairs, FrameBuilder& frame) {
+    void apply(const Pairs& pairs, FrameBuilder& frame, ReadWork* work) {
+        if (pairs.empty()) return;
+        index_serials(work);
+        uint64_t lookups = 0;
         for (auto [from, to] : pairs) {
+            ++lookups;
             uint32_t a = find(from);
             if (a == FrameBuilder::kDropped) continue;
             frame.listed(a);
             if (to == kNoSerial) continue;
+            ++lookups;
             uint32_t b = find(to);
             if (b == FrameBuilder::kDropped) continue;
             frame.listed(b);
             frame.bond(a, b);
         }
+        if (work) work->serial_lookups += lookups;
     }
 
     // An ensemble lists its CONECT records once, after the last model, for
@@ -224,6 +296,9 @@ class PdbSource : public FrameSource {
     }
 
     Lines& lines_;
+    bool pdbqt_;
+    ElementGuesses guesses_;
+    std::optional<Cell> cell_;
     std::string line_;
     long frames_ = 0;
     std::vector<int32_t> serials_;  // of the kept atoms
@@ -237,6 +312,8 @@ class PdbSource : public FrameSource {
 
 }  // namespace
 
-std::unique_ptr<FrameSource> pdb_source(Lines& lines) { return std::make_unique<PdbSource>(lines); }
+std::unique_ptr<FrameSource> pdb_source(Lines& lines) { return std::make_unique<PdbSource>(lines, false); }
+
+std::unique_ptr<FrameSource> pdbqt_source(Lines& lines) { return std::make_unique<PdbSource>(lines, true); }
 
 }  // namespace vexil::molecule

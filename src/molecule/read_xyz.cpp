@@ -1,11 +1,13 @@
 // XYZ: a count line, a comment line, then one "element x y z" line per atom;
 // a trajectory repeats the three parts once per frame.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <istream>
 #include <thread>
 
+#include "molecule/extxyz.h"
 #include "molecule/frame_source.h"
 #include "molecule/parallel.h"
 
@@ -40,32 +42,76 @@ class XyzSource : public FrameSource {
         std::optional<long> count = to_long(line);
         if (!count || *count < 0) lines_.fail("expected the number of atoms, found " + quoted(trim(line)));
         where_ = first ? std::string() : " in frame " + std::to_string(frames_);
-        lines_.need("the comment line" + where_);
+        const XyzComment comment(lines_, lines_.need("the comment line" + where_));
         FrameBuilder frame(out, options);
         frame.expect(*count);
+        if (out) {
+            out->data = comment.data();
+            out->cell = comment.cell();
+        }
         const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-        if (out && threads > 1 && *count >= static_cast<long>(2 * kLinesPerThread))
+        if (out && !comment.plain())
+            read_extended(*count, comment, frame);
+        else if (out && threads > 1 && *count >= static_cast<long>(2 * kLinesPerThread))
             read_in_parallel(*count, threads, frame);
         else
             read_in_turn(*count, out != nullptr, frame);
         frame.finish();
+        after_frame(*count);
         ++frames_;
         return true;
     }
 
   private:
     static constexpr std::size_t kLinesPerThread = 8192;
+    // Lines read from a pipe at a time, whatever the thread count.
+    static constexpr std::size_t kBatchLines = 16 * kLinesPerThread;
+    // "H 0 0 0": no atom line is shorter.
+    static constexpr std::size_t kShortestAtomLine = 7;
 
-    [[noreturn]] void truncated(long atom, long count) const {
-        lines_.fail_after("file ends before atom " + std::to_string(atom) + " of " + std::to_string(count) + where_);
+    std::string frame_name() const { return "frame " + std::to_string(frames_); }
+
+    [[noreturn]] void truncated(long read, long count) const {
+        lines_.fail_after(frame_name() + " claims " + std::to_string(count) + (count == 1 ? " atom" : " atoms") +
+                          "; the file ends after " + std::to_string(read));
+    }
+
+    // What follows a frame: blank lines, then the next frame's count or the
+    // end of the file.  An atom line there is one the count leaves out.
+    void after_frame(long count) {
+        std::string& line = text_;
+        while (lines_.next(line)) {
+            const std::string_view t = trim(line);
+            if (t.empty()) continue;
+            if (to_long(t)) {  // the next frame's, read (and checked) as it
+                lines_.unread(line);
+                return;
+            }
+            const std::string lists = frame_name() + " lists " + std::to_string(count) +
+                                      (count == 1 ? " atom" : " atoms") + " but line " +
+                                      std::to_string(lines_.number());
+            split_words(t, words_);
+            if (words_.size() >= 4 && to_double(words_[1]) && to_double(words_[2]) && to_double(words_[3]))
+                lines_.fail(lists + " is another atom line");
+            lines_.fail(lists + " is neither the number of atoms of another frame nor the end of the file: " +
+                        quoted(t));
+        }
     }
 
     void read_in_turn(long count, bool keep, FrameBuilder& frame) {
         for (long i = 0; i < count; ++i) {
-            if (!lines_.next(text_)) truncated(i + 1, count);
+            if (!lines_.next(text_)) truncated(i, count);
             if (!keep) continue;
             const Atom a = atom_line(lines_, text_, words_);
             frame.atom(a.number, a.x, a.y, a.z);
+        }
+    }
+
+    // Extended XYZ with columns to keep: in turn.
+    void read_extended(long count, const XyzComment& comment, FrameBuilder& frame) {
+        for (long i = 0; i < count; ++i) {
+            if (!lines_.next(text_)) truncated(i + 1, count);
+            comment.atom(lines_, text_, words_, *frame.out(), frame);
         }
     }
 
@@ -92,12 +138,14 @@ class XyzSource : public FrameSource {
     }
 
     // The lines are read a batch at a time, and while one batch is taken apart
-    // by `threads` - 1 at once, the next is read; a bad line is the first bad
-    // one in the file, as when read in turn.
+    // by up to `threads` - 1 at once, the next is read; a bad line is the
+    // first bad one in the file, as when read in turn.  The batches are as
+    // large for any thread count.
     void read_in_parallel(long count, unsigned threads, FrameBuilder& frame) {
         if (read_whole(count, threads, frame)) return;
-        const unsigned parsers = threads - 1;
-        const std::size_t size = parsers * kLinesPerThread;
+        const unsigned parsers =
+            static_cast<unsigned>(std::min<std::size_t>(threads - 1, kBatchLines / kLinesPerThread));
+        const std::size_t size = kBatchLines;
         atoms_.resize(size);
         auto want = [&](long from) { return static_cast<std::size_t>(std::min<long>(count - from, size)); };
         read_batch(batches_[0], want(0));
@@ -123,76 +171,106 @@ class XyzSource : public FrameSource {
             for (std::thread& w : workers) w.join();
             for (const std::exception_ptr& e : error)
                 if (e) std::rethrow_exception(e);  // the runs are in file order
-            if (!whole) truncated(next + 1, count);
+            if (!whole) truncated(next, count);
             for (std::size_t k = 0; k < b.got; ++k) frame.atom(atoms_[k].number, atoms_[k].x, atoms_[k].y, atoms_[k].z);
             done = next;
         }
     }
 
-    // From a stream that can seek: the frame's atom lines read in blocks
-    // and cut at their line ends in one go, the stream then set just past
-    // them, and the lines taken apart on `threads` threads.  False, with
-    // nothing read, where that cannot be done (a pipe, or a file that ends
-    // before the frame does: the reading in turn names the missing line).
-    bool read_whole(long count, unsigned threads, FrameBuilder& frame) {
+    // Bytes from `start` to the end of the stream; 0 when it does not say.
+    static std::size_t bytes_left(std::istream& in, std::streampos start) {
+        in.seekg(0, std::ios::end);
+        const std::streampos end = in.tellg();
+        in.clear();
+        in.seekg(start);
+        return end > start ? static_cast<std::size_t>(end - start) : 0;
+    }
+
+    // The next `n` lines from the stream at `start` into batches_[0] and
+    // starts_, each line's end its '\n' or "\r\n" left out; the memory
+    // follows the bytes there are, not `n`.  False, with the stream back at
+    // `start`, when the stream ends first or a line is too short for an
+    // atom; else the stream is just past the lines.
+    bool cut_lines(std::size_t n, std::streampos start) {
         std::istream& in = lines_.stream();
-        if (!lines_.can_take()) return false;
-        const std::streampos start = in.tellg();
-        if (start == std::streampos(-1)) return false;
         std::string& text = batches_[0].text;
-        std::vector<std::size_t>& ends = batches_[0].ends;  // of each line, its '\n' or '\r' excluded
+        std::vector<std::size_t>& ends = batches_[0].ends;
         text.clear();
         ends.clear();
-        ends.reserve(static_cast<std::size_t>(count));
+        starts_.clear();
+        const std::size_t in_file = bytes_left(in, start);
         std::size_t scanned = 0, line_start = 0, used = 0;
-        bool at_end = false;
-        while (ends.size() < static_cast<std::size_t>(count) && !at_end) {
-            const std::size_t have = text.size();
-            const std::size_t want = std::max<std::size_t>(1 << 20, (static_cast<std::size_t>(count) - ends.size()) * 48);
+        bool at_end = false, too_short = false;
+        auto add = [&](std::size_t end, std::size_t next) {
+            if (end - line_start < kShortestAtomLine) return false;
+            starts_.push_back(line_start);
+            ends.push_back(end);
+            used = scanned = line_start = next;
+            return true;
+        };
+        while (ends.size() < n && !at_end && !too_short) {
+            // About 48 bytes a line, in as many bytes as the file still has,
+            // or as were read so far, whichever is more.
+            const std::size_t have = text.size(), left = n - ends.size();
+            const std::size_t guess = left > SIZE_MAX / 48 ? SIZE_MAX : left * 48;
+            const std::size_t there = in_file > have ? in_file - have : 0;
+            const std::size_t block = std::size_t(1) << 20;
+            const std::size_t want = std::min(std::max(guess, block), std::max({block, have, there}));
             text.resize(have + want);
             in.read(text.data() + have, static_cast<std::streamsize>(want));
             const std::size_t got = static_cast<std::size_t>(in.gcount());
             text.resize(have + got);
             if (in.bad()) lines_.fail_read();
             at_end = got < want;
-            for (; ends.size() < static_cast<std::size_t>(count);) {
+            while (ends.size() < n) {
                 const void* nl = std::memchr(text.data() + scanned, '\n', text.size() - scanned);
                 if (!nl) {
                     scanned = text.size();
                     break;
                 }
                 const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - text.data());
-                ends.push_back(at > line_start && text[at - 1] == '\r' ? at - 1 : at);
-                used = scanned = line_start = at + 1;
+                if (!add(at > line_start && text[at - 1] == '\r' ? at - 1 : at, at + 1)) {
+                    too_short = true;
+                    break;
+                }
             }
         }
-        if (ends.size() < static_cast<std::size_t>(count) && at_end && line_start < text.size()) {
+        if (ends.size() < n && at_end && !too_short && line_start < text.size()) {
             // the file's last line, without a line end
             const std::size_t at = text.size();
-            ends.push_back(text[at - 1] == '\r' ? at - 1 : at);
-            used = at;
+            add(text[at - 1] == '\r' ? at - 1 : at, at);
         }
         in.clear();
-        if (ends.size() < static_cast<std::size_t>(count)) {
+        if (ends.size() < n) {
             if (!in.seekg(start)) lines_.fail_read();
             return false;
         }
         if (!in.seekg(start + static_cast<std::streamoff>(used))) lines_.fail_read();
-        // Each line starts after the line end of the one before.
-        starts_.resize(ends.size());
-        for (std::size_t k = 1; k < ends.size(); ++k) {
-            const std::size_t e = ends[k - 1];
-            starts_[k] = e + (text[e] == '\r' ? 2 : 1);
-        }
-        starts_[0] = 0;
+        return true;
+    }
+
+    // From a stream that can seek: the frame's atom lines read in blocks
+    // and cut at their line ends in one go, the stream then set just past
+    // them, and the lines taken apart on up to `threads` threads.  False,
+    // with nothing read, where that cannot be done (a pipe, or a file that
+    // ends before the frame does: the reading in turn names the missing or
+    // bad line).
+    bool read_whole(long count, unsigned threads, FrameBuilder& frame) {
+        if (!lines_.can_take()) return false;
+        const std::streampos start = lines_.stream().tellg();
+        if (start == std::streampos(-1)) return false;
+        const std::size_t n = static_cast<std::size_t>(count);
+        if (!cut_lines(n, start)) return false;
+        const std::string& text = batches_[0].text;
+        const std::vector<std::size_t>& ends = batches_[0].ends;
         const long first_line = lines_.number() + 1;
         lines_.took(count);
-        atoms_.resize(static_cast<std::size_t>(count));
-        const std::size_t n = static_cast<std::size_t>(count);
-        std::vector<std::exception_ptr> error(threads);
+        atoms_.resize(n);
+        const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(threads, n / kLinesPerThread));
+        std::vector<std::exception_ptr> error(parts);
         auto run = [&](unsigned t) {
             std::vector<std::string_view> words;
-            for (std::size_t k = n * t / threads; k < n * (t + 1) / threads; ++k) {
+            for (std::size_t k = n * t / parts; k < n * (t + 1) / parts; ++k) {
                 try {
                     const std::string_view line(text.data() + starts_[k], ends[k] - starts_[k]);
                     atoms_[k] = atom_line(Place{lines_.name(), first_line + static_cast<long>(k)}, line, words);
@@ -202,14 +280,13 @@ class XyzSource : public FrameSource {
                 }
             }
         };
-        in_parts(threads, run);
-        starts_.clear();
+        in_parts(parts, run);
+        starts_ = {};
         for (const std::exception_ptr& e : error)
             if (e) std::rethrow_exception(e);  // the runs are in file order
         frame.atoms(std::move(atoms_));
-        text.clear();
-        text.shrink_to_fit();
-        ends = {};
+        batches_[0].text = {};
+        batches_[0].ends = {};
         atoms_ = {};
         return true;
     }

@@ -1,5 +1,6 @@
 #include "molecule/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -62,12 +63,50 @@ void split_words(std::string_view line, std::vector<std::string_view>& out) {
     }
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string quoted(std::string_view s) {
+    if (s.size() <= kQuotedMost) return "'" + std::string(s) + "'";
+    // A long line is cut where a character starts, not inside one.
+    std::size_t cut = kQuotedMost;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    return "'" + std::string(s.substr(0, cut)) + "...' (" + std::to_string(s.size()) + " bytes)";
+}
 
 std::string lowercase(std::string_view s) {
     std::string out;
     for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+namespace {
+
+// Letters changed, added, dropped or two neighbours swapped.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::optional<std::string> nearest(std::string_view word, const std::vector<std::string>& candidates) {
+    std::optional<std::string> best;
+    std::size_t best_distance = 0;
+    const std::string w = lowercase(word);
+    for (const std::string& c : candidates) {
+        const std::size_t d = edit_distance(w, lowercase(c));
+        if (!best || d < best_distance) best = c, best_distance = d;
+    }
+    // Near enough: at most two edits, and fewer than a third of the word.
+    if (best && best_distance == 0 && *best != word) return best;  // another letter case
+    if (!best || best_distance == 0 || best_distance > 2 || 3 * best_distance > w.size()) return std::nullopt;
+    return best;
 }
 
 bool Lines::next(std::string& line) {
@@ -85,6 +124,8 @@ bool Lines::next(std::string& line) {
         return false;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A byte order mark some editors put before UTF-8 text is no part of it.
+    if (number_ == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     return true;
 }
 
@@ -113,10 +154,15 @@ double coordinate(const Place& at, std::string_view text, const char* axis) {
     return *v;
 }
 
+int element_symbol(std::string_view text) {
+    if (text.size() == 1 && (text[0] == 'D' || text[0] == 'd')) return 1;
+    return elements::atomic_number(text);
+}
+
 int element(const Place& at, std::string_view text) {
     text = trim(text);
     if (text.empty()) at.fail("element is missing");
-    int z = elements::atomic_number(text);
+    int z = element_symbol(text);
     if (z == 0) at.fail("unknown element " + quoted(text));
     return z;
 }

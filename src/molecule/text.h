@@ -19,8 +19,14 @@ std::optional<double> to_double(std::string_view text);
 std::optional<long> to_long(std::string_view text);
 // The blank-separated words of a line, into `out` (cleared first).
 void split_words(std::string_view line, std::vector<std::string_view>& out);
+// A field or line as a message quotes it: in quotes, cut to its first
+// kQuotedMost bytes (then followed by its length).
+inline constexpr std::size_t kQuotedMost = 80;
 std::string quoted(std::string_view s);
 std::string lowercase(std::string_view s);
+// The candidate nearest to a mistyped word (fewest letters changed, added,
+// dropped or swapped), when it is near enough to be what was meant.
+std::optional<std::string> nearest(std::string_view word, const std::vector<std::string>& candidates);
 
 // Where a field stands, for the message when it is bad.
 struct Place {
@@ -30,7 +36,7 @@ struct Place {
 };
 
 // Reads a text stream line by line, counting lines, dropping a carriage
-// return before the line end.
+// return before the line end and a UTF-8 byte order mark before the first.
 class Lines {
   public:
     Lines(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
@@ -70,7 +76,10 @@ class Lines {
 
 // Field checks shared by the readers; each fails at the place given.
 double coordinate(const Place& at, std::string_view text, const char* axis);
-// An element symbol in any case.
+// An element symbol in any letter case, D (deuterium) as hydrogen; 0 for
+// anything else (digits, blanks, a stray letter).
+int element_symbol(std::string_view text);
+// An element symbol in any case, D as hydrogen.
 int element(const Place& at, std::string_view text);
 // An element symbol, or an atomic number when the text starts with a digit.
 int symbol_or_number(const Place& at, std::string_view text);

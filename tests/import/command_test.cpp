@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/formatted_input.h"
+#include "gzip_util.h"
 #include "import/cli.h"
 
 namespace fs = std::filesystem;
@@ -83,12 +84,40 @@ TEST_F(ImportCommand, WritesTheCoordinateFileToStandardOutput) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 24);
 }
 
+TEST_F(ImportCommand, ReadsEveryFormatPlainAndCompressed) {
+    // The same molecule in each format (tests/molecule/data/make_formats.py).
+    auto fixture = [](const std::string& name) { return std::string(VEXIL_IMPORT_DATA) + "/../../molecule/data/" + name; };
+    const Result xyz = import({fixture("alanine.xyz")});
+    ASSERT_EQ(xyz.status, 0) << xyz.err;
+    EXPECT_EQ(std::count(xyz.out.begin(), xyz.out.end(), '\n'), 16);
+    for (const char* name : {"alanine.sdf", "alanine.mol2", "alanine.pdb", "alanine.pdbqt", "alanine.cif", "alanine.gro"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = read_file(fixture(name));
+        write_file(dir_ / (std::string(name) + ".gz"), vexil_test::gzip(bytes));
+        for (const std::string& path : {fixture(name), (dir_ / (std::string(name) + ".gz")).string()}) {
+            const Result r = import({path});
+            EXPECT_EQ(r.status, 0) << r.err;
+            // GRO's nanometres scaled to angstroms may end in another last digit
+            if (name != std::string("alanine.gro")) EXPECT_EQ(r.out, xyz.out);
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 16);
+        }
+    }
+}
+
 TEST_F(ImportCommand, FormatOptionOverridesTheExtension) {
     fs::path copy = dir_ / "caffeine.txt";
     fs::copy_file(data("caffeine.pdb"), copy);
+    // the extension says nothing: the content does
     Result guessed = import({copy.string()});
-    EXPECT_EQ(guessed.status, 1);
-    EXPECT_NE(guessed.err.find("caffeine.txt: cannot tell the format"), std::string::npos) << guessed.err;
+    EXPECT_EQ(guessed.status, 0) << guessed.err;
+    EXPECT_EQ(guessed.out, import({data("caffeine.pdb")}).out);
+    {
+        std::ofstream(dir_ / "notes.txt") << "no molecule here\n";
+    }
+    Result unknown = import({(dir_ / "notes.txt").string()});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("notes.txt: cannot tell the format"), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("mol2"), std::string::npos) << unknown.err;  // names the formats it reads
     Result named = import({"--format=pdb", copy.string()});
     EXPECT_EQ(named.status, 0);
     EXPECT_EQ(named.out, import({data("caffeine.pdb")}).out);
@@ -119,7 +148,7 @@ TEST_F(ImportCommand, BadInputLeavesNoOutputFileAndKeepsAnOldOne) {
     fs::path fresh = dir_ / "fresh.coo";
     Result r = import({bad.string(), "-o", fresh.string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "vexil-import: " + bad.string() + ":5: file ends before atom 3 of 3\n");
+    EXPECT_EQ(r.err, "vexil-import: " + bad.string() + ":5: frame 0 claims 3 atoms; the file ends after 2\n");
     EXPECT_FALSE(fs::exists(fresh));
 
     fs::path old = dir_ / "old.coo";
@@ -150,7 +179,9 @@ TEST_F(ImportCommand, LargeMoleculeIsWrittenWholeWithAWarning) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 250);
     EXPECT_NE(r.err.find("250 atoms written; vexil draws only the first 200"), std::string::npos) << r.err;
 
-    write_file(in, "200" + text.substr(3));  // the lines after atom 200 are a later frame
+    // 200 atoms, then a later frame of 50
+    const std::size_t atom_201 = text.find("C " + std::to_string(1.5 * 200));
+    write_file(in, "200" + text.substr(3, atom_201 - 3) + "50\nthe rest\n" + text.substr(atom_201));
     Result exact = import({in.string()});
     EXPECT_EQ(exact.status, 0);
     EXPECT_EQ(exact.err, "");

@@ -2,6 +2,7 @@
 // all-pairs search, the bonds a file lists, and a large scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -29,17 +30,38 @@ std::vector<std::pair<uint32_t, uint32_t>> pairs(const Molecule& m) {
     return out;
 }
 
-// Every pair tested directly, in the rule's own words.
-std::vector<std::pair<uint32_t, uint32_t>> all_pairs(const Molecule& m, double tolerance) {
-    std::vector<std::pair<uint32_t, uint32_t>> out;
-    for (uint32_t i = 0; i < m.atoms.size(); ++i)
-        for (uint32_t j = i + 1; j < m.atoms.size(); ++j) {
-            const Atom &a = m.atoms[i], &b = m.atoms[j];
-            const double d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
-            const double most = vexil::elements::properties(a.number).covalent_radius +
-                                vexil::elements::properties(b.number).covalent_radius + tolerance;
-            if (d >= 0.4 && d <= most) out.push_back({i, j});
+// Every pair tested directly, in the rule's own words: within bonding
+// distance, and each atom among the other's kMostBondsPerAtom nearest such
+// neighbours (ties by index).  `dropped` counts the pairs that leaves out.
+std::vector<std::pair<uint32_t, uint32_t>> all_pairs(const Molecule& m, double tolerance,
+                                                     std::size_t* dropped = nullptr) {
+    using Near = std::pair<double, uint32_t>;  // squared distance, atom
+    const std::size_t n = m.atoms.size();
+    std::vector<std::vector<Near>> near(n);
+    std::vector<std::pair<uint32_t, uint32_t>> bonded;
+    auto d2 = [&](uint32_t i, uint32_t j) {
+        const Atom &a = m.atoms[i], &b = m.atoms[j];
+        return (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z);
+    };
+    for (uint32_t i = 0; i < n; ++i)
+        for (uint32_t j = i + 1; j < n; ++j) {
+            const double d = std::sqrt(d2(i, j));
+            const double most = vexil::elements::properties(m.atoms[i].number).covalent_radius +
+                                vexil::elements::properties(m.atoms[j].number).covalent_radius + tolerance;
+            if (d < 0.4 || d > most) continue;
+            bonded.push_back({i, j});
+            near[i].push_back({d2(i, j), j});
+            near[j].push_back({d2(i, j), i});
         }
+    std::vector<Near> bound(n, {INFINITY, UINT32_MAX});
+    for (std::size_t i = 0; i < n; ++i) {
+        std::sort(near[i].begin(), near[i].end());
+        if (near[i].size() > vm::kMostBondsPerAtom) bound[i] = near[i][vm::kMostBondsPerAtom - 1];
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (auto [i, j] : bonded)
+        if (Near{d2(i, j), j} <= bound[i] && Near{d2(i, j), i} <= bound[j]) out.push_back({i, j});
+    if (dropped) *dropped = bonded.size() - out.size();
     return out;
 }
 
@@ -121,7 +143,8 @@ TEST(DistanceBonds, SampleMolecules) {
 // Random scenes against the all-pairs search: a dense box, a box so sparse
 // that the grid gives way to sorted cells, far outliers next to a cluster
 // (coordinates whose cell numbers would overflow a plain index), and a few
-// large ions among small atoms (the ions look beyond the next cells).
+// large ions among small atoms (the ions look beyond the next cells).  The
+// random boxes crowd more atoms around a caesium than any molecule has.
 TEST(DistanceBonds, GridFindsWhatAllPairsFind) {
     const struct {
         const char* what;
@@ -129,12 +152,13 @@ TEST(DistanceBonds, GridFindsWhatAllPairsFind) {
         double side;
         int outliers;
         int ions;
+        bool crowded;  // some atoms have more bonded neighbours than they keep
     } scenes[] = {
-        {"dense", 3000, 25.0, 0, 0},
-        {"sparse", 2000, 1.0e7, 0, 0},
-        {"outliers", 2000, 20.0, 4, 0},
-        {"rare ions", 4000, 30.0, 0, 40},
-        {"rare ions, sparse", 2000, 1.0e7, 0, 20},
+        {"dense", 3000, 25.0, 0, 0, true},
+        {"sparse", 2000, 1.0e7, 0, 0, false},
+        {"outliers", 2000, 20.0, 4, 0, true},
+        {"rare ions", 4000, 30.0, 0, 40, true},
+        {"rare ions, sparse", 2000, 1.0e7, 0, 20, false},
     };
     const int kinds[] = {1, 1, 1, 6, 6, 7, 8, 16, 17, 26, 55};  // many caesiums widen the cells
     for (auto s : scenes) {
@@ -166,9 +190,11 @@ TEST(DistanceBonds, GridFindsWhatAllPairsFind) {
             m.atoms.push_back({6, far, far, -far});
             m.atoms.push_back({8, far + 1.2, far, -far});  // bonded to the one before
         }
-        const auto expected = all_pairs(m, vm::kDefaultBondTolerance);
+        std::size_t dropped = 0;
+        const auto expected = all_pairs(m, vm::kDefaultBondTolerance, &dropped);
         ASSERT_GT(expected.size(), 10u);
-        vm::add_distance_bonds(m);
+        EXPECT_EQ(vm::add_distance_bonds(m), dropped);
+        EXPECT_EQ(dropped > 0, s.crowded) << dropped;
         EXPECT_EQ(pairs(m), expected);
     }
 }
@@ -231,5 +257,35 @@ TEST(DistanceBonds, SameBondsForAnyThreadCount) {
         Molecule many = m;
         vm::add_distance_bonds(many, vm::kDefaultBondTolerance, threads);
         EXPECT_EQ(pairs(many), pairs(one)) << threads << " threads";
+    }
+}
+
+TEST(DistanceBonds, AnAtomKeepsItsSixteenNearest) {
+    // 20 carbons around one, each a little farther than the one before, few
+    // enough bonds among themselves; the centre comes first (it finds its
+    // pairs itself) or last (the others find them).
+    for (bool centre_first : {true, false}) {
+        SCOPED_TRACE(centre_first);
+        Molecule m;
+        if (centre_first) m.atoms.push_back({6, 0, 0, 0});
+        const double golden = M_PI * (3.0 - std::sqrt(5.0));
+        for (int k = 0; k < 20; ++k) {
+            const double y = 1 - 2 * (k + 0.5) / 20, r = std::sqrt(1 - y * y), d = 1.50 + 0.02 * k;
+            m.atoms.push_back({6, d * r * std::cos(golden * k), d * y, d * r * std::sin(golden * k)});
+        }
+        if (!centre_first) m.atoms.push_back({6, 0, 0, 0});
+        const uint32_t centre = centre_first ? 0 : 20;
+        std::size_t dropped = 0;
+        const auto expected = all_pairs(m, vm::kDefaultBondTolerance, &dropped);
+        EXPECT_EQ(dropped, 4u);
+        EXPECT_EQ(vm::add_distance_bonds(m), dropped);
+        EXPECT_EQ(pairs(m), expected);
+        std::vector<uint32_t> around;
+        for (const Bond& b : m.bonds)
+            if (b.a == centre || b.b == centre) around.push_back(b.a == centre ? b.b : b.a);
+        const uint32_t first = centre_first ? 1 : 0;
+        std::vector<uint32_t> nearest(16);
+        for (uint32_t k = 0; k < 16; ++k) nearest[k] = first + k;
+        EXPECT_EQ(around, nearest);
     }
 }

@@ -38,6 +38,32 @@ std::string three_frames(Format format) {
                               k, double(k), double(k), k);
                 break;
             case Format::coo: return "6 0 0 0\n8 0 1.2 0\n0 0 0 0\n6 1 0 0\n";  // one list
+            case Format::pdbqt:
+                std::snprintf(buf, sizeof buf,
+                              "MODEL %d\nREMARK VINA RESULT\nROOT\n"
+                              "ATOM      1  C1  LIG A   1    %8.3f   0.000   0.000  0.00  0.00    +0.100 C \n"
+                              "ATOM      2  O1  LIG A   1    %8.3f   1.200   0.000  0.00  0.00    -0.100 OA\n"
+                              "ENDROOT\nTORSDOF 0\nENDMDL\n",
+                              k + 1, double(k), double(k));
+                break;
+            case Format::mmcif:
+                if (k == 0)
+                    text += "data_three\nloop_\n_atom_site.group_PDB\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
+                            "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.pdbx_PDB_model_num\n";
+                std::snprintf(buf, sizeof buf, "HETATM C C1 %d.0 0 0 %d\nHETATM O O1 %d.0 1.2 0 %d\n", k, k + 1, k, k + 1);
+                break;
+            case Format::mol2:
+                std::snprintf(buf, sizeof buf,
+                              "@<TRIPOS>MOLECULE\nframe %d\n2 1\nSMALL\n\n@<TRIPOS>ATOM\n1 C1 %d.0 0 0 C.2\n"
+                              "2 O1 %d.0 1.2 0 O.2\n@<TRIPOS>BOND\n1 1 2 2\n",
+                              k, k, k);
+                break;
+            case Format::gro:
+                std::snprintf(buf, sizeof buf,
+                              "frame %d\n    2\n    1LIG     C1    1%8.3f   0.000   0.000\n"
+                              "    1LIG     O1    2%8.3f   0.120   0.000\n   1.0 1.0 1.0\n",
+                              k, k / 10.0, k / 10.0);
+                break;
         }
         text += buf;
     }
@@ -47,7 +73,7 @@ std::string three_frames(Format format) {
 }  // namespace
 
 TEST(Frames, EachFrameOfEachFormat) {
-    for (Format format : {Format::xyz, Format::pdb, Format::mol}) {
+    for (Format format : {Format::xyz, Format::pdb, Format::mol, Format::pdbqt, Format::mmcif, Format::mol2, Format::gro}) {
         SCOPED_TRACE(static_cast<int>(format));
         const std::string text = three_frames(format);
         for (long k = 0; k < 3; ++k) {
@@ -91,6 +117,9 @@ TEST(Frames, FrameOutOfRangeNamesTheCount) {
         {Format::xyz, 3, "there is no frame 3: the file has 3 frames"},
         {Format::pdb, 7, "there is no frame 7: the file has 3 frames"},
         {Format::mol, 3, "there is no frame 3: the file has 3 frames"},
+        {Format::mmcif, 3, "there is no frame 3: the file has 3 frames"},
+        {Format::mol2, 4, "there is no frame 4: the file has 3 frames"},
+        {Format::gro, 3, "there is no frame 3: the file has 3 frames"},
         {Format::coo, 1, "there is no frame 1: the file has 1 frame"},
         {Format::xyz, -1, "frame -1 does not exist"},
     };
@@ -113,7 +142,7 @@ TEST(Frames, ErrorInALaterFrameNamesIt) {
         long line;
         const char* message;
     } cases[] = {
-        {Format::xyz, "1\na\nC 0 0 0\n2\nb\nC 0 0 0\n", 7, "file ends before atom 2 of 2 in frame 1"},
+        {Format::xyz, "1\na\nC 0 0 0\n2\nb\nC 0 0 0\n", 7, "frame 1 claims 2 atoms; the file ends after 1"},
         {Format::mol, three_frames(Format::mol) + "cut\n\n\n  2  0  0  0  0  0  0  0  0  0999 V2000\n", 41,
          "file ends before atom 1 of 2 in frame 3"},
     };
@@ -208,7 +237,7 @@ TEST(Frames, LargeXyzFrameTheSameOnAnyNumberOfThreads) {
             ADD_FAILURE() << "truncated frame read";
         } catch (const InputError& e) {
             EXPECT_EQ(e.line(), 30000);
-            EXPECT_EQ(e.reason(), "file ends before atom 29998 of 50000");
+            EXPECT_EQ(e.reason(), "frame 0 claims 50000 atoms; the file ends after 29997");
         }
     }
 }

@@ -166,7 +166,7 @@ TEST(BadInput, NamesFileLineAndReason) {
         {"xyz count not a number", Format::xyz, "three\nc\nC 0 0 0\n", 1, "number of atoms"},
         {"xyz negative count", Format::xyz, "-1\nc\n", 1, "number of atoms"},
         {"xyz no comment line", Format::xyz, "1\n", 2, "comment"},
-        {"xyz truncated", Format::xyz, "3\nc\nC 0 0 0\nO 1 0 0\n", 5, "atom 3 of 3"},
+        {"xyz truncated", Format::xyz, "3\nc\nC 0 0 0\nO 1 0 0\n", 5, "frame 0 claims 3 atoms; the file ends after 2"},
         {"xyz short line", Format::xyz, "2\nc\nC 0 0 0\nO 1 0\n", 4, "expected an element and x y z"},
         {"xyz blank atom line", Format::xyz, "2\nc\nC 0 0 0\n\nO 1 0 0\n", 4, "expected an element"},
         {"xyz unknown symbol", Format::xyz, "1\nc\nXx 0 0 0\n", 3, "unknown element 'Xx'"},
@@ -248,7 +248,21 @@ TEST(Formats, ChosenByExtensionOrName) {
     EXPECT_EQ(format_from_name("dir.xyz/noext"), std::nullopt);
     EXPECT_EQ(format_from_name("notes.txt"), std::nullopt);
     EXPECT_EQ(format_from_word("SDF"), Format::mol);
-    EXPECT_EQ(format_from_word("cif"), std::nullopt);
+    EXPECT_EQ(format_from_word("cif"), Format::mmcif);
+    EXPECT_EQ(format_from_word("mmCIF"), Format::mmcif);
+    EXPECT_EQ(format_from_word("mol2"), Format::mol2);
+    EXPECT_EQ(format_from_word("gro"), Format::gro);
+    EXPECT_EQ(format_from_word("PDBQT"), Format::pdbqt);
+    EXPECT_EQ(format_from_word("cml"), std::nullopt);
+    // compressed: the format under .gz
+    EXPECT_EQ(format_from_name("1abc.cif.gz"), Format::mmcif);
+    EXPECT_EQ(format_from_name("run.xyz.GZ"), Format::xyz);
+    EXPECT_EQ(format_from_name("pdb1abc.ent.gz"), Format::pdb);
+    EXPECT_EQ(format_from_name("docked.pdbqt.gz"), Format::pdbqt);
+    EXPECT_EQ(format_from_name("data.gz"), std::nullopt);
+    EXPECT_EQ(format_from_name(".gz"), std::nullopt);
+    EXPECT_TRUE(vexil::molecule::gzip_name("a.sdf.gz"));
+    EXPECT_FALSE(vexil::molecule::gzip_name("a.sdfgz"));
 }
 
 TEST(BadInput, StreamThatFailsToReadIsNotAnEmptyFile) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "deadline.h"
+
 namespace vexil_render_test {
 
 // Chloroethane: three elements, a handful of bonds, an XYZ file.
@@ -55,6 +57,7 @@ class Folder : public testing::Test {
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
     // Runs `program args...` in the folder; stdin from `input` when given.
+    // A child still running at the deadline is killed and fails the test.
     Result run(const std::string& program, const std::vector<std::string>& args, const std::string* input = nullptr) {
         std::vector<std::string> store{program};
         store.insert(store.end(), args.begin(), args.end());
@@ -75,8 +78,7 @@ class Folder : public testing::Test {
             execv(argv[0], argv.data());
             _exit(127);
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const int status = vexil_deadline::wait_before(vexil_deadline::Deadline(), pid);
         Result r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         r.out = slurp(out);
@@ -92,14 +94,5 @@ class Folder : public testing::Test {
 
     std::string dir;
 };
-
-// A python3 with Pillow, or empty.
-inline std::string python_with_pillow() {
-    for (const char* p : {"/usr/bin/python3", "python3"}) {
-        const std::string cmd = std::string(p) + " -c 'import PIL' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) == 0) return p;
-    }
-    return "";
-}
 
 }  // namespace vexil_render_test

@@ -1,7 +1,6 @@
 #include "render/cli/command.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <chrono>
@@ -13,28 +12,20 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <fstream>
-#include <iostream>
 #include <thread>
 #include <vector>
 
 #include <sys/stat.h>
 
-#include "image/print_size.h"
 #include "image/row_writer.h"
 #include "molecule/bonds.h"
+#include "molecule/input_file.h"
 #include "molecule/read.h"
-#include "render/accel/bvh.h"
+#include "render/cli/frame_plan.h"
 #include "render/cli/frames.h"
 #include "render/cli/options.h"
-#include "render/pipeline/bands.h"
-#include "render/pipeline/picture.h"
 #include "render/pipeline/picture_file.h"
 #include "render/pipeline/progress.h"
-#include "render/scene/camera.h"
-#include "render/scene/scene.h"
-#include "render/scene/view_choice.h"
-#include "render/shade/effects.h"
 
 namespace vexil::render {
 
@@ -49,34 +40,14 @@ constexpr long kTwoPicturesUpTo = 3840L * 2160L;
 
 constexpr const char* kHelpPointer = "Run 'vexil render --help' for the options.\n";
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string extension(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const auto dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    return lower(path.substr(dot + 1));
-}
-
-// INPUT's base name with .png, in the current directory.
-std::string default_output(const std::string& input) {
+// INPUT's base name with the extension `ext`, in the current directory.
+std::string default_output(const std::string& input, const std::string& ext) {
     const auto slash = input.rfind('/');
     std::string base = slash == std::string::npos ? input : input.substr(slash + 1);
+    if (molecule::gzip_name(base)) base.erase(base.size() - 3);
     const auto dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.erase(dot);
-    return base + ".png";
-}
-
-std::optional<image::Format> picture_format(const std::string& path) {
-    if (path == "-") return image::Format::png;
-    const std::string ext = extension(path);
-    if (ext == "png") return image::Format::png;
-    if (ext == "tga") return image::Format::targa;
-    if (ext == "ppm") return image::Format::ppm;
-    return std::nullopt;
+    return base + "." + ext;
 }
 
 struct Failure {
@@ -92,14 +63,22 @@ void fail(std::FILE* err, int status, const std::string& message) {
 class Input {
   public:
     Input(const Options& o, unsigned threads, std::FILE* err) : o_(o), err_(err) {
-        std::optional<molecule::Format> format =
-            o.format.empty() ? molecule::format_from_name(o.input) : molecule::format_from_word(o.format);
-        if (!format) {
-            if (o.format.empty())
-                fail(err, 2, "cannot tell the format of '" + o.input + "' from its name; give --format");
-            fail(err, 2, "--format: unknown format '" + o.format + "'");
+        std::optional<molecule::Format> format;
+        if (!o.format.empty()) {
+            format = molecule::format_from_word(o.format);
+            if (!format) fail(err, 2, "--format: unknown format '" + o.format + "': vexil reads " + molecule::format_words());
         }
-        format_ = *format;
+        try {
+            file_.emplace(o.input, format);
+        } catch (const molecule::CannotOpen& e) {
+            fail(err, 1, "cannot read " + o.input + ": " + e.reason());
+        } catch (const molecule::UnknownFormat& e) {
+            fail(err, 2, "cannot tell the format of '" + o.input + "' from its " +
+                             (o.input == "-" ? "content" : "name or its content") + "; give --format: vexil reads " +
+                             molecule::format_words());
+        } catch (const molecule::InputError& e) {
+            fail(err, 1, e.what());
+        }
         read_.no_hydrogens = o.no_hydrogens;
         read_.no_water = o.no_water;
         read_.threads = threads;
@@ -107,30 +86,20 @@ class Input {
 
     molecule::FrameReader& start() {
         reader_.reset();
-        if (o_.input == "-") {
-            reader_ = std::make_unique<molecule::FrameReader>(std::cin, "-", format_, read_);
-            return *reader_;
-        }
-        if (file_.is_open()) {
-            file_.clear();
-            if (!file_.seekg(0)) fail(err_, 1, "cannot read " + o_.input + " a second time: it cannot seek");
-        } else {
-            buffer_.resize(1 << 20);
-            file_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-            file_.open(o_.input, std::ios::binary);
-            if (!file_) fail(err_, 1, "cannot read " + o_.input + ": " + std::strerror(errno));
-        }
-        reader_ = std::make_unique<molecule::FrameReader>(file_, o_.input, format_, read_);
+        if (started_ && !file_->rewind()) fail(err_, 1, "cannot read " + o_.input + " a second time: it cannot seek");
+        started_ = true;
+        reader_ = std::make_unique<molecule::FrameReader>(file_->stream(), o_.input, file_->format(), read_);
         return *reader_;
     }
+    // The reader of the pass under way.
+    const molecule::FrameReader& reader() const { return *reader_; }
 
   private:
     const Options& o_;
     std::FILE* err_;
-    molecule::Format format_{};
     molecule::ReadOptions read_;
-    std::ifstream file_;
-    std::vector<char> buffer_;
+    std::optional<molecule::InputFile> file_;
+    bool started_ = false;
     std::unique_ptr<molecule::FrameReader> reader_;
 };
 
@@ -155,70 +124,23 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-// What the first pass finds out about the selected frames: the turn, the
-// camera that fits them all, and where the input goes bad.
-struct Survey {
-    Rotation turn;
-    Vec centre{};
-    View view;
-    int width = 0, height = 0;  // of every picture
-    // The box of the turned balls and the z of the farthest ball's front,
-    // over every selected frame, before centring: what the looks scale by.
-    Vec lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
-    double back_front_z = INFINITY;
-    long selected = 0;  // frames selected before the end
-    long end = -1;      // the first frame not to draw, when the input goes bad there
-    std::string error;  // what is wrong with frame `end`
-    std::optional<molecule::Molecule> only;  // the frame, when no more than one can be selected
-};
-
-// Widens the box of `s` by a turned ball.
-void widen(Survey& s, const Ball& b) {
-    s.lo = {std::min(s.lo.x, b.x - b.r), std::min(s.lo.y, b.y - b.r), std::min(s.lo.z, b.z - b.r)};
-    s.hi = {std::max(s.hi.x, b.x + b.r), std::max(s.hi.y, b.y + b.r), std::max(s.hi.z, b.z + b.r)};
-    s.back_front_z = std::min(s.back_front_z, b.z + b.r);
+// "no atoms to draw", and why when the options left every atom out.
+std::string nothing_to_draw(const Options& o, const molecule::LeftOut& left, bool one, long frame) {
+    std::string text = o.input + ": no atoms to draw" + (one ? "" : " in frame " + std::to_string(frame));
+    const long all = left.water + left.hydrogens;
+    if (all == 0) return text;
+    const std::string atoms = std::to_string(all) + (all == 1 ? " atom" : " atoms");
+    if (left.hydrogens == 0) return text + ": only water was there (--no-water left out its " + atoms + ")";
+    if (left.water == 0) return text + ": only hydrogens were there (--no-hydrogens left out " + atoms + ")";
+    return text + ": only water and hydrogens were there (--no-water and --no-hydrogens left out " + atoms + ")";
 }
 
-// A print width without --size: the height follows the turned molecule's
-// width to height.
-int print_height(const Survey& s, int width) {
-    const double w = s.hi.x - s.lo.x, h = s.hi.y - s.lo.y;
-    if (!(w > 0.0) || !(h > 0.0)) return width;
-    return static_cast<int>(std::clamp(std::round(width * h / w), 1.0, 32767.0));
-}
-
-// Shadows, occlusion, fog and outline, from the options and the run's box as
-// the rays see it (centred, and the eye at the origin in perspective), the
-// same for every frame.
-void set_looks(const Options& o, const Survey& survey, PictureSettings& p) {
-    SurfaceEffects& e = p.effects;
-    const Vec shift{survey.centre.x, survey.centre.y, survey.centre.z + (survey.view.ortho ? 0.0 : survey.view.eye_z)};
-    const Vec lo = survey.lo - shift, hi = survey.hi - shift;
-    e.scene_scale = shade::scene_scale(lo, hi);
-    const Vec diagonal = hi - lo;
-    const double size = std::sqrt(dot(diagonal, diagonal));
-    e.shadows = o.shadows;
-    e.soft = o.soft_shadows;
-    e.light_distance = size > 0.0 ? size : 1.0;
-    e.light_size = o.light_size ? *o.light_size : kLightShare * e.light_distance;
-    e.occlusion = o.ao;
-    e.occlusion_distance = o.ao_distance;
-    if (o.fog > 0.0)
-        e.fog = shade::depth_cue(o.fog, -hi.z, -(survey.back_front_z - shift.z), std::max(diagonal.x, diagonal.y));
-    p.lighting = picture_lighting(o.shadows || o.ao > 0, o.gloss);
-    p.outline = o.outline;
-    p.outline_color = o.outline_color;
-}
-
-// The first pass: every selected frame read, the turn (--orient, a pass of
-// its own) and the framing gathered over all of them; nothing kept but the
-// sums, unless at most one frame can be selected.
+// The first pass over the input file; a bad frame ends the selection there.
 Survey survey(const Options& o, Input& input, std::FILE* err) {
     Survey s;
-    s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
     const bool one = o.frames.at_most_one();
     long f = 0, first_atoms = -1;
-    auto pass = [&](auto&& use) {
+    auto pass = [&](const FrameVisitor& use) {
         try {
             walk(input.start(), o.frames, s.end, f, [](long) { return true; }, use);
         } catch (const molecule::InputError& e) {
@@ -227,54 +149,14 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
         }
     };
     auto check = [&](long frame, const molecule::Molecule& m) {
-        if (m.atoms.empty()) fail(err, 1, o.input + ": no atoms to draw" + (one ? "" : " in frame " + std::to_string(frame)));
+        if (m.atoms.empty()) fail(err, 1, nothing_to_draw(o, input.reader().left_out(), one, frame));
         if (o.bonds_first && first_atoms >= 0 && static_cast<long>(m.atoms.size()) != first_atoms)
             fail(err, 1, o.input + ": frame " + std::to_string(frame) + " has " + std::to_string(m.atoms.size()) +
                              " atoms, the first has " + std::to_string(first_atoms) +
                              ": --bonds first needs the same atoms in every frame");
         if (first_atoms < 0) first_atoms = static_cast<long>(m.atoms.size());
     };
-    AxisSums sums;
-    if (o.orient && !one) {
-        // The view is chosen on the first selected frame.
-        std::vector<molecule::Atom> first;
-        pass([&](long, const molecule::Molecule& m) {
-            if (first.empty()) first = m.atoms;
-            for (const auto& a : m.atoms) sums.add(a);
-        });
-        ViewChoice views(sums.axes(), o.scene);
-        views.add(first);
-        s.turn = then(views.best(), s.turn);
-    }
-    s.width = o.width;
-    s.height = o.height;
-    if (o.print_width && !o.size_given) {
-        pass([&](long, const molecule::Molecule& m) {
-            for (const auto& a : m.atoms) widen(s, turned_ball(a, s.turn, o.scene));
-        });
-        s.height = print_height(s, s.width);
-    }
-    Framer framer(s.width, s.height, o.fov, o.ortho, o.zoom);
-    pass([&](long frame, molecule::Molecule& m) {
-        check(frame, m);
-        ++s.selected;
-        if (one) {
-            if (o.orient) {
-                for (const auto& a : m.atoms) sums.add(a);
-                ViewChoice views(sums.axes(), o.scene);
-                views.add(m.atoms);
-                s.turn = then(views.best(), s.turn);
-            }
-            s.only = std::move(m);
-            m = molecule::Molecule{};
-        }
-        const molecule::Molecule& kept = one ? *s.only : m;
-        for (const auto& a : kept.atoms) {
-            const Ball b = turned_ball(a, s.turn, o.scene);
-            framer.add(b);
-            widen(s, b);
-        }
-    });
+    survey_frames(o, one, pass, check, s);
     if (s.selected == 0 && s.error.empty()) {
         if (one)
             fail(err, 1, o.input + ": there is no frame " + std::to_string(o.frames.start) + ": the file has " +
@@ -282,13 +164,13 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
         fail(err, 1, o.input + ": the selected frames are not in the file: it has " + std::to_string(f) +
                          (f == 1 ? " frame" : " frames") + " (counted from 0)");
     }
-    s.centre = framer.centre();
-    s.view = framer.view(s.centre);
+    if (!o.quiet)
+        for (const std::string& note : input.reader().notes()) std::fprintf(err, "vexil: note: %s\n", note.c_str());
     return s;
 }
 
 // The summary line of one picture.
-std::string summary(const Survey& s, const std::string& output, uint64_t atoms, uint64_t bonds, double seconds) {
+std::string summary(const Shot& s, const std::string& output, uint64_t atoms, uint64_t bonds, double seconds) {
     char line[160];
     std::snprintf(line, sizeof line, ": %d x %d, %llu atoms, %llu bonds, %.2f s\n", s.width, s.height,
                   static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds), seconds);
@@ -298,30 +180,13 @@ std::string summary(const Survey& s, const std::string& output, uint64_t atoms, 
 // Traces one frame with the run's camera onto `out`, row by row as the rows
 // are done; false when a write fails.  `bar`: the progress bar while
 // standard error is a terminal.
-bool trace(const Options& o, const Survey& survey, molecule::Molecule& m, image::Format format, int threads,
+bool trace(const Options& o, const Shot& survey, molecule::Molecule& m, image::Format format, int threads,
            bool bar, std::FILE* out, std::FILE* err) {
-    Scene scene = build_scene(m, survey.turn, o.scene, threads, survey.centre);
-    m = molecule::Molecule{};  // the scene holds all that is drawn
-    View view = survey.view;
-    move_eye_to_origin(scene, view);
-    const Bvh bvh = build_bvh(scene, threads);
-
-    PictureSettings p;
-    p.aa = o.aa;
-    p.background = o.background;
-    p.transparent = o.transparent;
-    set_looks(o, survey, p);
-    image::Shape shape{survey.width, survey.height, o.transparent && format != image::Format::ppm};
-    if (o.dpi > 0) shape.pixels_per_metre = image::pixels_per_metre(o.dpi);
-    if (o.transparent && !shape.alpha) p.transparent = false;  // PPM has no alpha: drawn on the background
-
+    const image::Shape shape = picture_shape(o, survey, o.transparent && format != image::Format::ppm);
+    const PreparedFrame frame = prepare_frame(o, survey, m, shape.alpha, threads);
     auto writer = image::make_row_writer(format, out, shape);
     Progress progress(err, survey.height, bar);
-    const size_t row_bytes = static_cast<size_t>(survey.width) * (shape.alpha ? 4 : 3);
-    bool ok = render_bands(
-        survey.height, row_bytes, threads,
-        [&](int first, int last, uint8_t* rows) { render_rows(scene, bvh, view, p, first, last, rows); }, *writer,
-        [&](int rows) { progress.update(rows); }, draw_rows_for(p));
+    bool ok = trace_frame(frame, threads, *writer, [&](int rows) { progress.update(rows); });
     ok = writer->finish() && ok;
     writer.reset();
     progress.done();
@@ -329,7 +194,7 @@ bool trace(const Options& o, const Survey& survey, molecule::Molecule& m, image:
 }
 
 // One frame straight into its picture file; returns the summary line.
-std::string draw(const Options& o, const Survey& survey, molecule::Molecule& m, const std::string& output,
+std::string draw(const Options& o, const Shot& survey, molecule::Molecule& m, const std::string& output,
                  image::Format format, int threads, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     const uint64_t atoms = m.atoms.size(), bonds = m.bonds.size();
@@ -349,7 +214,7 @@ struct Traced {
     double seconds = 0.0;
 };
 
-Traced trace_in_memory(const Options& o, const Survey& survey, molecule::Molecule& m, image::Format format,
+Traced trace_in_memory(const Options& o, const Shot& survey, molecule::Molecule& m, image::Format format,
                        int threads, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     Traced t;
@@ -368,13 +233,20 @@ Traced trace_in_memory(const Options& o, const Survey& survey, molecule::Molecul
     return t;
 }
 
-std::string write_traced(const Survey& survey, const Traced& t, const std::string& output, std::FILE* err) {
+std::string write_traced(const Shot& survey, const Traced& t, const std::string& output, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     PictureFile file;
     if (!file.open(output)) fail(err, 1, "cannot write " + output + ": " + file.reason());
     const bool ok = std::fwrite(t.bytes.data(), 1, t.bytes.size(), file.stream()) == t.bytes.size();
     if (!ok || !file.commit()) fail(err, 1, "cannot write " + output + ": " + file.reason());
     return summary(survey, output, t.atoms, t.bonds, t.seconds + seconds_since(start));
+}
+
+// The distance bonds of a frame; a note says what the bound on an atom's
+// bonds left out.  `where`: the input, and the frame of a run of several.
+void find_bonds(const Options& o, molecule::Molecule& m, int threads, const std::string& where, std::FILE* err) {
+    const std::size_t dropped = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
+    if (dropped > 0) std::fprintf(err, "vexil: note: %s: %s\n", where.c_str(), unbonded_note(dropped).c_str());
 }
 
 bool exists(const std::string& path) {
@@ -386,8 +258,8 @@ int render(const Options& o, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     std::string output = o.output;
     if (output.empty()) {
-        if (o.input == "-") fail(err, 2, "reading standard input needs -o OUTPUT");
-        output = default_output(o.input);
+        const std::string ext = o.output_format.empty() ? "png" : o.output_format;
+        output = o.input == "-" ? "stdin." + ext : default_output(o.input, ext);
     }
     std::optional<OutputPattern> pattern;
     try {
@@ -395,11 +267,12 @@ int render(const Options& o, std::FILE* err) {
     } catch (const std::invalid_argument& e) {
         fail(err, 2, e.what());
     }
-    const auto format = picture_format(output);
-    if (!format) fail(err, 2, "cannot tell the picture format of '" + output + "': use .png, .tga or .ppm");
+    const auto format = picture_format(output, o.output_format);
+    if (!format)
+        fail(err, 2, "cannot tell the picture format of '" + output + "': use .png, .tga or .ppm, or --output-format");
     if (o.input == "-" && !o.frames.at_most_one())
         fail(err, 2, "standard input is read once: several frames need an input file");
-    const int threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    const int threads = render_threads(o);
     Input input(o, static_cast<unsigned>(threads), err);
 
     Survey s = survey(o, input, err);
@@ -408,7 +281,7 @@ int render(const Options& o, std::FILE* err) {
         if (s.only && o.shard.contains(o.frames.start) &&
             !(o.skip_existing && exists(pattern->name(o.frames.start)))) {
             molecule::Molecule& m = *s.only;
-            molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
+            find_bonds(o, m, threads, o.input, err);
             const std::string line = draw(o, s, m, pattern->name(o.frames.start), *format, threads, err);
             if (!o.quiet) std::fputs(line.c_str(), err);
         }
@@ -425,16 +298,16 @@ int render(const Options& o, std::FILE* err) {
         bool have_first = false;
         struct InFlight {
             std::string name;
+            Shot shot;
             std::future<Traced> traced;
         };
         std::deque<InFlight> drawing;
         auto finish_one = [&] {
             InFlight& front = drawing.front();
-            const std::string line = write_traced(s, front.traced.get(), front.name, err);
+            const std::string line = write_traced(front.shot, front.traced.get(), front.name, err);
             drawing.pop_front();
             if (!o.quiet) std::fputs(line.c_str(), err);
         };
-        const bool small_picture = static_cast<long>(s.width) * s.height <= kTwoPicturesUpTo;
         auto mine = [&](long frame) {
             return o.shard.contains(frame) && !(o.skip_existing && exists(pattern->name(frame)));
         };
@@ -443,24 +316,26 @@ int render(const Options& o, std::FILE* err) {
                 input.start(), o.frames, s.end, f, [&](long frame) { return (o.bonds_first && !have_first) || mine(frame); },
                 [&](long frame, molecule::Molecule& m) {
                     if (!o.bonds_first || !have_first)
-                        molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
+                        find_bonds(o, m, threads, o.input + " frame " + std::to_string(frame), err);
                     if (o.bonds_first) {
                         if (have_first) m.bonds = first_bonds;
                         else first_bonds = m.bonds;
                         have_first = true;
                     }
+                    const Shot shot = s.each && mine(frame) ? shoot(o, m) : static_cast<const Shot&>(s);
                     reading += seconds_since(mark);
+                    const bool small_picture = static_cast<long>(shot.width) * shot.height <= kTwoPicturesUpTo;
                     if (mine(frame) && small_picture && m.atoms.size() < kTwoFramesBelow) {
                         while (drawing.size() >= 2) finish_one();
-                        drawing.push_back({pattern->name(frame),
-                                           std::async(std::launch::async, [&, m = std::move(m)]() mutable {
-                                               return trace_in_memory(o, s, m, *format, threads, err);
+                        drawing.push_back({pattern->name(frame), shot,
+                                           std::async(std::launch::async, [&, shot, m = std::move(m)]() mutable {
+                                               return trace_in_memory(o, shot, m, *format, threads, err);
                                            })});
                         m = molecule::Molecule{};
                         ++drawn;
                     } else if (mine(frame)) {
                         while (!drawing.empty()) finish_one();
-                        const std::string line = draw(o, s, m, pattern->name(frame), *format, threads, err);
+                        const std::string line = draw(o, shot, m, pattern->name(frame), *format, threads, err);
                         if (!o.quiet) std::fputs(line.c_str(), err);
                         ++drawn;
                     }  // else read for its bonds only
@@ -504,7 +379,8 @@ void print_overview(std::FILE* out) {
         "vexil draws ball-and-stick pictures of molecules.\n"
         "\n"
         "Usage:\n"
-        "  vexil render [OPTIONS] INPUT [-o OUTPUT]   molecule file (XYZ, PDB, MOL/SDF, .coo) to PNG, Targa or PPM\n"
+        "  vexil render [OPTIONS] INPUT [-o OUTPUT]   molecule file (XYZ, PDB, mmCIF, MOL/SDF, MOL2, GRO, PDBQT,\n"
+        "                                             .coo, also gzip-compressed) to PNG, Targa or PPM\n"
         "  vexil import [OPTIONS] FILE                molecule file to a coordinate file (as vexil-import)\n"
         "  vexil /iFILE /tFILE [/hN /wN ...]          the classic command; run vexil alone for its switches\n"
         "  vexil --help | -h | --version\n"

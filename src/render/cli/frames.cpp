@@ -19,14 +19,16 @@ bool all_digits(std::string_view s) {
 }
 
 // A non-negative decimal number written with digits only: no sign, no
-// spaces, nothing after it.
+// spaces, nothing after it, at most kFrameLimit.
 std::optional<long> number(std::string_view s) {
     if (!all_digits(s)) return std::nullopt;
     long value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    if (ec != std::errc() || end != s.data() + s.size() || value > kFrameLimit) return std::nullopt;
     return value;
 }
+
+const char kTooLarge[] = "too large (at most 10^18)";
 
 // One field of a slice: empty for an open end.
 std::optional<long> slice_field(std::string_view field, std::string_view text, const char* what) {
@@ -34,7 +36,7 @@ std::optional<long> slice_field(std::string_view field, std::string_view text, c
     if (field.front() == '-') refuse("--frames", text, std::string("negative ") + what + " (frames count from 0)");
     std::optional<long> n = number(field);
     if (!n) {
-        if (all_digits(field)) refuse("--frames", text, std::string(what) + " is too large");
+        if (all_digits(field)) refuse("--frames", text, std::string(what) + " is " + kTooLarge);
         refuse("--frames", text, std::string(what) + " '" + std::string(field) + "' is not a number");
     }
     return n;
@@ -80,13 +82,20 @@ FrameSlice parse_frames(std::string_view text) {
     return slice;
 }
 
+long parse_frame(std::string_view text) {
+    if (!text.empty() && text.front() == '-') refuse("--frame", text, "negative (frames count from 0)");
+    const std::optional<long> n = number(text);
+    if (!n) refuse("--frame", text, all_digits(text) ? std::string(kTooLarge) : "not a whole number");
+    return *n;
+}
+
 Shard parse_shard(std::string_view text) {
     std::size_t slash = text.find('/');
     if (slash == std::string_view::npos) refuse("--shard", text, "expected I/N, shard I of N");
     std::string_view i = text.substr(0, slash), n = text.substr(slash + 1);
     std::optional<long> index = number(i), count = number(n);
     if (!index || !count) {
-        if (all_digits(i) && all_digits(n)) refuse("--shard", text, "number too large");
+        if (all_digits(i) && all_digits(n)) refuse("--shard", text, std::string("a number is ") + kTooLarge);
         refuse("--shard", text, "expected I/N with I and N whole numbers");
     }
     if (*count == 0) refuse("--shard", text, "N is zero");

@@ -12,6 +12,11 @@
 
 namespace vexil::render {
 
+// Frame numbers, steps and shard counts are at most this: more frames than
+// any file holds, and small enough that a frame number plus a step never
+// overflows.
+inline constexpr long kFrameLimit = 1'000'000'000'000'000'000;  // 10^18
+
 // Frames start, start + step, ... below stop (0-based, stop exclusive).
 // Written "all" or "A:B[:S]" with open ends ("10:", ":5", "::2").  Negative
 // numbers are refused: counting from the end needs the length of a stream
@@ -29,6 +34,9 @@ struct FrameSlice {
 };
 
 FrameSlice parse_frames(std::string_view text);
+
+// The N of --frame N: a whole number from 0 to kFrameLimit.
+long parse_frame(std::string_view text);
 
 // Shard I of N: the selected frames f with f mod N == I, so that N runs
 // render disjoint sets of pictures whose union is the whole selection.  It

@@ -2,13 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
 
 #include "image/print_size.h"
+#include "molecule/text.h"
 #include "render/cli/color_words.h"
 #include "render/cli/looks.h"
+#include "render/cli/option_checks.h"
 
 namespace vexil::render {
 
@@ -45,7 +48,7 @@ struct Words {
     std::string size = "1200x900", rotate, background = "white", bond_color;
     std::string style = "ball-and-stick", outline_color = "black";
     std::optional<double> width_cm, width_in;
-    std::string frames, shard, bonds = "each";
+    std::string frame = "0", frames, shard, bonds = "each", framing;
     std::string look;
     bool no_shadows = false;
 };
@@ -58,26 +61,26 @@ void add_look_options(CLI::App& app, Options& o, Words& w) {
     app.add_flag("--no-shadows", w.no_shadows, "no shadows, hard or soft")->excludes(shadows);
     app.add_option("--soft-shadows", o.soft_shadows,
                    "N shadow rays a pixel over a spherical light (implies --shadows; 0: hard)")
-        ->check(CLI::Range(0, 1024));
+        ->check(whole_from(0, 1024));
     app.add_option("--light-size", o.light_size,
                    "radius of the soft shadows' light, angstroms (default: 5 % of the molecule's size)")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--ao", o.ao, "N sky occlusion rays a pixel (0: none)")->check(CLI::Range(0, 1024));
+        ->check(number_above(0.0));
+    app.add_option("--ao", o.ao, "N sky occlusion rays a pixel (0: none)")->check(whole_from(0, 1024));
     app.add_option("--ao-distance", o.ao_distance, "how far occlusion rays look, angstroms")
-        ->check(CLI::PositiveNumber)->capture_default_str();
-    app.add_option("--outline", o.outline, "dark silhouettes W pixels wide (0: none)")->check(CLI::Range(0, 64));
+        ->check(number_above(0.0))->capture_default_str();
+    app.add_option("--outline", o.outline, "dark silhouettes W pixels wide (0: none)")->check(whole_from(0, 64));
     app.add_option("--outline-color", w.outline_color, "COLOR of the silhouettes")->capture_default_str();
     app.add_option("--fog", o.fog, "depth cueing from 0 (none) to 1, nearest to farthest surface")
-        ->check(CLI::Range(0.0, 1.0));
+        ->check(number_from(0.0, 1.0));
     app.add_flag("--gloss,!--no-gloss", o.gloss, "crisp white highlights of the key light, none of the fill");
     app.add_option("--style", w.style, "ball-and-stick, spacefill, sticks or wireframe")
         ->check(CLI::IsMember({"ball-and-stick", "spacefill", "sticks", "wireframe"}))->capture_default_str();
     app.add_option("--dpi", o.dpi, "print resolution written into the PNG")
-        ->check(CLI::Range(1L, image::kMaxDpi));
+        ->check(whole_from(1, image::kMaxDpi));
     auto* cm = app.add_option("--width-cm", w.width_cm, "print width in cm: with --dpi, sets the pixel width")
-                   ->check(CLI::PositiveNumber);
+                   ->check(number_above(0.0));
     app.add_option("--width-in", w.width_in, "print width in inches: with --dpi, sets the pixel width")
-        ->check(CLI::PositiveNumber)->excludes(cm);
+        ->check(number_above(0.0))->excludes(cm);
 }
 
 // What a style draws, over --atom-scale and --bond-radius.
@@ -97,38 +100,44 @@ std::optional<std::string> apply_style(const std::string& style, const CLI::App&
 
 std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     auto app = std::make_unique<CLI::App>(
-        "Ray-trace a ball-and-stick picture of a molecule file (XYZ, PDB, MOL/SDF, coordinate file).",
+        "Ray-trace a ball-and-stick picture of a molecule file (XYZ, PDB, PDBQT, mmCIF, MOL/SDF, MOL2, GRO,\n"
+        "coordinate file; any of them gzip-compressed).",
         "vexil render");
-    app->add_option("INPUT", o.input, "molecule file; - reads standard input (needs --format)")->required();
+    app->add_option("INPUT", o.input, "molecule file, .gz too; - reads standard input")->required();
     app->add_option("-o,--output", o.output,
                     "picture to write: .png, .tga or .ppm; - writes PNG to standard output "
-                    "(default: INPUT's base name + .png here)");
-    app->add_option("--format", o.format, "input format when the extension does not say: xyz, pdb, mol, sdf, coo");
-    auto* frame = app->add_option("--frame", o.frame, "draw frame, model or molecule N of the file, counted from 0")
-        ->check(CLI::NonNegativeNumber)->capture_default_str();
+                    "(default: INPUT's base name + .png here, stdin.png for -)");
+    app->add_option("--output-format", o.output_format,
+                    "picture format whatever OUTPUT's name says: png, tga or ppm (for a device, say)")
+        ->check(CLI::IsMember({"png", "tga", "ppm"}));
+    app->add_option("--format", o.format,
+                    "input format when the name does not say: xyz, pdb, pdbqt, cif, mol, sdf, mol2, gro, coo "
+                    "(default: by the name, else by the content)");
+    auto* frame = app->add_option("--frame", w.frame, "draw frame, model or molecule N of the file, counted from 0")
+        ->capture_default_str();
     app->add_option("--size", w.size, "picture width x height in pixels, each up to 32767")->capture_default_str();
     app->add_option("--aa", o.aa, "N x N samples per pixel (1: one ray through the centre)")
-        ->check(CLI::Range(1, 16))->capture_default_str();
+        ->check(whole_from(1, 16))->capture_default_str();
     app->add_option("--rotate", w.rotate, "X,Y,Z degrees about x, then y, then z (counter-clockwise)");
     app->add_flag("--orient", o.orient, "first turn the longest axis along the width, the second along the height");
     app->add_option("--fov", o.fov, "field of view across the smaller side, degrees")
-        ->check(CLI::Range(0.01, 179.0))->capture_default_str();
+        ->check(number_from(0.01, 179.0))->capture_default_str();
     app->add_flag("--ortho", o.ortho, "orthographic instead of perspective view");
     app->add_option("--zoom", o.zoom, "magnify the framed picture by F")
-        ->check(CLI::PositiveNumber)->capture_default_str();
+        ->check(number_from(kMinZoom, kMaxZoom))->capture_default_str();
     app->add_option("--background", w.background, "COLOR: a name, #rrggbb or r,g,b from 0 to 1")->capture_default_str();
     app->add_flag("--transparent", o.transparent, "alpha 0 where no atom is met (PNG, Targa)");
     app->add_option("--atom-scale", o.scene.atom_scale, "sphere radius as a share of the van der Waals radius")
-        ->check(CLI::PositiveNumber)->capture_default_str();
+        ->check(number_above(0.0))->capture_default_str();
     app->add_option("--bond-radius", o.scene.bond_radius, "bond radius in angstroms (0: no bonds drawn)")
-        ->check(CLI::NonNegativeNumber)->capture_default_str();
+        ->check(number_at_least(0.0))->capture_default_str();
     app->add_option("--bond-color", w.bond_color, "COLOR of every bond (default: each half in its atom's colour)");
     app->add_option("--bond-tolerance", o.bond_tolerance,
                     "bonded when distance <= sum of covalent radii + this, angstroms")
-        ->check(CLI::NonNegativeNumber)->capture_default_str();
+        ->check(number_at_least(0.0))->capture_default_str();
     app->add_flag("--no-hydrogens", o.no_hydrogens, "leave out hydrogen atoms");
     app->add_flag("--no-water", o.no_water, "leave out water molecules");
-    app->add_option("--threads", o.threads, "threads to render on (default: all cores)")->check(CLI::PositiveNumber);
+    app->add_option("--threads", o.threads, "threads to render on (default: all cores)")->check(whole_at_least(1));
     app->add_flag("-q,--quiet", o.quiet, "no summary line at the end");
     add_look_options(*app, o, w);
 
@@ -140,7 +149,32 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     app->add_flag("--skip-existing", o.skip_existing, "leave frames whose picture file exists alone");
     app->add_option("--bonds", w.bonds, "each: bonds found in every frame; first: the first selected frame's for all")
         ->check(CLI::IsMember({"each", "first"}))->capture_default_str();
+    app->add_option("--framing", w.framing,
+                    "run: one camera for all frames; each: each picture framed on its own molecule "
+                    "(default: run when the frames have the same elements in the same order, else each)")
+        ->check(CLI::IsMember({"run", "each"}));
     return app;
+}
+
+// "unknown option --sise: did you mean --size?" for the first argument that
+// names no option, when one is near it.
+std::optional<std::string> unknown_option_hint(const CLI::App& app, int argc, char** argv) {
+    std::vector<std::string> names;
+    for (const CLI::Option* opt : app.get_options()) {
+        for (const std::string& n : opt->get_lnames()) names.push_back("--" + n);
+        for (const std::string& n : opt->get_snames()) names.push_back("-" + n);
+    }
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") break;
+        if (arg.size() < 2 || arg[0] != '-' || arg == "-") continue;
+        arg = arg.substr(0, arg.find('='));
+        if (std::find(names.begin(), names.end(), arg) != names.end()) continue;
+        if (const auto near = molecule::nearest(arg, names))
+            return "unknown option " + arg + ": did you mean " + *near + "?";
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -153,6 +187,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     auto usage = [&](const std::string& message) {
         std::fprintf(err, "vexil: %s\nRun 'vexil render --help' for the options.\n", message.c_str());
         result.status = 2;
+        result.message = message;
         return result;
     };
     try {
@@ -161,6 +196,9 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     } catch (const CLI::CallForHelp&) {
         std::fputs(app->help().c_str(), out);
         return result;
+    } catch (const CLI::ExtrasError& e) {
+        if (const auto hint = unknown_option_hint(*app, argc, argv)) return usage(*hint);
+        return usage(e.what());
     } catch (const CLI::ParseError& e) {
         return usage(e.what());
     }
@@ -202,14 +240,28 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
         }
     }
     try {
+        o.frame = parse_frame(w.frame);
         o.frames = w.frames.empty() ? FrameSlice{o.frame, o.frame + 1, 1} : parse_frames(w.frames);
         if (!w.shard.empty()) o.shard = parse_shard(w.shard);
     } catch (const std::invalid_argument& e) {
         return usage(e.what());
     }
     o.bonds_first = w.bonds == "first";
+    if (!w.framing.empty()) o.framing = w.framing == "run" ? Framing::run : Framing::each;
     result.options = o;
     return result;
+}
+
+std::vector<OptionName> option_names() {
+    Options o;
+    Words w;
+    const auto app = make_app(o, w);
+    std::vector<OptionName> names;
+    for (const CLI::Option* option : app->get_options()) {
+        if (option == app->get_help_ptr() || !option->nonpositional() || option->get_lnames().empty()) continue;
+        names.push_back({option->get_lnames().front(), option->get_expected_max() == 0});
+    }
+    return names;
 }
 
 }  // namespace vexil::render

@@ -5,17 +5,25 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "molecule/bonds.h"
+#include "molecule/read.h"
 #include "render/cli/frames.h"
 #include "render/scene/scene.h"
 
 namespace vexil::render {
 
+// One camera for the whole run, or each picture framed on its own molecule;
+// automatic: the run's camera when every selected frame has the same
+// elements in the same order (a trajectory), else each on its own.
+enum class Framing { automatic, run, each };
+
 struct Options {
     std::string input;
-    std::string output;  // empty: the input's base name + .png; "-": PNG on stdout
-    std::string format;  // input format word; empty: by the input's extension
+    std::string output;  // empty: the input's base name + .png (stdin.png); "-": PNG on stdout
+    std::string format;  // input format word; empty: by the input's name or content
+    std::string output_format;  // png, tga or ppm; empty: by the output's extension
     long frame = 0;      // counted from 0, as the readers' messages count
     int width = 1200, height = 900;
     int aa = 3;
@@ -55,12 +63,17 @@ struct Options {
     Shard shard;           // --shard I/N
     bool skip_existing = false;
     bool bonds_first = false;  // --bonds first: the first selected frame's bonds for all
+    Framing framing = Framing::automatic;
 };
 
 // The default radius of the soft shadows' light, as a share of the
 // molecule's size (the diagonal of its bounding box), which is also the
 // light's distance: a light about 3 degrees across.
 inline constexpr double kLightShare = 0.05;
+
+// --zoom's range: beyond it the molecule is smaller than a pixel of the
+// largest picture, or one atom fills the picture many times over.
+inline constexpr double kMinZoom = 1e-6, kMaxZoom = 1e6;
 
 // The bonds of --style wireframe, ångströms.
 inline constexpr double kWireRadius = 0.04;
@@ -71,7 +84,17 @@ inline constexpr double kWireRadius = 0.04;
 struct Parsed {
     std::optional<Options> options;
     int status = 0;
+    std::string message;  // the usage error, as reported
 };
 Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err);
+
+// The options above, one entry each, as the parser defines them: another
+// front end offers the same options by the same names and hands their
+// values to parse_options.
+struct OptionName {
+    std::string name;  // the long name without its dashes: "atom-scale"
+    bool flag;         // takes no value
+};
+std::vector<OptionName> option_names();
 
 }  // namespace vexil::render

@@ -3,11 +3,17 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "base/output_file.h"
+#include "image/row_writer.h"
 
 namespace vexil::render {
+
+// The picture format `word` names (png, tga, ppm: --output-format), else
+// the one of the file name's extension in any letter case; "-" is PNG.
+std::optional<image::Format> picture_format(const std::string& path, const std::string& word = "");
 
 class PictureFile {
   public:

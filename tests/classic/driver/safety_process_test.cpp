@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "render/deadline.h"
+
 namespace {
 
 struct Outcome {
@@ -89,12 +91,10 @@ Outcome run_vexil(const std::string& dir, const std::vector<std::string>& args, 
     close(in[0]);
     close(in[1]);
     Outcome result;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) result.output.append(buf, static_cast<size_t>(n));
+    const vexil_deadline::Deadline deadline;
+    result.output = vexil_deadline::read_all_before(deadline, out[0]);
     close(out[0]);
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    const int wstatus = vexil_deadline::wait_before(deadline, pid);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
     return result;
@@ -388,21 +388,22 @@ TEST_F(ProcessTest, IgnoredSignalStaysIgnored) {
         _exit(127);
     }
     close(out[1]);
+    const vexil_deadline::Deadline deadline;
     std::string output;
     char buf[4096];
     ssize_t n;
-    while (output.find("generating image file") == std::string::npos && (n = read(out[0], buf, sizeof buf)) > 0)
+    while (output.find("generating image file") == std::string::npos &&
+           (n = vexil_deadline::read_before(deadline, out[0], buf, sizeof buf)) > 0)
         output.append(buf, static_cast<size_t>(n));
     kill(pid, SIGHUP);
     // The next star of the progress bar shows the run went on.
     size_t stars = std::count(output.begin(), output.end(), '*');
     while (std::count(output.begin(), output.end(), '*') == static_cast<std::ptrdiff_t>(stars) &&
-           (n = read(out[0], buf, sizeof buf)) > 0)
+           (n = vexil_deadline::read_before(deadline, out[0], buf, sizeof buf)) > 0)
         output.append(buf, static_cast<size_t>(n));
     kill(pid, SIGTERM);
     close(out[0]);
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    const int wstatus = vexil_deadline::wait_before(deadline, pid);
     ASSERT_TRUE(WIFSIGNALED(wstatus)) << output;
     EXPECT_EQ(WTERMSIG(wstatus), SIGTERM);
     EXPECT_EQ(entries(), std::set<std::string>{"water.coo"});

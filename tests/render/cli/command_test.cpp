@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <sstream>
 
-#include "render/process.h"
+#include "render/pictures.h"
+#include "classic/test_util.h"
 
 namespace vexil_render_test {
 namespace {
@@ -30,8 +32,6 @@ TEST_F(Render, WritesThePngAndSaysWhatItDrew) {
 }
 
 TEST_F(Render, PngTargaAndPpmHoldTheSamePixels) {
-    const std::string python = python_with_pillow();
-    if (python.empty()) GTEST_SKIP() << "no python3 with Pillow";
     spit(path("m.xyz"), kMolecule);
     for (const bool transparent : {false, true}) {
         SCOPED_TRACE(transparent ? "transparent" : "opaque");
@@ -43,30 +43,36 @@ TEST_F(Render, PngTargaAndPpmHoldTheSamePixels) {
             args.insert(args.end(), {"-o", name});
             ASSERT_EQ(vexil(args).status, 0);
         }
-        const std::string script =
-            "import sys\nfrom PIL import Image\n"
-            "a = Image.open('m.png'); b = Image.open('m.tga'); c = Image.open('m.ppm')\n"
-            "print(a.mode, a.size, b.mode, c.mode)\n"
-            "print(a.tobytes() == b.tobytes(), a.convert('RGB').tobytes() == c.tobytes() or a.mode == 'RGBA')\n"
-            "print(len(set(a.getdata())) > 20)\n";
-        spit(path("check.py"), script);
-        const Result r = run(python, {"check.py"});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const std::string mode = transparent ? "RGBA" : "RGB";
-        EXPECT_EQ(r.out, mode + " (64, 48) " + mode + " RGB\nTrue True\nTrue\n");
+        const Image png = read_png(slurp(path("m.png"))), tga = read_targa(slurp(path("m.tga"))),
+                    ppm = read_ppm(slurp(path("m.ppm")));
+        ASSERT_TRUE(png.ok() && tga.ok() && ppm.ok()) << png.error << tga.error << ppm.error;
+        EXPECT_EQ(png.channels, transparent ? 4 : 3);
+        EXPECT_EQ(png.width, 64);
+        EXPECT_EQ(png.height, 48);
+        EXPECT_TRUE(same_pixels(png, tga));
+        EXPECT_EQ(ppm.channels, 3);
+        EXPECT_TRUE(transparent || same_pixels(png, ppm));
+        std::set<std::vector<uint8_t>> colours;
+        for (size_t i = 0; i < png.px.size(); i += png.channels)
+            colours.insert({png.px.begin() + i, png.px.begin() + i + png.channels});
+        EXPECT_GT(colours.size(), 20u);
     }
 }
 
 TEST_F(Render, TransparentCornersAreClearAndEdgesPartial) {
-    const std::string python = python_with_pillow();
-    if (python.empty()) GTEST_SKIP() << "no python3 with Pillow";
     spit(path("m.xyz"), kMolecule);
     ASSERT_EQ(vexil({"render", "m.xyz", "--size", "80x60", "--transparent", "-q", "-o", "m.png"}).status, 0);
-    spit(path("check.py"),
-         "from PIL import Image\nim = Image.open('m.png')\na = [p[3] for p in im.getdata()]\n"
-         "print(im.getpixel((0, 0))[3], max(a), any(0 < x < 255 for x in a))\n");
-    const Result r = run(python, {"check.py"});
-    EXPECT_EQ(r.out, "0 255 True\n") << r.err;
+    const Image im = read_png(slurp(path("m.png")));
+    ASSERT_TRUE(im.ok()) << im.error;
+    EXPECT_EQ(im.at(0, 0)[3], 0);
+    int most = 0;
+    bool partial = false;
+    for (size_t i = 3; i < im.px.size(); i += 4) {
+        most = std::max<int>(most, im.px[i]);
+        partial = partial || (im.px[i] > 0 && im.px[i] < 255);
+    }
+    EXPECT_EQ(most, 255);
+    EXPECT_TRUE(partial);
 }
 
 TEST_F(Render, SameBytesOnOneThreadAndOnMany) {
@@ -150,7 +156,8 @@ TEST_F(Render, HelpListsTheOptions) {
     EXPECT_EQ(r.status, 0);
     for (const char* option : {"--size", "--aa", "--rotate", "--orient", "--fov", "--ortho", "--zoom", "--background",
                                "--transparent", "--atom-scale", "--bond-radius", "--bond-color", "--bond-tolerance",
-                               "--no-hydrogens", "--no-water", "--frame", "--format", "--threads", "--quiet"})
+                               "--no-hydrogens", "--no-water", "--frame", "--format", "--threads", "--quiet",
+                               "--framing"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(vexil({"--help"}).status, 0);
     EXPECT_EQ(vexil({"--version"}).out.rfind("vexil ", 0), 0u);
@@ -176,6 +183,28 @@ TEST_F(Render, FramesAndLeftOutAtoms) {
     const Result past = vexil({"render", "two.xyz", "--frame", "2", "-o", "t.ppm"});
     EXPECT_EQ(past.status, 1);
     EXPECT_NE(past.err.find("no frame 2"), std::string::npos) << past.err;
+}
+
+TEST_F(Render, CrowdedAtomsKeepTheirNearestBondsWithANote) {
+    // 512 caesium atoms 0.6 Å apart: hundreds within bonding distance of each.
+    std::string frame = "512\ncrowded\n";
+    for (int k = 0; k < 512; ++k)
+        frame += "Cs " + std::to_string(0.6 * (k % 8)) + " " + std::to_string(0.6 * (k / 8 % 8)) + " " +
+                 std::to_string(0.6 * (k / 64)) + "\n";
+    spit(path("cs.xyz"), frame + frame);
+    const std::string note =
+        " pairs of atoms within bonding distance left unbonded: an atom is bonded to at most its 16 nearest\n";
+    const Result one = vexil({"render", "cs.xyz", "--size", "20x20", "-q", "-o", "cs.ppm"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.err.rfind("vexil: note: cs.xyz: ", 0), 0u) << one.err;
+    EXPECT_NE(one.err.find(note), std::string::npos) << one.err;
+    const Result all = vexil({"render", "cs.xyz", "--frames", "all", "--size", "20x20", "-o", "cs%d.ppm"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.err.find("vexil: note: cs.xyz frame 1: "), std::string::npos) << all.err;
+    // at most 16 bonds an atom, said in the summary line
+    const std::size_t at = all.err.find("cs0.ppm: 20 x 20, 512 atoms, ");
+    ASSERT_NE(at, std::string::npos) << all.err;
+    EXPECT_LE(std::stol(all.err.substr(at + 29)), 512 * 16 / 2);
 }
 
 TEST_F(Render, StandardInputWithItsFormat) {

@@ -10,8 +10,10 @@
 #include "render/cli/frames.h"
 
 using vexil::render::FrameSlice;
+using vexil::render::kFrameLimit;
 using vexil::render::OutputPattern;
 using vexil::render::output_pattern_for;
+using vexil::render::parse_frame;
 using vexil::render::parse_frames;
 using vexil::render::parse_shard;
 using vexil::render::Shard;
@@ -113,11 +115,43 @@ TEST(FrameSlice, RefusesBadTextWithAMessage) {
         {"5:5", "selects no frame"},
         {"7:3", "selects no frame"},
         {"99999999999999999999:", "too large"},
+        {"0:9223372036854775807", "stop is too large (at most 10^18)"},
+        {"1000000000000000001:", "start is too large"},
+        {"::1000000000000000001", "step is too large"},
     };
     for (const Case& c : cases) {
         std::string message = refusal([&] { parse_frames(c.text); });
         EXPECT_NE(message.find(c.message), std::string::npos) << "'" << c.text << "' gave '" << message << "'";
         EXPECT_NE(message.find("--frames"), std::string::npos) << message;
+    }
+}
+
+TEST(FrameSlice, EveryNumberUpToTheLimitIsSoundArithmetic) {
+    // The largest slice: a frame number plus a step stays far from overflow.
+    const FrameSlice far = parse_frames("999999999999999999:1000000000000000000:1000000000000000000");
+    EXPECT_TRUE(far.contains(kFrameLimit - 1));
+    EXPECT_FALSE(far.contains(kFrameLimit));
+    EXPECT_FALSE(far.over(kFrameLimit - 1));
+    EXPECT_TRUE(far.over(kFrameLimit));
+    EXPECT_TRUE(far.at_most_one());
+}
+
+TEST(Frame, TheNOfFrameIsAWholeNumberUpToTheLimit) {
+    EXPECT_EQ(parse_frame("0"), 0);
+    EXPECT_EQ(parse_frame("1000000000000000000"), kFrameLimit);
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "not a whole number"},    {"-1", "negative"},         {"1.5", "not a whole number"},
+        {"+2", "not a whole number"},  {" 2", "not a whole number"}, {"1000000000000000001", "at most 10^18"},
+        {"9223372036854775807", "at most 10^18"}, {"99999999999999999999", "at most 10^18"},
+    };
+    for (const Case& c : cases) {
+        std::string message = refusal([&] { parse_frame(c.text); });
+        EXPECT_NE(message.find(c.message), std::string::npos) << "'" << c.text << "' gave '" << message << "'";
+        EXPECT_NE(message.find("--frame"), std::string::npos) << message;
     }
 }
 

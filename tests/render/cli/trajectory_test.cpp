@@ -233,8 +233,8 @@ TEST_F(Trajectory, ATruncatedLastFrameFailsAfterTheOthersAreDrawn) {
         EXPECT_EQ(r.status, 1);
         // Frame 3 starts on line 16; the file ends after line 17 + cut, and
         // the message names the line that is missing.
-        EXPECT_NE(r.err.find("t.xyz:" + std::to_string(18 + cut) + ": file ends before atom " +
-                             std::to_string(cut + 1) + " of 3 in frame 3"),
+        EXPECT_NE(r.err.find("t.xyz:" + std::to_string(18 + cut) + ": frame 3 claims 3 atoms; the file ends after " +
+                             std::to_string(cut)),
                   std::string::npos)
             << r.err;
         EXPECT_EQ(files_in(path("out")), (std::set<std::string>{"0.ppm", "1.ppm", "2.ppm"}));

@@ -16,7 +16,7 @@
 #include "render/accel/bvh.h"
 #include "render/cli/options.h"
 #include "render/pipeline/picture.h"
-#include "render/process.h"
+#include "render/pictures.h"
 #include "render/scene/scene.h"
 #include "render/shade/scenes.h"
 
@@ -202,27 +202,22 @@ namespace {
 using Looks = Folder;
 
 TEST_F(Looks, StylesCoverTheirShareOfThePicture) {
-    const std::string python = python_with_pillow();
-    if (python.empty()) GTEST_SKIP() << "no python3 with Pillow";
     spit(path("m.xyz"), kMolecule);
     const char* styles[] = {"spacefill", "ball-and-stick", "sticks", "wireframe"};
-    for (const char* style : styles)
+    // The share of pixels with any alpha, one per style, in the order above.
+    double cover[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = std::string(styles[i]) + ".png";
         ASSERT_EQ(vexil({"render", "m.xyz", "--size", "160x120", "--rotate", "20,30,0", "--transparent", "--style",
-                         style, "-q", "-o", std::string(style) + ".png"})
+                         styles[i], "-q", "-o", name})
                       .status,
                   0);
-    // The share of pixels with any alpha, one line per style, in the order above.
-    spit(path("cover.py"),
-         "import sys\nfrom PIL import Image\n"
-         "for n in sys.argv[1:]:\n"
-         "    a = Image.open(n + '.png').getchannel('A').getdata()\n"
-         "    print(sum(1 for v in a if v) / len(a))\n");
-    const Result r = run(python, {"cover.py", styles[0], styles[1], styles[2], styles[3]});
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::istringstream in(r.out);
-    double cover[4];
-    for (double& c : cover) in >> c;
-    ASSERT_TRUE(in) << r.out;
+        const Image im = read_png(slurp(path(name)));
+        ASSERT_TRUE(im.ok()) << im.error;
+        int covered = 0;
+        for (size_t k = 3; k < im.px.size(); k += 4) covered += im.px[k] != 0;
+        cover[i] = static_cast<double>(covered) / (im.width * im.height);
+    }
     EXPECT_GT(cover[0], 0.4);  // one blob filling the frame
     EXPECT_GT(cover[0], 1.5 * cover[1]);
     EXPECT_GT(cover[1], cover[2]);
@@ -232,38 +227,37 @@ TEST_F(Looks, StylesCoverTheirShareOfThePicture) {
 }
 
 TEST_F(Looks, PrintSizeAndResolution) {
-    const std::string python = python_with_pillow();
-    if (python.empty()) GTEST_SKIP() << "no python3 with Pillow";
     spit(path("m.xyz"), kMolecule);
-    spit(path("phys.py"),
-         "import sys\nfrom PIL import Image\n"
-         "im = Image.open(sys.argv[1])\n"
-         "print(im.size[0], im.size[1], *(round(d / 0.0254) for d in im.info['dpi']))\n");
     struct Case {
         std::vector<std::string> args;
-        std::string expected;  // width height x and y pixels per metre, or a failure
+        int width, height;  // 0: a usage error
+        uint32_t pixels_per_metre;
     };
     // 8.5 cm at 300 dpi is 1003.9 px; the molecule seen from the front is
     // 3.40 A wide and 3.30 A high with its spheres, so 975 px high.  The
     // resolution is read back in pixels per metre.
     const Case cases[] = {
-        {{"--dpi", "300", "--width-cm", "8.5"}, "1004 975 11811 11811\n"},
-        {{"--dpi", "600", "--width-in", "1", "--size", "10x300"}, "600 300 23622 23622\n"},
-        {{"--dpi", "72", "--size", "50x40"}, "50 40 2835 2835\n"},
-        {{"--width-cm", "8.5"}, "usage"},
-        {{"--dpi", "300", "--width-cm", "3", "--width-in", "1"}, "usage"},
+        {{"--dpi", "300", "--width-cm", "8.5"}, 1004, 975, 11811},
+        {{"--dpi", "600", "--width-in", "1", "--size", "10x300"}, 600, 300, 23622},
+        {{"--dpi", "72", "--size", "50x40"}, 50, 40, 2835},
+        {{"--width-cm", "8.5"}, 0, 0, 0},
+        {{"--dpi", "300", "--width-cm", "3", "--width-in", "1"}, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
+        SCOPED_TRACE(c.args[1]);
         std::vector<std::string> args{"render", "m.xyz", "-q", "--aa", "1", "-o", "m.png"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Result r = vexil(args);
-        if (c.expected == "usage") {
+        if (c.width == 0) {
             EXPECT_EQ(r.status, 2);
             continue;
         }
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(run(python, {"phys.py", "m.png"}).out, c.expected);
+        const Image im = read_png(slurp(path("m.png")));
+        ASSERT_TRUE(im.ok()) << im.error;
+        EXPECT_EQ(im.width, c.width);
+        EXPECT_EQ(im.height, c.height);
+        EXPECT_EQ(im.pixels_per_metre, c.pixels_per_metre);
     }
 }
 

@@ -1,0 +1,126 @@
+#include "molecule/input_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "molecule/gzip_stream.h"
+#include "molecule/sniff.h"
+
+namespace vexil::molecule {
+
+// The first bytes of a stream that cannot seek, read ahead to look at and
+// then served again before the rest.
+class InputFile::Replay : public std::streambuf {
+  public:
+    Replay(std::streambuf* source, std::size_t head_bytes) : source_(source), head_(head_bytes, '\0') {
+        const std::streamsize got = source_->sgetn(head_.data(), static_cast<std::streamsize>(head_.size()));
+        head_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        setg(head_.data(), head_.data(), head_.data() + head_.size());
+    }
+    std::string_view head() const { return head_; }
+
+  protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (rest_.empty()) rest_.resize(1 << 20);
+        const std::streamsize got = source_->sgetn(rest_.data(), static_cast<std::streamsize>(rest_.size()));
+        if (got <= 0) return traits_type::eof();
+        setg(rest_.data(), rest_.data(), rest_.data() + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+  private:
+    std::streambuf* source_;
+    std::string head_, rest_;
+};
+
+namespace {
+
+// The first bytes of a buffer that can seek, which is then set back.
+std::string peek(std::streambuf* buffer, std::size_t bytes) {
+    std::string head(bytes, '\0');
+    const std::streamsize got = buffer->sgetn(head.data(), static_cast<std::streamsize>(bytes));
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    buffer->pubseekpos(0, std::ios_base::in);
+    return head;
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& path, std::optional<Format> format, std::string shown)
+    : name_(shown.empty() ? path : std::move(shown)) {
+    std::streambuf* raw = nullptr;
+    if (path == "-") {
+        raw = std::cin.rdbuf();
+    } else {
+        file_buffer_.resize(1 << 20);
+        file_.rdbuf()->pubsetbuf(file_buffer_.data(), static_cast<std::streamsize>(file_buffer_.size()));
+        file_.open(path, std::ios::binary);
+        if (!file_) throw CannotOpen(name_, 0, std::strerror(errno));
+        raw = file_.rdbuf();
+        seekable_ = raw->pubseekoff(0, std::ios_base::cur, std::ios_base::in) != std::streampos(-1);
+    }
+    // The head of the stored bytes: gzip or not.
+    std::string raw_head;
+    const std::size_t want = kSniffBytes;
+    try {
+        if (seekable_) {
+            raw_head = peek(raw, want);
+        } else {
+            auto replay = std::make_unique<Replay>(raw, want);
+            raw_head = replay->head();
+            raw = replay.get();
+            layers_.push_back(std::move(replay));
+        }
+    } catch (const std::ios_base::failure&) {  // a directory, say
+        throw CannotOpen(name_, 0, std::strerror(errno ? errno : EIO));
+    }
+    std::string_view head = raw_head;
+    std::string inflated_head;
+    compressed_ = gzip_magic(raw_head);
+    if (!compressed_ && path != "-" && gzip_name(path))
+        throw InputError(name_, 0,
+                         raw_head.empty() ? "not gzip data: the file is empty"
+                                          : "not gzip data: the name ends in .gz but the file does not start "
+                                            "with the gzip magic bytes 1f 8b");
+    if (compressed_) {
+        auto gzip = std::make_unique<GzipBuffer>(raw, name_);
+        raw = gzip.get();
+        layers_.push_back(std::move(gzip));
+        const bool need_head = !format && !(path != "-" && format_from_name(path));
+        if (need_head && seekable_) {
+            inflated_head = peek(raw, want);
+        } else if (need_head) {
+            auto replay = std::make_unique<Replay>(raw, want);
+            inflated_head = replay->head();
+            raw = replay.get();
+            layers_.push_back(std::move(replay));
+        }
+        head = inflated_head;
+    }
+    if (format) format_ = *format;
+    else if (auto by_name = path == "-" ? std::nullopt : format_from_name(path)) format_ = *by_name;
+    else if (auto by_content = sniff_format(head)) format_ = *by_content;
+    else
+        throw UnknownFormat(name_, 0,
+                            std::string("cannot tell the format from the ") + (path == "-" ? "" : "name or the ") +
+                                "content; vexil reads " + format_words());
+    stream_ = std::make_unique<std::istream>(raw);
+    // Compressed data that goes bad throws from the buffer: let it through.
+    if (compressed_) stream_->exceptions(std::ios::badbit);
+}
+
+InputFile::~InputFile() {
+    // Each layer reads the one before it: the last goes first.
+    stream_.reset();
+    while (!layers_.empty()) layers_.pop_back();
+}
+
+bool InputFile::rewind() {
+    if (!seekable_) return false;
+    stream_->clear();
+    return stream_->rdbuf()->pubseekpos(0, std::ios_base::in) == std::streampos(0);
+}
+
+}  // namespace vexil::molecule

@@ -1,0 +1,272 @@
+// mmCIF: the _atom_site table (element from type_symbol, Cartesian
+// coordinates, models by pdbx_PDB_model_num), bonds from the covalent links
+// of _struct_conn, the cell from _cell.  The text is parsed with gemmi
+// (MPL-2.0), which reads a whole document: the input is read into memory
+// first, which mmCIF sizes allow.  gemmi's headers are included here only,
+// so that their compile time is spent once.
+#include <gemmi/cif.hpp>
+#include <gemmi/numb.hpp>
+
+#include <cmath>
+#include <istream>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+
+#include "molecule/cell.h"
+#include "molecule/frame_source.h"
+#include "molecule/pdb_elements.h"
+#include "molecule/read_pdb.h"
+
+namespace vexil::molecule {
+
+namespace {
+
+namespace cif = gemmi::cif;
+
+// The _atom_site columns, in the order asked of gemmi.
+enum Column {
+    kX, kY, kZ, kSymbol, kLabelAtom, kAuthAtom, kAlt, kLabelComp, kAuthComp, kLabelAsym, kAuthAsym,
+    kLabelSeq, kAuthSeq, kInsCode, kOccupancy, kBiso, kCharge, kModel
+};
+
+const std::vector<std::string> kAtomTags = {
+    "Cartn_x",        "Cartn_y",         "Cartn_z",          "?type_symbol",      "?label_atom_id",
+    "?auth_atom_id",  "?label_alt_id",   "?label_comp_id",   "?auth_comp_id",     "?label_asym_id",
+    "?auth_asym_id",  "?label_seq_id",   "?auth_seq_id",     "?pdbx_PDB_ins_code", "?occupancy",
+    "?B_iso_or_equiv", "?pdbx_formal_charge", "?pdbx_PDB_model_num"};
+
+// A value, or empty for the nulls '.' and '?'.
+std::string value(cif::Table::Row& row, int column) { return row.has2(column) ? row.str(column) : std::string(); }
+
+std::string either(cif::Table::Row& row, int first, int second) {
+    return row.has2(first) ? row.str(first) : value(row, second);
+}
+
+// An atom as struct_conn names it: chain, residue numbers, insertion code, atom.
+using AtomKey = std::tuple<std::string, std::string, std::string, std::string, std::string>;
+
+struct Link {
+    AtomKey a, b;
+};
+
+class MmcifSource : public FrameSource {
+  public:
+    explicit MmcifSource(Lines& lines) : lines_(lines) {}
+
+    std::vector<std::string> notes() const override {
+        const std::string note = guesses_.note("type_symbol", "by the name's letters");
+        if (note.empty()) return {};
+        return {lines_.name() + ": " + note};
+    }
+
+    bool next(Molecule* out, const ReadOptions& options) override {
+        if (!doc_) {
+            try {
+                load();
+            } catch (const InputError&) {
+                throw;
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {  // what gemmi finds wrong with the tables
+                fail(std::string("not an mmCIF file of atoms: ") + e.what());
+            }
+        }
+        if (model_ >= models_.size()) return false;
+        const std::vector<int>& rows = models_[model_++].second;
+        FrameBuilder frame(out, options);
+        if (out) {
+            read_atoms(rows, frame);
+            out->cell = cell_;
+            out->data = data_;
+        }
+        frame.finish();
+        return true;
+    }
+
+  private:
+    [[noreturn]] void fail(const std::string& what) const { throw InputError(lines_.name(), 0, what); }
+
+    void load() {
+        std::string text;
+        std::istream& in = lines_.stream();
+        char chunk[1 << 16];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (in.bad()) lines_.fail_read();
+        if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a byte order mark
+        try {
+            doc_ = std::make_unique<cif::Document>(cif::read_memory(text.data(), text.size(), lines_.name().c_str()));
+        } catch (const std::exception& e) {
+            // gemmi's message starts with the name and the line.
+            std::string what = e.what();
+            if (what.rfind(lines_.name() + ":", 0) == 0) what.erase(0, lines_.name().size() + 1);
+            fail("not an mmCIF file: " + what);
+        }
+        for (cif::Block& block : doc_->blocks) {
+            cif::Table found = block.find("_atom_site.", kAtomTags);
+            if (found.ok()) {
+                block_ = &block;
+                table_.emplace(found);
+                break;
+            }
+        }
+        if (!block_) {
+            for (cif::Block& block : doc_->blocks)
+                if (block.has_tag("_atom_site_fract_x") || block.has_tag("_atom_site.fract_x"))
+                    fail("a small-molecule (crystal) CIF: its atoms are fractions of the cell (_atom_site_fract_x), "
+                         "which vexil does not read yet; it reads mmCIF, with Cartesian _atom_site.Cartn_x");
+            fail("no _atom_site table with Cartn_x, Cartn_y and Cartn_z: not an mmCIF file of atoms");
+        }
+        group_models();
+        read_links();
+        read_cell();
+        data_.push_back({"name", block_->name});
+        if (const std::string* title = block_->find_value("_struct.title"); title && !cif::is_null(*title))
+            data_.push_back({"title", cif::as_string(*title)});
+    }
+
+    // The rows of each model, models in the order they first appear.
+    void group_models() {
+        std::map<std::string, std::size_t> index;
+        const int n = static_cast<int>(table_->length());
+        for (int i = 0; i < n; ++i) {
+            cif::Table::Row row = (*table_)[i];
+            const std::string model = row.has(kModel) ? row[kModel] : std::string();
+            auto [it, added] = index.emplace(model, models_.size());
+            if (added) models_.push_back({model, {}});
+            models_[it->second].second.push_back(i);
+        }
+        if (models_.empty()) fail("the _atom_site table has no atoms");
+    }
+
+    static bool covalent(const std::string& type) {
+        const std::string t = gemmi::to_lower(type);
+        return t == "covale" || t == "disulf" || t.rfind("covale_", 0) == 0;
+    }
+
+    void read_links() {
+        cif::Table conn = block_->find("_struct_conn.",
+                                       {"conn_type_id", "ptnr1_label_asym_id", "ptnr1_label_atom_id",
+                                        "ptnr2_label_asym_id", "ptnr2_label_atom_id", "?ptnr1_label_seq_id",
+                                        "?ptnr2_label_seq_id", "?ptnr1_auth_seq_id", "?ptnr2_auth_seq_id",
+                                        "?pdbx_ptnr1_PDB_ins_code", "?pdbx_ptnr2_PDB_ins_code", "?ptnr1_symmetry",
+                                        "?ptnr2_symmetry"});
+        if (!conn.ok()) return;
+        use_auth_seq_ = conn.has_column(7) && table_->has_column(kAuthSeq);
+        for (cif::Table::Row row : conn) {
+            if (!covalent(row.str(0))) continue;
+            // A link to a copy of the molecule by symmetry is not between these atoms.
+            auto operation = [&](int column) {
+                const std::string s = value(row, column);
+                return s.empty() ? std::string("1_555") : s;
+            };
+            if (operation(11) != operation(12)) continue;
+            auto key = [&](int asym, int atom, int seq, int auth, int code) -> AtomKey {
+                return {value(row, asym), value(row, seq), use_auth_seq_ ? value(row, auth) : std::string(),
+                        value(row, code), value(row, atom)};
+            };
+            links_.push_back({key(1, 2, 5, 7, 9), key(3, 4, 6, 8, 10)});
+        }
+    }
+
+    void read_cell() {
+        double p[6];
+        const char* tags[] = {"_cell.length_a", "_cell.length_b", "_cell.length_c",
+                              "_cell.angle_alpha", "_cell.angle_beta", "_cell.angle_gamma"};
+        for (int k = 0; k < 6; ++k) {
+            const std::string* v = block_->find_value(tags[k]);
+            p[k] = v ? cif::as_number(*v) : NAN;
+        }
+        cell_ = cell_from_parameters(p[0], p[1], p[2], p[3], p[4], p[5]);
+    }
+
+    int element_of(cif::Table::Row& row, int line, const std::string& residue, const std::string& name) {
+        const std::string symbol = value(row, kSymbol);
+        if (int z = element_symbol(symbol)) return z;
+        NameElement by_residue = element_in_residue(residue, name);
+        int z = by_residue.number;
+        if (by_residue.how == NameElement::none) z = element_from_bare_name(name);
+        if (z == 0 && by_residue.how != NameElement::virtual_site)
+            fail("atom " + std::to_string(line + 1) + " of _atom_site: " +
+                 (symbol.empty() ? "no type_symbol" : "unknown element " + molecule::quoted(symbol)) +
+                 ", and none in the atom name " + molecule::quoted(name));
+        guesses_.count(by_residue.how);
+        return z;
+    }
+
+    double coordinate_of(cif::Table::Row& row, int column, int line, const char* axis) const {
+        const double v = row.has2(column) ? cif::as_number(row[column]) : NAN;
+        if (!std::isfinite(v))
+            fail("atom " + std::to_string(line + 1) + " of _atom_site: " + axis + " coordinate " +
+                 molecule::quoted(row[column]) + " is not a number");
+        return v;
+    }
+
+    void read_atoms(const std::vector<int>& rows, FrameBuilder& frame) {
+        frame.expect(static_cast<long>(rows.size()));
+        Molecule& m = *frame.out();
+        AtomFields& f = m.fields;
+        std::map<std::tuple<std::string, std::string, std::string, std::string>, std::string> first_location;
+        std::unordered_map<std::string, uint32_t> by_key;
+        for (int i : rows) {
+            cif::Table::Row row = (*table_)[i];
+            const std::string name = either(row, kAuthAtom, kLabelAtom), residue = either(row, kAuthComp, kLabelComp);
+            const std::string chain = either(row, kAuthAsym, kLabelAsym), seq = either(row, kAuthSeq, kLabelSeq);
+            const std::string code = value(row, kInsCode);
+            if (const std::string alt = value(row, kAlt); !alt.empty()) {
+                auto [it, added] = first_location.emplace(std::make_tuple(chain, seq, code, name), alt);
+                if (!added && it->second != alt) continue;
+            }
+            const double x = coordinate_of(row, kX, i, "x"), y = coordinate_of(row, kY, i, "y"),
+                         z = coordinate_of(row, kZ, i, "z");
+            const int number = element_of(row, i, residue, name);
+            if (number == 0) continue;  // a water model's virtual site
+            const uint32_t index = frame.atom(number, x, y, z, is_water_residue(gemmi::to_upper(residue)));
+            f.names.push_back(name);
+            f.residue_names.push_back(residue);
+            f.residue_numbers.push_back(static_cast<int>(to_long(seq).value_or(0)));
+            f.insertion_codes.push_back(code.empty() ? ' ' : code[0]);
+            f.chains.push_back(chain);
+            auto number_of = [&](int column) { return row.has2(column) ? cif::as_number(row[column]) : NAN; };
+            f.number_column("occupancy").push_back(number_of(kOccupancy));
+            f.number_column("bfactor").push_back(number_of(kBiso));
+            const double charge = number_of(kCharge);
+            f.number_column("charge").push_back(std::isfinite(charge) ? charge : 0.0);
+            if (!links_.empty() && index != FrameBuilder::kDropped)
+                by_key.emplace(flat(key_of(row)), index);
+        }
+        for (const Link& link : links_) {
+            auto a = by_key.find(flat(link.a)), b = by_key.find(flat(link.b));
+            if (a != by_key.end() && b != by_key.end()) frame.bond(a->second, b->second);
+        }
+    }
+
+    AtomKey key_of(cif::Table::Row& row) const {
+        return {value(row, kLabelAsym), value(row, kLabelSeq), use_auth_seq_ ? value(row, kAuthSeq) : std::string(),
+                value(row, kInsCode), value(row, kLabelAtom)};
+    }
+
+    static std::string flat(const AtomKey& k) {
+        return std::get<0>(k) + '\x1f' + std::get<1>(k) + '\x1f' + std::get<2>(k) + '\x1f' + std::get<3>(k) + '\x1f' +
+               std::get<4>(k);
+    }
+
+    Lines& lines_;
+    std::unique_ptr<cif::Document> doc_;
+    cif::Block* block_ = nullptr;
+    std::optional<cif::Table> table_;
+    std::vector<std::pair<std::string, std::vector<int>>> models_;
+    std::size_t model_ = 0;
+    std::vector<Link> links_;
+    bool use_auth_seq_ = false;
+    std::optional<Cell> cell_;
+    std::vector<std::pair<std::string, std::string>> data_;
+    ElementGuesses guesses_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSource> mmcif_source(Lines& lines) { return std::make_unique<MmcifSource>(lines); }
+
+}  // namespace vexil::molecule

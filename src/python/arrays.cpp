@@ -1,0 +1,72 @@
+#include "python/arrays.h"
+
+#include <cmath>
+
+#include "molecule/elements.h"
+#include "molecule/frame_source.h"
+#include "molecule/read_pdb.h"
+#include "molecule/text.h"
+
+namespace vexil::python {
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& where, size_t i, const std::string& what) {
+    throw molecule::InputError(where + "[" + std::to_string(i) + "]", 0, what);
+}
+
+int number_of(const AtomArrays& a, size_t i) {
+    if (a.symbols) {
+        const std::string name = "numbers[" + std::to_string(i) + "]";
+        return molecule::symbol_or_number(molecule::Place{name, 0}, (*a.symbols)[i]);
+    }
+    const int64_t z = a.numbers[i];
+    if (z < 1 || z > elements::kCount) refuse("numbers", i, "unknown element " + std::to_string(z));
+    return static_cast<int>(z);
+}
+
+uint32_t atom_index(const AtomArrays& a, size_t k, size_t atoms) {
+    const int64_t i = a.bonds[k];
+    if (i < 0 || static_cast<uint64_t>(i) >= atoms)
+        refuse("bonds", k / 2, "atom index " + std::to_string(i) + " is not one of the " + std::to_string(atoms) +
+                                   " atoms (they count from 0)");
+    return static_cast<uint32_t>(i);
+}
+
+}  // namespace
+
+molecule::Molecule molecule_from_arrays(const AtomArrays& a, const molecule::ReadOptions& options) {
+    const size_t count = a.positions.size() / 3;
+    const size_t given = a.symbols ? a.symbols->size() : a.numbers.size();
+    if (given != count)
+        throw molecule::InputError("numbers", 0,
+                                   std::to_string(given) + " elements for " + std::to_string(count) + " positions");
+    if (a.residues && !a.residues->empty() && a.residues->size() != count)
+        throw molecule::InputError("residues", 0,
+                                   std::to_string(a.residues->size()) + " names for " + std::to_string(count) + " atoms");
+    molecule::Molecule m;
+    molecule::FrameBuilder frame(&m, options);
+    frame.expect(static_cast<long>(count));
+    static constexpr const char* kAxis[] = {"x", "y", "z"};
+    for (size_t i = 0; i < count; ++i) {
+        const double* p = &a.positions[3 * i];
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(p[k])) refuse("positions", i, std::string(kAxis[k]) + " coordinate is not finite");
+        const bool water = options.no_water && a.residues && !a.residues->empty() &&
+                           molecule::is_water_residue((*a.residues)[i]);
+        frame.atom(number_of(a, i), p[0], p[1], p[2], water);
+    }
+    for (size_t k = 0; k + 1 < a.bonds.size(); k += 2) {
+        const uint32_t i = frame.kept(atom_index(a, k, count)), j = frame.kept(atom_index(a, k + 1, count));
+        frame.bond(i, j);
+        if (!a.bonds_complete) {
+            frame.listed(i);
+            frame.listed(j);
+        }
+    }
+    if (a.bonds_complete) frame.all_listed();
+    frame.finish();
+    return m;
+}
+
+}  // namespace vexil::python

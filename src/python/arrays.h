@@ -1,0 +1,34 @@
+// Atoms handed over as arrays (from numpy, ASE, RDKit, MDAnalysis) built
+// into a frame as a file's atoms are: hydrogens and waters left out as the
+// options say, the given bonds renumbered past them.  Bad values throw
+// molecule::InputError naming the array and the entry, counted from 0.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "molecule/molecule.h"
+#include "molecule/read.h"
+
+namespace vexil::python {
+
+struct AtomArrays {
+    // Either atomic numbers or symbols (or numbers as text), one per atom.
+    std::span<const int64_t> numbers;
+    const std::vector<std::string>* symbols = nullptr;
+    std::span<const double> positions;  // x, y, z of each atom
+    std::span<const int64_t> bonds;     // pairs of atom indices
+    // The bonds are all the molecule has (an RDKit molecule), as a MOL
+    // file's bond block; otherwise they are complete for the atoms they
+    // name, as a PDB file's CONECT records, and the distance rule finds
+    // the bonds of the others.
+    bool bonds_complete = false;
+    // Residue names, for leaving out water; empty when unknown.
+    const std::vector<std::string>* residues = nullptr;
+};
+
+molecule::Molecule molecule_from_arrays(const AtomArrays& a, const molecule::ReadOptions& options);
+
+}  // namespace vexil::python

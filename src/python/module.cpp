@@ -1,0 +1,217 @@
+// vexil._core: the renderer of `vexil render` for Python.  The pure-Python
+// package (vexil/__init__.py) turns keywords into the command's words and
+// molecules of other libraries into arrays; this part parses, checks,
+// traces and writes, with the GIL released while it traces.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "molecule/read.h"
+#include "python/arrays.h"
+#include "python/released.h"
+#include "render/cli/frames.h"
+#include "render/cli/memory_picture.h"
+
+namespace py = pybind11;
+
+namespace vexil::python {
+
+namespace {
+
+using render::MemoryPicture;
+using render::Options;
+
+struct Image {
+    MemoryPicture picture;
+};
+
+molecule::ReadOptions read_options(const Options& o) {
+    molecule::ReadOptions r;
+    r.no_hydrogens = o.no_hydrogens;
+    r.no_water = o.no_water;
+    return r;
+}
+
+std::string shape_text(const py::array& a) {
+    std::string text = "(";
+    for (py::ssize_t i = 0; i < a.ndim(); ++i) text += std::to_string(a.shape(i)) + (a.ndim() == 1 || i + 1 < a.ndim() ? "," : "");
+    return text + ")";
+}
+
+// (numbers, positions, bonds, bonds_complete, residues) as the package
+// makes them: numbers an int64 array or a list of str, positions a
+// C-contiguous float64 array, bonds an int64 array or None, residues a list
+// of str or None.
+molecule::Molecule molecule_from_spec(py::handle spec, const Options& o) {
+    const auto items = spec.cast<py::tuple>();
+    if (items.size() != 5) throw py::type_error("a molecule is (numbers, positions, bonds, bonds_complete, residues)");
+    AtomArrays a;
+    std::vector<std::string> symbols, residues;
+    py::array_t<int64_t, py::array::c_style> numbers, bonds;
+    if (py::isinstance<py::array_t<int64_t>>(items[0])) {
+        numbers = items[0].cast<py::array_t<int64_t, py::array::c_style>>();
+        if (numbers.ndim() != 1) throw py::value_error("numbers: want one element per atom, not an array of " +
+                                                       std::to_string(numbers.ndim()) + " dimensions");
+        a.numbers = {numbers.data(), static_cast<size_t>(numbers.size())};
+    } else {
+        symbols = items[0].cast<std::vector<std::string>>();
+        a.symbols = &symbols;
+    }
+    const auto positions = items[1].cast<py::array_t<double, py::array::c_style>>();
+    if (positions.ndim() != 2 || positions.shape(1) != 3)
+        throw py::value_error("positions: want N x 3 coordinates, not an array of shape " + shape_text(positions));
+    a.positions = {positions.data(), static_cast<size_t>(positions.size())};
+    if (!items[2].is_none()) {
+        bonds = items[2].cast<py::array_t<int64_t, py::array::c_style>>();
+        if (bonds.size() > 0 && (bonds.ndim() != 2 || bonds.shape(1) != 2))
+            throw py::value_error("bonds: want M x 2 atom indices");
+        a.bonds = {bonds.data(), static_cast<size_t>(bonds.size())};
+    }
+    a.bonds_complete = items[3].cast<bool>();
+    if (!items[4].is_none()) {
+        residues = items[4].cast<std::vector<std::string>>();
+        a.residues = &residues;
+    }
+    return molecule_from_arrays(a, read_options(o));
+}
+
+// The command's note on bonds left out, as a Python warning.
+void warn_unbonded(std::size_t unbonded, const std::string& where) {
+    if (unbonded == 0) return;
+    const std::string note = where + render::unbonded_note(unbonded);
+    if (PyErr_WarnEx(PyExc_UserWarning, note.c_str(), 2) != 0) throw py::error_already_set();
+}
+
+Image traced(const Options& o, molecule::Molecule m) {
+    Image image;
+    image.picture = run_released(
+        [&](const std::atomic<bool>& cancel) { return render::render_molecule(o, std::move(m), cancel); });
+    warn_unbonded(image.picture.unbonded, "");
+    return image;
+}
+
+Image render_file(const std::vector<std::string>& words) {
+    const Options o = render::options_from_words(words);
+    molecule::Molecule m;
+    {
+        py::gil_scoped_release release;
+        m = render::read_input_frame(o);
+    }
+    return traced(o, std::move(m));
+}
+
+Image render_arrays(const std::vector<std::string>& words, py::handle spec) {
+    const Options o = render::options_from_words(words);
+    return traced(o, molecule_from_spec(spec, o));
+}
+
+// `frames` None: every frame of the input file; otherwise re-iterable, each
+// item a molecule as molecule_from_spec takes it.
+std::vector<std::string> render_frames(const std::vector<std::string>& words, py::object frames,
+                                       const std::string& pattern) {
+    const Options o = render::options_from_words(words);
+    const render::OutputPattern names = render::output_pattern_for(pattern, render::FrameSlice{});
+    render::picture_format_of(pattern);
+    const render::FramePass pass = frames.is_none() ? render::input_frames(o)
+                                                    : render::FramePass([&](const render::FrameVisitor& use) {
+                                                          long f = 0;
+                                                          for (py::handle item : frames) {
+                                                              molecule::Molecule m = molecule_from_spec(item, o);
+                                                              use(f++, m);
+                                                          }
+                                                      });
+    render::Survey s;
+    auto check = [](long frame, const molecule::Molecule& m) {
+        if (m.atoms.empty()) throw render::RenderError("frame " + std::to_string(frame) + ": no atoms to draw");
+    };
+    render::survey_frames(o, false, pass, check, s);
+    if (s.selected == 0) throw render::RenderError("no frames to draw");
+    std::vector<std::string> written;
+    pass([&](long frame, molecule::Molecule& m) {
+        const std::string name = names.name(frame);
+        // A library of different molecules is framed molecule by molecule.
+        const render::Shot shot = s.each ? render::shoot(o, m) : static_cast<const render::Shot&>(s);
+        const std::size_t unbonded = run_released([&](const std::atomic<bool>& cancel) {
+            const MemoryPicture p = render::render_frame(o, shot, std::move(m), cancel);
+            render::save_picture(p, name);
+            return p.unbonded;
+        });
+        warn_unbonded(unbonded, "frame " + std::to_string(frame) + ": ");
+        written.push_back(name);
+    });
+    return written;
+}
+
+void translate(std::exception_ptr p) {
+    try {
+        if (p) std::rethrow_exception(p);
+    } catch (const render::RenderError& e) {
+        if (e.error_number() != 0) {
+            // OSError(errno, text) is FileNotFoundError, PermissionError, ... as errno says.
+            PyErr_SetObject(PyExc_OSError, py::make_tuple(e.error_number(), e.what()).ptr());
+        } else {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        }
+    } catch (const molecule::InputError& e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
+    } catch (const std::invalid_argument& e) {  // usage errors of the frame names
+        PyErr_SetString(PyExc_ValueError, e.what());
+    }
+}
+
+}  // namespace
+
+}  // namespace vexil::python
+
+PYBIND11_MODULE(_core, m) {
+    using namespace vexil::python;
+    m.doc() = "The renderer of vexil render; use the vexil package.";
+    py::register_exception_translator(translate);
+
+    py::class_<Image>(m, "Image", py::buffer_protocol(), "A picture traced by vexil: numpy.asarray(image) is its pixels")
+        .def_buffer([](Image& image) {
+            const auto& shape = image.picture.shape;
+            const py::ssize_t c = shape.alpha ? 4 : 3, w = shape.width, h = shape.height;
+            return py::buffer_info(image.picture.pixels.data(), 1, py::format_descriptor<uint8_t>::format(), 3,
+                                   {h, w, c}, {w * c, c, py::ssize_t{1}}, true);
+        })
+        .def_property_readonly("width", [](const Image& i) { return i.picture.shape.width; })
+        .def_property_readonly("height", [](const Image& i) { return i.picture.shape.height; })
+        .def_property_readonly("atoms", [](const Image& i) { return i.picture.atoms; }, "atoms drawn")
+        .def_property_readonly("bonds", [](const Image& i) { return i.picture.bonds; }, "bonds drawn")
+        .def_property_readonly("mode", [](const Image& i) { return i.picture.shape.alpha ? "RGBA" : "RGB"; })
+        .def(
+            "save",
+            [](const Image& image, const py::object& path) {
+                const auto name = py::module_::import("os").attr("fsdecode")(path).cast<std::string>();
+                py::gil_scoped_release release;
+                vexil::render::save_picture(image.picture, name);
+            },
+            py::arg("path"), "Writes the picture as vexil render does: .png, .tga or .ppm by the extension")
+        .def("_repr_png_", [](const Image& i) { return py::bytes(i.picture.png); })
+        .def(
+            "to_pil",
+            [](const py::object& self) {
+                const auto numpy = py::module_::import("numpy");
+                return py::module_::import("PIL.Image").attr("fromarray")(numpy.attr("asarray")(self));
+            },
+            "The picture as a Pillow image (Pillow needed)")
+        .def("__repr__", [](const Image& i) {
+            return "<vexil.Image " + std::to_string(i.picture.shape.width) + " x " +
+                   std::to_string(i.picture.shape.height) + (i.picture.shape.alpha ? " RGBA, " : " RGB, ") +
+                   std::to_string(i.picture.atoms) + " atoms, " + std::to_string(i.picture.bonds) + " bonds>";
+        });
+
+    m.def("option_names", [] {
+        std::vector<std::pair<std::string, bool>> names;
+        for (const auto& o : vexil::render::option_names()) names.emplace_back(o.name, o.flag);
+        return names;
+    });
+    m.def("render_file", &render_file, py::arg("words"));
+    m.def("render_arrays", &render_arrays, py::arg("words"), py::arg("molecule"));
+    m.def("render_frames", &render_frames, py::arg("words"), py::arg("frames"), py::arg("pattern"));
+}

@@ -1,0 +1,230 @@
+"""Ray-traced pictures of molecules: the renderer of ``vexil render`` in Python.
+
+    import vexil
+    image = vexil.render("caffeine.xyz", orient=True)      # a file, as the command reads it
+    image = vexil.render(atoms, size=(800, 600), ao=16)    # ASE Atoms, RDKit Mol, MDAnalysis
+    image = vexil.render(numbers=[8, 1, 1], positions=xyz)  # or plain arrays
+    image.save("water.png")                                 # the bytes vexil render writes
+    pixels = numpy.asarray(image)                           # H x W x 3 (or 4) uint8, no copy
+
+The keywords are the options of ``vexil render`` with underscores for dashes
+(``atom_scale=0.3``, ``no_hydrogens=True``, ``size=(w, h)``, ``rotate=(x, y, z)``);
+they are handed to the command's own parser, which checks them.  Molecules of
+other libraries are recognised by what they offer, so importing vexil imports
+none of those libraries.
+"""
+
+import os
+
+import numpy as np
+
+from . import _core
+from ._core import Image
+
+__all__ = ["render", "render_frames", "Image"]
+
+# The command's options by name, and whether each is a flag: the one table.
+_OPTIONS = dict(_core.option_names())
+# Options about the command's files and runs, which the calls take their own way.
+_NOT_KEYWORDS = {"output", "output-format", "quiet", "frames", "shard", "skip-existing", "bonds"}
+# Options about reading a file: only with a file name.
+_FILE_ONLY = {"format", "frame"}
+
+
+def _is_path(obj):
+    return isinstance(obj, (str, bytes, os.PathLike))
+
+
+def _text(key, value):
+    if isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{key}= takes a value, not {value!r}")
+    if isinstance(value, str):
+        return value
+    if isinstance(value, (int, np.integer)):
+        return str(int(value))
+    if isinstance(value, (float, np.floating)):
+        return repr(float(value))
+    if isinstance(value, (tuple, list, np.ndarray)):
+        # size=(w, h) is written WxH, as the command takes it; the rest X,Y,Z.
+        return ("x" if key == "size" else ",").join(_text(key, v) for v in value)
+    raise TypeError(f"{key}= cannot be a {type(value).__name__}")
+
+
+def _words(call, options, path=None):
+    """The command's words for the keyword options (and the input file)."""
+    words = []
+    for key, value in options.items():
+        name = key.replace("_", "-")
+        if "-" in key or name not in _OPTIONS or name in _NOT_KEYWORDS:
+            raise TypeError(f"{call}() got an unexpected keyword argument '{key}'")
+        if name in _FILE_ONLY and path is None:
+            raise TypeError(f"{call}(): {key}= is for reading a file, not for a molecule given as an object")
+        if value is None:
+            continue
+        if _OPTIONS[name]:
+            if not isinstance(value, (bool, np.bool_)):
+                raise TypeError(f"{key}= is True or False, not {value!r}")
+            if value:
+                words.append("--" + name)
+        else:
+            words.append(f"--{name}={_text(key, value)}")
+    return words + ["--", os.fsdecode(path) if path is not None else "-"]
+
+
+def _arrays(numbers, positions, bonds=None, complete=False, residues=None):
+    """A molecule as _core takes it: (numbers, positions, bonds, bonds_complete, residues)."""
+    numbers = np.asarray(numbers)
+    if numbers.dtype.kind in "iu":
+        numbers = np.ascontiguousarray(numbers, dtype=np.int64)
+    elif numbers.dtype.kind in "UOS":
+        numbers = [str(n) for n in numbers.ravel()]
+    elif numbers.size:
+        raise TypeError(f"numbers= holds atomic numbers or element symbols, not {numbers.dtype}")
+    else:
+        numbers = np.zeros(0, dtype=np.int64)
+    positions = np.ascontiguousarray(positions, dtype=np.float64)
+    if bonds is not None:
+        bonds = np.asarray(bonds)
+        if bonds.size and bonds.dtype.kind not in "iu":
+            raise TypeError(f"bonds= holds atom indices, not {bonds.dtype}")
+        bonds = np.ascontiguousarray(bonds, dtype=np.int64)
+    if residues is not None:
+        residues = [str(r).strip() for r in residues]
+    return numbers, positions, bonds, bool(complete), residues
+
+
+def _from_rdkit(mol, conf_id):
+    if mol.GetNumConformers() == 0:
+        raise ValueError("the RDKit molecule has no conformer: give it coordinates first "
+                         "(AllChem.EmbedMolecule, or read it from a file that has them)")
+    conformer = mol.GetConformer(-1 if conf_id is None else conf_id)
+    atoms = list(mol.GetAtoms())
+    numbers = [a.GetAtomicNum() for a in atoms]
+    bonds = [(b.GetBeginAtomIdx(), b.GetEndAtomIdx()) for b in mol.GetBonds()]
+    infos = [a.GetPDBResidueInfo() for a in atoms]
+    residues = [i.GetResidueName() if i else "" for i in infos] if any(infos) else None
+    return _arrays(numbers, conformer.GetPositions(), np.array(bonds, dtype=np.int64).reshape(-1, 2),
+                   True, residues)
+
+
+def _atom_group(obj):
+    """The MDAnalysis AtomGroup of a Universe or an AtomGroup, else None."""
+    atoms = getattr(obj, "atoms", None)
+    if atoms is not None and hasattr(atoms, "positions") and hasattr(atoms, "universe"):
+        return atoms
+    return None
+
+
+def _from_group(group):
+    try:
+        elements = list(group.elements)
+    except AttributeError:  # MDAnalysis's NoDataError is one
+        elements = [""] * len(group)
+    if not all(elements):
+        from MDAnalysis.topology.guessers import guess_atom_element
+        elements = [e or guess_atom_element(n) for e, n in zip(elements, group.names)]
+    bonds = None
+    try:
+        pairs = group.bonds.indices
+    except AttributeError:
+        pairs = None
+    if pairs is not None and len(pairs):
+        place = np.full(group.universe.atoms.n_atoms, -1, dtype=np.int64)
+        place[group.indices] = np.arange(len(group))
+        pairs = place[pairs]
+        bonds = pairs[(pairs >= 0).all(axis=1)]
+    try:
+        residues = group.resnames
+    except AttributeError:
+        residues = None
+    return _arrays(elements, group.positions, bonds, False, residues)
+
+
+def _molecule(obj, conf_id=None):
+    """The arrays of an ASE Atoms, an RDKit Mol, an MDAnalysis Universe or
+    AtomGroup, or a (numbers, positions[, bonds]) tuple."""
+    if conf_id is not None and not hasattr(obj, "GetConformer"):
+        raise TypeError("conf_id= is for RDKit molecules")
+    if hasattr(obj, "get_atomic_numbers") and hasattr(obj, "get_positions"):
+        return _arrays(obj.get_atomic_numbers(), obj.get_positions())
+    if hasattr(obj, "GetConformer") and hasattr(obj, "GetAtoms"):
+        return _from_rdkit(obj, conf_id)
+    group = _atom_group(obj)
+    if group is not None:
+        return _from_group(group)
+    if isinstance(obj, tuple) and len(obj) in (2, 3):
+        return _arrays(*obj)
+    raise TypeError(f"cannot draw a {type(obj).__name__}: give a file name, ASE Atoms, an RDKit Mol, "
+                    "an MDAnalysis Universe or AtomGroup, or numbers= and positions=")
+
+
+def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, **options):
+    """The picture of a molecule, as ``vexil render`` draws it.
+
+    ``obj`` is a file name (any format the command reads; ``frame=`` and
+    ``format=`` as its options), ASE ``Atoms``, an RDKit ``Mol`` with a
+    conformer (``conf_id=``), or an MDAnalysis ``Universe`` or ``AtomGroup``
+    (its current frame).  Without it, ``numbers`` (atomic numbers or symbols)
+    and ``positions`` (N x 3, angstroms) give the atoms, and ``bonds`` (M x 2
+    atom indices from 0) their bonds: the atoms they name keep just those, the
+    others get theirs by distance.  The other keywords are the command's
+    options.  Returns a ``vexil.Image``.
+    """
+    if obj is None:
+        if numbers is None or positions is None:
+            raise TypeError("render() needs a molecule: a file name, an object, or numbers= and positions=")
+        return _core.render_arrays(_words("render", options), _arrays(numbers, positions, bonds))
+    if numbers is not None or positions is not None or bonds is not None:
+        raise TypeError("render() takes a molecule or numbers=, positions= and bonds=, not both")
+    if _is_path(obj):
+        if conf_id is not None:
+            raise TypeError("conf_id= is for RDKit molecules")
+        return _core.render_file(_words("render", options, obj))
+    return _core.render_arrays(_words("render", options), _molecule(obj, conf_id))
+
+
+class _Frames:
+    """The frames of a trajectory as _core reads them, once per pass."""
+
+    def __init__(self, frames, atoms):
+        group = _atom_group(atoms) if atoms is not None else _atom_group(frames)
+        if atoms is not None and group is None:
+            raise TypeError("atoms= is an MDAnalysis AtomGroup or Universe")
+        if group is not None:
+            self._steps = frames if atoms is not None else group.universe.trajectory
+            self._group = group
+            return
+        self._group = None
+        if iter(frames) is frames:  # read once: kept, so that it can be read again
+            frames = [tuple(np.array(a, copy=True) if a is not None else None for a in _molecule(f))
+                      for f in frames]
+            self._read = True
+        else:
+            self._read = False
+        self._steps = frames
+
+    def __iter__(self):
+        for step in self._steps:
+            if self._group is not None:
+                yield _from_group(self._group)
+            elif self._read:
+                yield step
+            else:
+                yield _molecule(step)
+
+
+def render_frames(frames, pattern, *, atoms=None, **options):
+    """Draws every frame into a file named by ``pattern`` (``frames/%05d.png``)
+    with one camera fitted to all of them, as ``vexil render --frames all``
+    does, and returns the names written.
+
+    ``frames`` is a file name, a list of ASE ``Atoms`` (or of anything
+    ``render`` takes), an iterable of ``(numbers, positions)``, an MDAnalysis
+    ``Universe`` or ``AtomGroup`` (its whole trajectory), or an MDAnalysis
+    trajectory or slice of one (``u.trajectory[::10]``) with ``atoms=`` the
+    AtomGroup to draw.
+    """
+    pattern = os.fsdecode(pattern)
+    if _is_path(frames):
+        return _core.render_frames(_words("render_frames", options, frames), None, pattern)
+    return _core.render_frames(_words("render_frames", options), _Frames(frames, atoms), pattern)

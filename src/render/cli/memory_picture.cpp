@@ -1,0 +1,200 @@
+#include "render/cli/memory_picture.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include <sys/stat.h>
+
+#include "molecule/input_file.h"
+#include "molecule/bonds.h"
+#include "molecule/read.h"
+#include "render/pipeline/picture_file.h"
+
+namespace vexil::render {
+
+namespace {
+
+// Hands the rows on to `out` until the cancel flag is set, then refuses
+// them, which stops the trace at the next band.
+class CancellableWriter final : public image::RowWriter {
+  public:
+    CancellableWriter(image::RowWriter& out, const std::atomic<bool>& cancel) : out_(out), cancel_(cancel) {}
+    bool write_row(const uint8_t* row) override { return !cancelled() && out_.write_row(row); }
+    bool finish() override { return out_.finish(); }
+    bool encodes_bands() const override { return out_.encodes_bands(); }
+    image::EncodedBand encode_band(const uint8_t* rows, int count, bool last) const override {
+        return out_.encode_band(rows, count, last);
+    }
+    bool write_band(const image::EncodedBand& band) override { return !cancelled() && out_.write_band(band); }
+
+  private:
+    bool cancelled() const { return cancel_.load(std::memory_order_relaxed); }
+    image::RowWriter& out_;
+    const std::atomic<bool>& cancel_;
+};
+
+// A file in memory, its bytes taken when it is closed.
+class MemoryFile {
+  public:
+    MemoryFile() : file_(open_memstream(&data_, &size_)) {
+        if (!file_) throw std::bad_alloc();
+    }
+    ~MemoryFile() {
+        if (file_) std::fclose(file_);
+        std::free(data_);
+    }
+    std::FILE* stream() const { return file_; }
+    // False when a write failed, which in memory means memory ran out.
+    bool close(std::string& bytes) {
+        const bool ok = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (ok) bytes.assign(data_, size_);
+        return ok;
+    }
+
+  private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    std::FILE* file_;
+};
+
+// The input file opened as the command opens it: gzip inflated, the format
+// from --format, else the name, else the content.
+struct InputFile {
+    explicit InputFile(const Options& o) {
+        if (o.input == "-") throw RenderError("standard input is not read here: give a file");
+        struct stat st;
+        if (::stat(o.input.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            throw RenderError("cannot read " + o.input + ": " + std::strerror(EISDIR), EISDIR);
+        std::optional<molecule::Format> known;
+        if (!o.format.empty()) {
+            known = molecule::format_from_word(o.format);
+            if (!known) throw RenderError("--format: unknown format '" + o.format + "': vexil reads " + molecule::format_words());
+        }
+        try {
+            input.emplace(o.input, known);
+        } catch (const molecule::CannotOpen& e) {
+            const int error = errno ? errno : EIO;
+            throw RenderError("cannot read " + o.input + ": " + e.reason(), error);
+        } catch (const molecule::UnknownFormat&) {
+            throw RenderError("cannot tell the format of '" + o.input + "' from its name or its content; give --format: vexil reads " +
+                              molecule::format_words());
+        }
+        format = input->format();
+        read.no_hydrogens = o.no_hydrogens;
+        read.no_water = o.no_water;
+        read.threads = static_cast<unsigned>(render_threads(o));
+    }
+    std::optional<molecule::InputFile> input;
+    molecule::Format format{};
+    molecule::ReadOptions read;
+    std::istream& file() { return input->stream(); }
+};
+
+[[noreturn]] void cannot_write(const std::string& path, const PictureFile& file) {
+    const int error = errno ? errno : EIO;
+    throw RenderError("cannot write " + path + ": " + file.reason(), error);
+}
+
+// A PPM keeps no alpha, and a picture drawn with alpha has no colours on
+// the background to write there.
+void check_format(const MemoryPicture& p, image::Format format) {
+    if (p.shape.alpha && format == image::Format::ppm)
+        throw RenderError("a PPM file keeps no alpha: draw the picture without transparent to write one");
+}
+
+}  // namespace
+
+Options options_from_words(const std::vector<std::string>& words) {
+    std::vector<std::string> text{"render"};
+    text.insert(text.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& w : text) argv.push_back(w.data());
+    // The parser's own report goes nowhere: its message is in the result.
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* quiet = open_memstream(&data, &size);
+    if (!quiet) throw std::bad_alloc();
+    Parsed parsed = parse_options(static_cast<int>(argv.size()), argv.data(), quiet, quiet);
+    std::fclose(quiet);
+    std::free(data);
+    if (!parsed.options) throw RenderError(parsed.message.empty() ? "no picture asked for" : parsed.message);
+    return *parsed.options;
+}
+
+molecule::Molecule read_input_frame(const Options& o) {
+    InputFile in(o);
+    return molecule::read_frame(in.file(), o.input, in.format, o.frame, in.read);
+}
+
+FramePass input_frames(const Options& o) {
+    return [o](const FrameVisitor& use) {
+        InputFile in(o);
+        molecule::FrameReader reader(in.file(), o.input, in.format, in.read);
+        molecule::Molecule m;
+        for (long f = 0; reader.next(m); ++f) use(f, m);
+    };
+}
+
+MemoryPicture render_molecule(const Options& o, molecule::Molecule m, const std::atomic<bool>& cancel) {
+    Survey s;
+    survey_frames(
+        o, true, [&](const FrameVisitor& use) { use(0, m); },
+        [](long, const molecule::Molecule& frame) {
+            if (frame.atoms.empty()) throw RenderError("no atoms to draw");
+        },
+        s);
+    return render_frame(o, s, std::move(*s.only), cancel);
+}
+
+MemoryPicture render_frame(const Options& o, const Shot& s, molecule::Molecule m, const std::atomic<bool>& cancel) {
+    const int threads = render_threads(o);
+    MemoryPicture p;
+    p.unbonded = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
+    if (cancel.load()) throw Cancelled{};
+    p.atoms = m.atoms.size();
+    p.bonds = m.bonds.size();
+    p.shape = picture_shape(o, s, o.transparent);
+    const PreparedFrame frame = prepare_frame(o, s, m, p.shape.alpha, threads);
+    if (cancel.load()) throw Cancelled{};
+    p.pixels.resize(frame.row_bytes * static_cast<size_t>(frame.height));
+    MemoryFile file;
+    auto png = image::make_row_writer(image::Format::png, file.stream(), p.shape);
+    CancellableWriter writer(*png, cancel);
+    bool ok = trace_frame(frame, threads, writer, nullptr, p.pixels.data());
+    ok = png->finish() && ok;
+    png.reset();
+    if (cancel.load()) throw Cancelled{};
+    if (!file.close(p.png) || !ok) throw std::bad_alloc();
+    return p;
+}
+
+bool write_picture(const MemoryPicture& p, image::Format format, std::FILE* out) {
+    check_format(p, format);
+    if (format == image::Format::png) return std::fwrite(p.png.data(), 1, p.png.size(), out) == p.png.size();
+    auto writer = image::make_row_writer(format, out, p.shape);
+    const size_t row_bytes = static_cast<size_t>(p.shape.width) * (p.shape.alpha ? 4 : 3);
+    bool ok = true;
+    for (int y = 0; y < p.shape.height && ok; ++y) ok = writer->write_row(p.pixels.data() + y * row_bytes);
+    return writer->finish() && ok;
+}
+
+image::Format picture_format_of(const std::string& path) {
+    const auto format = picture_format(path);
+    if (!format) throw RenderError("cannot tell the picture format of '" + path + "': use .png, .tga or .ppm");
+    return *format;
+}
+
+void save_picture(const MemoryPicture& p, const std::string& path) {
+    const image::Format format = picture_format_of(path);
+    check_format(p, format);
+    PictureFile file;
+    if (!file.open(path)) cannot_write(path, file);
+    const bool ok = write_picture(p, format, file.stream());
+    if (!ok || !file.commit()) cannot_write(path, file);
+}
+
+}  // namespace vexil::render

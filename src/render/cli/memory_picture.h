@@ -1,0 +1,75 @@
+// Pictures traced into memory for another front end (the Python module):
+// the command's options, survey, bonds and tracing, the rows kept instead of
+// streamed to a file, and written later by the command's picture writers,
+// so a saved picture has the bytes `vexil render` writes.  The PNG is
+// encoded while the picture is traced, band by band on the tracing threads,
+// as the command encodes it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "image/row_writer.h"
+#include "molecule/molecule.h"
+#include "render/cli/frame_plan.h"
+#include "render/cli/options.h"
+
+namespace vexil::render {
+
+// A picture held whole: rows top first, RGB or RGBA bytes, and its PNG file.
+struct MemoryPicture {
+    image::Shape shape;
+    std::vector<uint8_t> pixels;
+    std::string png;
+    uint64_t atoms = 0, bonds = 0;
+    std::size_t unbonded = 0;  // pairs the distance rule left out (unbonded_note)
+};
+
+// What the calls below throw besides molecule::InputError (bad input):
+// a usage error (error_number 0) or a file that cannot be read or written
+// (its errno), with the message the command prints.
+class RenderError : public std::runtime_error {
+  public:
+    explicit RenderError(const std::string& message, int error_number = 0)
+        : std::runtime_error(message), error_number_(error_number) {}
+    int error_number() const { return error_number_; }
+
+  private:
+    int error_number_;
+};
+
+// Thrown when a trace stopped because its cancel flag was set.
+struct Cancelled {};
+
+// The options of `vexil render WORDS...` (INPUT among the words).
+Options options_from_words(const std::vector<std::string>& words);
+
+// Frame --frame of the input file, read as the command reads it.
+molecule::Molecule read_input_frame(const Options& o);
+
+// Every frame of the input file, the file read again for each pass.
+FramePass input_frames(const Options& o);
+
+// The one picture of one molecule, framed on it alone.
+MemoryPicture render_molecule(const Options& o, molecule::Molecule m, const std::atomic<bool>& cancel);
+
+// A frame of a run whose camera `s` fitted all its frames: the distance
+// bonds found, then traced.  Throws Cancelled once `cancel` is set.
+MemoryPicture render_frame(const Options& o, const Shot& s, molecule::Molecule m, const std::atomic<bool>& cancel);
+
+// The picture in `format` on `out`, as the command writes it; false when a
+// write fails.  A PPM keeps no alpha: RenderError then.
+bool write_picture(const MemoryPicture& p, image::Format format, std::FILE* out);
+
+// The picture format of a file name's extension.
+image::Format picture_format_of(const std::string& path);
+
+// Writes the picture to `path` in the format of its extension through the
+// safe output file.
+void save_picture(const MemoryPicture& p, const std::string& path);
+
+}  // namespace vexil::render

@@ -1,0 +1,81 @@
+"""vexil.render_frames: one camera for all frames, as the command frames them."""
+
+import numpy as np
+import pytest
+
+import vexil
+from conftest import PEPTIDE, command, xyz_text
+
+SMALL = dict(size=(120, 90), aa=2)
+
+
+def turning_frames(count=3):
+    """Ethanol turned a little more in each frame, and drifting."""
+    numbers = np.array([6, 6, 8, 1, 1, 1, 1, 1, 1])
+    base = np.array([[-1.1, -0.2, 0.0], [0.35, 0.4, 0.01], [1.3, -0.65, 0.0], [-1.9, 0.5, 0.0],
+                     [-1.2, -0.85, 0.88], [-1.2, -0.85, -0.88], [0.5, 1.0, 0.9], [0.5, 1.0, -0.9],
+                     [2.2, -0.2, 0.0]])
+    frames = []
+    for f in range(count):
+        a = 0.4 * f
+        turn = np.array([[np.cos(a), -np.sin(a), 0], [np.sin(a), np.cos(a), 0], [0, 0, 1]])
+        frames.append((numbers, base @ turn.T + [0.7 * f, 0.1 / 3, 0]))
+    return frames
+
+
+def pictures(names):
+    return [open(n, "rb").read() for n in names]
+
+
+def test_frames_as_the_command_draws_the_same_frames(tmp_path):
+    ase = pytest.importorskip("ase")
+    frames = turning_frames()
+    (tmp_path / "t.xyz").write_text(xyz_text(frames))
+    command(tmp_path / "t.xyz", "--frames", "all", "-o", tmp_path / "c%d.png", "--orient", "--size", "120x90",
+            "--aa", "2")
+    theirs = pictures([tmp_path / f"c{f}.png" for f in range(3)])
+    assert len(set(theirs)) == 3
+
+    atoms = [ase.Atoms(numbers=n, positions=p) for n, p in frames]
+    assert vexil.render_frames(atoms, tmp_path / "a%d.png", orient=True, **SMALL) == [
+        str(tmp_path / f"a{f}.png") for f in range(3)]
+    sources = {
+        "file": tmp_path / "t.xyz",
+        "ASE Atoms": atoms,
+        "tuples": frames,
+        "a generator": ((n, p) for n, p in frames),
+    }
+    for what, source in sources.items():
+        names = vexil.render_frames(source, str(tmp_path / "p%02d.png"), orient=True, **SMALL)
+        assert pictures(names) == theirs, what
+    # One frame alone is framed on itself: another picture.
+    assert vexil.render(atoms[2], orient=True, **SMALL)._repr_png_() != theirs[2]
+
+
+def test_mdanalysis_trajectory_slice(tmp_path):
+    mda = pytest.importorskip("MDAnalysis")
+    u = mda.Universe(str(PEPTIDE))
+    every = vexil.render_frames(u, tmp_path / "u%d.png", **SMALL)
+    assert len(every) == 2 and len(set(pictures(every))) == 2
+    glycine = u.select_atoms("resname GLY")
+    sliced = vexil.render_frames(u.trajectory[1:], tmp_path / "g%d.png", atoms=glycine, **SMALL)
+    assert sliced == [str(tmp_path / "g0.png")]
+    # The same atoms given as arrays: the same picture.
+    u.trajectory[1]
+    plain = vexil.render(numbers=glycine.elements, positions=glycine.positions, bonds=glycine.bonds.indices, **SMALL)
+    assert pictures(sliced) == [plain._repr_png_()]
+
+
+@pytest.mark.parametrize("frames, pattern, exception, message", [
+    ([], "f%d.png", ValueError, "no frames to draw"),
+    ([(np.zeros(0, int), np.zeros((0, 3)))], "f%d.png", ValueError, "frame 0: no atoms to draw"),
+    (turning_frames(), "f.png", ValueError, "several frames need a %d"),
+    (turning_frames(), "f%d.gif", ValueError, "cannot tell the picture format"),
+    (turning_frames(), "f%d.png", TypeError, "unexpected keyword argument 'shard'"),
+    ([object()], "f%d.png", TypeError, "cannot draw a object"),
+])
+def test_bad_frames(tmp_path, frames, pattern, exception, message):
+    options = {"shard": "0/2"} if exception is TypeError and "shard" in message else {}
+    with pytest.raises(exception, match=message):
+        vexil.render_frames(frames, tmp_path / pattern, **options)
+    assert list(tmp_path.iterdir()) == []

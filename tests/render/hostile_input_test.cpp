@@ -1,0 +1,377 @@
+// Input a hostile user would give `vexil render`, `vexil import` and
+// vexil-import: each row is a command, the files it reads, the status and
+// the words expected, a bound on the child's peak memory where that is the
+// point, and no temporary file left behind.  The child runs in a folder of
+// its own with a deadline; a row may run it as an ordinary user (nobody) or
+// under a limit on processes.  Add a row to test another case.
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "process.h"
+
+namespace vexil_render_test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;  // the sanitizers reserve address space of their own
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct File {
+    std::string name{}, text{};
+    mode_t mode = 0644;
+};
+
+struct Row {
+    std::string name{};  // letters, digits and _: the test's name
+    std::vector<File> files{};
+    std::vector<std::string> args{};  // after the program
+    std::string program = VEXIL_BINARY;
+    std::vector<int> status{};         // any of these
+    std::vector<std::string> said{};   // each on standard error
+    std::vector<std::string> not_said{};  // none of these on standard error
+    std::string out_starts{};          // standard output starts so
+    size_t most_said = 0;              // bytes on standard error at most (0: any)
+    long peak_mb = 0;                  // the child's peak resident memory below this (0: not measured)
+    bool as_nobody = false;            // the child runs as the ordinary user nobody
+    long processes = 0;                // RLIMIT_NPROC of the child (0: none)
+    int deadline_s = 60;
+    std::function<void(const std::string& folder)> after{};  // more checks of what was written
+};
+
+std::ostream& operator<<(std::ostream& o, const Row& r) { return o << r.name; }
+
+// --- The files of the rows ---------------------------------------------------
+
+const std::string kWater = "3\nwater\nO 0 0 0.1173\nH 0 0.7572 -0.4692\nH 0 -0.7572 -0.4692\n";
+
+std::string pdb_atom(int serial, double x) {
+    char line[96];
+    std::snprintf(line, sizeof line, "ATOM  %5d  C   MOL A   1    %8.3f   0.000   0.000  1.00  0.00           C\n",
+                  serial, x);
+    return line;
+}
+
+// A CONECT record after the first atom naming the second, before it is read;
+// then 400 more atoms (29 KB) and a CONECT among the last.
+std::string conect_before_atoms() {
+    std::string s = pdb_atom(1, 0.0) + "CONECT    1    2\n";
+    for (int i = 2; i <= 400; ++i) s += pdb_atom(i, 1.5 * (i % 40));
+    return s + "CONECT  400  399\n";
+}
+
+// 12 000 caesium atoms in a 10 Å cube, on a fixed pseudo-random sequence.
+std::string dense_caesium() {
+    std::ostringstream s;
+    s << "12000\ndense caesium\n";
+    uint64_t state = 12345;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / 9007199254740992.0 * 10.0;
+    };
+    for (int i = 0; i < 12000; ++i) {
+        const double x = next(), y = next(), z = next();
+        s << "Cs " << x << ' ' << y << ' ' << z << '\n';
+    }
+    return s.str();
+}
+
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kPdb =
+    "ATOM      1  C   MOL A   1       0.000   0.000   0.000  1.00  0.00           C\n"
+    "ATOM      2  O   MOL A   1       1.200   0.000   0.000  1.00  0.00           O\n";
+const std::string kSdf =
+    "co\n  test\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+    "    0.0000    0.0000    0.0000 C   0  0\n    1.2000    0.0000    0.0000 O   0  0\n  1  2  2  0\nM  END\n$$$$\n";
+const std::string kCoo = "6 0 0 0\n8 1.2 0 0\n";
+
+// The mode bits of a file the row wrote, as the row expects them.
+std::function<void(const std::string&)> mode_is(const std::string& name, mode_t mode) {
+    return [name, mode](const std::string& folder) {
+        struct stat st {};
+        ASSERT_EQ(stat((folder + "/" + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << (st.st_mode & 07777);
+        EXPECT_NE(slurp(folder + "/" + name), "old") << "not replaced";
+    };
+}
+
+// --- The table ---------------------------------------------------------------
+
+// `vexil render ARGS` on a small picture, quietly.
+std::vector<std::string> render(std::vector<std::string> args) {
+    args.insert(args.begin(), "render");
+    args.insert(args.end(), {"--size", "40x30", "-q"});
+    return args;
+}
+
+void add_crash_rows(std::vector<Row>& t) {
+    // 1. A CONECT record naming an atom not yet read: ignored or resolved
+    // later, never a write past the table.
+    t.push_back({.name = "r01_conect_before_atoms_render", .files = {{"c.pdb", conect_before_atoms()}},
+                 .args = {"render", "c.pdb", "-o", "c.png", "--size", "40x30"}, .status = {0},
+                 .said = {"400 atoms"}});
+    t.push_back({.name = "r01_conect_before_atoms_import", .files = {{"c.pdb", conect_before_atoms()}},
+                 .args = {"import", "c.pdb", "-o", "c.coo"}, .status = {0}});
+    t.push_back({.name = "r01_conect_before_atoms_vexil_import", .files = {{"c.pdb", conect_before_atoms()}},
+                 .args = {"c.pdb", "-o", "c.coo"}, .program = VEXIL_IMPORT_BINARY, .status = {0}});
+
+    // 2. Geometry beyond the tree's arithmetic: refused by name (the file's
+    // line, the option), while the importer still writes it exactly.
+    const std::string far = "3\n\nC 0 0 0\nC 1.5 0 0\nC 3.4e38 0 0\n";
+    t.push_back({.name = "r02_coordinate_3e38", .files = {{"far.xyz", far}},
+                 .args = render({"far.xyz", "-o", "far.png"}), .status = {1}, .said = {"far.xyz:5:"}});
+    t.push_back({.name = "r02_atom_scale_1e50", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--atom-scale", "1e50"}), .status = {1, 2},
+                 .said = {"--atom-scale"}});
+    t.push_back({.name = "r02_bond_radius_1e100", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--bond-radius", "1e100"}), .status = {1, 2},
+                 .said = {"--bond-radius"}});
+    t.push_back({.name = "r02_import_writes_1e64", .files = {{"e.xyz", "2\n\nC 1e64 0 0\nC 0 0 0\n"}},
+                 .args = {"import", "e.xyz"}, .status = {0},
+                 .out_starts = "6 10000000000000000213204190094543968723012578712679649467743338496 0 0\n"});
+}
+
+void add_memory_rows(std::vector<Row>& t) {
+    // 3. A count the file does not hold decides no allocation: the memory
+    // of a frame follows the bytes read.
+    for (const char* count : {"100000000", "1000000000000000", "2000000000000000000"})
+        t.push_back({.name = std::string("r03_xyz_claims_") + count + "_atoms",
+                     .files = {{"claim.xyz", std::string(count) + "\n\nC 0 0 0\n"}},
+                     .args = render({"claim.xyz", "-o", "claim.png"}), .status = {1},
+                     .said = {"claims " + std::string(count) + " atoms"},
+                     .peak_mb = std::string(count) == "100000000" ? 200 : 0});
+
+    // 4. Threads that cannot be made: fewer threads, a note, the picture.
+    t.push_back({.name = "r04_threads_beyond_the_process_limit", .files = {{"w.xyz", kWater}},
+                 .args = {"render", "w.xyz", "-o", "w.png", "--size", "40x30", "--threads", "100000"},
+                 .status = {0}, .said = {"thread"}, .as_nobody = true, .processes = 64});
+
+    // 5 (signals), 7 and 8 (faults of time, counted elsewhere) and 9 (bytes
+    // per bond) have tests of their own.
+
+    // 6. Distance bonds bounded: at most 16 neighbours an atom, with a note.
+    t.push_back({.name = "r06_dense_caesium", .files = {{"cs.xyz", dense_caesium()}},
+                 .args = {"render", "cs.xyz", "-o", "cs.png", "--size", "40x30", "--aa", "1"}, .status = {0},
+                 .said = {"left unbonded", "at most its 16 nearest"}, .peak_mb = 500, .deadline_s = 120});
+}
+
+void add_option_rows(std::vector<Row>& t) {
+    // 10. Numeric options refuse NaN and the infinities: usage errors.
+    for (const char* option : {"--zoom", "--fov", "--atom-scale", "--bond-radius", "--bond-tolerance", "--fog",
+                               "--ao-distance", "--light-size", "--width-cm"})
+        for (const char* value : {"nan", "inf", "-inf"}) {
+            std::string name = std::string("r10_") + (option + 2) + "_" + (value[0] == '-' ? "minus_inf" : value);
+            for (char& c : name)
+                if (c == '-') c = '_';
+            t.push_back({.name = name, .files = {{"w.xyz", kWater}},
+                         .args = render({"w.xyz", "-o", "w.png", "--dpi", "300", option, value}), .status = {2},
+                         .said = {std::string("vexil: ") + option + ":"}});
+        }
+    t.push_back({.name = "r10_aa_nan", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--aa", "nan"}), .status = {2}, .said = {"vexil: --aa:"}});
+
+    // 11. setuid and setgid kept when an ordinary user replaces a file of
+    // their own.
+    t.push_back({.name = "r11_setuid_kept_render", .files = {{"w.xyz", kWater}, {"s.png", "old", 04755}},
+                 .args = render({"w.xyz", "-o", "s.png"}), .status = {0}, .as_nobody = true,
+                 .after = mode_is("s.png", 04755)});
+    t.push_back({.name = "r11_setgid_kept_render", .files = {{"w.xyz", kWater}, {"s.png", "old", 02775}},
+                 .args = render({"w.xyz", "-o", "s.png"}), .status = {0}, .as_nobody = true,
+                 .after = mode_is("s.png", 02775)});
+    t.push_back({.name = "r11_setuid_setgid_kept_vexil_import",
+                 .files = {{"w.xyz", kWater}, {"w.coo", "old", 06755}}, .args = {"w.xyz", "-o", "w.coo"},
+                 .program = VEXIL_IMPORT_BINARY, .status = {0}, .as_nobody = true,
+                 .after = mode_is("w.coo", 06755)});
+}
+
+void add_message_rows(std::vector<Row>& t) {
+    // 12. Messages.
+    t.push_back({.name = "r12_long_line_cut", .files = {{"long.xyz", "2\n\nC 0 0 0\nC 0 0 " + std::string(1 << 20, 'x') + "\n"}},
+                 .args = render({"long.xyz", "-o", "l.png"}), .status = {1}, .said = {"long.xyz:4:"},
+                 .most_said = 600});
+    t.push_back({.name = "r12_frame_beyond_the_bound", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--frame", "9223372036854775807"}), .status = {2},
+                 .said = {"--frame", "10^18"}, .not_said = {"0 frames"}});
+    t.push_back({.name = "r12_frames_beyond_the_bound", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w%d.png", "--frames", "0:9223372036854775807"}), .status = {2},
+                 .said = {"--frames", "10^18"}});
+    t.push_back({.name = "r12_range_printed_readably", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--atom-scale", "0"}), .status = {2},
+                 .said = {"--atom-scale", "above 0"}, .most_said = 200});
+    t.push_back({.name = "r12_tiny_zoom_gets_its_bound", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--zoom", "1e-308"}), .status = {2},
+                 .said = {"--zoom", "0.000001", "1000000"}, .most_said = 200});
+    t.push_back({.name = "r12_smallest_zoom_draws", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--zoom", "0.000001"}), .status = {0}});
+    const std::pair<const char*, std::string> boms[] = {
+        {"xyz", kWater}, {"coo", kCoo}, {"pdb", kPdb}, {"sdf", kSdf}};
+    for (const auto& [format, text] : boms)
+        t.push_back({.name = std::string("r12_bom_accepted_") + format,
+                     .files = {{std::string("b.") + format, kBom + text}},
+                     .args = render({std::string("b.") + format, "-o", "b.png"}), .status = {0}});
+    t.push_back({.name = "r12_libpng_says_nothing", .files = {{"w.xyz", kWater}},
+                 // Large enough that a band does not fit the stream's buffer.
+                 .args = {"render", "w.xyz", "-o", "/dev/full", "--output-format", "png", "--size", "400x300"},
+                 .status = {1},
+                 .said = {"cannot write /dev/full"}, .not_said = {"libpng"}});
+    for (const char* format : {"png", "tga", "ppm"})
+        t.push_back({.name = std::string("r12_output_format_") + format + "_to_a_device", .files = {{"w.xyz", kWater}},
+                     .args = render({"w.xyz", "-o", "/dev/null", "--output-format", format}), .status = {0}});
+    t.push_back({.name = "r12_device_without_a_format", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "/dev/null"}), .status = {2}, .said = {"--output-format"}});
+    t.push_back({.name = "r12_standard_output_is_png", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "-"}), .status = {0}, .out_starts = "\x89PNG"});
+    t.push_back({.name = "r12_standard_output_in_another_format", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "-", "--output-format", "ppm"}), .status = {0}, .out_starts = "P6"});
+
+}
+
+std::vector<Row> rows() {
+    std::vector<Row> t;
+    add_crash_rows(t);
+    add_memory_rows(t);
+    add_option_rows(t);
+    add_message_rows(t);
+    // 13 is the fuzz targets (fuzz/).
+    return t;
+}
+
+// --- Running a row ---------------------------------------------------------
+
+struct Child {
+    int status = -1;  // exit status, or 128 + signal
+    bool late = false;
+    long peak_kb = 0;
+    std::string out, err;
+};
+
+// The user the rows run as when they want an ordinary user, or none.
+const passwd* ordinary_user() {
+    if (geteuid() != 0) return nullptr;
+    return getpwnam("nobody");
+}
+
+class HostileInput : public Folder, public testing::WithParamInterface<Row> {
+  protected:
+    Child run_row(const Row& row, const std::string& folder) {
+        std::vector<std::string> store{row.program};
+        store.insert(store.end(), row.args.begin(), row.args.end());
+        std::vector<char*> argv;
+        for (auto& s : store) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        const std::string out = path(".out"), err = path(".err");
+        const passwd* user = row.as_nobody ? ordinary_user() : nullptr;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int i = open("/dev/null", O_RDONLY);
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (i < 0 || o < 0 || e < 0 || chdir(folder.c_str()) != 0) _exit(127);
+            dup2(i, 0);
+            dup2(o, 1);
+            dup2(e, 2);
+            // A backstop for the deadline, in processor time.
+            const rlimit cpu{static_cast<rlim_t>(row.deadline_s) * 4, static_cast<rlim_t>(row.deadline_s) * 4};
+            setrlimit(RLIMIT_CPU, &cpu);
+            if (row.peak_mb > 0) {
+                // A guard, so that a run over the bound fails rather than
+                // taking the machine: address space, far above the bound.
+                const rlim_t most = static_cast<rlim_t>(std::max(row.peak_mb * 4, 2000L)) << 20;
+                const rlimit as{most, most};
+                setrlimit(RLIMIT_AS, &as);
+            }
+            if (row.processes > 0) {
+                const rlimit n{static_cast<rlim_t>(row.processes), static_cast<rlim_t>(row.processes)};
+                setrlimit(RLIMIT_NPROC, &n);
+            }
+            if (user && (setgroups(0, nullptr) != 0 || setgid(user->pw_gid) != 0 || setuid(user->pw_uid) != 0))
+                _exit(126);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        Child c;
+        int status = 0;
+        rusage usage{};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(row.deadline_s);
+        while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                wait4(pid, &status, 0, &usage);
+                c.late = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        c.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        c.peak_kb = usage.ru_maxrss;
+        c.out = slurp(out);
+        c.err = slurp(err);
+        std::filesystem::remove(out);
+        std::filesystem::remove(err);
+        return c;
+    }
+};
+
+TEST_P(HostileInput, EndsAsItShould) {
+    const Row& row = GetParam();
+    if (kSanitized && row.peak_mb > 0) GTEST_SKIP() << "a memory bound: not under the sanitizers";
+    const passwd* user = ordinary_user();
+    if (row.as_nobody && !user) GTEST_SKIP() << "needs root and the user nobody";
+    // The row's own folder, inside the test's, which the ordinary user owns.
+    const std::string folder = path("row");
+    std::filesystem::create_directory(folder);
+    for (const File& f : row.files) {
+        spit(folder + "/" + f.name, f.text);
+        ASSERT_EQ(chmod((folder + "/" + f.name).c_str(), f.mode), 0);
+    }
+    if (row.as_nobody) {
+        ASSERT_EQ(chmod(dir.c_str(), 0711), 0);
+        // chown clears setuid and setgid: the modes are set again after it.
+        ASSERT_EQ(chown(folder.c_str(), user->pw_uid, user->pw_gid), 0);
+        for (const File& f : row.files) {
+            const std::string name = folder + "/" + f.name;
+            ASSERT_EQ(chown(name.c_str(), user->pw_uid, user->pw_gid), 0);
+            ASSERT_EQ(chmod(name.c_str(), f.mode), 0);
+        }
+    }
+
+    const Child c = run_row(row, folder);
+    EXPECT_FALSE(c.late) << "still running after " << row.deadline_s << " s";
+    const bool as_expected = std::find(row.status.begin(), row.status.end(), c.status) != row.status.end();
+    EXPECT_TRUE(as_expected) << "status " << c.status << "\n" << c.err.substr(0, 2000);
+    for (const std::string& s : row.said) EXPECT_NE(c.err.find(s), std::string::npos) << s << " in\n" << c.err.substr(0, 2000);
+    for (const std::string& s : row.not_said) EXPECT_EQ(c.err.find(s), std::string::npos) << s << " in\n" << c.err.substr(0, 2000);
+    if (!row.out_starts.empty()) {
+        EXPECT_EQ(c.out.substr(0, row.out_starts.size()), row.out_starts);
+    }
+    if (row.most_said > 0) {
+        EXPECT_LE(c.err.size(), row.most_said) << c.err.substr(0, 400);
+    }
+    if (row.peak_mb > 0) {
+        EXPECT_LT(c.peak_kb, row.peak_mb * 1024) << "peak " << c.peak_kb / 1024 << " MB";
+    }
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        EXPECT_NE(e.path().filename().string().rfind(".vexil-", 0), 0u) << "left behind: " << e.path();
+    if (row.after) row.after(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Issue, HostileInput, testing::ValuesIn(rows()),
+                         [](const testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace vexil_render_test
