@@ -44,6 +44,7 @@ bench:
 	$(BUILD)-bench/bench/vexil_bench
 	$(BUILD)-bench/bench/vexil_render_bench
 	$(BUILD)-bench/bench/vexil_reading_bench
+	$(BUILD)-bench/bench/vexil_tree_bench
 	bench/formats.sh $(BUILD)-bench/vexil
 	PYTHONPATH=$(BUILD)-bench/python $(PYTHON) bench/python_bench.py $(BUILD)-bench/vexil
 

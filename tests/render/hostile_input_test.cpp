@@ -134,7 +134,7 @@ void add_crash_rows(std::vector<Row>& t) {
     // line, the option), while the importer still writes it exactly.
     const std::string far = "3\n\nC 0 0 0\nC 1.5 0 0\nC 3.4e38 0 0\n";
     t.push_back({.name = "r02_coordinate_3e38", .files = {{"far.xyz", far}},
-                 .args = render({"far.xyz", "-o", "far.png"}), .status = {1}, .said = {"far.xyz:5:"}});
+                 .args = render({"far.xyz", "-o", "far.png"}), .status = {1}, .said = {"far.xyz: atom 3: x coordinate", "beyond"}});
     t.push_back({.name = "r02_atom_scale_1e50", .files = {{"w.xyz", kWater}},
                  .args = render({"w.xyz", "-o", "w.png", "--atom-scale", "1e50"}), .status = {1, 2},
                  .said = {"--atom-scale"}});

@@ -4,19 +4,23 @@
 #include <array>
 #include <atomic>
 #include <barrier>
+#include <cfloat>
 #include <cmath>
 #include <new>
 #include <vector>
 
 #include "molecule/parallel.h"
+#include "render/accel/bvh_groups.h"
+#include "render/scene/parallel.h"
+#include "render/scene/primitives.h"
 
 namespace vexil::render {
 
 Box primitive_box(const Scene& s, uint32_t prim) {
-    const uint32_t n = static_cast<uint32_t>(s.balls.size());
+    const Part part = part_of(s, prim);
     Box box;
-    if (prim < n) {
-        const Ball& b = s.balls[prim];
+    if (part.ball) {
+        const Ball& b = s.balls[part.atom];
         const double c[3] = {b.x, b.y, b.z};
         for (int k = 0; k < 3; ++k) {
             box.lo[k] = c[k] - b.r;
@@ -24,46 +28,20 @@ Box primitive_box(const Scene& s, uint32_t prim) {
         }
         return box;
     }
-    const uint32_t h = prim - n;
-    const Stick& st = s.sticks[h >> 1];
-    const Ball& from = s.balls[(h & 1) ? st.b : st.a];
-    const double sign = (h & 1) ? -st.half : st.half;
-    const double p[3] = {from.x, from.y, from.z};
-    const double u[3] = {st.ux, st.uy, st.uz};
+    const HalfAxis axis = half_axis(s, part);
+    const double p[3] = {axis.from.x, axis.from.y, axis.from.z};
+    const double u[3] = {axis.u.x, axis.u.y, axis.u.z};
     for (int k = 0; k < 3; ++k) {
         // The tube's reach beyond its axis along k: r sqrt(1 - u_k^2).
         const double reach = s.bond_radius * std::sqrt(std::max(0.0, 1.0 - u[k] * u[k]));
-        const double q = p[k] + sign * u[k];
+        const double q = p[k] + axis.length * u[k];
         box.lo[k] = std::min(p[k], q) - reach;
         box.hi[k] = std::max(p[k], q) + reach;
     }
     return box;
 }
 
-Node make_node(const Box& left, const Box& right, Child l, Child r) {
-    Node n;
-    for (int k = 0; k < 3; ++k) {
-        n.lo[k][0] = left.lo[k];
-        n.lo[k][1] = right.lo[k];
-        n.hi[k][0] = left.hi[k];
-        n.hi[k][1] = right.hi[k];
-    }
-    n.child[0] = l;
-    n.child[1] = r;
-    return n;
-}
-
-namespace {
-
-// A primitive while the tree is built: its box in floats, only to decide
-// splits (the nodes' own boxes are exact, from primitive_box).
-struct Entry {
-    float lo[3], hi[3];
-    uint32_t prim;
-    float centre(int k) const { return lo[k] + hi[k]; }  // twice the centre
-};
-
-Box merge(const Box& a, const Box& b) {
+Box merged(const Box& a, const Box& b) {
     Box r;
     for (int k = 0; k < 3; ++k) {
         r.lo[k] = std::min(a.lo[k], b.lo[k]);
@@ -72,20 +50,81 @@ Box merge(const Box& a, const Box& b) {
     return r;
 }
 
+namespace {
+
+// The largest float at or below v, and the smallest at or above it.
+float below(double v) {
+    if (!(v >= -FLT_MAX)) return -INFINITY;
+    if (v > FLT_MAX) return FLT_MAX;
+    const float f = static_cast<float>(v);
+    return f > v ? std::nextafter(f, -INFINITY) : f;
+}
+
+float above(double v) {
+    if (!(v <= FLT_MAX)) return INFINITY;
+    if (v < -FLT_MAX) return -FLT_MAX;
+    const float f = static_cast<float>(v);
+    return f < v ? std::nextafter(f, INFINITY) : f;
+}
+
+}  // namespace
+
+Node make_node(const Box& left, const Box& right, Child l, Child r) {
+    Node n;
+    for (int k = 0; k < 3; ++k) {
+        n.lo[k][0] = below(left.lo[k]);
+        n.lo[k][1] = below(right.lo[k]);
+        n.hi[k][0] = above(left.hi[k]);
+        n.hi[k][1] = above(right.hi[k]);
+    }
+    n.child[0] = l;
+    n.child[1] = r;
+    return n;
+}
+
+namespace {
+
+// A group while the tree is built: its box in floats, only to decide
+// splits (the nodes' own boxes come from primitive_box), and how many
+// primitives a ray entering it tests.
+struct Entry {
+    float lo[3], hi[3];
+    uint32_t group;
+    uint32_t weight;
+    float centre(int k) const { return lo[k] + hi[k]; }  // twice the centre
+};
+
+// Boxes beyond this reach are cut to it in their floats, so that centres
+// and their spreads stay finite whatever the scene: such splits are poor,
+// and never wrong.
+constexpr double kFloatReach = 3e37;
+
+float to_float(double v) { return static_cast<float>(std::clamp(v, -kFloatReach, kFloatReach)); }
+
 constexpr int kBins = 16;
-// Median splits of 2^32 primitives take 32 levels more: 48 + 32 + the
+// Median splits of 2^32 groups take 32 levels more: 48 + 32 + the
 // leaves stay within the tracer's stack of 128.
 constexpr int kMaxSurfaceDepth = 48;
 
-// A bin of a range's split: the boxes and the centres of its entries, and
-// their count.  Boxes, centres and counts merge exactly (minima, maxima,
-// sums), so every split depends only on which entries a range holds, never
-// on their order nor on how the scan is cut into chunks: the tree is the
-// same whatever partition or thread count made the ranges.
+// A bin of a range's split: the boxes and the centres of its entries, their
+// count and their weight.  Boxes, centres, counts and weights merge exactly
+// (minima, maxima, sums), so every split depends only on which entries a
+// range holds, never on their order nor on how the scan is cut into chunks:
+// the tree is the same whatever partition or thread count made the ranges.
 struct Bin {
     float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     float clo[3] = {INFINITY, INFINITY, INFINITY}, chi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    uint64_t count = 0;
+    uint64_t count = 0, weight = 0;
+    void add(const Entry& e) {
+        add_box(e.lo, e.hi);
+        ++count;
+        weight += e.weight;
+    }
+    void add_bin(const Bin& b) {
+        add_box(b.lo, b.hi);
+        count += b.count;
+        weight += b.weight;
+    }
     void add_box(const float* l, const float* h) {
         for (int k = 0; k < 3; ++k) {
             lo[k] = std::min(lo[k], l[k]);
@@ -107,7 +146,9 @@ struct Bin {
 
 // How a range is binned, from the bounds of its entries' centres: along the
 // widest axis only (a third of the work, and on molecules nearly always the
-// axis the full search would pick), in kBins equal parts.
+// axis the full search would pick), in kBins equal parts.  Centres all in
+// one place along it, or so close together that the parts' scale would not
+// be finite, are not binned.
 struct Binning {
     float lo[3], hi[3];  // of the centres
     int axis = 0;
@@ -118,11 +159,15 @@ struct Binning {
         for (int k = 0; k < 3; ++k) lo[k] = l[k], hi[k] = h[k];
         for (int k = 1; k < 3; ++k)
             if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
-        binned = hi[axis] > lo[axis];
-        scale = hi[axis] > lo[axis] ? kBins / (hi[axis] - lo[axis]) : 0.0f;
+        const float extent = hi[axis] - lo[axis];
+        binned = extent > 0.0f && kBins / extent < INFINITY;
+        scale = binned ? kBins / extent : 0.0f;
     }
+    // Clamped before it is made an integer: the centre at the top lands at
+    // kBins itself.
     int bin(const Entry& e) const {
-        return std::min(kBins - 1, static_cast<int>((e.centre(axis) - lo[axis]) * scale));
+        const float at = (e.centre(axis) - lo[axis]) * scale;
+        return at < kBins ? (at > 0.0f ? static_cast<int>(at) : 0) : kBins - 1;
     }
 };
 
@@ -131,6 +176,7 @@ struct Choice {
     int bin = -1;  // cut after this bin; -1: no cut
     double cost = INFINITY, whole = 0.0;
     uint64_t left_count = 0;  // entries on the lower side
+    uint64_t weight = 0;      // of all the entries (when binned)
 };
 
 Choice choose(const Binning& how, const Bin* bins, uint64_t n) {
@@ -140,20 +186,19 @@ Choice choose(const Binning& how, const Bin* bins, uint64_t n) {
     for (int b = 0; b < kBins; ++b) all.add_box(bins[b].lo, bins[b].hi);
     all.count = n;
     c.whole = all.half_area();
-    // Costs of cutting after bin b: area x count of both sides.
+    for (int b = 0; b < kBins; ++b) c.weight += bins[b].weight;
+    // Costs of cutting after bin b: area x weight of both sides.
     double right_cost[kBins];
     Bin acc;
     for (int b = kBins - 1; b > 0; --b) {
-        acc.add_box(bins[b].lo, bins[b].hi);
-        acc.count += bins[b].count;
-        right_cost[b] = acc.half_area() * static_cast<double>(acc.count);
+        acc.add_bin(bins[b]);
+        right_cost[b] = acc.half_area() * static_cast<double>(acc.weight);
     }
     acc = Bin();
     for (int b = 0; b < kBins - 1; ++b) {
-        acc.add_box(bins[b].lo, bins[b].hi);
-        acc.count += bins[b].count;
+        acc.add_bin(bins[b]);
         if (acc.count == 0 || acc.count == n) continue;
-        const double cost = acc.half_area() * static_cast<double>(acc.count) + right_cost[b + 1];
+        const double cost = acc.half_area() * static_cast<double>(acc.weight) + right_cost[b + 1];
         if (cost < c.cost) {
             c.cost = cost;
             c.bin = b;
@@ -163,37 +208,39 @@ Choice choose(const Binning& how, const Bin* bins, uint64_t n) {
     return c;
 }
 
-// Cost in primitive tests, a box test counted as one: the leaf tests all n,
-// a split one box plus its sides' shares by area.
+// Cost in primitive tests, a box test counted as one: the leaf tests all
+// its entries' primitives, a split one box plus its sides' shares by area.
 bool stays_leaf(const Choice& c, uint64_t n) {
-    return n <= kMaxLeaf && (c.bin < 0 || (c.whole > 0.0 && 1.0 + c.cost / c.whole >= static_cast<double>(n)));
+    return n <= kMaxLeaf &&
+           (c.bin < 0 || (c.whole > 0.0 && 1.0 + c.cost / c.whole >= static_cast<double>(c.weight)));
 }
 
-// A subtree in its own node array; inner nodes hold their right child's
-// offset from themselves, so subtrees built apart are joined by copying.
-using Nodes = std::vector<Node>;
+// Where a subtree's nodes go: a stretch of the tree's array of its own,
+// filled in turn.  Inner nodes hold their children's offsets from
+// themselves, so a stretch can stand anywhere.  A subtree of n groups has
+// at most n - 1 nodes: every node cuts its range in two.
+struct Nodes {
+    Node* at = nullptr;
+    size_t size = 0;
+};
 
 struct Builder {
     const Scene& scene;
+    Groups& groups;
     Entry* entries;
-    std::vector<uint32_t>& prims;
     int threads, depth0;  // threads in all; parallel levels at the root
 
     // A built subtree as its parent sees it.
     struct Made {
         Box box;
-        Child child;  // inner: index is the node's place in its array
+        Child child;  // inner: index is the node's place in its array; leaf: a range of entries
     };
 
     Made leaf(uint64_t begin, uint64_t end) {
         std::sort(entries + begin, entries + end,
-                  [](const Entry& a, const Entry& b) { return a.prim < b.prim; });
-        Box box = primitive_box(scene, entries[begin].prim);
-        prims[begin] = entries[begin].prim;
-        for (uint64_t i = begin + 1; i < end; ++i) {
-            prims[i] = entries[i].prim;
-            box = merge(box, primitive_box(scene, entries[i].prim));
-        }
+                  [](const Entry& a, const Entry& b) { return a.group < b.group; });
+        Box box = group_box(scene, groups, entries[begin].group);
+        for (uint64_t i = begin + 1; i < end; ++i) box = merged(box, group_box(scene, groups, entries[i].group));
         return Made{box, Child{static_cast<uint32_t>(begin), static_cast<uint32_t>(end - begin)}};
     }
 
@@ -214,32 +261,54 @@ struct Builder {
         const Binning how(lo, hi);
         for (int b = 0; b < kBins; ++b) bins[b] = Bin();
         if (how.binned)
-            for (uint64_t i = begin; i < end; ++i) {
-                Bin& b = bins[how.bin(entries[i])];
-                b.add_box(entries[i].lo, entries[i].hi);
-                ++b.count;
-            }
+            for (uint64_t i = begin; i < end; ++i) bins[how.bin(entries[i])].add(entries[i]);
         return how;
     }
 
-    // The median cut along `axis`, ties broken by primitive number.
+    // The median cut along `axis`, ties broken by group number.
     uint64_t median(uint64_t begin, uint64_t end, int axis) {
         const uint64_t mid = begin + (end - begin) / 2;
         std::nth_element(entries + begin, entries + mid, entries + end,
                          [axis](const Entry& x, const Entry& y) {
-                             return x.centre(axis) < y.centre(axis) || (x.centre(axis) == y.centre(axis) && x.prim < y.prim);
+                             return x.centre(axis) < y.centre(axis) || (x.centre(axis) == y.centre(axis) && x.group < y.group);
                          });
         return mid;
     }
 
-    // Builds [begin, end) into `out`, one thread.
-    // Below kMaxSurfaceDepth levels the splits are medians, so that no
-    // distribution of atoms makes the tree deeper than a ray's stack.
-    Made build(uint64_t begin, uint64_t end, Nodes& out, int level) {
-        const uint64_t n = end - begin;
-        if (n <= kLeafSize) return leaf(begin, end);
+    // Groups whose centres are all in one place, unbinned: exact copies
+    // among their primitives are left out, and the groups left with none
+    // go to the end, out of the range.  Returns its new end.
+    uint64_t without_copies(uint64_t begin, uint64_t end) {
+        std::vector<uint32_t> ids(end - begin);
+        for (uint64_t i = begin; i < end; ++i) ids[i - begin] = entries[i].group;
+        leave_out_copies(scene, groups, ids.data(), ids.size());
+        for (uint64_t i = begin; i < end; ++i) entries[i].weight = groups.kept(entries[i].group);
+        return static_cast<uint64_t>(
+            std::partition(entries + begin, entries + end, [](const Entry& e) { return e.weight > 0; }) - entries);
+    }
+
+    // Always a leaf: one group, or a few with few primitives in all.
+    bool small(uint64_t begin, uint64_t end) const {
+        if (end - begin > kLeafSize) return false;
+        uint64_t weight = 0;
+        for (uint64_t i = begin; i < end; ++i) weight += entries[i].weight;
+        return end - begin <= 1 || weight <= kLeafSize;
+    }
+
+    // Builds [begin, end) into `out`, one thread; `alone`: its copies are
+    // already left out.  Below kMaxSurfaceDepth levels the splits are
+    // medians, so that no distribution of atoms makes the tree deeper than
+    // a ray's stack.
+    Made build(uint64_t begin, uint64_t end, Nodes& out, int level, bool alone) {
+        if (small(begin, end)) return leaf(begin, end);
         Bin bins[kBins];
         const Binning how = scan(begin, end, bins);
+        if (!how.binned && !alone) {
+            end = without_copies(begin, end);
+            alone = true;
+            if (small(begin, end)) return leaf(begin, end);
+        }
+        const uint64_t n = end - begin;
         const Choice c = choose(how, bins, n);
         if (stays_leaf(c, n)) return leaf(begin, end);
         uint64_t mid;
@@ -250,12 +319,11 @@ struct Builder {
         } else {
             mid = median(begin, end, how.axis);
         }
-        const size_t at = out.size();
-        out.push_back(Node{});
-        const Made l = build(begin, mid, out, level + 1);
-        const Made r = build(mid, end, out, level + 1);
-        out[at] = make_node(l.box, r.box, relative(l, at), relative(r, at));
-        return Made{merge(l.box, r.box), Child{static_cast<uint32_t>(at), 0}};
+        const size_t at = out.size++;
+        const Made l = build(begin, mid, out, level + 1, alone);
+        const Made r = build(mid, end, out, level + 1, alone);
+        out.at[at] = make_node(l.box, r.box, relative(l, at), relative(r, at));
+        return Made{merged(l.box, r.box), Child{static_cast<uint32_t>(at), 0}};
     }
 
     // The top `depth0` levels are cut a level at a time by all threads,
@@ -267,6 +335,7 @@ struct Builder {
         int level;
         int left = -1, right = -1;  // inner: the two sides in `tops`
         int piece = -1;             // else: its place in `pieces`
+        bool alone = false;         // its copies already left out
     };
     struct Chunk {
         int range;  // in `level_ranges`
@@ -288,9 +357,10 @@ struct Builder {
 
     // A top of level `level`, a piece when it is at the bottom of the top
     // levels or small, else a range of the next level.
-    void add_top(uint64_t begin, uint64_t end, int level, std::vector<Cut>& next) {
+    void add_top(uint64_t begin, uint64_t end, int level, bool alone, std::vector<Cut>& next) {
         const int me = static_cast<int>(tops.size());
         tops.push_back(Top{begin, end, level});
+        tops[me].alone = alone;
         if (level >= depth0 || end - begin <= kLeafSize) {
             tops[me].piece = static_cast<int>(pieces.size());
             pieces.push_back(me);
@@ -330,10 +400,7 @@ struct Builder {
             std::vector<std::array<Bin, kBins>> bins(level_ranges.size());
             for (const auto& list : chunks)
                 for (const Chunk& c : list)
-                    for (int b = 0; b < kBins; ++b) {
-                        bins[c.range][b].add_box(c.bins[b].lo, c.bins[b].hi);
-                        bins[c.range][b].count += c.bins[b].count;
-                    }
+                    for (int b = 0; b < kBins; ++b) bins[c.range][b].add_bin(c.bins[b]);
             std::vector<uint64_t> l(level_ranges.size()), r(level_ranges.size());
             for (size_t k = 0; k < level_ranges.size(); ++k) {
                 Cut& cut = level_ranges[k];
@@ -360,46 +427,145 @@ struct Builder {
         // The level done: its ranges' sides make the next level.
         std::vector<Cut> next;
         for (const Cut& cut : level_ranges) {
-            const Top top = tops[cut.top];
-            if (cut.outcome == Cut::leave) {
-                tops[cut.top].piece = static_cast<int>(pieces.size());
+            Top& top = tops[cut.top];
+            bool left_out = false;  // as build() does, and then a leaf when few are left
+            if (cut.outcome == Cut::halve && !cut.how.binned && !top.alone) {
+                top.end = without_copies(top.begin, top.end);
+                top.alone = left_out = true;
+            }
+            if (cut.outcome == Cut::leave || (left_out && top.end - top.begin <= kMaxLeaf)) {
+                top.piece = static_cast<int>(pieces.size());
                 pieces.push_back(cut.top);
                 continue;
             }
             const uint64_t mid = cut.outcome == Cut::halve ? median(top.begin, top.end, cut.how.axis)
                                                            : top.begin + cut.choice.left_count;
+            const Top whole = top;  // add_top may move it
             tops[cut.top].left = static_cast<int>(tops.size());
-            add_top(top.begin, mid, top.level + 1, next);
+            add_top(whole.begin, mid, whole.level + 1, whole.alone, next);
             tops[cut.top].right = static_cast<int>(tops.size());
-            add_top(mid, top.end, top.level + 1, next);
+            add_top(mid, whole.end, whole.level + 1, whole.alone, next);
         }
         level_ranges = std::move(next);
         deal_chunks(total);
     }
 
-    // The tree of [0, total) as consecutive pieces of the node array.  The
-    // tree does not depend on the depth nor on the threads, only the time
-    // does.
-    struct Pieces {
-        std::vector<Nodes> parts;
-        size_t size = 0;
-        Made made;  // inner: index counted from the first piece
+    // The tree of [0, total): the inner tops' nodes first, in depth-first
+    // order, then each piece's stretch.  The tree does not depend on the
+    // depth nor on the threads, only the time does.
+    struct Tree {
+        std::unique_ptr<Node[]> nodes;  // not zeroed: what no subtree needed is never read
+        size_t tops = 0;                // inner tops' nodes
+        std::vector<Nodes> pieces;
+        Made root;  // inner: index 0
     };
+
+    // Places the inner tops' nodes and the pieces' stretches, in depth-first
+    // order from top `t`.
+    void place(int t, std::vector<int>& top_at, std::vector<size_t>& piece_at, size_t& inner, size_t& next) {
+        const Top& top = tops[t];
+        if (top.piece >= 0) {
+            piece_at[top.piece] = next;
+            next += top.end - top.begin;
+            return;
+        }
+        top_at[t] = static_cast<int>(inner++);
+        place(top.left, top_at, piece_at, inner, next);
+        place(top.right, top_at, piece_at, inner, next);
+    }
+
+    // The inner tops' nodes, once the pieces are built; returns what top `t`
+    // is to its parent, the index of an inner one counted from the array's
+    // start.
+    Made join(int t, Tree& tree, const std::vector<int>& top_at, const std::vector<Made>& made) {
+        const Top& top = tops[t];
+        if (top.piece >= 0) {
+            Made m = made[top.piece];
+            if (m.child.count == 0) m.child.index += static_cast<uint32_t>(tree.pieces[top.piece].at - tree.nodes.get());
+            return m;
+        }
+        const size_t at = static_cast<size_t>(top_at[t]);
+        const Made l = join(top.left, tree, top_at, made), r = join(top.right, tree, top_at, made);
+        tree.nodes[at] = make_node(l.box, r.box, relative(l, at), relative(r, at));
+        return Made{merged(l.box, r.box), Child{static_cast<uint32_t>(at), 0}};
+    }
+
+    // After the top levels: the array made, with the inner tops' nodes and
+    // the pieces' stretches placed in it.
+    Tree lay_out(std::vector<int>& top_at) {
+        Tree tree;
+        top_at.assign(tops.size(), -1);
+        std::vector<size_t> piece_at(pieces.size());
+        size_t inner = 0, slots = 0;
+        place(0, top_at, piece_at, inner, slots);
+        tree.tops = inner;
+        tree.nodes.reset(new Node[inner + slots]);
+        tree.pieces.resize(pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i) tree.pieces[i].at = tree.nodes.get() + inner + piece_at[i];
+        return tree;
+    }
+
+    // The pieces in the order the threads take them: largest first.
+    std::vector<int> largest_first() const {
+        std::vector<int> order(pieces.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const uint64_t na = tops[pieces[a]].end - tops[pieces[a]].begin;
+            const uint64_t nb = tops[pieces[b]].end - tops[pieces[b]].begin;
+            return na != nb ? na > nb : a < b;
+        });
+        return order;
+    }
+
+    // Thread t's share of the passes of each top level, the threads meeting
+    // at `sync` between them.
+    template <class Sync>
+    void level_passes(int t, Entry* scratch, Sync& sync) {
+        while (!level_ranges.empty()) {
+            for (Chunk& c : chunks[t])
+                for (uint64_t i = c.from; i < c.to; ++i) {
+                    const float ce[3] = {entries[i].centre(0), entries[i].centre(1), entries[i].centre(2)};
+                    c.bound.add_centres(ce, ce);
+                }
+            sync.arrive_and_wait();
+            for (Chunk& c : chunks[t]) {
+                const Binning& how = level_ranges[c.range].how;
+                if (!how.binned) continue;
+                for (uint64_t i = c.from; i < c.to; ++i) c.bins[how.bin(entries[i])].add(entries[i]);
+            }
+            sync.arrive_and_wait();
+            for (Chunk& c : chunks[t]) {
+                const Cut& cut = level_ranges[c.range];
+                if (cut.outcome != Cut::cut) continue;
+                uint64_t li = c.left_at, ri = c.right_at;
+                for (uint64_t i = c.from; i < c.to; ++i) {
+                    if (cut.how.bin(entries[i]) <= cut.choice.bin) scratch[li++] = entries[i];
+                    else scratch[ri++] = entries[i];
+                }
+            }
+            sync.arrive_and_wait();
+            for (Chunk& c : chunks[t])
+                if (level_ranges[c.range].outcome == Cut::cut)
+                    std::copy(scratch + c.from, scratch + c.to, entries + c.from);
+            sync.arrive_and_wait();
+        }
+    }
+
     template <class Fill>
-    Pieces build_all(uint64_t total, Fill&& fill) {
+    Tree build_all(uint64_t total, Fill&& fill) {
         tops.reserve(size_t(2) << depth0);
         chunks.resize(threads);
         std::unique_ptr<Entry[]> scratch(new Entry[total]);  // not zeroed
-        add_top(0, total, 0, level_ranges);
+        add_top(0, total, 0, false, level_ranges);
         deal_chunks(total);
-        std::vector<Nodes> built;
+        Tree tree;
         std::vector<Made> made;
-        std::vector<int> order;
+        std::vector<int> order, top_at;
         std::atomic<size_t> next{0};
         int phase = 0;
         bool failed = false;
-        // Between the passes; after the last level, the pieces in order of
-        // size, and the scratch given back.
+        // Between the passes; after the last level, the scratch given back
+        // and the pieces placed.
         auto step = [&]() noexcept {
             try {
                 if (phase == 4) {  // the entries filled
@@ -410,15 +576,9 @@ struct Builder {
                 }
                 if (phase == 0 && level_ranges.empty()) {
                     scratch.reset();
-                    built.resize(pieces.size());
+                    tree = lay_out(top_at);
                     made.resize(pieces.size());
-                    order.resize(pieces.size());
-                    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-                    std::sort(order.begin(), order.end(), [&](int a, int b) {
-                        const uint64_t na = tops[pieces[a]].end - tops[pieces[a]].begin;
-                        const uint64_t nb = tops[pieces[b]].end - tops[pieces[b]].begin;
-                        return na != nb ? na > nb : a < b;
-                    });
+                    order = largest_first();
                 }
             } catch (...) {
                 failed = true;
@@ -430,124 +590,100 @@ struct Builder {
         in_parts(threads, [&](int t) {
             fill(total * t / threads, total * (t + 1) / threads, scratch.get());
             sync.arrive_and_wait();
-            while (!level_ranges.empty()) {
-                for (Chunk& c : chunks[t])
-                    for (uint64_t i = c.from; i < c.to; ++i) {
-                        const float ce[3] = {entries[i].centre(0), entries[i].centre(1), entries[i].centre(2)};
-                        c.bound.add_centres(ce, ce);
-                    }
-                sync.arrive_and_wait();
-                for (Chunk& c : chunks[t]) {
-                    const Binning& how = level_ranges[c.range].how;
-                    if (!how.binned) continue;
-                    for (uint64_t i = c.from; i < c.to; ++i) {
-                        Bin& b = c.bins[how.bin(entries[i])];
-                        b.add_box(entries[i].lo, entries[i].hi);
-                        ++b.count;
-                    }
-                }
-                sync.arrive_and_wait();
-                for (Chunk& c : chunks[t]) {
-                    const Cut& cut = level_ranges[c.range];
-                    if (cut.outcome != Cut::cut) continue;
-                    uint64_t li = c.left_at, ri = c.right_at;
-                    for (uint64_t i = c.from; i < c.to; ++i) {
-                        if (cut.how.bin(entries[i]) <= cut.choice.bin) scratch[li++] = entries[i];
-                        else scratch[ri++] = entries[i];
-                    }
-                }
-                sync.arrive_and_wait();
-                for (Chunk& c : chunks[t])
-                    if (level_ranges[c.range].outcome == Cut::cut)
-                        std::copy(scratch.get() + c.from, scratch.get() + c.to, entries + c.from);
-                sync.arrive_and_wait();
-            }
+            level_passes(t, scratch.get(), sync);
             if (failed) return;
             for (size_t k; (k = next.fetch_add(1)) < order.size();) {
                 const int i = order[k];
                 const Top& top = tops[pieces[i]];
-                // About 0.35 inner nodes per primitive on molecules; reserving
-                // that saves the slack of a doubling vector.
-                built[i].reserve((top.end - top.begin) * 4 / 10 + 16);
-                made[i] = build(top.begin, top.end, built[i], top.level);
+                made[i] = build(top.begin, top.end, tree.pieces[i], top.level, top.alone);
             }
         });
         if (failed) throw std::bad_alloc();
-        return join(0, built, made);
-    }
-
-    Pieces join(int at, std::vector<Nodes>& built, std::vector<Made>& made) {
-        Pieces p;
-        const Top& t = tops[at];
-        if (t.piece >= 0) {
-            p.made = made[t.piece];
-            p.size = built[t.piece].size();
-            p.parts.push_back(std::move(built[t.piece]));
-            return p;
-        }
-        Pieces left = join(t.left, built, made);
-        Pieces right = join(t.right, built, made);
-        Made l = left.made, r = right.made;
-        if (l.child.count == 0) l.child.index += 1;
-        if (r.child.count == 0) r.child.index += static_cast<uint32_t>(1 + left.size);
-        p.parts.push_back(Nodes{make_node(l.box, r.box, relative(l, 0), relative(r, 0))});
-        for (auto& part : left.parts) p.parts.push_back(std::move(part));
-        for (auto& part : right.parts) p.parts.push_back(std::move(part));
-        p.size = 1 + left.size + right.size;
-        p.made = Made{merge(l.box, r.box), Child{0, 0}};
-        return p;
+        tree.root = join(0, tree, top_at, made);
+        return tree;
     }
 };
+
+// The leaves' ranges of entries turned into ranges of `prims`: `at[i]`
+// primitives come before entry i.
+void to_primitives(Child& c, const std::vector<uint32_t>& at) {
+    if (c.count == 0) return;
+    const uint32_t first = at[c.index];
+    c.count = at[c.index + c.count] - first;
+    c.index = first;
+}
 
 }  // namespace
 
 Bvh build_bvh(const Scene& s, int threads) {
     Bvh bvh;
-    const uint64_t total = s.primitives();
+    const uint64_t total = s.balls.size();
     if (total == 0) return bvh;
-    std::unique_ptr<Entry[]> entries(new Entry[total]);  // filled below, not zeroed
     threads = std::max(1, threads);
-    bvh.prims.resize(total);
+    Groups groups = group_primitives(s, threads);
+    std::unique_ptr<Entry[]> entries(new Entry[total]);  // filled below, not zeroed
     int depth = 0;
     // Twice as many subtrees as threads, so that uneven ones even out.
     while ((1 << depth) < 2 * threads && depth < 7) ++depth;
-    Builder b{s, entries.get(), bvh.prims, threads, depth};
+    Builder b{s, groups, entries.get(), threads, depth};
     // Each thread fills its share of the entries, and of the scratch that
     // parts them, so that its pages are first met there.
-    Builder::Pieces pieces = b.build_all(total, [&](uint64_t from, uint64_t to, Entry* scratch) {
-        for (uint64_t p = from; p < to; ++p) {
-            const Box box = primitive_box(s, static_cast<uint32_t>(p));
-            Entry& e = entries[p];
+    Builder::Tree tree = b.build_all(total, [&](uint64_t from, uint64_t to, Entry* scratch) {
+        for (uint64_t g = from; g < to; ++g) {
+            const Box box = group_box(s, groups, static_cast<uint32_t>(g));
+            Entry& e = entries[g];
             for (int k = 0; k < 3; ++k) {
-                e.lo[k] = static_cast<float>(box.lo[k]);
-                e.hi[k] = static_cast<float>(box.hi[k]);
+                e.lo[k] = to_float(box.lo[k]);
+                e.hi[k] = to_float(box.hi[k]);
             }
-            e.prim = static_cast<uint32_t>(p);
-            scratch[p] = e;
+            e.group = static_cast<uint32_t>(g);
+            e.weight = groups.kept(e.group);
+            scratch[g] = e;
         }
     });
+    // The kept primitives of the groups, leaf after leaf: at[i] of them
+    // come before entry i.  The entries are given back first, all but
+    // their order.
+    std::vector<uint32_t> at(total + 1), order(total);
+    for (uint64_t i = 0; i < total; ++i) {
+        at[i + 1] = at[i] + entries[i].weight;
+        order[i] = entries[i].group;
+    }
     entries.reset();
-    if (pieces.made.child.count > 0) {
-        // A scene small enough to be one leaf: a root whose two sides are
-        // that leaf (a primitive met twice is still the same hit).
-        bvh.nodes.reset(new Node[1]{make_node(pieces.made.box, pieces.made.box, pieces.made.child, pieces.made.child)});
+    bvh.prims.resize(at[total]);
+    in_chunks(total, threads, [&](uint64_t begin, uint64_t end, int) {
+        for (uint64_t i = begin; i < end; ++i) {
+            uint32_t k = at[i];
+            for (uint32_t p = groups.start[order[i]]; p < groups.start[order[i] + 1]; ++p)
+                if (groups.prims[p] != kLeftOut) bvh.prims[k++] = groups.prims[p];
+        }
+    });
+    groups = Groups{};
+    order = {};
+    if (tree.root.child.count > 0) {
+        // A scene small enough to be one leaf: a root whose second side is
+        // the leaf again, in a box no ray enters.
+        Child leaf = tree.root.child;
+        to_primitives(leaf, at);
+        const Box none{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+        bvh.nodes.reset(new Node[1]{make_node(tree.root.box, none, leaf, leaf)});
         bvh.node_count = 1;
         return bvh;
     }
-    // The pieces are joined into one array once the build scratch is gone,
-    // each piece freed as soon as it is copied, so that the two never take
-    // memory at the same time.
-    bvh.node_count = pieces.size;
-    bvh.nodes.reset(new Node[pieces.size]);
-    std::vector<size_t> place(pieces.parts.size());
-    for (size_t i = 1; i < place.size(); ++i) place[i] = place[i - 1] + pieces.parts[i - 1].size();
-    const size_t workers = std::min<size_t>(threads, pieces.parts.size());
+    // The leaves' ranges of entries become ranges of primitives.
+    std::vector<Nodes> stretches = std::move(tree.pieces);
+    stretches.push_back(Nodes{tree.nodes.get(), tree.tops});
+    bvh.node_count = 0;
+    for (const auto& n : stretches) bvh.node_count += n.size;
+    const size_t workers = std::min<size_t>(threads, stretches.size());
     in_parts(workers, [&](size_t w) {
-        for (size_t i = w; i < pieces.parts.size(); i += workers) {
-            std::copy(pieces.parts[i].begin(), pieces.parts[i].end(), bvh.nodes.get() + place[i]);
-            Nodes().swap(pieces.parts[i]);
-        }
+        for (size_t i = w; i < stretches.size(); i += workers)
+            for (size_t k = 0; k < stretches[i].size; ++k) {
+                to_primitives(stretches[i].at[k].child[0], at);
+                to_primitives(stretches[i].at[k].child[1], at);
+            }
     });
+    bvh.nodes = std::move(tree.nodes);
     return bvh;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/roots.h"
+#include "render/scene/primitives.h"
 
 namespace vexil::render {
 
@@ -24,6 +25,11 @@ inline Slabs slabs_of(const Ray& ray) {
                  {ray.d.x < 0.0, ray.d.y < 0.0, ray.d.z < 0.0}};
 }
 
+// A node's two floats of one bound, as doubles.
+inline __m128d both(const float* f) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f))));
+}
+
 // Where the ray enters each of the node's two boxes, or a negative value
 // when it misses one or the box lies beyond `limit`.  SSE2 (part of every
 // x86-64) takes both boxes at once; max and min keep their second operand
@@ -35,8 +41,8 @@ inline void box_entries(const Node& n, const Slabs& r, double limit, double out[
 #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         const __m128d o = _mm_set1_pd(r.o[k]), inv = _mm_set1_pd(r.inv[k]);
-        const __m128d first = _mm_loadu_pd(r.negative[k] ? n.hi[k] : n.lo[k]);
-        const __m128d second = _mm_loadu_pd(r.negative[k] ? n.lo[k] : n.hi[k]);
+        const __m128d first = both(r.negative[k] ? n.hi[k] : n.lo[k]);
+        const __m128d second = both(r.negative[k] ? n.lo[k] : n.hi[k]);
         near = _mm_max_pd(_mm_mul_pd(kAtOrigin ? first : _mm_sub_pd(first, o), inv), near);
         far = _mm_min_pd(_mm_mul_pd(kAtOrigin ? second : _mm_sub_pd(second, o), inv), far);
     }
@@ -53,16 +59,13 @@ struct Shape {
 };
 
 inline Shape shape_of(const Scene& s, uint32_t prim) {
-    const uint32_t n = static_cast<uint32_t>(s.balls.size());
-    if (prim < n) {
-        const Ball& b = s.balls[prim];
+    const Part part = part_of(s, prim);
+    if (part.ball) {
+        const Ball& b = s.balls[part.atom];
         return Shape{Vec{b.x, b.y, b.z}, Vec{}, b.r, 0.0, true};
     }
-    const uint32_t h = prim - n;
-    const Stick& st = s.sticks[h >> 1];
-    const Ball& from = s.balls[(h & 1) ? st.b : st.a];
-    const Vec u = (h & 1) ? Vec{-st.ux, -st.uy, -st.uz} : Vec{st.ux, st.uy, st.uz};
-    return Shape{Vec{from.x, from.y, from.z}, u, s.bond_radius, st.half, false};
+    const HalfAxis axis = half_axis(s, part);
+    return Shape{axis.from, axis.u, s.bond_radius, axis.length, false};
 }
 
 inline double shape_root(const Shape& shape, const Ray& ray) {
@@ -74,9 +77,21 @@ inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {
     return shape_root(shape_of(s, prim), ray);
 }
 
+// Counters of a walk: none on the pictures' own rays, WalkCount's for the
+// tests and the benchmark.
+struct NoCount {
+    void node() {}
+    void test() {}
+};
+struct Counting {
+    WalkCount& c;
+    void node() { ++c.nodes; }
+    void test() { ++c.tests; }
+};
+
 // kAtOrigin: the ray starts at (0, 0, 0), where b - 0 is b.
-template <bool kAtOrigin>
-bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
+template <bool kAtOrigin, class Count = NoCount>
+bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count count = {}) {
     const Slabs slabs = slabs_of(ray);
     double best = INFINITY;
     uint32_t best_prim = 0;
@@ -86,6 +101,7 @@ bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
     uint32_t at = 0;
     for (;;) {
         const Node& node = bvh.nodes[at];
+        count.node();
         double t[2];
         box_entries<kAtOrigin>(node, slabs, best, t);
         // The side the ray enters first is searched first: a hit there
@@ -101,6 +117,7 @@ bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
             }
             for (uint32_t i = child.index; i < child.index + child.count; ++i) {
                 const uint32_t prim = bvh.prims[i];
+                count.test();
                 const double r = primitive_root(s, prim, ray);
                 if (r > 0.0 && (r < best || (r == best && prim < best_prim))) {
                     best = r;
@@ -322,13 +339,15 @@ done:
 
 // Any primitive at 0 < t < limit ends the search: a shadow or occlusion ray
 // asks only whether it is blocked, not by what, so the order does not matter.
-bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
+template <class Count = NoCount>
+bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit, Count count = {}) {
     const Slabs slabs = slabs_of(ray);
     uint32_t stack[128];
     int top = 0;
     uint32_t at = 0;
     for (;;) {
         const Node& node = bvh.nodes[at];
+        count.node();
         double t[2];
         box_entries<false>(node, slabs, limit, t);
         // The walk goes straight on into an inner side met, the other one
@@ -343,6 +362,7 @@ bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
                 continue;
             }
             for (uint32_t i = child.index; i < child.index + child.count; ++i) {
+                count.test();
                 const double r = primitive_root(s, bvh.prims[i], ray);
                 if (r > 0.0 && r < limit) return true;
             }
@@ -369,6 +389,16 @@ bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit) {
     return search<false>(s, bvh, ray, hit);
 }
 
+bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, WalkCount& count) {
+    if (bvh.node_count == 0) return false;
+    return search<false>(s, bvh, ray, hit, Counting{count});
+}
+
+bool any_hit(const Scene& s, const Bvh& bvh, const Ray& ray, double limit, WalkCount& count) {
+    if (bvh.node_count == 0) return false;
+    return blocked(s, bvh, ray, limit, Counting{count});
+}
+
 void closest_hits(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hit* hits, bool* found,
                   const uint32_t* guesses) {
     if (bvh.node_count == 0) {
@@ -387,22 +417,20 @@ void closest_hits(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hi
 
 Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
     const Vec p = ray.o + hit.t * ray.d;
-    const uint32_t n = static_cast<uint32_t>(s.balls.size());
+    const Part part = part_of(s, hit.prim);
     Vec normal;
     Color base;
-    if (hit.prim < n) {
-        const Ball& b = s.balls[hit.prim];
+    if (part.ball) {
+        const Ball& b = s.balls[part.atom];
         normal = unit(p - Vec{b.x, b.y, b.z});
-        base = element_color(s.element[hit.prim]);
+        base = element_color(s.element[part.atom]);
     } else {
-        const uint32_t h = hit.prim - n;
-        const Stick& st = s.sticks[h >> 1];
-        const uint32_t atom = (h & 1) ? st.b : st.a;
-        const Ball& from = s.balls[atom];
-        const Vec u{st.ux, st.uy, st.uz};
-        const Vec w = p - Vec{from.x, from.y, from.z};
-        normal = unit(w - dot(w, u) * u);
-        base = s.bond_color ? *s.bond_color : element_color(s.element[atom]);
+        // The axis's direction does not matter: w - (w.u) u is the same
+        // for u and -u, to the last bit.
+        const HalfAxis axis = half_axis(s, part);
+        const Vec w = p - axis.from;
+        normal = unit(w - dot(w, axis.u) * axis.u);
+        base = s.bond_color ? *s.bond_color : element_color(s.element[part.atom]);
     }
     return {p, normal, base};
 }

@@ -35,6 +35,15 @@ void closest_hits(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hi
 // in front of its origin); stops at the first one found.
 bool any_hit(const Scene& s, const Bvh& bvh, const Ray& ray, double limit);
 
+// The same searches, counting what they cost into `count`: for the tests and
+// the benchmark that hold the tree to its bounds.
+struct WalkCount {
+    uint64_t nodes = 0;  // nodes whose two boxes the ray was tested against
+    uint64_t tests = 0;  // primitives it was tested against
+};
+bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, WalkCount& count);
+bool any_hit(const Scene& s, const Bvh& bvh, const Ray& ray, double limit, WalkCount& count);
+
 // Where the ray meets the primitive: the point, the unit normal facing out
 // of the shape, and the colour of the shape there.
 struct Surface {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include "image/row_writer.h"
@@ -26,6 +27,7 @@
 #include "render/cli/options.h"
 #include "render/pipeline/picture_file.h"
 #include "render/pipeline/progress.h"
+#include "render/scene/scene_limits.h"
 
 namespace vexil::render {
 
@@ -106,13 +108,15 @@ class Input {
 // Walks the frames from the first to the end of the selection (or to frame
 // `end`), reading those `want` asks for and passing over the rest; `f` is
 // left at the frame where the walk stopped, the one being read when it
-// throws.
+// throws.  A frame with atoms beyond the renderer's reach is bad input.
 template <class Want, class Use>
-void walk(molecule::FrameReader& reader, const FrameSlice& slice, long end, long& f, Want want, Use use) {
+void walk(molecule::FrameReader& reader, const std::string& name, const FrameSlice& slice, long end, long& f, Want want,
+          Use use) {
     molecule::Molecule m;
     for (f = 0; !slice.over(f) && f != end; ++f) {
         if (slice.contains(f) && want(f)) {
             if (!reader.next(m)) return;
+            check_reach(m, name, f);
             use(f, m);
         } else if (!reader.skip()) {
             return;
@@ -142,7 +146,7 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
     long f = 0, first_atoms = -1;
     auto pass = [&](const FrameVisitor& use) {
         try {
-            walk(input.start(), o.frames, s.end, f, [](long) { return true; }, use);
+            walk(input.start(), o.input, o.frames, s.end, f, [](long) { return true; }, use);
         } catch (const molecule::InputError& e) {
             s.end = f;
             s.error = e.what();
@@ -313,7 +317,7 @@ int render(const Options& o, std::FILE* err) {
         };
         try {
             walk(
-                input.start(), o.frames, s.end, f, [&](long frame) { return (o.bonds_first && !have_first) || mine(frame); },
+                input.start(), o.input, o.frames, s.end, f, [&](long frame) { return (o.bonds_first && !have_first) || mine(frame); },
                 [&](long frame, molecule::Molecule& m) {
                     if (!o.bonds_first || !have_first)
                         find_bonds(o, m, threads, o.input + " frame " + std::to_string(frame), err);
@@ -362,6 +366,11 @@ int render(const Options& o, std::FILE* err) {
 }  // namespace
 
 int run_render(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    // Large blocks straight from the system, and back to it when freed: the
+    // reading, the scene and the tree each free what the next step would
+    // otherwise find still held, since the allocator raises its own
+    // threshold as large blocks are freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     Parsed parsed = parse_options(argc, argv, out, err);
     if (!parsed.options) return parsed.status;
     try {

@@ -12,6 +12,7 @@
 #include "render/cli/color_words.h"
 #include "render/cli/looks.h"
 #include "render/cli/option_checks.h"
+#include "render/scene/scene_limits.h"
 
 namespace vexil::render {
 
@@ -224,6 +225,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     if (o.soft_shadows > 0) o.shadows = true;
     if (const auto bad = apply_style(w.style, *app, o)) return usage(*bad);
+    if (const auto bad = beyond_reach(o.scene)) return usage(*bad);
     o.size_given = app->count("--size") > 0;
     if (w.width_cm || w.width_in) {
         if (o.dpi == 0) return usage("--width-cm and --width-in need --dpi");

@@ -32,7 +32,7 @@ struct Scene {
     double bond_radius = 0.15;
     std::optional<Color> bond_color;
 
-    // Primitives: balls 0..n-1, then half stick 2k + side at n + 2k + side.
+    // Primitives, numbered as render/primitives.h says.
     uint64_t primitives() const { return balls.size() + 2 * sticks.size(); }
 };
 

@@ -1,0 +1,49 @@
+// The numbering of the scene's primitives, the one the tree, the tracer and
+// the shading share: ball i is primitive i, half stick `side` of stick k
+// (side 0 starts at its atom a, side 1 at b) is primitive n + 2k + side, n
+// the number of balls.  Among equally near hits the lowest number wins.
+#pragma once
+
+#include <cstdint>
+
+#include "render/scene/scene.h"
+
+namespace vexil::render {
+
+// What a primitive number stands for.
+struct Part {
+    bool ball;
+    uint32_t atom;   // the ball, or the atom the half stick starts at
+    uint32_t stick;  // half stick: its stick
+    int side;        // half stick: 0 from atom a, 1 from atom b
+};
+
+inline Part part_of(const Scene& s, uint32_t prim) {
+    const uint32_t n = static_cast<uint32_t>(s.balls.size());
+    if (prim < n) return Part{true, prim, 0, 0};
+    const uint32_t h = prim - n;
+    const Stick& st = s.sticks[h >> 1];
+    const int side = static_cast<int>(h & 1);
+    return Part{false, side ? st.b : st.a, h >> 1, side};
+}
+
+inline uint32_t half_stick_number(const Scene& s, uint32_t stick, int side) {
+    return static_cast<uint32_t>(s.balls.size()) + 2 * stick + static_cast<uint32_t>(side);
+}
+
+// A half stick's axis: from its atom's centre along `u` (unit) for
+// `length`; a stick between two atoms in one place has a negative length
+// and is never met.
+struct HalfAxis {
+    Vec from, u;
+    double length;
+};
+
+inline HalfAxis half_axis(const Scene& s, const Part& p) {
+    const Stick& st = s.sticks[p.stick];
+    const Ball& from = s.balls[p.atom];
+    const Vec u = p.side ? Vec{-st.ux, -st.uy, -st.uz} : Vec{st.ux, st.uy, st.uz};
+    return HalfAxis{Vec{from.x, from.y, from.z}, u, st.half};
+}
+
+}  // namespace vexil::render
