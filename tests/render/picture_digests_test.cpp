@@ -40,7 +40,7 @@ const Stored kPictures[] = {
     {"--size 64x48 --aa 2 --rotate 20,30,0 --gloss", "gloss.ppm",
      "93ec1756788c69451fd90911fb26768ec9583864fceaee9c126df5d95a5f46e4"},
     {"--size 64x48 --aa 2 --rotate 20,30,0 --look paper", "paper.ppm",
-     "ce9198f595335499104b59cd823549e77119a8d364fa2c8dea74b3ccfd118aa5"},
+     "b21dcf97f2dbb34fc671e1c63120ecdab4e3664c11c43635116fe21de90552fd"},
     {"--size 64x48 --aa 2 --rotate 20,30,0 --look glossy", "glossy.ppm",
      "4b91bc81ab6b00d05230f52b258ba72f88ee4131e9574a1c41dde8d836ad11b2"},
     {"--size 64x48 --aa 2 --rotate 110,-35,60 --orient", "rotated.ppm",

@@ -8,7 +8,7 @@ namespace {
 // with the crisp highlight; glossy: the crisp highlight and hard shadows.
 constexpr Look kLooks[] = {
     {"plain", false, 0, 0, 0, 0.0, false},
-    {"paper", true, 8, 16, 1, 0.5, true},
+    {"paper", true, 16, 32, 1, 0.5, true},
     {"glossy", true, 0, 0, 0, 0.0, true},
 };
 
