@@ -36,6 +36,7 @@ void PixelShader::shade(uint32_t x, uint32_t y, int count, const Ray* rays, cons
         return;
     }
     index_.clear();
+    prim_.clear();
     surface_.clear();
     parts_.clear();
     from_.clear();
@@ -44,6 +45,7 @@ void PixelShader::shade(uint32_t x, uint32_t y, int count, const Ray* rays, cons
         if (!shaded[k]) continue;
         const Surface f = surface_at(scene_, rays[k], hits[k]);
         index_.push_back(k);
+        prim_.push_back(hits[k].prim);
         surface_.push_back(f);
         parts_.push_back(light_parts(lighting_, f.base, f.normal, unit(-1.0 * rays[k].d)));
         from_.push_back(shade::secondary_origin(f.p, f.normal, rays[k].d, effects_.scene_scale));
@@ -86,7 +88,7 @@ void PixelShader::key_shadows(uint32_t x, uint32_t y, int n) {
         const Vec aim =
             shade::sphere_light_point(centre, effects_.light_size, from, light_pattern_.point(static_cast<uint32_t>(j), stream));
         share_[to].rays += 1;
-        share_[to].open += any_hit(scene_, bvh_, Ray{from, unit(aim - from)}, INFINITY) ? 0 : 1;
+        share_[to].open += any_hit(scene_, bvh_, Ray{from, unit(aim - from)}, INFINITY) ? 0.0 : 1.0;
     }
     seen_shares(rays, key_, lit.data(), m);
 }
@@ -99,21 +101,36 @@ void PixelShader::sky_seen(uint32_t x, uint32_t y, int n) {
     for (int j = 0; j < rays; ++j, to = to + 1 == static_cast<uint32_t>(n) ? 0 : to + 1) {
         const Vec d = shade::cosine_hemisphere(up_[to], sky_pattern_.point(static_cast<uint32_t>(j), stream));
         share_[to].rays += 1;
-        share_[to].open += any_hit(scene_, bvh_, Ray{from_[to], d}, effects_.occlusion_distance) ? 0 : 1;
+        share_[to].open += any_hit(scene_, bvh_, Ray{from_[to], d}, effects_.occlusion_distance) ? 0.0 : 1.0;
     }
     all_.resize(static_cast<size_t>(n));
     for (int h = 0; h < n; ++h) all_[h] = h;
     seen_shares(rays, sky_, all_.data(), n);
 }
 
-void PixelShader::seen_shares(int rays, std::vector<double>& seen, const int* samples, int count) const {
-    // Each sample sees the share of its own rays that are open; one that
-    // got none (fewer rays than samples) the share of all the pixel's.
-    int open = 0;
-    for (int i = 0; i < count; ++i) open += share_[i].open;
-    const double pixel = static_cast<double>(open) / rays;
-    for (int i = 0; i < count; ++i)
-        seen[samples[i]] = share_[i].rays > 0 ? static_cast<double>(share_[i].open) / share_[i].rays : pixel;
+void PixelShader::seen_shares(int rays, std::vector<double>& seen, const int* samples, int count) {
+    // The samples that met the same primitive pool their rays, each ray
+    // counting alike, so the pattern's strata keep their weights; one that
+    // met a primitive no ray went to takes the share of all the pixel's.
+    // A pixel meets few primitives: they are looked up one by one.
+    groups_.clear();
+    double open = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t prim = prim_[samples[i]];
+        size_t g = 0;
+        while (g < groups_.size() && groups_[g].prim != prim) ++g;
+        if (g == groups_.size()) groups_.push_back({prim, {}});
+        groups_[g].share.rays += share_[i].rays;
+        groups_[g].share.open += share_[i].open;
+        open += share_[i].open;
+    }
+    const double pixel = open / rays;
+    for (int i = 0; i < count; ++i) {
+        size_t g = 0;
+        while (groups_[g].prim != prim_[samples[i]]) ++g;
+        const Share& pooled = groups_[g].share;
+        seen[samples[i]] = pooled.rays > 0 ? pooled.open / pooled.rays : pixel;
+    }
 }
 
 }  // namespace vexil::render

@@ -1,9 +1,10 @@
 // The colours of one pixel's samples, with the secondary rays of the
 // pixel shared among them: --ao N and --soft-shadows N cast N rays a pixel,
 // not a sample, placed by one stratified pattern over the whole pixel and
-// dealt out to its samples in turn.  A sample sees the share of its own
-// rays that are open, or with fewer rays than samples, if it got none, the
-// share of the pixel's: so where every ray is open every sample sees all.
+// dealt out to its samples in turn.  The samples that met the same atom or
+// half stick see the share of their rays that are open; those of a
+// primitive no ray went to (fewer rays than samples) the share of all the
+// pixel's: so where every ray is open every sample sees all.
 // Every random number comes from the pixel, so a pixel's colour does not
 // depend on which thread renders it.
 #pragma once
@@ -37,8 +38,8 @@ class PixelShader {
     // Sets sky_[h] to the share of the sky sample h sees.
     void sky_seen(uint32_t x, uint32_t y, int count);
     // From share_, the rays dealt to each of `count` samples and how many
-    // were open: seen[samples[i]] for each.
-    void seen_shares(int rays, std::vector<double>& seen, const int* samples, int count) const;
+    // were open: seen[samples[i]] for each (samples: shaded sample numbers).
+    void seen_shares(int rays, std::vector<double>& seen, const int* samples, int count);
 
     const Scene& scene_;
     const Bvh& bvh_;
@@ -46,17 +47,25 @@ class PixelShader {
     const SurfaceEffects& effects_;
     Color background_;
     shade::StratifiedPattern light_pattern_, sky_pattern_;
-    // Per shaded sample: its index in the pixel, surface, light, where its
-    // secondary rays start, the side its sky lies on, and what it sees.
+    // Per shaded sample: its index in the pixel, the primitive it met, its
+    // surface, light, where its secondary rays start, the side its sky lies
+    // on, and what it sees.
     std::vector<int> index_;
+    std::vector<uint32_t> prim_;
     std::vector<Surface> surface_;
     std::vector<LightParts> parts_;
     std::vector<Vec> from_, up_;
     std::vector<double> key_, sky_;
     struct Share {
-        int rays = 0, open = 0;
+        int rays = 0;
+        double open = 0.0;  // the rays' light that got through
+    };
+    struct Group {
+        uint32_t prim;
+        Share share;
     };
     std::vector<Share> share_;       // the rays dealt to each sample
+    std::vector<Group> groups_;      // pooled by the primitive met
     std::vector<int> scratch_, all_;  // the samples facing the key; every sample
 };
 
