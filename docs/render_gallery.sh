@@ -43,3 +43,6 @@ for name in plain paper glossy; do
     "$vexil" render "$m/caffeine.xyz" -o "$here/looks-caffeine-$name.png" --size 600x450 --orient \
         --rotate 30,20,0 --look "$name"
 done
+# Labels and the colour bar.
+"$vexil" render "$m/caffeine.xyz" -o "$here/render-labels.png" --size 600x450 --orient --outline 1 \
+    --label "not hydrogen=element" --color-by index --colorbar

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "base/output_file.h"
+#include "base/threads.h"
 
 namespace vexil {
 
@@ -98,22 +99,25 @@ void KeyWatch::start(bool lockout) {
     std::signal(SIGTSTP, on_stop);
     std::signal(SIGCONT, on_continue);
     active_ = true;
-    watcher_ = std::thread([this] {
-        struct pollfd fds[2] = {{wake_[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        for (;;) {
-            // Looks at the foreground every 100 ms.  In the background the
-            // input is the shell's: only the wake pipe is watched.
-            const bool foreground = in_foreground();
-            if (foreground) rearm_terminal();
-            int n = poll(fds, foreground ? 2 : 1, 100);
-            if (n <= 0) continue;
-            if (fds[0].revents) return;  // stop() asks the watcher to end
-            if (foreground && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) && in_foreground()) {
-                pressed_.store(true, std::memory_order_relaxed);
-                return;
-            }
+    // Without a thread for it no key is watched.
+    if (!try_start_thread([this] { watch(); }, watcher_)) stop();
+}
+
+void KeyWatch::watch() {
+    struct pollfd fds[2] = {{wake_[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    for (;;) {
+        // Looks at the foreground every 100 ms.  In the background the
+        // input is the shell's: only the wake pipe is watched.
+        const bool foreground = in_foreground();
+        if (foreground) rearm_terminal();
+        int n = poll(fds, foreground ? 2 : 1, 100);
+        if (n <= 0) continue;
+        if (fds[0].revents) return;  // stop() asks the watcher to end
+        if (foreground && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) && in_foreground()) {
+            pressed_.store(true, std::memory_order_relaxed);
+            return;
         }
-    });
+    }
 }
 
 void KeyWatch::stop() {
@@ -121,7 +125,7 @@ void KeyWatch::stop() {
     char byte = 0;
     if (write(wake_[1], &byte, 1) < 0) {
     }
-    watcher_.join();
+    if (watcher_.joinable()) watcher_.join();
     close(wake_[0]);
     close(wake_[1]);
     std::signal(SIGTSTP, SIG_DFL);

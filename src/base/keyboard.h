@@ -26,6 +26,8 @@ class KeyWatch {
     void stop();
 
   private:
+    void watch();
+
     std::atomic<bool> pressed_{false};
     std::thread watcher_;
     int wake_[2] = {-1, -1};

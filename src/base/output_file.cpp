@@ -20,7 +20,8 @@ constexpr char kTempName[] = ".vexil-XXXXXX";
 
 // The temporary file a signal handler must remove: a fixed buffer, no
 // allocation.  It is filled and the file made with every signal blocked, so
-// that no signal finds a file that is not yet registered.
+// that no signal finds a file that is not yet registered: the other threads
+// never take a signal (base/threads.h), so the handler waits for this one.
 char pending_path[PATH_MAX + sizeof kTempName];
 volatile sig_atomic_t pending = 0;
 std::mutex pending_mutex;

@@ -7,9 +7,9 @@
 #include <istream>
 #include <thread>
 
+#include "base/threads.h"
 #include "molecule/extxyz.h"
 #include "molecule/frame_source.h"
-#include "molecule/parallel.h"
 
 namespace vexil::molecule {
 
@@ -163,12 +163,13 @@ class XyzSource : public FrameSource {
                     }
                 }
             };
-            std::vector<std::thread> workers;
-            for (unsigned t = 0; t < parsers; ++t) workers.emplace_back(run, t);
             const bool whole = b.got == want(done);
             const long next = done + static_cast<long>(b.got);
-            if (whole && next < count) read_batch(batches_[current ^ 1], want(next));
-            for (std::thread& w : workers) w.join();
+            // Part 0, on this thread, reads the next batch meanwhile.
+            in_parts(parsers + 1, [&](unsigned t) {
+                if (t > 0) run(t - 1);
+                else if (whole && next < count) read_batch(batches_[current ^ 1], want(next));
+            });
             for (const std::exception_ptr& e : error)
                 if (e) std::rethrow_exception(e);  // the runs are in file order
             if (!whole) truncated(next, count);

@@ -15,6 +15,7 @@
 #include "python/released.h"
 #include "render/cli/frames.h"
 #include "render/cli/memory_picture.h"
+#include "render/label/text.h"
 
 namespace py = pybind11;
 
@@ -86,16 +87,30 @@ void warn_unbonded(std::size_t unbonded, const std::string& where) {
     if (PyErr_WarnEx(PyExc_UserWarning, note.c_str(), 2) != 0) throw py::error_already_set();
 }
 
+// The command's note on what the colouring missed in the file, likewise.
+void warn_note(const std::string& note, const std::string& where) {
+    if (note.empty()) return;
+    if (PyErr_WarnEx(PyExc_UserWarning, (where + note).c_str(), 2) != 0) throw py::error_already_set();
+}
+
+// The options of the words, with a caller's own value per atom to colour by.
+Options options_with(const std::vector<std::string>& words, std::vector<double> values) {
+    Options o = render::options_from_words(words);
+    o.looks.values = std::move(values);
+    return o;
+}
+
 Image traced(const Options& o, molecule::Molecule m) {
     Image image;
     image.picture = run_released(
         [&](const std::atomic<bool>& cancel) { return render::render_molecule(o, std::move(m), cancel); });
     warn_unbonded(image.picture.unbonded, "");
+    warn_note(image.picture.note, "");
     return image;
 }
 
-Image render_file(const std::vector<std::string>& words) {
-    const Options o = render::options_from_words(words);
+Image render_file(const std::vector<std::string>& words, std::vector<double> values) {
+    const Options o = options_with(words, std::move(values));
     molecule::Molecule m;
     {
         py::gil_scoped_release release;
@@ -104,16 +119,16 @@ Image render_file(const std::vector<std::string>& words) {
     return traced(o, std::move(m));
 }
 
-Image render_arrays(const std::vector<std::string>& words, py::handle spec) {
-    const Options o = render::options_from_words(words);
+Image render_arrays(const std::vector<std::string>& words, py::handle spec, std::vector<double> values) {
+    const Options o = options_with(words, std::move(values));
     return traced(o, molecule_from_spec(spec, o));
 }
 
 // `frames` None: every frame of the input file; otherwise re-iterable, each
 // item a molecule as molecule_from_spec takes it.
 std::vector<std::string> render_frames(const std::vector<std::string>& words, py::object frames,
-                                       const std::string& pattern) {
-    const Options o = render::options_from_words(words);
+                                       const std::string& pattern, std::vector<double> values) {
+    const Options o = options_with(words, std::move(values));
     const render::OutputPattern names = render::output_pattern_for(pattern, render::FrameSlice{});
     render::picture_format_of(pattern);
     const render::FramePass pass = frames.is_none() ? render::input_frames(o)
@@ -134,13 +149,16 @@ std::vector<std::string> render_frames(const std::vector<std::string>& words, py
     pass([&](long frame, molecule::Molecule& m) {
         const std::string name = names.name(frame);
         // A library of different molecules is framed molecule by molecule.
-        const render::Shot shot = s.each ? render::shoot(o, m) : static_cast<const render::Shot&>(s);
-        const std::size_t unbonded = run_released([&](const std::atomic<bool>& cancel) {
-            const MemoryPicture p = render::render_frame(o, shot, std::move(m), cancel);
+        const render::Shot shot = s.each ? render::shoot(o, m, s.decorations) : static_cast<const render::Shot&>(s);
+        const MemoryPicture p = run_released([&](const std::atomic<bool>& cancel) {
+            MemoryPicture p = render::render_frame(o, shot, std::move(m), cancel);
             render::save_picture(p, name);
-            return p.unbonded;
+            p.pixels = {};
+            p.png = {};
+            return p;
         });
-        warn_unbonded(unbonded, "frame " + std::to_string(frame) + ": ");
+        warn_unbonded(p.unbonded, "frame " + std::to_string(frame) + ": ");
+        warn_note(p.note, "frame " + std::to_string(frame) + ": ");
         written.push_back(name);
     });
     return written;
@@ -153,6 +171,12 @@ void translate(std::exception_ptr p) {
         if (e.error_number() != 0) {
             // OSError(errno, text) is FileNotFoundError, PermissionError, ... as errno says.
             PyErr_SetObject(PyExc_OSError, py::make_tuple(e.error_number(), e.what()).ptr());
+        } else {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        }
+    } catch (const label::FontError& e) {
+        if (e.error_number != 0) {
+            PyErr_SetObject(PyExc_OSError, py::make_tuple(e.error_number, e.what()).ptr());
         } else {
             PyErr_SetString(PyExc_ValueError, e.what());
         }
@@ -211,7 +235,10 @@ PYBIND11_MODULE(_core, m) {
         for (const auto& o : vexil::render::option_names()) names.emplace_back(o.name, o.flag);
         return names;
     });
-    m.def("render_file", &render_file, py::arg("words"));
-    m.def("render_arrays", &render_arrays, py::arg("words"), py::arg("molecule"));
-    m.def("render_frames", &render_frames, py::arg("words"), py::arg("frames"), py::arg("pattern"));
+    // values: a value per atom to colour by (color_by= an array), else empty.
+    const std::vector<double> none;
+    m.def("render_file", &render_file, py::arg("words"), py::arg("values") = none);
+    m.def("render_arrays", &render_arrays, py::arg("words"), py::arg("molecule"), py::arg("values") = none);
+    m.def("render_frames", &render_frames, py::arg("words"), py::arg("frames"), py::arg("pattern"),
+          py::arg("values") = none);
 }

@@ -27,6 +27,8 @@ SAME_AS_COMMAND = [
                            shadows=True)),
     (CAFFEINE, "png", dict(soft_shadows=2, atom_scale=0.3, bond_radius=0.1, bond_tolerance=0.3, threads=3)),
     (PEPTIDE, "png", dict(frame=1, no_water=True, no_hydrogens=True, style="sticks")),
+    (CAFFEINE, "png", dict(color_by="index", colormap="magma", highlight="element N", opacity=0.4)),
+    (CAFFEINE, "png", dict(color_by="index", color_range=(1, 12), only="not hydrogen", hide="index 1")),
 ]
 
 

@@ -1,7 +1,8 @@
-// Rows in parallel: workers render rows in any order into a bounded window
-// of row buffers, and the calling thread hands the finished rows to the
-// writer in file order, so that the output, and everything printed as rows
-// are written, is the same for any number of workers.
+// Rows in parallel: workers render bands of rows into a bounded window of
+// band buffers (base/band_pipeline.h), and the calling thread hands the
+// finished rows to the writer one at a time in file order, so that the
+// output, and everything printed as rows are written, is the same for any
+// number of workers.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,9 @@ struct RowTotals {
 
 // Renders every row of the picture with `workers` workers (1: on the calling
 // thread alone) and calls `write_row(y, bytes, size)` for y = 0, 1, ... in
-// order on the calling thread.  `stop` is asked before each row; once it
-// says yes no further row is written and false is returned.
+// order on the calling thread.  `stop` is asked on the calling thread before
+// each row is written; once it says yes no further row is written and false
+// is returned.
 bool render_rows(const PreparedScene& p, int workers, const std::function<bool()>& stop,
                  const std::function<void(int, const uint8_t*, std::size_t)>& write_row, RowTotals* totals);
 

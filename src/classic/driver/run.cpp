@@ -1,6 +1,9 @@
 #include "classic/driver/run.h"
 
 #include <cmath>
+#include <cstdio>
+#include <exception>
+#include <new>
 
 #include "base/keyboard.h"
 #include "base/output_file.h"
@@ -104,6 +107,14 @@ int run(int argc, char** argv) {
         return render();
     } catch (const RunEnd& end) {
         return end.status;
+    } catch (const std::bad_alloc&) {
+        say_flush();
+        std::fputs("vexil: out of memory\n", stderr);
+        return 1;
+    } catch (const std::exception& e) {
+        say_flush();
+        std::fprintf(stderr, "vexil: %s\n", e.what());
+        return 1;
     }
 }
 

@@ -9,7 +9,12 @@
 
 The keywords are the options of ``vexil render`` with underscores for dashes
 (``atom_scale=0.3``, ``no_hydrogens=True``, ``size=(w, h)``, ``rotate=(x, y, z)``);
-they are handed to the command's own parser, which checks them.  Molecules of
+they are handed to the command's own parser, which checks them.  Besides the
+command's words, ``color_by=`` takes a value per atom (a numpy array),
+``highlight=``, ``only=`` and ``hide=`` an array of atom indices counted from
+0 (or a boolean mask), ``color=`` a list of ``"SEL=COLOR"`` or a dict
+``{SEL: COLOR}``, and ``labels=`` a name every atom is labelled by
+(``"element"``, ``"index"``, a property) or a text per atom.  Molecules of
 other libraries are recognised by what they offer, so importing vexil imports
 none of those libraries.
 """
@@ -50,16 +55,84 @@ def _text(key, value):
     raise TypeError(f"{key}= cannot be a {type(value).__name__}")
 
 
+def _index_selection(key, value):
+    """A selection of the atoms an index array (from 0) or a boolean mask names."""
+    picked = np.asarray(value)
+    if picked.dtype.kind == "b":
+        picked = np.flatnonzero(picked)
+    elif picked.size and picked.dtype.kind not in "iu":
+        raise TypeError(f"{key}= is a selection, or atom indices from 0, not {picked.dtype}")
+    picked = np.unique(picked.astype(np.int64).ravel())
+    if picked.size and picked[0] < 0:
+        raise ValueError(f"{key}=: atom indices count from 0, not {picked[0]}")
+    if not picked.size:
+        return "none"
+    # runs of neighbours as A-B, counted from 1 as the selections count
+    breaks = np.flatnonzero(np.diff(picked) != 1)
+    starts = np.concatenate(([picked[0]], picked[breaks + 1])) + 1
+    ends = np.concatenate((picked[breaks], [picked[-1]])) + 1
+    return "index " + ",".join(f"{a}" if a == b else f"{a}-{b}" for a, b in zip(starts, ends))
+
+
+def _looks(options):
+    """The keywords with color_by= values and index arrays taken out of them:
+    (options, the value per atom to colour by or [])."""
+    options = dict(options)
+    values = []
+    by = options.get("color_by")
+    if by is not None and not isinstance(by, str):
+        values = np.asarray(by, dtype=np.float64).ravel()
+        if not values.size:
+            raise ValueError("color_by= holds a value per atom, or a property name")
+        del options["color_by"]
+    for key in ("highlight", "only", "hide"):
+        value = options.get(key)
+        if value is not None and not isinstance(value, str):
+            options[key] = _index_selection(key, value)
+    return options, values
+
+
+def _color_words(value):
+    """--color words for color= "SEL=COLOR", a list of them or a dict {SEL: COLOR}."""
+    if isinstance(value, str):
+        value = [value]
+    elif isinstance(value, dict):
+        value = [f"{sel}={_text('color', c)}" for sel, c in value.items()]
+    return [f"--color={_text('color', v)}" for v in value]
+
+
+def _label_words(key, value):
+    """--label words: for label= one "SEL=WHAT" or a list of them; for labels=
+    a name (element, name, index, resname or a property) every atom is
+    labelled by, or a text per atom (None or "" for none)."""
+    if key == "label":
+        return [f"--label={v}" for v in ([value] if isinstance(value, str) else value)]
+    if isinstance(value, str):
+        return [f"--label=all={value}"]
+    texts = ["" if t is None else str(t) for t in value]
+    atoms = {}  # the atoms of each text, in order of first appearance
+    for i, t in enumerate(texts):
+        if t:
+            atoms.setdefault(t, []).append(i)
+    return [f'--label={_index_selection(key, a)}="{t}"' for t, a in atoms.items()]
+
+
 def _words(call, options, path=None):
     """The command's words for the keyword options (and the input file)."""
     words = []
     for key, value in options.items():
         name = key.replace("_", "-")
+        if key in ("label", "labels") and value is not None:
+            words += _label_words(key, value)
+            continue
         if "-" in key or name not in _OPTIONS or name in _NOT_KEYWORDS:
             raise TypeError(f"{call}() got an unexpected keyword argument '{key}'")
         if name in _FILE_ONLY and path is None:
             raise TypeError(f"{call}(): {key}= is for reading a file, not for a molecule given as an object")
         if value is None:
+            continue
+        if name == "color":
+            words += _color_words(value)
             continue
         if _OPTIONS[name]:
             if not isinstance(value, (bool, np.bool_)):
@@ -170,17 +243,18 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
     others get theirs by distance.  The other keywords are the command's
     options.  Returns a ``vexil.Image``.
     """
+    options, values = _looks(options)
     if obj is None:
         if numbers is None or positions is None:
             raise TypeError("render() needs a molecule: a file name, an object, or numbers= and positions=")
-        return _core.render_arrays(_words("render", options), _arrays(numbers, positions, bonds))
+        return _core.render_arrays(_words("render", options), _arrays(numbers, positions, bonds), values)
     if numbers is not None or positions is not None or bonds is not None:
         raise TypeError("render() takes a molecule or numbers=, positions= and bonds=, not both")
     if _is_path(obj):
         if conf_id is not None:
             raise TypeError("conf_id= is for RDKit molecules")
-        return _core.render_file(_words("render", options, obj))
-    return _core.render_arrays(_words("render", options), _molecule(obj, conf_id))
+        return _core.render_file(_words("render", options, obj), values)
+    return _core.render_arrays(_words("render", options), _molecule(obj, conf_id), values)
 
 
 class _Frames:
@@ -225,6 +299,7 @@ def render_frames(frames, pattern, *, atoms=None, **options):
     AtomGroup to draw.
     """
     pattern = os.fsdecode(pattern)
+    options, values = _looks(options)
     if _is_path(frames):
-        return _core.render_frames(_words("render_frames", options, frames), None, pattern)
-    return _core.render_frames(_words("render_frames", options), _Frames(frames, atoms), pattern)
+        return _core.render_frames(_words("render_frames", options, frames), None, pattern, values)
+    return _core.render_frames(_words("render_frames", options), _Frames(frames, atoms), pattern, values)

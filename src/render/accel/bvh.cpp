@@ -9,9 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "molecule/parallel.h"
 #include "render/accel/bvh_groups.h"
-#include "render/scene/parallel.h"
+#include "base/threads.h"
 #include "render/scene/primitives.h"
 
 namespace vexil::render {
@@ -552,7 +551,7 @@ struct Builder {
     }
 
     template <class Fill>
-    Tree build_all(uint64_t total, Fill&& fill) {
+    Tree build_all(Crew& crew, uint64_t total, Fill&& fill) {
         tops.reserve(size_t(2) << depth0);
         chunks.resize(threads);
         std::unique_ptr<Entry[]> scratch(new Entry[total]);  // not zeroed
@@ -587,7 +586,7 @@ struct Builder {
         };
         phase = 4;
         std::barrier sync(threads, step);
-        in_parts(threads, [&](int t) {
+        crew.run([&](int t) {
             fill(total * t / threads, total * (t + 1) / threads, scratch.get());
             sync.arrive_and_wait();
             level_passes(t, scratch.get(), sync);
@@ -619,7 +618,9 @@ Bvh build_bvh(const Scene& s, int threads) {
     Bvh bvh;
     const uint64_t total = s.balls.size();
     if (total == 0) return bvh;
-    threads = std::max(1, threads);
+    // The threads of the top levels wait for each other: as many as can be had.
+    Crew crew(std::max(1, threads));
+    threads = crew.size();
     Groups groups = group_primitives(s, threads);
     std::unique_ptr<Entry[]> entries(new Entry[total]);  // filled below, not zeroed
     int depth = 0;
@@ -628,7 +629,7 @@ Bvh build_bvh(const Scene& s, int threads) {
     Builder b{s, groups, entries.get(), threads, depth};
     // Each thread fills its share of the entries, and of the scratch that
     // parts them, so that its pages are first met there.
-    Builder::Tree tree = b.build_all(total, [&](uint64_t from, uint64_t to, Entry* scratch) {
+    Builder::Tree tree = b.build_all(crew, total, [&](uint64_t from, uint64_t to, Entry* scratch) {
         for (uint64_t g = from; g < to; ++g) {
             const Box box = group_box(s, groups, static_cast<uint32_t>(g));
             Entry& e = entries[g];

@@ -6,7 +6,7 @@
 #include <bit>
 #include <memory>
 
-#include "render/scene/parallel.h"
+#include "base/threads.h"
 #include "render/scene/primitives.h"
 
 namespace vexil::render {

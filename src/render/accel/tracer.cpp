@@ -89,9 +89,13 @@ struct Counting {
     void test() { ++c.tests; }
 };
 
-// kAtOrigin: the ray starts at (0, 0, 0), where b - 0 is b.
-template <bool kAtOrigin, class Count = NoCount>
-bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count count = {}) {
+// Every hit in front of the origin may be the answer.
+constexpr auto kInFront = [](double r, uint32_t) { return r > 0.0; };
+
+// kAtOrigin: the ray starts at (0, 0, 0), where b - 0 is b.  `accept(r,
+// prim)`: whether a primitive met at r may be the answer.
+template <bool kAtOrigin, class Count = NoCount, class Accept = decltype(kInFront)>
+bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count count = {}, Accept accept = kInFront) {
     const Slabs slabs = slabs_of(ray);
     double best = INFINITY;
     uint32_t best_prim = 0;
@@ -119,7 +123,7 @@ bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count coun
                 const uint32_t prim = bvh.prims[i];
                 count.test();
                 const double r = primitive_root(s, prim, ray);
-                if (r > 0.0 && (r < best || (r == best && prim < best_prim))) {
+                if (accept(r, prim) && (r < best || (r == best && prim < best_prim))) {
                     best = r;
                     best_prim = prim;
                 }
@@ -337,10 +341,12 @@ done:
     }
 }
 
-// Any primitive at 0 < t < limit ends the search: a shadow or occlusion ray
-// asks only whether it is blocked, not by what, so the order does not matter.
-template <class Count = NoCount>
-bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit, Count count = {}) {
+// Any primitive at 0 < t < limit for which `stop(prim)` holds ends the
+// search: a shadow or occlusion ray asks only whether it is blocked, not by
+// what, so the order does not matter.
+constexpr auto kAnyStops = [](uint32_t) { return true; };
+template <class Count = NoCount, class Stop = decltype(kAnyStops)>
+bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit, Count count = {}, Stop stop = kAnyStops) {
     const Slabs slabs = slabs_of(ray);
     uint32_t stack[128];
     int top = 0;
@@ -364,7 +370,7 @@ bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit, Count
             for (uint32_t i = child.index; i < child.index + child.count; ++i) {
                 count.test();
                 const double r = primitive_root(s, bvh.prims[i], ray);
-                if (r > 0.0 && r < limit) return true;
+                if (r > 0.0 && r < limit && stop(bvh.prims[i])) return true;
             }
         }
         if (next != 0) {
@@ -415,6 +421,28 @@ void closest_hits(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hi
     }
 }
 
+bool next_hit(const Scene& s, const Bvh& bvh, const Ray& ray, const Hit& after, Hit& hit) {
+    if (bvh.node_count == 0) return false;
+    return search<false>(s, bvh, ray, hit, NoCount{}, [&](double r, uint32_t prim) {
+        return r > after.t || (r == after.t && prim > after.prim);
+    });
+}
+
+double transmission(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
+    if (bvh.node_count == 0) return 1.0;
+    if (!s.translucent()) return blocked(s, bvh, ray, limit) ? 0.0 : 1.0;
+    long met = 0;  // translucent primitives passed through
+    const bool opaque = blocked(s, bvh, ray, limit, NoCount{}, [&](uint32_t prim) {
+        if (!s.set_back[part_of(s, prim).atom]) return true;
+        ++met;
+        return false;
+    });
+    if (opaque) return 0.0;
+    double share = 1.0;
+    for (long k = 0; k < met; ++k) share *= 1.0 - s.opacity;
+    return share;
+}
+
 Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
     const Vec p = ray.o + hit.t * ray.d;
     const Part part = part_of(s, hit.prim);
@@ -423,14 +451,16 @@ Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
     if (part.ball) {
         const Ball& b = s.balls[part.atom];
         normal = unit(p - Vec{b.x, b.y, b.z});
-        base = element_color(s.element[part.atom]);
+        base = s.colors.empty() ? element_color(s.element[part.atom]) : s.colors[part.atom];
     } else {
         // The axis's direction does not matter: w - (w.u) u is the same
         // for u and -u, to the last bit.
         const HalfAxis axis = half_axis(s, part);
         const Vec w = p - axis.from;
         normal = unit(w - dot(w, axis.u) * axis.u);
-        base = s.bond_color ? *s.bond_color : element_color(s.element[part.atom]);
+        base = s.bond_color          ? *s.bond_color
+               : s.colors.empty() ? element_color(s.element[part.atom])
+                                  : s.colors[part.atom];
     }
     return {p, normal, base};
 }

@@ -35,6 +35,17 @@ void closest_hits(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hi
 // in front of its origin); stops at the first one found.
 bool any_hit(const Scene& s, const Bvh& bvh, const Ray& ray, double limit);
 
+// The next primitive along the ray after `after`: the nearest met beyond
+// it, or as near with a higher number.  Walking a ray on from hit to hit
+// meets each primitive once, in the order of distance.
+bool next_hit(const Scene& s, const Bvh& bvh, const Ray& ray, const Hit& after, Hit& hit);
+
+// The share of light that passes along the ray from its origin to `limit`:
+// 0 when it meets an opaque primitive, else (1 - opacity)^k after k
+// translucent ones (Scene::translucent); as any_hit (0 or 1) in a scene
+// without translucency.
+double transmission(const Scene& s, const Bvh& bvh, const Ray& ray, double limit);
+
 // The same searches, counting what they cost into `count`: for the tests and
 // the benchmark that hold the tree to its bounds.
 struct WalkCount {

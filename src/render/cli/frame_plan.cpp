@@ -6,10 +6,13 @@
 #include <thread>
 
 #include "render/accel/bvh.h"
+#include "render/cli/decorations.h"
 #include "render/scene/scene.h"
 #include "render/scene/view_choice.h"
 #include "image/print_size.h"
 #include "molecule/bonds.h"
+#include "molecule/read.h"
+#include "render/cli/run_plan.h"
 #include "render/shade/effects.h"
 
 namespace vexil::render {
@@ -54,24 +57,60 @@ void set_looks(const Options& o, const Shot& survey, PictureSettings& p) {
     p.outline_color = o.outline_color;
 }
 
+// The atoms --only and --hide leave drawn; empty when neither is given (all
+// are).  No atom left is bad input.
+std::vector<bool> drawn(const Options& o, const AtomLooks& looks, const molecule::Molecule& m,
+                        const std::string& frame) {
+    if (o.looks.only.empty() && o.looks.hide.empty()) return {};
+    std::vector<bool> shown = looks.shown(m);
+    if (!m.atoms.empty() && std::find(shown.begin(), shown.end(), true) == shown.end())
+        throw molecule::InputError(o.input, 0, frame + "--only and --hide leave no atom to draw");
+    return shown;
+}
+
+template <class F>
+void each_drawn(const molecule::Molecule& m, const std::vector<bool>& shown, F&& f) {
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
+        if (shown.empty() || shown[i]) f(m.atoms[i]);
+}
+
+// With --colorbar, the bar of `range` beside the shot's pictures; the
+// pixels its strip takes at the right, which the framing leaves out.
+int add_bar(const Options& o, const AtomLooks& looks, ValueRange range, Shot& s) {
+    if (!o.labels.colorbar) return 0;
+    s.bar = s.decorations->bar(o, looks, range, s.width, s.height, false);
+    if (o.transparent) s.alpha_bar = s.decorations->bar(o, looks, range, s.width, s.height, true);
+    return s.bar ? s.bar->strip() : 0;
+}
+
 }  // namespace
 
-Shot shoot(const Options& o, const molecule::Molecule& m) {
+Shot shoot(const Options& o, const molecule::Molecule& m, std::shared_ptr<const Decorations> decorations) {
     Shot s;
-    s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
+    s.decorations = std::move(decorations);
+    const AtomLooks looks(o.looks, o.bond_tolerance);
+    const std::vector<bool> shown = drawn(o, looks, m, "");
+    std::optional<Rotation> axes;
     if (o.orient) {
         AxisSums sums;
-        for (const auto& a : m.atoms) sums.add(a);
+        std::vector<molecule::Atom> atoms;
+        each_drawn(m, shown, [&](const molecule::Atom& a) {
+            sums.add(a);
+            atoms.push_back(a);
+        });
         ViewChoice views(sums.axes(), o.scene);
-        views.add(m.atoms);
-        s.turn = then(views.best(), s.turn);
+        views.add(atoms);
+        axes = views.best();
     }
+    s.turn = plan_turn(o, axes);
     s.width = o.width;
     s.height = o.height;
-    for (const auto& a : m.atoms) widen(s, turned_ball(a, s.turn, o.scene));
+    each_drawn(m, shown, [&](const molecule::Atom& a) { widen(s, turned_ball(a, s.turn, o.scene)); });
     if (o.print_width && !o.size_given) s.height = print_height(s, s.width);
-    Framer framer(s.width, s.height, o.fov, o.ortho, o.zoom);
-    for (const auto& a : m.atoms) framer.add(turned_ball(a, s.turn, o.scene));
+    looks.widen(m, shown, s.color_range);
+    const int strip = add_bar(o, looks, s.color_range, s);
+    Framer framer(s.width - strip, s.height, o.fov, o.ortho, o.zoom);
+    each_drawn(m, shown, [&](const molecule::Atom& a) { framer.add(turned_ball(a, s.turn, o.scene)); });
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
     return s;
@@ -81,29 +120,49 @@ Shot shoot(const Options& o, const molecule::Molecule& m) {
 // framing gathered over all of them; nothing kept but the sums, unless at
 // most one frame can be selected.
 void survey_frames(const Options& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s) {
-    s.turn = rotation_xyz(o.rotate[0], o.rotate[1], o.rotate[2]);
+    if (o.labels.any()) s.decorations = std::make_shared<const Decorations>(o);
     const bool whole_run = !one && o.framing != Framing::each;
+    const AtomLooks looks(o.looks, o.bond_tolerance);
+    auto frame_name = [](long frame) { return "frame " + std::to_string(frame) + ": "; };
     AxisSums sums;
+    std::optional<Rotation> axes;
     if (o.orient && whole_run) {
         // The view is chosen on the first selected frame.
         std::vector<molecule::Atom> first;
-        pass([&](long, const molecule::Molecule& m) {
-            if (first.empty()) first = m.atoms;
-            for (const auto& a : m.atoms) sums.add(a);
+        bool have_first = false;
+        pass([&](long frame, const molecule::Molecule& m) {
+            each_drawn(m, drawn(o, looks, m, frame_name(frame)), [&](const molecule::Atom& a) {
+                sums.add(a);
+                if (!have_first) first.push_back(a);
+            });
+            have_first = true;
         });
         ViewChoice views(sums.axes(), o.scene);
         views.add(first);
-        s.turn = then(views.best(), s.turn);
+        axes = views.best();
     }
+    s.turn = plan_turn(o, axes);
     s.width = o.width;
     s.height = o.height;
     if (o.print_width && !o.size_given && whole_run) {
-        pass([&](long, const molecule::Molecule& m) {
-            for (const auto& a : m.atoms) widen(s, turned_ball(a, s.turn, o.scene));
+        pass([&](long frame, const molecule::Molecule& m) {
+            each_drawn(m, drawn(o, looks, m, frame_name(frame)),
+                       [&](const molecule::Atom& a) { widen(s, turned_ball(a, s.turn, o.scene)); });
         });
         s.height = print_height(s, s.width);
     }
-    Framer framer(s.width, s.height, o.fov, o.ortho, o.zoom);
+    // The colour bar's width follows the run's values: a pass of their own
+    // unless --color-range fixes them.
+    int strip = 0;
+    if (o.labels.colorbar && !one) {
+        ValueRange range;
+        if (!o.looks.color_range)
+            pass([&](long frame, const molecule::Molecule& m) {
+                looks.widen(m, drawn(o, looks, m, frame_name(frame)), range);
+            });
+        strip = add_bar(o, looks, range, s);
+    }
+    Framer framer(s.width - strip, s.height, o.fov, o.ortho, o.zoom);
     std::vector<int> first_elements;
     bool same_elements = true;
     pass([&](long frame, molecule::Molecule& m) {
@@ -120,17 +179,19 @@ void survey_frames(const Options& o, bool one, const FramePass& pass, const Fram
             m = molecule::Molecule{};
             return;
         }
-        for (const auto& a : m.atoms) {
+        const std::vector<bool> shown = drawn(o, looks, m, frame_name(frame));
+        each_drawn(m, shown, [&](const molecule::Atom& a) {
             const Ball b = turned_ball(a, s.turn, o.scene);
             framer.add(b);
             widen(s, b);
-        }
+        });
+        looks.widen(m, shown, s.color_range);
     });
     if (s.only) {
-        static_cast<Shot&>(s) = shoot(o, *s.only);
+        static_cast<Shot&>(s) = shoot(o, *s.only, s.decorations);
         return;
     }
-    s.each = o.framing == Framing::each || (o.framing == Framing::automatic && !same_elements);
+    s.each = frames_each(o, same_elements);
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
 }
@@ -152,8 +213,19 @@ image::Shape picture_shape(const Options& o, const Shot& s, bool alpha) {
 
 PreparedFrame prepare_frame(const Options& o, const Shot& survey, molecule::Molecule& m, bool alpha, int threads) {
     PreparedFrame f;
+    std::vector<label::AtomLabel> labels =
+        survey.decorations ? survey.decorations->atom_labels(m) : std::vector<label::AtomLabel>{};
+    FrameLooks looks = AtomLooks(o.looks, o.bond_tolerance).apply(m, survey.color_range);
+    if (!looks.shown.empty()) label::keep_labels(labels, looks.shown);
+    f.atoms = m.atoms.size();
+    f.bonds = m.bonds.size();
+    f.note = std::move(looks.note);
     f.scene = build_scene(m, survey.turn, o.scene, threads, survey.centre);
     m = molecule::Molecule{};  // the scene holds all that is drawn
+    f.scene.colors = std::move(looks.colors);
+    f.scene.set_back = std::move(looks.set_back);
+    f.scene.fade = o.looks.fade;
+    f.scene.opacity = o.looks.opacity.value_or(1.0);
     f.view = survey.view;
     move_eye_to_origin(f.scene, f.view);
     f.bvh = build_bvh(f.scene, threads);
@@ -163,18 +235,44 @@ PreparedFrame prepare_frame(const Options& o, const Shot& survey, molecule::Mole
     p.background = o.background;
     p.transparent = alpha;  // without alpha (PPM) drawn on the background
     set_looks(o, survey, p);
+    if (!labels.empty()) {
+        f.labels = survey.decorations->layer(labels, f.scene.balls, f.view, p);
+        p.labels = f.labels.get();
+    }
+    f.bar = alpha ? survey.alpha_bar.get() : survey.bar.get();
     f.width = survey.width;
     f.height = survey.height;
     f.row_bytes = static_cast<size_t>(survey.width) * (alpha ? 4 : 3);
     return f;
 }
 
+namespace {
+
+// Rows first .. last - 1 of the molecule, the colour bar's strip beside
+// them at the right.
+void rows_beside_bar(const PreparedFrame& f, int first, int last, uint8_t* rows) {
+    const size_t scene_bytes = static_cast<size_t>(f.view.width) * (f.settings.transparent ? 4 : 3);
+    std::vector<uint8_t> scene(scene_bytes * static_cast<size_t>(last - first));
+    render_rows(f.scene, f.bvh, f.view, f.settings, first, last, scene.data());
+    for (int y = first; y < last; ++y) {
+        uint8_t* row = rows + static_cast<size_t>(y - first) * f.row_bytes;
+        std::memcpy(row, scene.data() + static_cast<size_t>(y - first) * scene_bytes, scene_bytes);
+        std::memcpy(row + scene_bytes, f.bar->row(y), f.row_bytes - scene_bytes);
+    }
+}
+
+}  // namespace
+
 bool trace_frame(const PreparedFrame& f, int threads, image::RowWriter& writer, const ProgressFunction& progress,
                  uint8_t* keep) {
     return render_bands(
         f.height, f.row_bytes, threads,
         [&](int first, int last, uint8_t* rows) {
-            render_rows(f.scene, f.bvh, f.view, f.settings, first, last, rows);
+            if (f.bar) {
+                rows_beside_bar(f, first, last, rows);
+            } else {
+                render_rows(f.scene, f.bvh, f.view, f.settings, first, last, rows);
+            }
             if (keep) std::memcpy(keep + first * f.row_bytes, rows, (last - first) * f.row_bytes);
         },
         writer, progress, draw_rows_for(f.settings));

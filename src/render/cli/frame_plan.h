@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,9 +15,12 @@
 #include "render/pipeline/bands.h"
 #include "render/scene/camera.h"
 #include "render/cli/options.h"
+#include "render/label/colorbar.h"
 #include "render/pipeline/picture.h"
 
 namespace vexil::render {
+
+class Decorations;
 
 // How a picture is framed: the turn, the camera that fits its balls, and
 // the box the looks scale by.
@@ -29,6 +33,12 @@ struct Shot {
     // before centring.
     Vec lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
     double back_front_z = INFINITY;
+    ValueRange color_range;  // of the values coloured by, over the atoms drawn
+    // The labels and colour bar of the run; none without them.
+    std::shared_ptr<const Decorations> decorations;
+    // The colour bar beside the picture, for rows without and with alpha;
+    // the view leaves its strip out, so it is narrower than the picture.
+    std::shared_ptr<const label::ColorBar> bar, alpha_bar;
 };
 
 // What the first pass finds out about the selected frames: the shot that
@@ -55,8 +65,11 @@ using FramePass = std::function<void(const FrameVisitor& use)>;
 void survey_frames(const Options& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s);
 
 // One molecule framed on its own, as --frame N frames it: the turn (with
-// --orient its own axes), the height a print width gives, the camera.
-Shot shoot(const Options& o, const molecule::Molecule& m);
+// --orient its own axes), the height a print width gives, the camera, on
+// the atoms --only and --hide leave, and the range of its colour values
+// (with --colorbar, the bar of that range beside it).  `decorations`: the
+// run's (Shot::decorations).
+Shot shoot(const Options& o, const molecule::Molecule& m, std::shared_ptr<const Decorations> decorations);
 
 // The threads a run renders on: --threads, else one per core.
 int render_threads(const Options& o);
@@ -76,12 +89,17 @@ struct PreparedFrame {
     Bvh bvh;
     View view;
     PictureSettings settings;
+    std::unique_ptr<label::LabelLayer> labels;  // the settings point at it
+    const label::ColorBar* bar = nullptr;        // the shot's, at the right of the view; none: null
     int width = 0, height = 0;
     size_t row_bytes = 0;
+    uint64_t atoms = 0, bonds = 0;  // drawn
+    std::string note;               // what the colouring missed in the file; empty: nothing
 };
 
-// Builds the scene of one frame (its bonds already found) and its tree on
-// `threads` threads; the molecule is emptied once the scene holds it.
+// Builds the scene of one frame (its bonds already found), with the atoms,
+// colours and highlight the options choose, and its tree on `threads`
+// threads; the molecule is emptied once the scene holds it.
 // `alpha`: the rows get alpha (picture_shape's).
 PreparedFrame prepare_frame(const Options& o, const Shot& s, molecule::Molecule& m, bool alpha, int threads);
 

@@ -155,10 +155,11 @@ MemoryPicture render_frame(const Options& o, const Shot& s, molecule::Molecule m
     MemoryPicture p;
     p.unbonded = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
     if (cancel.load()) throw Cancelled{};
-    p.atoms = m.atoms.size();
-    p.bonds = m.bonds.size();
     p.shape = picture_shape(o, s, o.transparent);
     const PreparedFrame frame = prepare_frame(o, s, m, p.shape.alpha, threads);
+    p.atoms = frame.atoms;
+    p.bonds = frame.bonds;
+    p.note = frame.note;
     if (cancel.load()) throw Cancelled{};
     p.pixels.resize(frame.row_bytes * static_cast<size_t>(frame.height));
     MemoryFile file;

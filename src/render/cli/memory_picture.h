@@ -27,6 +27,7 @@ struct MemoryPicture {
     std::string png;
     uint64_t atoms = 0, bonds = 0;
     std::size_t unbonded = 0;  // pairs the distance rule left out (unbonded_note)
+    std::string note;          // what the colouring missed in the file (PreparedFrame::note)
 };
 
 // What the calls below throw besides molecule::InputError (bad input):

@@ -10,6 +10,7 @@
 #include "image/print_size.h"
 #include "molecule/text.h"
 #include "render/cli/color_words.h"
+#include "render/cli/look_options.h"
 #include "render/cli/looks.h"
 #include "render/cli/option_checks.h"
 #include "render/scene/scene_limits.h"
@@ -50,7 +51,9 @@ struct Words {
     std::string style = "ball-and-stick", outline_color = "black";
     std::optional<double> width_cm, width_in;
     std::string frame = "0", frames, shard, bonds = "each", framing;
-    std::string look;
+    LookWords looks;
+    LabelWords labels;
+    std::string look;  // --look
     bool no_shadows = false;
 };
 
@@ -141,6 +144,8 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     app->add_option("--threads", o.threads, "threads to render on (default: all cores)")->check(whole_at_least(1));
     app->add_flag("-q,--quiet", o.quiet, "no summary line at the end");
     add_look_options(*app, o, w);
+    add_atom_look_options(*app, o.looks, w.looks);
+    add_label_options(*app, o.labels, w.labels);
 
     // Trajectories.
     app->add_option("--frames", w.frames,
@@ -250,6 +255,8 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     o.bonds_first = w.bonds == "first";
     if (!w.framing.empty()) o.framing = w.framing == "run" ? Framing::run : Framing::each;
+    if (const auto bad = apply_atom_look_options(w.looks, o.looks)) return usage(*bad);
+    if (const auto bad = finish_label_options(*app, w.labels, o.dpi, o.aa, o.labels)) return usage(*bad);
     result.options = o;
     return result;
 }

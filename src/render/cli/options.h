@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "molecule/bonds.h"
+#include "render/cli/atom_looks.h"
 #include "molecule/read.h"
 #include "render/cli/frames.h"
+#include "render/cli/label_options.h"
 #include "render/scene/scene.h"
 
 namespace vexil::render {
@@ -64,6 +66,12 @@ struct Options {
     bool skip_existing = false;
     bool bonds_first = false;  // --bonds first: the first selected frame's bonds for all
     Framing framing = Framing::automatic;
+
+    // Colours by a property, selections drawn alone, left out or set back.
+    AtomLookOptions looks;
+
+    // Labels of atoms and the colour bar.
+    LabelOptions labels;
 };
 
 // The default radius of the soft shadows' light, as a share of the

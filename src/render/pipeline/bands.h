@@ -1,6 +1,7 @@
-// Rows rendered on several threads and handed to the writer in order: the
-// picture is cut into bands of rows; at most a fixed number of bands are in
-// flight, so memory does not grow with the picture.
+// Rows rendered on several threads and handed to the writer in order
+// (base/band_pipeline.h): the picture is cut into bands of rows; at most a
+// fixed number of bands are in flight, so memory does not grow with the
+// picture.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,6 @@
 
 namespace vexil::render {
 
-// Renders row y into a buffer of the row's bytes.
-using RowFunction = std::function<void(int y, uint8_t* out)>;
 // Renders rows first .. last - 1 into a buffer of their bytes, one after the
 // other: a band drawn at once, for work that spans rows.
 using BandFunction = std::function<void(int first, int last, uint8_t* out)>;
@@ -20,12 +19,9 @@ using ProgressFunction = std::function<void(int rows_done)>;
 
 // Renders `height` rows of `row_bytes` each on `threads` threads and writes
 // them in order; false as soon as a write fails (the remaining rows are
-// not rendered).  The rows are written (and encoded) in bands of about
-// 64 KiB; a band function is called on at least `min_draw_rows` rows at
-// a time, several bands, for work that pays for each call.  Neither
-// changes the bytes written.
-bool render_bands(int height, size_t row_bytes, int threads, const RowFunction& row,
-                  image::RowWriter& writer, const ProgressFunction& progress);
+// not rendered).  The band function is called on at least `min_draw_rows`
+// rows at a time, several bands, for work that pays for each call; each
+// band is still encoded and written on its own, so the bytes stay the same.
 bool render_bands(int height, size_t row_bytes, int threads, const BandFunction& band,
                   image::RowWriter& writer, const ProgressFunction& progress, int min_draw_rows = 1);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "render/pipeline/emphasis.h"
 #include "render/shade/outline.h"
 #include "render/shade/pixel_shading.h"
 
@@ -11,35 +12,68 @@ namespace vexil::render {
 
 namespace {
 
-inline uint8_t to_byte(double c) {
-    if (!(c > 0.0)) return 0;
-    if (c >= 1.0) return 255;
-    return static_cast<uint8_t>(static_cast<int>(c * 255.0 + 0.5));
-}
-
 // The most samples a pixel has: --aa is at most 16.
 constexpr int kMaxSamples = 16 * 16;
 
-// A sample's primary hit; t < 0 where the ray met nothing.
 struct Sample {
-    Hit hit;
-    bool met() const { return hit.t >= 0.0; }
+    Hit first;  // what the ray met first, when it met anything
+    Color c;
+    double depth = 0.0;  // along the ray, for the outline
+    bool hit = false;
+    double cover = 1.0;  // the share of the sample c covers: below 1 through translucent atoms alone
+    double solid = INFINITY;  // the depth of the first opaque surface met: what hides a label
+    // Under a label: `c` is premultiplied by `cover`, which then counts the
+    // label's letters and halo too.
+    bool marked = false;
 };
 
-// The ray of sample (i, j) of pixel (x, y).
+// Orthographic rays start just before the front atom: their depth is
+// counted from an eye as far as a perspective view of the molecule stands,
+// so the outline's relative depth jump means the same.
+double depth_base(const View& view) {
+    return view.ortho ? 3.0 * view.pixel * std::max(view.width, view.height) : 0.0;
+}
+
+// `over` with coverage `a` on top of a marked sample.
+void composite(Sample& s, const Color& over, double a) {
+    s.c = {a * over.r + (1.0 - a) * s.c.r, a * over.g + (1.0 - a) * s.c.g, a * over.b + (1.0 - a) * s.c.b};
+    s.cover = a + (1.0 - a) * s.cover;
+}
+
+// The labels' marks on one row of samples, where no nearer opaque surface
+// hides them (a translucent atom in front does not).
+void paint_labels(const PictureSettings& p, int row, Sample* samples, std::vector<label::Mark>& marks) {
+    p.labels->marks(row, marks);
+    const label::LabelStyle& style = p.labels->style();
+    for (const label::Mark& m : marks) {
+        Sample& s = samples[m.x];
+        if (s.hit && s.solid < m.depth) continue;
+        if (!s.marked) {
+            // Premultiplied by what the ray met; in an opaque picture, over
+            // the background.
+            const double under = s.hit ? s.cover : 0.0;
+            const Color met = s.hit ? s.c : Color{};
+            const double rest = p.transparent ? 0.0 : 1.0 - under;
+            const Color& bg = p.background;
+            s.c = {met.r * under + rest * bg.r, met.g * under + rest * bg.g, met.b * under + rest * bg.b};
+            s.cover = under + rest;
+            s.marked = true;
+        }
+        composite(s, style.halo, m.halo / 255.0);
+        composite(s, style.ink, m.ink / 255.0);
+    }
+}
+
+// The ray of sample (i, j) of pixel (x, y), n x n samples a pixel.
 Ray sample_ray(const View& view, int n, int x, int y, int i, int j) {
     return view_ray(view, x + (i + 0.5) / n, y + (j + 0.5) / n);
 }
 
-// The hits of sample row `row` (pixel row row / aa), left to right, and
-// with `depth` how far along its ray each ray met.
-void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, int n, int row, Sample* out,
-                      double* depth) {
+// What the rays of sample row `row` (pixel row row / n) meet first, left to
+// right, and how far along them: the colours come later, a pixel at a time.
+void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, int n, int row, Sample* out) {
     const int y = row / n, j = row % n;
-    // Orthographic rays start just before the front atom: their depth is
-    // counted from an eye as far as a perspective view of the molecule
-    // stands, so the outline's relative depth jump means the same.
-    const double depth_base = view.ortho ? 3.0 * view.pixel * std::max(view.width, view.height) : 0.0;
+    const double base = depth_base(view);
     // The row's samples kPacket at a time, neighbours sharing one search.
     // Each ray first tries what the sample just before its packet met: on
     // atoms a few samples wide, often what it meets itself.
@@ -55,65 +89,84 @@ void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, int n, i
         closest_hits(s, bvh, rays, count, hits, found, guesses);
         std::fill(guesses, guesses + kPacket, found[count - 1] ? hits[count - 1].prim : kNoGuess);
         for (int r = 0; r < count; ++r) {
-            out[k0 + r].hit = found[r] ? hits[r] : Hit{};
-            if (depth) depth[k0 + r] = found[r] ? depth_base + hits[r].t * std::sqrt(dot(rays[r].d, rays[r].d)) : 0.0;
+            Sample& out_sample = out[k0 + r];
+            out_sample = Sample{};
+            if (!found[r]) continue;
+            out_sample.first = hits[r];
+            out_sample.hit = true;
+            out_sample.depth = base + hits[r].t * std::sqrt(dot(rays[r].d, rays[r].d));
+            out_sample.solid = out_sample.depth;
         }
     }
 }
 
-// The colours of one pixel row's samples, aa rows of them one after the
-// other, from their hits; where `inked` marks a sample, the outline's
-// colour.  colour[k] is set where the sample met something.
-void shade_pixel_row(const View& view, const PictureSettings& p, PixelShader& shader, int y, const Sample* samples,
-                     const uint8_t* inked, Color* colour) {
+// The colours of one pixel row's samples (n rows of them, `stride` apart)
+// from what their rays met; where `inked` marks a sample (one byte a sample,
+// laid out alike), the outline's colour.  Without atoms set back, a pixel's
+// samples share its secondary rays and inked samples are not shaded; with
+// them each sample is composited front to back on its own.
+void shade_pixel_row(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, PixelShader& shader,
+                     int y, Sample* samples, const uint8_t* inked) {
     const int n = p.aa, count = n * n;
     const size_t stride = static_cast<size_t>(view.width) * n;
+    const double base = depth_base(view);
     Ray rays[kMaxSamples];
     Hit hits[kMaxSamples];
     uint8_t shaded[kMaxSamples];
     Color out[kMaxSamples];
+    const auto at = [&](int x, int k) { return (k / n) * stride + static_cast<size_t>(x) * n + k % n; };
     for (int x = 0; x < view.width; ++x) {
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const size_t at = j * stride + static_cast<size_t>(x) * n + i;
-                const int k = j * n + i;
-                hits[k] = samples[at].hit;
-                shaded[k] = samples[at].met() && !(inked && inked[at]);
-                if (shaded[k]) rays[k] = sample_ray(view, n, x, y, i, j);
+        const uint32_t px = static_cast<uint32_t>(x), py = static_cast<uint32_t>(y);
+        for (int k = 0; k < count; ++k) {
+            const Sample& sample = samples[at(x, k)];
+            hits[k] = sample.first;
+            shaded[k] = sample.hit && !(inked && inked[at(x, k)]);
+            if (sample.hit) rays[k] = sample_ray(view, n, x, y, k % n, k / n);
+        }
+        if (s.set_back.empty()) {
+            shader.shade(px, py, count, rays, hits, shaded, out);
+        } else {
+            for (int k = 0; k < count; ++k) {
+                Sample& sample = samples[at(x, k)];
+                if (!sample.hit) continue;
+                const Covered seen = emphasised(s, bvh, rays[k], hits[k], p.background, [&](const Hit& h) {
+                    return shader.shade_one(px, py, static_cast<uint32_t>(k), rays[k], h);
+                });
+                out[k] = seen.c;
+                sample.cover = seen.cover;
+                sample.solid = base + seen.solid_t * std::sqrt(dot(rays[k].d, rays[k].d));
             }
-        shader.shade(static_cast<uint32_t>(x), static_cast<uint32_t>(y), count, rays, hits, shaded, out);
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const size_t at = j * stride + static_cast<size_t>(x) * n + i;
-                const int k = j * n + i;
-                if (!samples[at].met()) continue;
-                colour[at] = shaded[k] ? out[k] : p.outline_color;
-            }
+        }
+        for (int k = 0; k < count; ++k) {
+            Sample& sample = samples[at(x, k)];
+            if (sample.hit) sample.c = inked && inked[at(x, k)] ? p.outline_color : out[k];
+        }
     }
 }
 
-// One picture row from its aa rows of samples.
-void pixel_row(const PictureSettings& p, int width, const Sample* samples, const Color* colour, uint8_t* out) {
+// One picture row from its aa rows of samples, each counted by its cover.
+void pixel_row(const PictureSettings& p, int width, const Sample* samples, uint8_t* out) {
     const int n = p.aa;
     const double count = static_cast<double>(n) * n;
     const size_t stride = static_cast<size_t>(width) * n;
     for (int x = 0; x < width; ++x) {
         Color sum;
-        int hits = 0;
+        double hits = 0.0;  // samples covered, in shares
         for (int j = 0; j < n; ++j) {
             for (int i = 0; i < n; ++i) {
-                const size_t at = j * stride + x * n + i;
-                if (!samples[at].met()) continue;
-                sum.r += colour[at].r;
-                sum.g += colour[at].g;
-                sum.b += colour[at].b;
-                ++hits;
+                const Sample& c = samples[j * stride + x * n + i];
+                if (!c.hit && !c.marked) continue;
+                const double share = c.marked ? 1.0 : c.cover;
+                sum.r += c.c.r * share;
+                sum.g += c.c.g * share;
+                sum.b += c.c.b * share;
+                hits += c.cover;
             }
         }
         Color c;
         if (p.transparent) {
             // Straight (not premultiplied) alpha: the colour of what was met.
-            if (hits > 0) {
+            if (hits > 0.0) {
                 c = {sum.r / hits, sum.g / hits, sum.b / hits};
             } else {
                 c = p.background;
@@ -139,6 +192,11 @@ Ray view_ray(const View& view, double px, double py) {
     return Ray{Vec{0.0, 0.0, view.eye_z}, Vec{u, v, -1.0}};
 }
 
+double point_depth(const View& view, const Vec& p) {
+    if (view.ortho) return depth_base(view) + (view.near_z - p.z);
+    return length(p - Vec{0.0, 0.0, view.eye_z});
+}
+
 int draw_rows_for(const PictureSettings& p) { return p.outline > 0 ? 16 * p.outline : 1; }
 
 void render_rows(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int first, int last,
@@ -147,47 +205,61 @@ void render_rows(const Scene& s, const Bvh& bvh, const View& view, const Picture
     const size_t stride = static_cast<size_t>(view.width) * n;
     const size_t row_bytes = static_cast<size_t>(view.width) * (p.transparent ? 4 : 3);
     PixelShader shader(s, bvh, p.lighting, p.effects, p.background);
-    // The samples of one pixel row, aa rows of them.
-    std::vector<Sample> samples(stride * n);
-    std::vector<Color> colour(stride * n);
+    // The samples of the rows being drawn (one row at a time without an
+    // outline; the whole band with one, whose outline needs all its rows).
+    const int rows = p.outline > 0 ? last - first : 1;
+    std::vector<Sample> band(stride * n * rows);
+    std::vector<label::Mark> marks;
+    // Colours, labels and bytes of pixel row y from its samples.
+    const auto finish = [&](int y, Sample* samples, const uint8_t* inked) {
+        shade_pixel_row(s, bvh, view, p, shader, y, samples, inked);
+        if (p.labels)
+            for (int j = 0; j < n; ++j) paint_labels(p, y * n + j, samples + j * stride, marks);
+        pixel_row(p, view.width, samples, out + (y - first) * row_bytes);
+    };
     if (p.outline == 0) {
         for (int y = first; y < last; ++y) {
-            for (int j = 0; j < n; ++j) trace_sample_row(s, bvh, view, n, y * n + j, samples.data() + j * stride, nullptr);
-            shade_pixel_row(view, p, shader, y, samples.data(), nullptr, colour.data());
-            pixel_row(p, view.width, samples.data(), colour.data(), out + (y - first) * row_bytes);
+            for (int j = 0; j < n; ++j) trace_sample_row(s, bvh, view, n, y * n + j, band.data() + j * stride);
+            finish(y, band.data(), nullptr);
         }
         return;
     }
     // A sample's outline depends on the samples within the radius: the
-    // band's own, and as many rows of depths above and below it.  The hits
-    // of the rows whose outline is not yet known wait in a ring; a pixel row
-    // is shaded once the outline of its last sample row is out.
+    // band's own, traced first, and as many rows of depths above and below.
+    // The colours wait for it, so that outlined samples cast no rays.
     const int radius = p.outline * n;
     const int top = std::max(0, first * n - radius), bottom = std::min(view.height * n, last * n + radius);
     const int own_top = first * n, own_bottom = last * n;
-    const int ring = radius + 1;  // a row waits until the radius rows below it are in
-    shade::OutlineBands lines(static_cast<int>(stride), radius);
-    std::vector<Sample> waiting(stride * ring);
-    std::vector<uint8_t> inked(stride * n);
+    shade::BandOutline lines(static_cast<int>(stride), radius, own_top, own_bottom - own_top);
+    std::vector<Sample> halo(stride);
     std::vector<double> depth(stride);
     std::vector<int32_t> object(stride);
-    const auto sink = [&](long r, std::span<const uint8_t> on) {
-        const long row = top + r;
-        if (row < own_top || row >= own_bottom) return;
-        const int j = static_cast<int>(row % n);
-        std::copy(on.begin(), on.end(), inked.begin() + j * stride);
-        std::copy_n(waiting.begin() + (row % ring) * stride, stride, samples.begin() + j * stride);
-        if (j < n - 1) return;
-        const int y = static_cast<int>(row / n);
-        shade_pixel_row(view, p, shader, y, samples.data(), inked.data(), colour.data());
-        pixel_row(p, view.width, samples.data(), colour.data(), out + (y - first) * row_bytes);
+    std::vector<uint8_t> inked(stride * n);
+    auto own_row = [&](int row) { return band.data() + static_cast<size_t>(row - own_top) * stride; };
+    auto take = [&](const Sample* samples) {
+        for (size_t k = 0; k < stride; ++k) {
+            depth[k] = samples[k].depth;
+            object[k] = samples[k].hit ? 0 : shade::kBackgroundObject;
+        }
     };
-    for (int row = top; row < bottom; ++row) {
-        trace_sample_row(s, bvh, view, n, row, waiting.data() + (row % ring) * stride, depth.data());
-        for (size_t k = 0; k < stride; ++k) object[k] = waiting[(row % ring) * stride + k].met() ? 0 : shade::kBackgroundObject;
-        lines.push(depth, object, sink);
+    for (int row = own_top; row < own_bottom; ++row) {
+        trace_sample_row(s, bvh, view, n, row, own_row(row));
+        take(own_row(row));
+        lines.own(row, depth, object);
     }
-    lines.finish(sink);
+    for (int row = top; row < bottom; ++row) {
+        const bool own = row >= own_top && row < own_bottom;
+        if (!own) trace_sample_row(s, bvh, view, n, row, halo.data());
+        take(own ? own_row(row) : halo.data());
+        lines.add(row, depth, object);
+    }
+    for (int y = first; y < last; ++y) {
+        for (int j = 0; j < n; ++j) {
+            const std::span<const uint8_t> on = lines.outline(y * n + j);
+            std::copy(on.begin(), on.end(), inked.begin() + static_cast<long>(j * stride));
+        }
+        finish(y, own_row(y * n), inked.data());
+    }
 }
 
 }  // namespace vexil::render

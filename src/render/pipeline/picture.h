@@ -5,6 +5,7 @@
 
 #include "render/accel/bvh.h"
 #include "render/accel/tracer.h"
+#include "render/label/labels.h"
 #include "render/scene/camera.h"
 #include "render/scene/scene.h"
 #include "render/shade/shading.h"
@@ -23,11 +24,18 @@ struct PictureSettings {
     // atoms' are.  0: none.
     int outline = 0;
     Color outline_color{0.0, 0.0, 0.0};
+    // Atom labels, composited on the samples after the outline; none when
+    // null.
+    const label::LabelLayer* labels = nullptr;
 };
 
 // The ray through the point (px, py) of the picture, in pixels from its top
 // left corner.
 Ray view_ray(const View& view, double px, double py);
+
+// How far along its ray the point `p` lies, as a sample's depth is measured
+// (the outline compares them; a label's is compared with them).
+double point_depth(const View& view, const Vec& p);
 
 // The fewest rows render_rows should draw at once: with an outline, so many
 // that the rows it traces again above and below are an eighth or less.

@@ -4,8 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "base/threads.h"
 #include "molecule/element_data.h"
-#include "render/scene/parallel.h"
+#include "base/threads.h"
 
 namespace vexil::render {
 

@@ -31,6 +31,15 @@ struct Scene {
     std::vector<Stick> sticks;
     double bond_radius = 0.15;
     std::optional<Color> bond_color;
+    // Per atom, when the run asks for more than element colours: its colour
+    // (empty: by element), and whether it is set back behind a highlight
+    // (empty: none is).  Set-back atoms are blended toward the background by
+    // `fade` after shading, or drawn with `opacity`; their half sticks too.
+    std::vector<Color> colors;
+    std::vector<uint8_t> set_back;
+    double fade = 0.0, opacity = 1.0;
+
+    bool translucent() const { return !set_back.empty() && opacity < 1.0; }
 
     // Primitives, numbered as render/primitives.h says.
     uint64_t primitives() const { return balls.size() + 2 * sticks.size(); }

@@ -1,71 +1,77 @@
 #include "render/shade/outline.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vexil::shade {
 
-OutlineBands::OutlineBands(int width, int radius, double depth_jump)
-    : width_(width), radius_(radius), depth_jump_(depth_jump) {
+BandOutline::BandOutline(int width, int radius, long first, long rows, double depth_jump)
+    : width_(width), radius_(radius), depth_jump_(depth_jump), first_(first) {
     if (width < 1) throw std::invalid_argument("an outline needs rows at least one sample wide");
     if (radius < 0) throw std::invalid_argument("the outline width must not be negative");
+    if (rows < 0) throw std::invalid_argument("an outline band must not have fewer than no rows");
     for (long dy = 0; dy <= radius; ++dy) {
         // The largest dx with dx^2 + dy^2 <= radius^2, in integers.
         long dx = radius;
         while (dx * dx + dy * dy > static_cast<long>(radius) * radius) --dx;
         half_width_.push_back(static_cast<int>(dx));
     }
-    size_t ring = static_cast<size_t>(2 * radius + 1) * static_cast<size_t>(width);
-    depth_.assign(ring, 0.0);
-    object_.assign(ring, kBackgroundObject);
-    outline_.assign(static_cast<size_t>(width), 0);
+    rows_.resize(static_cast<size_t>(rows));
+    background_before_.resize(static_cast<size_t>(width) + 1);
 }
 
-void OutlineBands::push(std::span<const double> depth, std::span<const int32_t> object, const RowSink& sink) {
+void BandOutline::check(std::span<const double> depth, std::span<const int32_t> object) const {
     if (depth.size() != static_cast<size_t>(width_) || object.size() != static_cast<size_t>(width_))
         throw std::invalid_argument("an outline row has the wrong number of samples");
-    size_t slot = static_cast<size_t>(rows_in_ % (2 * radius_ + 1)) * static_cast<size_t>(width_);
+}
+
+void BandOutline::own(long row, std::span<const double> depth, std::span<const int32_t> object) {
+    check(depth, object);
+    if (row < first_ || row >= first_ + static_cast<long>(rows_.size()))
+        throw std::invalid_argument("an outline's own row lies outside its band");
+    Own& o = rows_[static_cast<size_t>(row - first_)];
+    o.limit.resize(static_cast<size_t>(width_));
+    o.on.assign(static_cast<size_t>(width_), 0);
+    o.pending.clear();
+    if (radius_ == 0) return;
     for (int x = 0; x < width_; ++x) {
-        depth_[slot + static_cast<size_t>(x)] = depth[static_cast<size_t>(x)];
-        object_[slot + static_cast<size_t>(x)] = object[static_cast<size_t>(x)];
+        if (object[x] == kBackgroundObject) continue;
+        o.limit[x] = depth[x] * (1.0 + depth_jump_);
+        o.pending.push_back(x);
     }
-    ++rows_in_;
-    if (rows_in_ > radius_) emit(rows_in_ - 1 - radius_, rows_in_ - 1, sink);
 }
 
-void OutlineBands::finish(const RowSink& sink) {
-    while (rows_out_ < rows_in_) emit(rows_out_, rows_in_ - 1, sink);
-}
-
-void OutlineBands::emit(long row, long last_row, const RowSink& sink) {
-    const long ring = 2 * radius_ + 1;
-    const size_t w = static_cast<size_t>(width_);
-    const size_t here = static_cast<size_t>(row % ring) * w;
-    for (int x = 0; x < width_; ++x) {
-        uint8_t on = 0;
-        const int32_t id = object_[here + static_cast<size_t>(x)];
-        if (id != kBackgroundObject && radius_ > 0) {
-            // Farther than this depth is a jump.
-            const double limit = depth_[here + static_cast<size_t>(x)] * (1.0 + depth_jump_);
-            for (long dy = -radius_; dy <= radius_ && !on; ++dy) {
-                long y = row + dy;
-                if (y < 0 || y > last_row) continue;
-                const size_t base = static_cast<size_t>(y % ring) * w;
-                const int reach = half_width_[static_cast<size_t>(dy < 0 ? -dy : dy)];
-                const int x0 = x - reach < 0 ? 0 : x - reach;
-                const int x1 = x + reach >= width_ ? width_ - 1 : x + reach;
-                for (int qx = x0; qx <= x1; ++qx) {
-                    const size_t q = base + static_cast<size_t>(qx);
-                    if (object_[q] == kBackgroundObject || depth_[q] > limit) {
-                        on = 1;
-                        break;
-                    }
-                }
-            }
+// For each own row in reach, each pending sample looks along its span of
+// the row: a background sample there (counted before each sample, so at
+// once), or a deeper one, puts it on the outline.
+void BandOutline::add(long row, std::span<const double> depth, std::span<const int32_t> object) {
+    check(depth, object);
+    const long lo = std::max(first_, row - radius_);
+    const long hi = std::min(first_ + static_cast<long>(rows_.size()) - 1, row + radius_);
+    bool counted = false;
+    for (long r = lo; r <= hi; ++r) {
+        Own& o = rows_[static_cast<size_t>(r - first_)];
+        if (o.pending.empty()) continue;
+        if (!counted) {
+            for (int x = 0; x < width_; ++x)
+                background_before_[x + 1] = background_before_[x] + (object[x] == kBackgroundObject);
+            counted = true;
         }
-        outline_[static_cast<size_t>(x)] = on;
+        const int h = half_width_[static_cast<size_t>(r > row ? r - row : row - r)];
+        size_t kept = 0;
+        for (const int32_t x : o.pending) {
+            const int a = std::max(0, x - h), b = std::min(width_ - 1, x + h);
+            bool on = background_before_[b + 1] > background_before_[a];
+            for (int q = a; q <= b && !on; ++q) on = depth[q] > o.limit[x];
+            if (on) o.on[x] = 1;
+            else o.pending[kept++] = x;
+        }
+        o.pending.resize(kept);
     }
-    sink(row, std::span<const uint8_t>(outline_));
-    rows_out_ = row + 1;
+}
+
+std::span<const uint8_t> BandOutline::outline(long row) const {
+    return std::span<const uint8_t>(rows_.at(static_cast<size_t>(row - first_)).on);
 }
 
 }  // namespace vexil::shade

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
@@ -25,35 +24,40 @@ inline constexpr int32_t kBackgroundObject = -1;
 // molecule is seen from).
 inline constexpr double kDefaultDepthJump = 0.01;
 
-class OutlineBands {
+// The outline of the rows first .. first + rows - 1 of a picture.  Its
+// memory is that of those rows, whatever the radius: the rows in reach are
+// looked at one at a time as they come.
+class BandOutline {
   public:
-    // Row `row` of the outline, one byte per sample: 1 on the outline, 0 off.
-    using RowSink = std::function<void(long row, std::span<const uint8_t> outline)>;
+    // width >= 1 samples a row, radius >= 0 samples (0: no outline), rows >= 0.
+    BandOutline(int width, int radius, long first, long rows, double depth_jump = kDefaultDepthJump);
 
-    // width >= 1 samples a row, radius >= 0 samples (0: no outline).
-    OutlineBands(int width, int radius, double depth_jump = kDefaultDepthJump);
+    // Each row is given by each sample's depth along its ray (used only
+    // where the object is not background) and its object id
+    // (kBackgroundObject where the ray met nothing).  First the band's own
+    // rows, each once, then every row of the picture within `radius` rows
+    // of the band, its own rows among them, each once, in any order.
+    void own(long row, std::span<const double> depth, std::span<const int32_t> object);
+    void add(long row, std::span<const double> depth, std::span<const int32_t> object);
 
-    // The next row, top to bottom: each sample's depth along its ray (used
-    // only where the object is not background) and its object id
-    // (kBackgroundObject where the ray met nothing).  Once `radius` rows
-    // below a row are in, that row is finished and handed to the sink.
-    void push(std::span<const double> depth, std::span<const int32_t> object, const RowSink& sink);
-    // After the last row: finishes the rows still waiting for rows below.
-    void finish(const RowSink& sink);
+    // The outline of own row `row`, one byte per sample: 1 on, 0 off.
+    std::span<const uint8_t> outline(long row) const;
 
   private:
-    void emit(long row, long last_row, const RowSink& sink);
+    struct Own {
+        std::vector<double> limit;     // deeper than this is a jump
+        std::vector<uint8_t> on;
+        std::vector<int32_t> pending;  // the samples neither on nor background, so far
+    };
+    void check(std::span<const double> depth, std::span<const int32_t> object) const;
 
     int width_;
     int radius_;
     double depth_jump_;
+    long first_;
     std::vector<int> half_width_;  // reach along a row at each row offset
-    // The last 2 radius + 1 rows, row r in slot r mod (2 radius + 1).
-    std::vector<double> depth_;
-    std::vector<int32_t> object_;
-    std::vector<uint8_t> outline_;  // the row being handed out
-    long rows_in_ = 0;
-    long rows_out_ = 0;
+    std::vector<Own> rows_;
+    std::vector<int> background_before_;  // of the row being added
 };
 
 }  // namespace vexil::shade

@@ -28,6 +28,15 @@ PixelShader::PixelShader(const Scene& s, const Bvh& bvh, const Lighting& lightin
       light_pattern_(effects.soft > 0 ? static_cast<uint32_t>(effects.soft) : 1),
       sky_pattern_(effects.occlusion > 0 ? static_cast<uint32_t>(effects.occlusion) : 1) {}
 
+Color PixelShader::shade_one(uint32_t x, uint32_t y, uint32_t sample, const Ray& ray, const Hit& hit) {
+    const uint8_t shaded = 1;
+    Color out;
+    stream_ = 1 + sample;
+    shade(x, y, 1, &ray, &hit, &shaded, &out);
+    stream_ = 0;
+    return out;
+}
+
 void PixelShader::shade(uint32_t x, uint32_t y, int count, const Ray* rays, const Hit* hits, const uint8_t* shaded,
                         Color* out) {
     if (!effects_.any()) {
@@ -73,14 +82,14 @@ void PixelShader::key_shadows(uint32_t x, uint32_t y, int n) {
     for (int h = 0; h < n; ++h)
         if (dot(surface_[h].normal, key.toward) > 0.0) lit.push_back(h);
     if (effects_.soft == 0) {
-        for (const int h : lit) key_[h] = any_hit(scene_, bvh_, Ray{from_[h], key.toward}, INFINITY) ? 0.0 : 1.0;
+        for (const int h : lit) key_[h] = transmission(scene_, bvh_, Ray{from_[h], key.toward}, INFINITY);
         return;
     }
     const int m = static_cast<int>(lit.size());
     if (m == 0) return;
     const int rays = effects_.soft;
     share_.assign(static_cast<size_t>(m), {});
-    const shade::SampleStream stream({x, y, 0, shade::Purpose::light});
+    const shade::SampleStream stream({x, y, stream_, shade::Purpose::light});
     uint32_t to = first_share(x, y, 0, m);
     for (int j = 0; j < rays; ++j, to = to + 1 == static_cast<uint32_t>(m) ? 0 : to + 1) {
         const Vec from = from_[lit[to]];
@@ -88,7 +97,7 @@ void PixelShader::key_shadows(uint32_t x, uint32_t y, int n) {
         const Vec aim =
             shade::sphere_light_point(centre, effects_.light_size, from, light_pattern_.point(static_cast<uint32_t>(j), stream));
         share_[to].rays += 1;
-        share_[to].open += any_hit(scene_, bvh_, Ray{from, unit(aim - from)}, INFINITY) ? 0.0 : 1.0;
+        share_[to].open += transmission(scene_, bvh_, Ray{from, unit(aim - from)}, INFINITY);
     }
     seen_shares(rays, key_, lit.data(), m);
 }
@@ -96,12 +105,12 @@ void PixelShader::key_shadows(uint32_t x, uint32_t y, int n) {
 void PixelShader::sky_seen(uint32_t x, uint32_t y, int n) {
     const int rays = effects_.occlusion;
     share_.assign(static_cast<size_t>(n), {});
-    const shade::SampleStream stream({x, y, 0, shade::Purpose::occlusion});
+    const shade::SampleStream stream({x, y, stream_, shade::Purpose::occlusion});
     uint32_t to = first_share(x, y, 1, n);
     for (int j = 0; j < rays; ++j, to = to + 1 == static_cast<uint32_t>(n) ? 0 : to + 1) {
         const Vec d = shade::cosine_hemisphere(up_[to], sky_pattern_.point(static_cast<uint32_t>(j), stream));
         share_[to].rays += 1;
-        share_[to].open += any_hit(scene_, bvh_, Ray{from_[to], d}, effects_.occlusion_distance) ? 0.0 : 1.0;
+        share_[to].open += transmission(scene_, bvh_, Ray{from_[to], d}, effects_.occlusion_distance);
     }
     all_.resize(static_cast<size_t>(n));
     for (int h = 0; h < n; ++h) all_[h] = h;

@@ -6,7 +6,8 @@
 // primitive no ray went to (fewer rays than samples) the share of all the
 // pixel's: so where every ray is open every sample sees all.
 // Every random number comes from the pixel, so a pixel's colour does not
-// depend on which thread renders it.
+// depend on which thread renders it.  Translucent atoms let part of a
+// secondary ray through.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,10 @@ class PixelShader {
     // no outline covers it), and only those are written to out[k].
     void shade(uint32_t x, uint32_t y, int count, const Ray* rays, const Hit* hits, const uint8_t* shaded,
                Color* out);
+    // The colour of one hit of sample `sample` of pixel (x, y) on its own,
+    // with all of the pixel's secondary rays: for a sample composited
+    // through atoms set back, whose hits its neighbours do not share.
+    Color shade_one(uint32_t x, uint32_t y, uint32_t sample, const Ray& ray, const Hit& hit);
 
   private:
     // Sets key_[h] to the share of the key light sample h sees, h < count.
@@ -41,6 +46,9 @@ class PixelShader {
     // were open: seen[samples[i]] for each (samples: shaded sample numbers).
     void seen_shares(int rays, std::vector<double>& seen, const int* samples, int count);
 
+    // The sample number the random streams are keyed by: 0 for a pixel's
+    // shared rays, 1 + the sample for shade_one's.
+    uint32_t stream_ = 0;
     const Scene& scene_;
     const Bvh& bvh_;
     const Lighting& lighting_;

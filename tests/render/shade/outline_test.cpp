@@ -1,4 +1,4 @@
-// Outlines found row band by row band.
+// Outlines found band by band.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +10,7 @@
 
 using vexil::shade::kBackgroundObject;
 using vexil::shade::kDefaultDepthJump;
-using vexil::shade::OutlineBands;
+using vexil::shade::BandOutline;
 
 namespace {
 
@@ -51,30 +51,24 @@ Picture draw(int width, int height, const std::vector<Ball>& balls) {
     return p;
 }
 
-// Streams the picture's rows through the bands, checking that each row comes
-// out once, in order, as soon as the `radius` rows below it are in.
-std::vector<uint8_t> stream(const Picture& p, int radius, double jump = kDefaultDepthJump) {
-    OutlineBands bands(p.width, radius, jump);
+// The outline found band by band, `band` rows each; the rows in reach of a
+// band are added bottom to top, as any order will do.
+std::vector<uint8_t> by_bands(const Picture& p, int radius, double jump = kDefaultDepthJump, int band = 5) {
     std::vector<uint8_t> mask;
-    long pushed = 0, next = 0;
-    bool finishing = false;
-    auto sink = [&](long row, std::span<const uint8_t> outline) {
-        EXPECT_EQ(row, next);
-        if (!finishing) {
-            EXPECT_EQ(row, pushed - 1 - radius) << "rows are handed out " << radius << " behind";
+    auto depth = [&](int y) { return std::span<const double>(p.depth).subspan(p.at(0, y), p.width); };
+    auto object = [&](int y) { return std::span<const int32_t>(p.object).subspan(p.at(0, y), p.width); };
+    for (int first = 0; first < p.height; first += band) {
+        const int last = std::min(p.height, first + band);
+        BandOutline outline(p.width, radius, first, last - first, jump);
+        for (int y = first; y < last; ++y) outline.own(y, depth(y), object(y));
+        for (int y = std::min(p.height, last + radius) - 1; y >= std::max(0, first - radius); --y)
+            outline.add(y, depth(y), object(y));
+        for (int y = first; y < last; ++y) {
+            const std::span<const uint8_t> on = outline.outline(y);
+            EXPECT_EQ(on.size(), static_cast<size_t>(p.width));
+            mask.insert(mask.end(), on.begin(), on.end());
         }
-        EXPECT_EQ(outline.size(), static_cast<size_t>(p.width));
-        mask.insert(mask.end(), outline.begin(), outline.end());
-        ++next;
-    };
-    for (int y = 0; y < p.height; ++y) {
-        ++pushed;
-        bands.push(std::span<const double>(p.depth).subspan(p.at(0, y), p.width),
-                   std::span<const int32_t>(p.object).subspan(p.at(0, y), p.width), sink);
     }
-    finishing = true;
-    bands.finish(sink);
-    EXPECT_EQ(next, p.height);
     return mask;
 }
 
@@ -118,7 +112,7 @@ TEST(Outline, OneSphereIsOutlinedOnItsSilhouetteRingAndNowhereElse) {
     const Ball ball{20.4, 17.7, 12.3, 200.0, 0.05, 7};
     const Picture p = draw(48, 40, {ball});
     for (int w : {0, 1, 2, 3, 5}) {
-        std::vector<uint8_t> mask = stream(p, w);
+        std::vector<uint8_t> mask = by_bands(p, w);
         EXPECT_EQ(mask, ring(p, 7, w)) << "width " << w;
         int on = 0;
         for (int y = 0; y < p.height; ++y)
@@ -161,38 +155,44 @@ TEST(Outline, ADepthJumpOutlinesTheNearerObjectOnly) {
                 p.depth[i] = c.backdrop_depth;
             }
         for (int w : {1, 3}) {
-            std::vector<uint8_t> mask = stream(p, w, c.jump);
+            std::vector<uint8_t> mask = by_bands(p, w, c.jump);
             std::vector<uint8_t> want = c.outlined ? ring(p, 2, w) : std::vector<uint8_t>(mask.size(), 0);
             EXPECT_EQ(mask, want) << "backdrop at " << c.backdrop_depth << ", jump " << c.jump << ", width " << w;
         }
     }
 }
 
-TEST(Outline, StreamingGivesTheWholePictureAnswerForAnyHeight) {
+TEST(Outline, BandsGiveTheWholePictureAnswerForAnyHeight) {
     // Balls overlapping each other and the frame's edges, pictures shorter
-    // than the band, as tall as it, and taller; radii whose discs are made
-    // of few rectangles and of many.
+    // than the reach, as tall as it, and taller, in bands of one row, of a
+    // few and of the whole picture.
     uint64_t state = 12345;
     auto next = [&state](double lo, double hi) {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         return lo + (hi - lo) * static_cast<double>(state >> 11) * 0x1.0p-53;
     };
-    for (int w : {1, 2, 4, 6, 9})
+    for (int w : {1, 2, 4})
         for (int height : {1, 2, w, 2 * w, 2 * w + 1, 2 * w + 2, 23})
             for (int width : {1, 3, 31}) {
                 std::vector<Ball> balls;
                 for (int k = 0; k < 6; ++k)
                     balls.push_back({next(-3, width + 3), next(-3, height + 3), next(1, 9), next(50, 60), 0.3, k});
                 Picture p = draw(width, height, balls);
-                EXPECT_EQ(stream(p, w), whole_picture(p, w)) << w << " wide, " << width << " x " << height;
+                for (int band : {1, 3, height})
+                    EXPECT_EQ(by_bands(p, w, kDefaultDepthJump, band), whole_picture(p, w))
+                        << w << " wide, " << width << " x " << height << ", bands of " << band;
             }
 }
 
 TEST(Outline, RefusesBadSizes) {
-    EXPECT_THROW(OutlineBands(0, 2), std::invalid_argument);
-    EXPECT_THROW(OutlineBands(10, -1), std::invalid_argument);
-    OutlineBands bands(4, 1);
-    std::vector<double> depth(3, 1.0);
+    EXPECT_THROW(BandOutline(0, 2, 0, 1), std::invalid_argument);
+    EXPECT_THROW(BandOutline(10, -1, 0, 1), std::invalid_argument);
+    EXPECT_THROW(BandOutline(10, 1, 0, -1), std::invalid_argument);
+    BandOutline band(4, 1, 2, 3);
+    std::vector<double> depth(3, 1.0), four(4, 1.0);
     std::vector<int32_t> object(4, 0);
-    EXPECT_THROW(bands.push(depth, object, [](long, std::span<const uint8_t>) {}), std::invalid_argument);
+    EXPECT_THROW(band.own(2, depth, object), std::invalid_argument);
+    EXPECT_THROW(band.add(2, depth, object), std::invalid_argument);
+    EXPECT_THROW(band.own(5, four, object), std::invalid_argument);
+    EXPECT_THROW(band.own(1, four, object), std::invalid_argument);
 }

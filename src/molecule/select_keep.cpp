@@ -1,0 +1,50 @@
+// A molecule cut down to the atoms a selection keeps.
+#include <cstdint>
+
+#include "molecule/select.h"
+
+namespace vexil::molecule {
+
+namespace {
+
+template <class T>
+void keep_column(std::vector<T>& column, const std::vector<bool>& keep) {
+    if (column.size() != keep.size()) return;  // empty: the file has none
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < column.size(); ++i)
+        if (keep[i]) column[out++] = std::move(column[i]);
+    column.resize(out);
+}
+
+}  // namespace
+
+void keep_atoms(Molecule& m, const std::vector<bool>& keep) {
+    const std::size_t n = m.atoms.size();
+    std::vector<uint32_t> place(n, UINT32_MAX);
+    uint32_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (keep[i]) place[i] = kept++;
+    if (kept == n) return;
+    std::size_t out = 0;
+    for (const Bond& b : m.bonds)
+        if (place[b.a] != UINT32_MAX && place[b.b] != UINT32_MAX) m.bonds[out++] = {place[b.a], place[b.b]};
+    m.bonds.resize(out);
+    keep_column(m.atoms, keep);
+    // vector<bool> moves bits, not references
+    if (m.bonds_listed.size() == n) {
+        std::vector<bool> listed;
+        for (std::size_t i = 0; i < n; ++i)
+            if (keep[i]) listed.push_back(m.bonds_listed[i]);
+        m.bonds_listed = std::move(listed);
+    }
+    AtomFields& f = m.fields;
+    keep_column(f.names, keep);
+    keep_column(f.residue_names, keep);
+    keep_column(f.residue_numbers, keep);
+    keep_column(f.insertion_codes, keep);
+    keep_column(f.chains, keep);
+    for (auto& c : f.numeric) keep_column(c.values, keep);
+    for (auto& c : f.text) keep_column(c.values, keep);
+}
+
+}  // namespace vexil::molecule

@@ -1,0 +1,68 @@
+#include "render/cli/decorations.h"
+
+#include <cmath>
+
+#include "render/scene/colormap.h"
+
+namespace vexil::render {
+
+Decorations::Decorations(const Options& o) : labels_(o.labels), dpi_(o.dpi), font_(o.labels.font) {
+    for (const label::LabelRule& rule : o.labels.rules) selections_.emplace_back(rule.selection);
+}
+
+std::vector<label::AtomLabel> Decorations::atom_labels(const molecule::Molecule& m) const {
+    std::vector<std::string> text(m.atoms.size());
+    for (size_t r = 0; r < selections_.size(); ++r) {
+        const std::vector<bool> chosen = selections_[r].evaluate(m);
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            if (!chosen[i]) continue;
+            std::string t = label::label_text(labels_.rules[r], m, i);
+            if (!t.empty()) text[i] = std::move(t);
+        }
+    }
+    std::vector<label::AtomLabel> labels;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!text[i].empty()) labels.push_back({static_cast<uint32_t>(i), std::move(text[i])});
+    return labels;
+}
+
+std::unique_ptr<label::LabelLayer> Decorations::layer(const std::vector<label::AtomLabel>& labels,
+                                                      const std::vector<Ball>& balls, const View& view,
+                                                      const PictureSettings& p) const {
+    label::LabelStyle style;
+    style.em = label_em(labels_, dpi_);
+    style.aa = p.aa;
+    style.ink = label_ink(labels_, p.background);
+    style.halo = p.background;
+    style.on_top = labels_.on_top;
+    return std::make_unique<label::LabelLayer>(font_, labels, balls, view, style,
+                                               [&view](const Vec& q) { return point_depth(view, q); });
+}
+
+std::shared_ptr<const label::ColorBar> Decorations::bar(const Options& o, const AtomLooks& looks, ValueRange range,
+                                                       int width, int height, bool alpha) const {
+    if (!looks.numeric())
+        throw label::ColorBarError("--colorbar needs --color-by on a number: bfactor, occupancy, charge, index, "
+                                   "residue or a property of the file");
+    if (o.looks.color_range) range = {o.looks.color_range->first, o.looks.color_range->second};
+    if (!(range.lo <= range.hi)) return nullptr;  // nothing coloured by a value: no bar
+    label::ColorBarSpec spec;
+    spec.name = o.looks.values.empty() ? o.looks.color_by : "";
+    spec.lo = range.lo;
+    spec.hi = range.hi;
+    if (!(range.hi > range.lo)) {
+        // One value, coloured by the map's middle: a bar around it.
+        const double half = range.lo == 0.0 ? 1.0 : 0.1 * std::fabs(range.lo);
+        spec.lo = range.lo - half;
+        spec.hi = range.lo + half;
+    }
+    const Colormap map = o.looks.colormap.value_or(Colormap::viridis);
+    spec.map = [map](double t) { return colormap_at(map, t); };
+    spec.em = label_em(labels_, dpi_);
+    spec.ink = label_ink(labels_, o.background);
+    spec.background = o.background;
+    spec.alpha = alpha;
+    return std::make_shared<const label::ColorBar>(font_, spec, width, height);
+}
+
+}  // namespace vexil::render
