@@ -275,7 +275,7 @@ bool trace_frame(const PreparedFrame& f, int threads, image::RowWriter& writer, 
             }
             if (keep) std::memcpy(keep + first * f.row_bytes, rows, (last - first) * f.row_bytes);
         },
-        writer, progress, draw_rows_for(f.settings));
+        writer, progress, draw_rows_for(f.settings, f.view.width));
 }
 
 }  // namespace vexil::render

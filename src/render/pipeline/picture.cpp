@@ -15,6 +15,9 @@ namespace {
 // The most samples a pixel has: --aa is at most 16.
 constexpr int kMaxSamples = 16 * 16;
 
+// The scratch a thread may hold for the rows it draws at once, bytes.
+constexpr double kDrawScratch = 16.0 * 1024 * 1024;
+
 struct Sample {
     Hit first;  // what the ray met first, when it met anything
     Color c;
@@ -69,11 +72,21 @@ Ray sample_ray(const View& view, int n, int x, int y, int i, int j) {
     return view_ray(view, x + (i + 0.5) / n, y + (j + 0.5) / n);
 }
 
+// A sample whose ray met `hit` first (t < 0: nothing), before it has a colour.
+Sample sample_of(const View& view, const Ray& ray, const Hit& hit) {
+    Sample out;
+    if (!(hit.t >= 0.0)) return out;
+    out.first = hit;
+    out.hit = true;
+    out.depth = depth_base(view) + hit.t * std::sqrt(dot(ray.d, ray.d));
+    out.solid = out.depth;
+    return out;
+}
+
 // What the rays of sample row `row` (pixel row row / n) meet first, left to
 // right, and how far along them: the colours come later, a pixel at a time.
 void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, int n, int row, Sample* out) {
     const int y = row / n, j = row % n;
-    const double base = depth_base(view);
     // The row's samples kPacket at a time, neighbours sharing one search.
     // Each ray first tries what the sample just before its packet met: on
     // atoms a few samples wide, often what it meets itself.
@@ -88,15 +101,7 @@ void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, int n, i
         for (int r = 0; r < count; ++r) rays[r] = sample_ray(view, n, (k0 + r) / n, y, (k0 + r) % n, j);
         closest_hits(s, bvh, rays, count, hits, found, guesses);
         std::fill(guesses, guesses + kPacket, found[count - 1] ? hits[count - 1].prim : kNoGuess);
-        for (int r = 0; r < count; ++r) {
-            Sample& out_sample = out[k0 + r];
-            out_sample = Sample{};
-            if (!found[r]) continue;
-            out_sample.first = hits[r];
-            out_sample.hit = true;
-            out_sample.depth = base + hits[r].t * std::sqrt(dot(rays[r].d, rays[r].d));
-            out_sample.solid = out_sample.depth;
-        }
+        for (int r = 0; r < count; ++r) out[k0 + r] = sample_of(view, rays[r], found[r] ? hits[r] : Hit{});
     }
 }
 
@@ -115,6 +120,19 @@ void shade_pixel_row(const Scene& s, const Bvh& bvh, const View& view, const Pic
     uint8_t shaded[kMaxSamples];
     Color out[kMaxSamples];
     const auto at = [&](int x, int k) { return (k / n) * stride + static_cast<size_t>(x) * n + k % n; };
+    if (!p.effects.any() && s.set_back.empty()) {
+        // Nothing shared: each sample shaded where it lies.
+        for (int j = 0; j < n; ++j)
+            for (size_t k = 0; k < stride; ++k) {
+                Sample& sample = samples[j * stride + k];
+                if (!sample.hit) continue;
+                const int x = static_cast<int>(k) / n, i = static_cast<int>(k) % n;
+                sample.c = inked && inked[j * stride + k]
+                               ? p.outline_color
+                               : surface_color(s, p.lighting, sample_ray(view, n, x, y, i, j), sample.first);
+            }
+        return;
+    }
     for (int x = 0; x < view.width; ++x) {
         const uint32_t px = static_cast<uint32_t>(x), py = static_cast<uint32_t>(y);
         for (int k = 0; k < count; ++k) {
@@ -197,7 +215,14 @@ double point_depth(const View& view, const Vec& p) {
     return length(p - Vec{0.0, 0.0, view.eye_z});
 }
 
-int draw_rows_for(const PictureSettings& p) { return p.outline > 0 ? 16 * p.outline : 1; }
+int draw_rows_for(const PictureSettings& p, int width) {
+    if (p.outline == 0) return 1;
+    // Each row drawn at once keeps its samples' hits and the outline's
+    // scratch; at most kDrawScratch of them a thread.
+    const double per_row = static_cast<double>(width) * p.aa * p.aa * (sizeof(Hit) + shade::BandOutline::kBytesPerSample);
+    const int affordable = static_cast<int>(kDrawScratch / per_row);
+    return std::clamp(affordable, 1, 16 * p.outline);
+}
 
 void render_rows(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int first, int last,
                  uint8_t* out) {
@@ -205,60 +230,72 @@ void render_rows(const Scene& s, const Bvh& bvh, const View& view, const Picture
     const size_t stride = static_cast<size_t>(view.width) * n;
     const size_t row_bytes = static_cast<size_t>(view.width) * (p.transparent ? 4 : 3);
     PixelShader shader(s, bvh, p.lighting, p.effects, p.background);
-    // The samples of the rows being drawn (one row at a time without an
-    // outline; the whole band with one, whose outline needs all its rows).
-    const int rows = p.outline > 0 ? last - first : 1;
-    std::vector<Sample> band(stride * n * rows);
+    // The samples of one pixel row.
+    std::vector<Sample> samples(stride * n);
     std::vector<label::Mark> marks;
     // Colours, labels and bytes of pixel row y from its samples.
-    const auto finish = [&](int y, Sample* samples, const uint8_t* inked) {
-        shade_pixel_row(s, bvh, view, p, shader, y, samples, inked);
+    const auto finish = [&](int y, const uint8_t* inked) {
+        shade_pixel_row(s, bvh, view, p, shader, y, samples.data(), inked);
         if (p.labels)
-            for (int j = 0; j < n; ++j) paint_labels(p, y * n + j, samples + j * stride, marks);
-        pixel_row(p, view.width, samples, out + (y - first) * row_bytes);
+            for (int j = 0; j < n; ++j) paint_labels(p, y * n + j, samples.data() + j * stride, marks);
+        pixel_row(p, view.width, samples.data(), out + (y - first) * row_bytes);
     };
     if (p.outline == 0) {
         for (int y = first; y < last; ++y) {
-            for (int j = 0; j < n; ++j) trace_sample_row(s, bvh, view, n, y * n + j, band.data() + j * stride);
-            finish(y, band.data(), nullptr);
+            for (int j = 0; j < n; ++j) trace_sample_row(s, bvh, view, n, y * n + j, samples.data() + j * stride);
+            finish(y, nullptr);
         }
         return;
     }
     // A sample's outline depends on the samples within the radius: the
     // band's own, traced first, and as many rows of depths above and below.
-    // The colours wait for it, so that outlined samples cast no rays.
+    // The colours wait for it, so that outlined samples cast no rays; till
+    // then only what the band's own rays met is kept.
     const int radius = p.outline * n;
     const int top = std::max(0, first * n - radius), bottom = std::min(view.height * n, last * n + radius);
     const int own_top = first * n, own_bottom = last * n;
     shade::BandOutline lines(static_cast<int>(stride), radius, own_top, own_bottom - own_top);
-    std::vector<Sample> halo(stride);
+    std::vector<Hit> met(stride * static_cast<size_t>(own_bottom - own_top));
+    std::vector<Sample> row_samples(stride);
     std::vector<double> depth(stride);
     std::vector<int32_t> object(stride);
     std::vector<uint8_t> inked(stride * n);
-    auto own_row = [&](int row) { return band.data() + static_cast<size_t>(row - own_top) * stride; };
-    auto take = [&](const Sample* samples) {
+    auto take = [&](const Sample* row) {
         for (size_t k = 0; k < stride; ++k) {
-            depth[k] = samples[k].depth;
-            object[k] = samples[k].hit ? 0 : shade::kBackgroundObject;
+            depth[k] = row[k].depth;
+            object[k] = row[k].hit ? 0 : shade::kBackgroundObject;
         }
     };
+    const auto own_hits = [&](int row) { return met.data() + static_cast<size_t>(row - own_top) * stride; };
+    const auto row_ray = [&](int row, size_t k) {
+        const int i = static_cast<int>(k);
+        return sample_ray(view, n, i / n, row / n, i % n, row % n);
+    };
     for (int row = own_top; row < own_bottom; ++row) {
-        trace_sample_row(s, bvh, view, n, row, own_row(row));
-        take(own_row(row));
+        trace_sample_row(s, bvh, view, n, row, row_samples.data());
+        for (size_t k = 0; k < stride; ++k) own_hits(row)[k] = row_samples[k].first;
+        take(row_samples.data());
         lines.own(row, depth, object);
     }
     for (int row = top; row < bottom; ++row) {
-        const bool own = row >= own_top && row < own_bottom;
-        if (!own) trace_sample_row(s, bvh, view, n, row, halo.data());
-        take(own ? own_row(row) : halo.data());
+        if (row >= own_top && row < own_bottom) {
+            for (size_t k = 0; k < stride; ++k)
+                row_samples[k] = sample_of(view, row_ray(row, k), own_hits(row)[k]);
+        } else {
+            trace_sample_row(s, bvh, view, n, row, row_samples.data());
+        }
+        take(row_samples.data());
         lines.add(row, depth, object);
     }
     for (int y = first; y < last; ++y) {
         for (int j = 0; j < n; ++j) {
-            const std::span<const uint8_t> on = lines.outline(y * n + j);
+            const int row = y * n + j;
+            const std::span<const uint8_t> on = lines.outline(row);
             std::copy(on.begin(), on.end(), inked.begin() + static_cast<long>(j * stride));
+            for (size_t k = 0; k < stride; ++k)
+                samples[j * stride + k] = sample_of(view, row_ray(row, k), own_hits(row)[k]);
         }
-        finish(y, own_row(y * n), inked.data());
+        finish(y, inked.data());
     }
 }
 
