@@ -15,7 +15,7 @@ m=$here/molecules
 "$vexil" render "$m/caffeine.xyz" -o "$here/render-caffeine-ortho.png" --size 600x450 --orient --ortho \
     --transparent --bond-color grey
 # The looks for figures: a peptide helix and caffeine, each plain, with
-# shadows, with ambient occlusion, outlined and space-filling.
+# shadows, with sky occlusion, outlined and space-filling.
 look() {  # name molecule options...
     name=$1 molecule=$2
     shift 2
@@ -27,10 +27,21 @@ for mol in helix caffeine; do
         caffeine) file=$m/caffeine.xyz turn="--orient --rotate 30,20,0" ;;
     esac
     look $mol-plain "$file" $turn
-    look $mol-shadows "$file" $turn --soft-shadows 8
-    look $mol-occlusion "$file" $turn --ao 32
+    look $mol-shadows "$file" $turn --soft-shadows 32
+    look $mol-occlusion "$file" $turn --ao 64
     look $mol-outline "$file" $turn --outline 1
-    look $mol-spacefill "$file" $turn --style spacefill --ao 32
+    look $mol-spacefill "$file" $turn --style spacefill --ao 64
+done
+# Each --look on a protein (interleukin-2, from Debian's pymol-data, when it
+# is there) and on caffeine, 600 x 450.
+protein=/usr/share/pymol/data/demo/il2.pdb
+for name in plain paper glossy; do
+    if [ -r "$protein" ]; then
+        "$vexil" render "$protein" -o "$here/looks-protein-$name.png" --size 600x450 --no-hydrogens --no-water \
+            --orient --look "$name"
+    fi
+    "$vexil" render "$m/caffeine.xyz" -o "$here/looks-caffeine-$name.png" --size 600x450 --orient \
+        --rotate 30,20,0 --look "$name"
 done
 # Labels and the colour bar.
 "$vexil" render "$m/caffeine.xyz" -o "$here/render-labels.png" --size 600x450 --orient --outline 1 \

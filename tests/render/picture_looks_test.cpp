@@ -1,8 +1,8 @@
 // The looks through the whole command, on scenes whose answer is known
-// without drawing them: where nothing can shadow or occlude, the plain
-// picture; where fog is full, the background; a shadow of the fill light
-// alone; occlusion noise that a pixel's samples average out; antialiased
-// rims, and outlines that keep their width in pixels.
+// without drawing them: where nothing can shadow or occlude, the picture in
+// the looks' light; where fog is full, the background; no shadow of the
+// fill light; occlusion noise set by a pixel's rays; antialiased rims, and
+// outlines that keep their width in pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +24,28 @@ std::vector<std::string> with(std::vector<std::string> a, const std::string& opt
     return a;
 }
 
-TEST_F(LooksTable, NothingToShadeOrOccludeIsThePlainPicture) {
+// The light shadows and occlusion draw in (more sky, less key) with nothing
+// in reach of an occlusion ray: what a look adds where nothing can shadow
+// or occlude.
+const char* const kFigureLight = "--ao 1 --ao-distance 1e-9";
+
+// The mean of the three channels over the pixels not of the background
+// (the top left pixel's colour).
+double mean_brightness(const Image& im) {
+    double sum = 0.0;
+    int n = 0;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            if (std::equal(im.at(x, y), im.at(x, y) + 3, im.at(0, 0))) continue;
+            sum += (im.at(x, y)[0] + im.at(x, y)[1] + im.at(x, y)[2]) / 3.0;
+            ++n;
+        }
+    return n > 0 ? sum / n : 0.0;
+}
+
+TEST_F(LooksTable, NothingToShadeOrOccludeIsTheLitPicture) {
+    // Shadows and occlusion light a picture with more sky and less key
+    // light than the plain one; a lone atom is as bright on average.
     spit(path("one.xyz"), "1\none atom\nC 0 0 0\n");
     // Carbons 7 Å apart: 6.15 Å between their surfaces.
     spit(path("pair.xyz"), "2\ntwo atoms\nC 0 0 0\nC 7 0 0\n");
@@ -33,25 +54,31 @@ TEST_F(LooksTable, NothingToShadeOrOccludeIsThePlainPicture) {
     struct Case {
         const char* molecule;
         const char* look;
-        bool plain;
+        bool lit;
     } cases[] = {
         {"one.xyz", "--shadows", true},
         {"one.xyz", "--ao 16", true},
         {"one.xyz", "--ao 16 --shadows", true},
-        {"pair.xyz", "--ao 16 --ao-distance 5", true},
-        {"pair.xyz", "--ao 16 --ao-distance 8", false},  // each reaches the other
+        {"pair.xyz", "--ao 64 --ao-distance 5", true},
+        {"pair.xyz", "--ao 64 --ao-distance 8", false},  // each reaches the other
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.molecule) + " " + c.look);
         const std::vector<std::string> base{c.molecule, "--size", "60x30", "--aa", "2", "--rotate", "10,20,0"};
-        const Image plain = draw(base, "plain.ppm"), look = draw(with(base, c.look), "look.ppm");
-        EXPECT_EQ(same_pixels(plain, look), c.plain);
+        const Image lit = draw(with(base, kFigureLight), "lit.ppm"), look = draw(with(base, c.look), "look.ppm");
+        EXPECT_EQ(same_pixels(lit, look), c.lit);
     }
+    const std::vector<std::string> one{"one.xyz", "--size", "120x90", "--aa", "2"};
+    const Image plain = draw(one, "plain.ppm"), lit = draw(with(one, kFigureLight), "lit.ppm");
+    ASSERT_TRUE(plain.ok() && lit.ok());
+    EXPECT_FALSE(same_pixels(plain, lit));
+    EXPECT_NEAR(mean_brightness(lit) / mean_brightness(plain), 1.0, 0.01);
 }
 
 TEST_F(LooksTable, FullFogMakesTheFarthestAtomTheBackground) {
     // A near carbon on the left, a far one on the right, 40 Å deeper: the
-    // fog is full at the far centre and 1 - 0.425 / 40 at its front.
+    // fog runs from the near front to the far front, full there; the near
+    // atom's rim, up to its radius behind its front, takes 0.425 / 40 of it.
     spit(path("deep.xyz"), "2\n\nC -2 0 20\nC 2 0 -20\n");
     const std::vector<std::string> base{"deep.xyz", "--ortho", "--size", "120x40", "--aa", "2", "--background", "0.2,0.4,0.6"};
     const Image plain = draw(base, "plain.ppm"), fog = draw(with(base, "--fog 1"), "fog.ppm");
@@ -62,7 +89,7 @@ TEST_F(LooksTable, FullFogMakesTheFarthestAtomTheBackground) {
         for (int x = 0; x < plain.width; ++x) {
             const uint8_t *p = plain.at(x, y), *f = fog.at(x, y);
             if (x < plain.width / 2) {
-                ASSERT_TRUE(std::equal(p, p + 3, f)) << "the near atom changed at " << x << "," << y;
+                for (int k = 0; k < 3; ++k) ASSERT_LE(std::abs(p[k] - f[k]), 2) << "the near atom at " << x << "," << y;
                 continue;
             }
             int plain_off = 0, fog_off = 0;
@@ -83,13 +110,13 @@ Direction unit(const Direction& d) {
     return {d[0] / l, d[1] / l, d[2] / l};
 }
 
-TEST_F(LooksTable, TheFillLightCastsItsOwnShadow) {
+TEST_F(LooksTable, TheFillLightCastsNoShadow) {
     // A big caesium, and a hydrogen far out toward the fill light (lower
     // right, in front) from the point P of the caesium halfway between the
-    // two lights: the hydrogen's shadow of the fill falls around P, where the
-    // key light falls too; its shadow of the key light, and the caesium's,
-    // fall on nothing.  A fill light that took the key light's shadow would
-    // darken the side turned from the key instead, or nothing.
+    // two lights: a fill light casting shadows would darken the caesium
+    // round P, where the key light falls too.  The hydrogen's shadow of the
+    // key light, and the caesium's, fall on nothing; and the fill casts
+    // none, so a shadow keeps the fill's light: --shadows draws nothing here.
     const Direction key = unit({-1.0, 1.2, 1.6}), fill = unit({1.0, -0.4, 0.8});
     const Direction p = unit({key[0] + fill[0], key[1] + fill[1], key[2] + fill[2]});
     std::ostringstream xyz;
@@ -97,54 +124,31 @@ TEST_F(LooksTable, TheFillLightCastsItsOwnShadow) {
     for (int k = 0; k < 3; ++k) xyz << ' ' << 3.48 * p[k] + 8.0 * fill[k];  // Cs: 3.48 Å at --atom-scale 1
     spit(path("pair.xyz"), xyz.str() + "\n");
     const std::vector<std::string> base{"pair.xyz", "--atom-scale", "1", "--ortho", "--size", "160x100", "--aa", "1"};
-    const Image plain = draw(base, "plain.ppm"), shadowed = draw(with(base, "--shadows"), "shadows.ppm");
-    ASSERT_TRUE(plain.ok() && shadowed.ok());
-    // The caesium's disc: what is not background left of the first empty
-    // column after it.
-    const auto empty = [&](int x, int y) { return std::equal(plain.at(x, y), plain.at(x, y) + 3, plain.at(0, 0)); };
-    double cx = 0.0, cy = 0.0, area = 0.0;
-    std::vector<std::pair<int, int>> disc;
-    for (int x = 0, seen = 0; x < plain.width; ++x) {
-        int here = 0;
-        for (int y = 0; y < plain.height; ++y)
-            if (!empty(x, y)) disc.push_back({x, y}), ++here;
-        if (seen && !here) break;
-        seen += here;
-    }
-    for (const auto& [x, y] : disc) cx += x + 0.5, cy += y + 0.5, ++area;
-    cx /= area, cy /= area;
-    const double r = std::sqrt(area / M_PI);
-    const auto sum = [](const Image& im, int x, int y) { return im.at(x, y)[0] + im.at(x, y)[1] + im.at(x, y)[2]; };
-    int darker = 0;
-    for (int y = 0; y < plain.height; ++y)
-        for (int x = 0; x < plain.width; ++x) ASSERT_LE(sum(shadowed, x, y), sum(plain, x, y)) << x << "," << y;
-    for (const auto& [x, y] : disc) {
-        if (sum(shadowed, x, y) >= sum(plain, x, y) - 15) continue;
-        ++darker;
-        const double nx = (x + 0.5 - cx) / r, ny = (cy - y - 0.5) / r;
-        const double nz = std::sqrt(std::max(0.0, 1.0 - nx * nx - ny * ny));
-        EXPECT_GT(nx * key[0] + ny * key[1] + nz * key[2], 0.0) << "a shadow where the key light does not fall: " << x
-                                                                << "," << y;
-    }
-    EXPECT_GT(darker, 50);
-    const int px = static_cast<int>(cx + r * p[0]), py = static_cast<int>(cy - r * p[1]);
-    EXPECT_LT(sum(shadowed, px, py), sum(plain, px, py) - 15) << "no shadow at P";
+    const Image lit = draw(with(base, kFigureLight), "lit.ppm"), shadowed = draw(with(base, "--shadows"), "shadows.ppm");
+    ASSERT_TRUE(lit.ok() && shadowed.ok());
+    EXPECT_TRUE(same_pixels(lit, shadowed));
 }
 
-TEST_F(LooksTable, OcclusionNoiseAveragesOutOverThePixelsSamples) {
-    // Sixteen carbons packed close, no bonds: occlusion of two rays a sample
-    // is noisy everywhere.  Each sample draws its own rays, so a pixel of
-    // 4 x 4 samples averages sixteen draws and its noise, the change of
-    // (occluded - plain) from one pixel to the next, falls to about a
-    // quarter; rays shared by a pixel's samples would leave it as it was.
+TEST_F(LooksTable, OcclusionNoiseFallsWithThePixelsRays) {
+    // Sixteen carbons packed close, no bonds: occlusion of two rays a pixel
+    // is noisy everywhere.  The rays are the pixel's, shared by its samples,
+    // so its noise, the change of (occluded - lit) from one pixel to the
+    // next, stays about as it is with 4 x 4 samples, and falls to about a
+    // quarter with sixteen times the rays.
     std::ostringstream xyz;
     xyz << "16\n\n";
     for (int i = 0; i < 16; ++i) xyz << "C " << i / 4 << ' ' << i % 4 << ' ' << 0.5 * ((i / 4 + i % 4) % 2) << '\n';
     spit(path("grid.xyz"), xyz.str());
-    double noise[2];
-    for (const int aa : {1, 4}) {
-        const std::vector<std::string> base{"grid.xyz", "--bond-radius", "0", "--size", "100x100", "--aa", std::to_string(aa)};
-        const Image plain = draw(base, "plain.ppm"), ao = draw(with(base, "--ao 2"), "ao.ppm");
+    struct Run {
+        int aa, rays;
+    };
+    double noise[3];
+    const Run runs[3] = {{1, 2}, {4, 2}, {4, 32}};
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<std::string> base{"grid.xyz", "--bond-radius", "0", "--size", "100x100", "--aa",
+                                            std::to_string(runs[i].aa)};
+        const Image plain = draw(with(base, kFigureLight), "plain.ppm"),
+                    ao = draw(with(base, "--ao " + std::to_string(runs[i].rays)), "ao.ppm");
         ASSERT_TRUE(plain.ok() && ao.ok());
         const auto off = [&](int x, int y) {  // what occlusion takes away
             int d = 0;
@@ -163,10 +167,11 @@ TEST_F(LooksTable, OcclusionNoiseAveragesOutOverThePixelsSamples) {
             for (int x = 1; x < plain.width - 2; ++x)
                 if (inside(x, y)) sum += std::abs(off(x, y) - off(x + 1, y)), ++count;
         ASSERT_GT(count, 2000);
-        noise[aa == 4] = sum / count;
+        noise[i] = sum / count;
     }
     EXPECT_GT(noise[0], 10.0);
-    EXPECT_LT(noise[1], 0.6 * noise[0]);
+    EXPECT_GT(noise[1], 0.6 * noise[0]);
+    EXPECT_LT(noise[2], 0.6 * noise[1]);
 }
 
 TEST_F(LooksTable, AntialiasedRimsHaveMoreThanOneLevelPerSampleRow) {

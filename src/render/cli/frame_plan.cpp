@@ -9,6 +9,7 @@
 #include "render/cli/cell_frames.h"
 #include "render/cli/decorations.h"
 #include "render/scene/scene.h"
+#include "render/scene/view_choice.h"
 #include "image/print_size.h"
 #include "molecule/bonds.h"
 #include "molecule/read.h"
@@ -23,8 +24,7 @@ namespace {
 void widen(Shot& s, const Ball& b) {
     s.lo = {std::min(s.lo.x, b.x - b.r), std::min(s.lo.y, b.y - b.r), std::min(s.lo.z, b.z - b.r)};
     s.hi = {std::max(s.hi.x, b.x + b.r), std::max(s.hi.y, b.y + b.r), std::max(s.hi.z, b.z + b.r)};
-    s.centre_z_lo = std::min(s.centre_z_lo, b.z);
-    s.centre_z_hi = std::max(s.centre_z_hi, b.z);
+    s.back_front_z = std::min(s.back_front_z, b.z + b.r);
 }
 
 // A print width without --size: the height follows the turned molecule's
@@ -51,11 +51,9 @@ void set_looks(const Options& o, const Shot& survey, PictureSettings& p) {
     e.light_size = o.light_size ? *o.light_size : kLightShare * e.light_distance;
     e.occlusion = o.ao;
     e.occlusion_distance = o.ao_distance;
-    if (o.fog > 0.0) {
-        e.fog.amount = o.fog;
-        e.fog.near = -(survey.centre_z_hi - shift.z);
-        e.fog.far = -(survey.centre_z_lo - shift.z);
-    }
+    if (o.fog > 0.0)
+        e.fog = shade::depth_cue(o.fog, -hi.z, -(survey.back_front_z - shift.z), std::max(diagonal.x, diagonal.y));
+    p.lighting = picture_lighting(o.shadows || o.ao > 0, o.gloss);
     p.outline = o.outline;
     p.outline_color = o.outline_color;
 }
@@ -105,8 +103,14 @@ Shot shoot(const Options& o, const molecule::Molecule& m, std::shared_ptr<const 
     std::optional<Rotation> axes;
     if (o.orient) {
         AxisSums sums;
-        each_drawn(m, shown, [&](const molecule::Atom& a) { sums.add(a); });
-        axes = sums.axes();
+        std::vector<molecule::Atom> atoms;
+        each_drawn(m, shown, [&](const molecule::Atom& a) {
+            sums.add(a);
+            atoms.push_back(a);
+        });
+        ViewChoice views(sums.axes(), o.scene);
+        views.add(atoms);
+        axes = views.best();
     }
     if (o.view_along) axes = view_along_turn(o, m);
     s.turn = plan_turn(o, axes);
@@ -154,10 +158,19 @@ void survey_frames(const Options& o, bool one, const FramePass& raw, const Frame
         }
     }
     if (o.orient && whole_run) {
+        // The view is chosen on the first selected frame.
+        std::vector<molecule::Atom> first;
+        bool have_first = false;
         pass([&](long frame, const molecule::Molecule& m) {
-            each_drawn(m, drawn(o, looks, m, frame_name(frame)), [&](const molecule::Atom& a) { sums.add(a); });
+            each_drawn(m, drawn(o, looks, m, frame_name(frame)), [&](const molecule::Atom& a) {
+                sums.add(a);
+                if (!have_first) first.push_back(a);
+            });
+            have_first = true;
         });
-        axes = sums.axes();
+        ViewChoice views(sums.axes(), o.scene);
+        views.add(first);
+        axes = views.best();
     }
     s.turn = plan_turn(o, axes);
     s.width = o.width;
@@ -291,7 +304,7 @@ bool trace_frame(const PreparedFrame& f, int threads, image::RowWriter& writer, 
             }
             if (keep) std::memcpy(keep + first * f.row_bytes, rows, (last - first) * f.row_bytes);
         },
-        writer, progress);
+        writer, progress, draw_rows_for(f.settings, f.view.width));
 }
 
 }  // namespace vexil::render

@@ -29,10 +29,10 @@ struct Shot {
     Vec centre{};
     View view;
     int width = 0, height = 0;
-    // The box of the turned balls and the extremes of their centres' z,
+    // The box of the turned balls and the z of the farthest ball's front,
     // before centring.
     Vec lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
-    double centre_z_lo = INFINITY, centre_z_hi = -INFINITY;
+    double back_front_z = INFINITY;
     ValueRange color_range;  // of the values coloured by, over the atoms drawn
     // The labels and colour bar of the run; none without them.
     std::shared_ptr<const Decorations> decorations;

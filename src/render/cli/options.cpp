@@ -12,6 +12,7 @@
 #include "render/cli/cell_options.h"
 #include "render/cli/color_words.h"
 #include "render/cli/look_options.h"
+#include "render/cli/looks.h"
 #include "render/cli/option_checks.h"
 #include "render/scene/scene_limits.h"
 
@@ -37,24 +38,30 @@ struct Words {
     LookWords looks;
     CellWords cells;
     LabelWords labels;
+    std::string look;  // --look
+    bool no_shadows = false;
 };
 
 // The looks for figures, in one block.
 void add_look_options(CLI::App& app, Options& o, Words& w) {
-    app.add_flag("--shadows", o.shadows, "hard shadows from both lights");
+    app.add_option("--look", w.look, "plain, paper or glossy: a set of the options below, each of which wins")
+        ->check(CLI::IsMember(look_names()));
+    auto* shadows = app.add_flag("--shadows", o.shadows, "hard shadows of the key light");
+    app.add_flag("--no-shadows", w.no_shadows, "no shadows, hard or soft")->excludes(shadows);
     app.add_option("--soft-shadows", o.soft_shadows,
-                   "N shadow rays per light per sample over a spherical light (implies --shadows)")
-        ->check(whole_from(1, 1024));
+                   "N shadow rays a pixel over a spherical light (implies --shadows; 0: hard)")
+        ->check(whole_from(0, 1024));
     app.add_option("--light-size", o.light_size,
                    "radius of the soft shadows' light, angstroms (default: 5 % of the molecule's size)")
         ->check(number_above(0.0));
-    app.add_option("--ao", o.ao, "N ambient occlusion rays per sample")->check(whole_from(1, 1024));
+    app.add_option("--ao", o.ao, "N sky occlusion rays a pixel (0: none)")->check(whole_from(0, 1024));
     app.add_option("--ao-distance", o.ao_distance, "how far occlusion rays look, angstroms")
         ->check(number_above(0.0))->capture_default_str();
-    app.add_option("--outline", o.outline, "dark silhouettes W pixels wide")->check(whole_from(1, 64));
+    app.add_option("--outline", o.outline, "dark silhouettes W pixels wide (0: none)")->check(whole_from(0, 64));
     app.add_option("--outline-color", w.outline_color, "COLOR of the silhouettes")->capture_default_str();
-    app.add_option("--fog", o.fog, "depth cueing from 0 (none) to 1, nearest to farthest atom")
+    app.add_option("--fog", o.fog, "depth cueing from 0 (none) to 1, nearest to farthest surface")
         ->check(number_from(0.0, 1.0));
+    app.add_flag("--gloss,!--no-gloss", o.gloss, "crisp white highlights of the key light, none of the fill");
     app.add_option("--style", w.style, "ball-and-stick, spacefill, sticks or wireframe")
         ->check(CLI::IsMember({"ball-and-stick", "spacefill", "sticks", "wireframe"}))->capture_default_str();
     app.add_option("--dpi", o.dpi, "print resolution written into the PNG")
@@ -202,6 +209,11 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     const auto ink = parse_color(w.outline_color);
     if (!ink) return usage("--outline-color: not a colour: '" + w.outline_color + "'");
     o.outline_color = *ink;
+    if (!w.look.empty()) apply_look(*find_look(w.look), [&](const char* name) { return app->count(name) > 0; }, o);
+    if (w.no_shadows) {
+        o.shadows = false;
+        o.soft_shadows = 0;
+    }
     if (o.soft_shadows > 0) o.shadows = true;
     if (const auto bad = apply_style(w.style, *app, o)) return usage(*bad);
     if (const auto bad = beyond_reach(o.scene)) return usage(*bad);

@@ -50,13 +50,14 @@ struct Options {
 
     // Looks for figures, each off unless asked.
     bool shadows = false;
-    int soft_shadows = 0;               // rays per light per sample; 0: hard shadows
+    int soft_shadows = 0;               // rays a pixel; 0: hard shadows
     std::optional<double> light_size;   // none: kLightShare of the molecule's size
-    int ao = 0;                         // occlusion rays per sample
-    double ao_distance = 5.0;           // ångströms
+    int ao = 0;                         // sky rays a pixel
+    double ao_distance = 10.0;          // ångströms
     int outline = 0;                    // pixels
     Color outline_color{0, 0, 0};
     double fog = 0.0;
+    bool gloss = false;                 // the crisp highlight of the key light, none of the fill
     // Print size: pHYs at dpi; a print width sets the pixel width, and the
     // height follows the molecule's aspect unless --size was given.
     long dpi = 0;

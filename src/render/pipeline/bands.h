@@ -19,8 +19,10 @@ using ProgressFunction = std::function<void(int rows_done)>;
 
 // Renders `height` rows of `row_bytes` each on `threads` threads and writes
 // them in order; false as soon as a write fails (the remaining rows are
-// not rendered).
+// not rendered).  The band function is called on at least `min_draw_rows`
+// rows at a time, several bands, for work that pays for each call; each
+// band is still encoded and written on its own, so the bytes stay the same.
 bool render_bands(int height, size_t row_bytes, int threads, const BandFunction& band,
-                  image::RowWriter& writer, const ProgressFunction& progress);
+                  image::RowWriter& writer, const ProgressFunction& progress, int min_draw_rows = 1);
 
 }  // namespace vexil::render

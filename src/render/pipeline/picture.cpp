@@ -6,12 +6,20 @@
 
 #include "render/pipeline/emphasis.h"
 #include "render/shade/outline.h"
+#include "render/shade/pixel_shading.h"
 
 namespace vexil::render {
 
 namespace {
 
+// The most samples a pixel has: --aa is at most 16.
+constexpr int kMaxSamples = 16 * 16;
+
+// The scratch a thread may hold for the rows it draws at once, bytes.
+constexpr double kDrawScratch = 16.0 * 1024 * 1024;
+
 struct Sample {
+    Hit first;  // what the ray met first, when it met anything
     Color c;
     double depth = 0.0;  // along the ray, for the outline
     bool hit = false;
@@ -59,13 +67,26 @@ void paint_labels(const PictureSettings& p, int row, Sample* samples, std::vecto
     }
 }
 
-// The samples of sample row `row` (pixel row row / aa), left to right;
-// colours only when `colour`, else just whether and how far a ray met.
-void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p,
-                      const EffectPatterns& patterns, int row, bool colour, Sample* out) {
-    const int n = p.aa;
+// The ray of sample (i, j) of pixel (x, y), n x n samples a pixel.
+Ray sample_ray(const View& view, int n, int x, int y, int i, int j) {
+    return view_ray(view, x + (i + 0.5) / n, y + (j + 0.5) / n);
+}
+
+// A sample whose ray met `hit` first (t < 0: nothing), before it has a colour.
+Sample sample_of(const View& view, const Ray& ray, const Hit& hit) {
+    Sample out;
+    if (!(hit.t >= 0.0)) return out;
+    out.first = hit;
+    out.hit = true;
+    out.depth = depth_base(view) + hit.t * std::sqrt(dot(ray.d, ray.d));
+    out.solid = out.depth;
+    return out;
+}
+
+// What the rays of sample row `row` (pixel row row / n) meet first, left to
+// right, and how far along them: the colours come later, a pixel at a time.
+void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, int n, int row, Sample* out) {
     const int y = row / n, j = row % n;
-    const double base = depth_base(view);
     // The row's samples kPacket at a time, neighbours sharing one search.
     // Each ray first tries what the sample just before its packet met: on
     // atoms a few samples wide, often what it meets itself.
@@ -77,37 +98,66 @@ void trace_sample_row(const Scene& s, const Bvh& bvh, const View& view, const Pi
         Ray rays[kPacket];
         Hit hits[kPacket];
         bool found[kPacket];
-        for (int r = 0; r < count; ++r) {
-            const int x = (k0 + r) / n, i = (k0 + r) % n;
-            rays[r] = view_ray(view, x + (i + 0.5) / n, y + (j + 0.5) / n);
-        }
+        for (int r = 0; r < count; ++r) rays[r] = sample_ray(view, n, (k0 + r) / n, y, (k0 + r) % n, j);
         closest_hits(s, bvh, rays, count, hits, found, guesses);
         std::fill(guesses, guesses + kPacket, found[count - 1] ? hits[count - 1].prim : kNoGuess);
-        for (int r = 0; r < count; ++r) {
-            const int x = (k0 + r) / n, i = (k0 + r) % n;
-            Sample& out_sample = out[k0 + r];
-            out_sample = Sample{};
-            if (!found[r]) continue;
-            const Ray& ray = rays[r];
-            const Hit& hit = hits[r];
-            out_sample.hit = true;
-            out_sample.depth = base + hit.t * std::sqrt(dot(ray.d, ray.d));
-            out_sample.solid = out_sample.depth;
-            if (!colour) continue;
-            const auto shade_hit = [&](const Hit& h) {
-                return p.effects.any() ? effect_color(s, bvh, p.lighting, p.effects, patterns, ray, h, p.background,
-                                                      static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                                                      static_cast<uint32_t>(j * n + i))
-                                       : surface_color(s, p.lighting, ray, h);
-            };
-            if (s.set_back.empty()) {
-                out_sample.c = shade_hit(hit);
-            } else {
-                const Covered seen = emphasised(s, bvh, ray, hit, p.background, shade_hit);
-                out_sample.c = seen.c;
-                out_sample.cover = seen.cover;
-                out_sample.solid = base + seen.solid_t * std::sqrt(dot(ray.d, ray.d));
+        for (int r = 0; r < count; ++r) out[k0 + r] = sample_of(view, rays[r], found[r] ? hits[r] : Hit{});
+    }
+}
+
+// The colours of one pixel row's samples (n rows of them, `stride` apart)
+// from what their rays met; where `inked` marks a sample (one byte a sample,
+// laid out alike), the outline's colour.  Without atoms set back, a pixel's
+// samples share its secondary rays and inked samples are not shaded; with
+// them each sample is composited front to back on its own.
+void shade_pixel_row(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, PixelShader& shader,
+                     int y, Sample* samples, const uint8_t* inked) {
+    const int n = p.aa, count = n * n;
+    const size_t stride = static_cast<size_t>(view.width) * n;
+    const double base = depth_base(view);
+    Ray rays[kMaxSamples];
+    Hit hits[kMaxSamples];
+    uint8_t shaded[kMaxSamples];
+    Color out[kMaxSamples];
+    const auto at = [&](int x, int k) { return (k / n) * stride + static_cast<size_t>(x) * n + k % n; };
+    if (!p.effects.any() && s.set_back.empty()) {
+        // Nothing shared: each sample shaded where it lies.
+        for (int j = 0; j < n; ++j)
+            for (size_t k = 0; k < stride; ++k) {
+                Sample& sample = samples[j * stride + k];
+                if (!sample.hit) continue;
+                const int x = static_cast<int>(k) / n, i = static_cast<int>(k) % n;
+                sample.c = inked && inked[j * stride + k]
+                               ? p.outline_color
+                               : surface_color(s, p.lighting, sample_ray(view, n, x, y, i, j), sample.first);
             }
+        return;
+    }
+    for (int x = 0; x < view.width; ++x) {
+        const uint32_t px = static_cast<uint32_t>(x), py = static_cast<uint32_t>(y);
+        for (int k = 0; k < count; ++k) {
+            const Sample& sample = samples[at(x, k)];
+            hits[k] = sample.first;
+            shaded[k] = sample.hit && !(inked && inked[at(x, k)]);
+            if (sample.hit) rays[k] = sample_ray(view, n, x, y, k % n, k / n);
+        }
+        if (s.set_back.empty()) {
+            shader.shade(px, py, count, rays, hits, shaded, out);
+        } else {
+            for (int k = 0; k < count; ++k) {
+                Sample& sample = samples[at(x, k)];
+                if (!sample.hit) continue;
+                const Covered seen = emphasised(s, bvh, rays[k], hits[k], p.background, [&](const Hit& h) {
+                    return shader.shade_one(px, py, static_cast<uint32_t>(k), rays[k], h);
+                });
+                out[k] = seen.c;
+                sample.cover = seen.cover;
+                sample.solid = base + seen.solid_t * std::sqrt(dot(rays[k].d, rays[k].d));
+            }
+        }
+        for (int k = 0; k < count; ++k) {
+            Sample& sample = samples[at(x, k)];
+            if (sample.hit) sample.c = inked && inked[at(x, k)] ? p.outline_color : out[k];
         }
     }
 }
@@ -165,63 +215,88 @@ double point_depth(const View& view, const Vec& p) {
     return length(p - Vec{0.0, 0.0, view.eye_z});
 }
 
+int draw_rows_for(const PictureSettings& p, int width) {
+    if (p.outline == 0) return 1;
+    // Each row drawn at once keeps its samples' hits and the outline's
+    // scratch; at most kDrawScratch of them a thread.
+    const double per_row = static_cast<double>(width) * p.aa * p.aa * (sizeof(Hit) + shade::BandOutline::kBytesPerSample);
+    const int affordable = static_cast<int>(kDrawScratch / per_row);
+    return std::clamp(affordable, 1, 16 * p.outline);
+}
+
 void render_rows(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int first, int last,
                  uint8_t* out) {
     const int n = p.aa;
     const size_t stride = static_cast<size_t>(view.width) * n;
     const size_t row_bytes = static_cast<size_t>(view.width) * (p.transparent ? 4 : 3);
-    const EffectPatterns patterns(p.effects);
-    // The samples of the rows being drawn (one row at a time without an
-    // outline; the whole band with one, whose outline needs all its rows).
-    const int rows = p.outline > 0 ? last - first : 1;
-    std::vector<Sample> band(stride * n * rows);
+    PixelShader shader(s, bvh, p.lighting, p.effects, p.background);
+    // The samples of one pixel row.
+    std::vector<Sample> samples(stride * n);
     std::vector<label::Mark> marks;
+    // Colours, labels and bytes of pixel row y from its samples.
+    const auto finish = [&](int y, const uint8_t* inked) {
+        shade_pixel_row(s, bvh, view, p, shader, y, samples.data(), inked);
+        if (p.labels)
+            for (int j = 0; j < n; ++j) paint_labels(p, y * n + j, samples.data() + j * stride, marks);
+        pixel_row(p, view.width, samples.data(), out + (y - first) * row_bytes);
+    };
     if (p.outline == 0) {
         for (int y = first; y < last; ++y) {
-            for (int j = 0; j < n; ++j) {
-                trace_sample_row(s, bvh, view, p, patterns, y * n + j, true, band.data() + j * stride);
-                if (p.labels) paint_labels(p, y * n + j, band.data() + j * stride, marks);
-            }
-            pixel_row(p, view.width, band.data(), out + (y - first) * row_bytes);
+            for (int j = 0; j < n; ++j) trace_sample_row(s, bvh, view, n, y * n + j, samples.data() + j * stride);
+            finish(y, nullptr);
         }
         return;
     }
     // A sample's outline depends on the samples within the radius: the
     // band's own, traced first, and as many rows of depths above and below.
+    // The colours wait for it, so that outlined samples cast no rays; till
+    // then only what the band's own rays met is kept.
     const int radius = p.outline * n;
     const int top = std::max(0, first * n - radius), bottom = std::min(view.height * n, last * n + radius);
     const int own_top = first * n, own_bottom = last * n;
     shade::BandOutline lines(static_cast<int>(stride), radius, own_top, own_bottom - own_top);
-    std::vector<Sample> halo(stride);
+    std::vector<Hit> met(stride * static_cast<size_t>(own_bottom - own_top));
+    std::vector<Sample> row_samples(stride);
     std::vector<double> depth(stride);
     std::vector<int32_t> object(stride);
-    auto own_row = [&](int row) { return band.data() + static_cast<size_t>(row - own_top) * stride; };
-    auto take = [&](const Sample* samples) {
+    std::vector<uint8_t> inked(stride * n);
+    auto take = [&](const Sample* row) {
         for (size_t k = 0; k < stride; ++k) {
-            depth[k] = samples[k].depth;
-            object[k] = samples[k].hit ? 0 : shade::kBackgroundObject;
+            depth[k] = row[k].depth;
+            object[k] = row[k].hit ? 0 : shade::kBackgroundObject;
         }
     };
+    const auto own_hits = [&](int row) { return met.data() + static_cast<size_t>(row - own_top) * stride; };
+    const auto row_ray = [&](int row, size_t k) {
+        const int i = static_cast<int>(k);
+        return sample_ray(view, n, i / n, row / n, i % n, row % n);
+    };
     for (int row = own_top; row < own_bottom; ++row) {
-        trace_sample_row(s, bvh, view, p, patterns, row, true, own_row(row));
-        take(own_row(row));
+        trace_sample_row(s, bvh, view, n, row, row_samples.data());
+        for (size_t k = 0; k < stride; ++k) own_hits(row)[k] = row_samples[k].first;
+        take(row_samples.data());
         lines.own(row, depth, object);
     }
     for (int row = top; row < bottom; ++row) {
-        const bool own = row >= own_top && row < own_bottom;
-        if (!own) trace_sample_row(s, bvh, view, p, patterns, row, false, halo.data());
-        take(own ? own_row(row) : halo.data());
+        if (row >= own_top && row < own_bottom) {
+            for (size_t k = 0; k < stride; ++k)
+                row_samples[k] = sample_of(view, row_ray(row, k), own_hits(row)[k]);
+        } else {
+            trace_sample_row(s, bvh, view, n, row, row_samples.data());
+        }
+        take(row_samples.data());
         lines.add(row, depth, object);
     }
-    for (int row = own_top; row < own_bottom; ++row) {
-        const std::span<const uint8_t> on = lines.outline(row);
-        Sample* samples = own_row(row);
-        for (size_t k = 0; k < stride; ++k)
-            if (on[k]) samples[k].c = p.outline_color;
-        if (p.labels) paint_labels(p, row, samples, marks);
+    for (int y = first; y < last; ++y) {
+        for (int j = 0; j < n; ++j) {
+            const int row = y * n + j;
+            const std::span<const uint8_t> on = lines.outline(row);
+            std::copy(on.begin(), on.end(), inked.begin() + static_cast<long>(j * stride));
+            for (size_t k = 0; k < stride; ++k)
+                samples[j * stride + k] = sample_of(view, row_ray(row, k), own_hits(row)[k]);
+        }
+        finish(y, inked.data());
     }
-    for (int y = first; y < last; ++y)
-        pixel_row(p, view.width, band.data() + static_cast<size_t>(y - first) * n * stride, out + (y - first) * row_bytes);
 }
 
 }  // namespace vexil::render

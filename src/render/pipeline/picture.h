@@ -37,6 +37,11 @@ Ray view_ray(const View& view, double px, double py);
 // (the outline compares them; a label's is compared with them).
 double point_depth(const View& view, const Vec& p);
 
+// The fewest rows render_rows should draw at once, for pictures `width`
+// pixels wide: with an outline, so many that the rows it traces again above
+// and below are an eighth or less, as far as a thread's scratch allows.
+int draw_rows_for(const PictureSettings& p, int width);
+
 // The bytes of picture rows first .. last - 1, one after the other: RGB, or
 // RGBA when transparent.  With an outline, the samples up to the outline's
 // width above and below the rows are traced too, so that each band of rows

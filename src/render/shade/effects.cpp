@@ -1,5 +1,6 @@
 #include "render/shade/effects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -11,6 +12,10 @@ double fog_fraction(const Fog& fog, double depth) {
     if (!(f > 0.0)) return 0.0;  // also a NaN depth
     if (f > 1.0) f = 1.0;
     return fog.amount * f;
+}
+
+Fog depth_cue(double amount, double front, double back, double width) {
+    return {amount, front, front + std::max(back - front, width)};
 }
 
 namespace {

@@ -9,8 +9,8 @@ namespace vexil::shade {
 
 // Depth cueing: a hit at `depth` is blended towards the background by
 // amount * (depth - near) / (far - near), the fraction clamped to [0, 1];
-// near and far are the depths of the nearest and farthest atom, amount is
-// in [0, 1] (0: none).  A hit at or before near keeps its colour exactly;
+// near and far are the depths where the cue starts and where it is full
+// (depth_cue below), amount is in [0, 1] (0: none).  A hit at or before near keeps its colour exactly;
 // at or beyond far it is colour + amount * (background - colour), the
 // background itself when amount is 1.  The result never moves away from the
 // background as depth grows.  When far <= near there is no depth range and
@@ -22,6 +22,15 @@ struct Fog {
 };
 
 double fog_fraction(const Fog& fog, double depth);
+
+// The depth cue of a picture: from the nearest surface at depth `front` to
+// the front of the farthest atom at `back`, reaching `amount` there only
+// when that depth is at least the molecule's `width` across the view, so
+// a flat molecule seen face on is hardly fogged while the back of a round
+// one fades: the fraction at depth d is amount (d - front) / max(back -
+// front, width).
+Fog depth_cue(double amount, double front, double back, double width);
+
 Color apply_fog(const Fog& fog, double depth, const Color& color, const Color& background);
 
 // Where a secondary ray (shadow, occlusion) starts: the hit moved off the

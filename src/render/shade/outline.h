@@ -32,6 +32,9 @@ class BandOutline {
     // width >= 1 samples a row, radius >= 0 samples (0: no outline), rows >= 0.
     BandOutline(int width, int radius, long first, long rows, double depth_jump = kDefaultDepthJump);
 
+    // What it holds for each sample of its own rows.
+    static constexpr size_t kBytesPerSample = sizeof(double) + sizeof(uint8_t) + sizeof(int32_t);
+
     // Each row is given by each sample's depth along its ray (used only
     // where the object is not background) and its object id
     // (kBackgroundObject where the ray met nothing).  First the band's own

@@ -19,6 +19,7 @@ enum class Purpose : uint32_t {
     pixel_offset = 1,  // kept for where in a pixel a sample lies: samples sit on a fixed grid today
     light = 2,         // the point on an area light a shadow ray aims at
     occlusion = 3,     // the hemisphere directions of ambient occlusion
+    ray_share = 4,     // which sample of a pixel gets the pixel's first shadow or occlusion ray
 };
 
 struct SampleKey {

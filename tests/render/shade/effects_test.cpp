@@ -1,4 +1,4 @@
-// Depth cueing and the start of secondary rays.
+// Depth cueing, the depth cue of a picture and the start of secondary rays.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 using vexil::Color;
 using vexil::Point;
 using vexil::shade::apply_fog;
+using vexil::shade::depth_cue;
 using vexil::shade::Fog;
 using vexil::shade::fog_fraction;
 using vexil::shade::kRayOffset;
@@ -50,6 +51,32 @@ TEST(Fog, EndpointsAreExactAndTheMiddleIsProportional) {
     Color far_part = apply_fog(part, 40.0, kGrey, kBackground);
     EXPECT_DOUBLE_EQ(far_part.r, 0.4);
     EXPECT_DOUBLE_EQ(far_part.g, 0.4);
+}
+
+TEST(DepthCue, FromTheNearestSurfaceToTheFarthestScaledByDepthAgainstWidth) {
+    struct Case {
+        double amount, front, back, width;
+        double depth, fraction;
+    };
+    const Case cases[] = {
+        // Deeper than wide: from nothing at the front to all of it at the back.
+        {1.0, 2.0, 10.0, 5.0, 2.0, 0.0},
+        {1.0, 2.0, 10.0, 5.0, 10.0, 1.0},
+        {1.0, 2.0, 10.0, 5.0, 6.0, 0.5},
+        {0.6, 2.0, 10.0, 8.0, 10.0, 0.6},
+        {1.0, 2.0, 10.0, 5.0, 1.0, 0.0},  // in front of the front
+        // A flat molecule, 1 deep and 8 wide: its back gets an eighth.
+        {1.0, 0.0, 1.0, 8.0, 1.0, 0.125},
+        {0.5, 0.0, 1.0, 8.0, 1.0, 0.0625},
+        {1.0, 0.0, 1.0, 8.0, 0.0, 0.0},
+        {1.0, 0.0, 1.0, 8.0, 8.0, 1.0},  // the background only a width behind
+        {1.0, 3.0, 3.0, 0.0, 5.0, 0.0},  // no depth and no width: no fog
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(fog_fraction(depth_cue(c.amount, c.front, c.back, c.width), c.depth), c.fraction)
+            << c.amount << " from " << c.front << " to " << c.back << " across " << c.width << " at " << c.depth;
+    // The back of a deep molecule under full fog is the background itself.
+    expect_color(apply_fog(depth_cue(1.0, 2.0, 10.0, 5.0), 10.0, kGrey, kBackground), kBackground, "the back");
 }
 
 TEST(Fog, NeverMovesAwayFromTheBackgroundAsDepthGrows) {

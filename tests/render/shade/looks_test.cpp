@@ -1,40 +1,27 @@
 // The looks for figures, on scenes whose answer can be worked out by hand:
 // where a shadow falls, where occlusion is deepest, where the silhouette
-// runs, how fog grows with depth; then through the command, the styles'
-// coverage, the print resolution, and the same bytes on any thread count.
+// runs, how fog grows with depth; the options each look sets; then through
+// the command, the styles' coverage, the print resolution, a lone atom's
+// brightness under the sky, and the same bytes on any thread count.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <sstream>
+#include <utility>
 #include <vector>
 
 #include "base/roots.h"
 #include "render/accel/bvh.h"
+#include "render/cli/options.h"
 #include "render/pipeline/picture.h"
 #include "render/pictures.h"
 #include "render/scene/scene.h"
+#include "render/shade/scenes.h"
 
 namespace vexil::render {
 namespace {
-
-// Balls of carbon, no bonds.
-Scene balls_scene(const std::vector<Ball>& balls) {
-    Scene s;
-    s.balls = balls;
-    s.element.assign(balls.size(), 6);
-    return s;
-}
-
-// An orthographic view down -z, `pixel` units a pixel, centred on the origin:
-// the centre of pixel (x, y) is at u = (x + 0.5 - w / 2) pixel.
-View ortho_view(int w, int h, double pixel) {
-    View v;
-    v.width = w;
-    v.height = h;
-    v.ortho = true;
-    v.pixel = pixel;
-    v.near_z = 50.0;
-    return v;
-}
 
 // One light only, and no highlight, so a colour is a known share of the base.
 PictureSettings one_light(Vec toward) {
@@ -46,15 +33,6 @@ PictureSettings one_light(Vec toward) {
     p.effects.scene_scale = 20.0;
     return p;
 }
-
-std::vector<uint8_t> draw(const Scene& s, const View& v, const PictureSettings& p) {
-    const Bvh bvh = build_bvh(s, 1);
-    std::vector<uint8_t> rgb(static_cast<size_t>(v.width) * v.height * 3);
-    render_rows(s, bvh, v, p, 0, v.height, rgb.data());
-    return rgb;
-}
-
-int red(const std::vector<uint8_t>& rgb, const View& v, int x, int y) { return rgb[(y * v.width + x) * 3]; }
 
 TEST(Shadows, FallWhereTheLightIsBlocked) {
     // A small ball two units from the front point (0, 0, 1) of a big one,
@@ -93,6 +71,7 @@ TEST(Occlusion, DarkensACreaseMoreThanAnOpenSide) {
     p.lighting.key.intensity = 0.0;
     const auto plain = draw(s, v, p);
     p.effects.occlusion = 64;
+    p.effects.occlusion_distance = 5.0;
     const auto ao = draw(s, v, p);
     const int crease = 131, open = 231;  // u = -1.9 and 8.1
     EXPECT_EQ(red(ao, v, open, 10), red(plain, v, open, 10));  // nothing within 5 units
@@ -167,6 +146,53 @@ TEST(Fog, GrowsWithDepthToTheBackground) {
     EXPECT_EQ(last_distance, 0);  // the farthest is the background
 }
 
+TEST(LookOptions, EachLookSetsItsOptionsAndEveryOptionGivenWins) {
+    struct Case {
+        std::vector<std::string> args;
+        bool shadows;
+        int soft, ao, outline;
+        double fog;
+        bool gloss;
+    };
+    const Case cases[] = {
+        {{}, false, 0, 0, 0, 0.0, false},
+        {{"--look", "plain"}, false, 0, 0, 0, 0.0, false},
+        {{"--look", "paper"}, true, 16, 32, 1, 0.5, true},
+        {{"--look", "glossy"}, true, 0, 0, 0, 0.0, true},
+        {{"--look", "paper", "--no-shadows"}, false, 0, 32, 1, 0.5, true},
+        {{"--look", "paper", "--ao", "0", "--outline", "0", "--fog", "0", "--no-gloss"}, true, 16, 0, 0, 0.0, false},
+        {{"--look", "paper", "--soft-shadows", "0"}, true, 0, 32, 1, 0.5, true},
+        {{"--soft-shadows", "2", "--look", "paper", "--ao", "4", "--fog", "0.2"}, true, 2, 4, 1, 0.2, true},
+        {{"--look", "glossy", "--no-gloss", "--no-shadows"}, false, 0, 0, 0, 0.0, false},
+        {{"--look", "plain", "--gloss", "--soft-shadows", "3", "--outline", "2"}, true, 3, 0, 2, 0.0, true},
+    };
+    std::FILE* null = std::fopen("/dev/null", "w");
+    ASSERT_NE(null, nullptr);
+    const auto parse = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"render", "m.xyz"});
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        return parse_options(static_cast<int>(argv.size()), argv.data(), null, null);
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const auto& a : c.args) name += a + " ";
+        SCOPED_TRACE(name);
+        const Parsed p = parse(c.args);
+        ASSERT_TRUE(p.options);
+        const Options& o = *p.options;
+        EXPECT_EQ(o.shadows, c.shadows);
+        EXPECT_EQ(o.soft_shadows, c.soft);
+        EXPECT_EQ(o.ao, c.ao);
+        EXPECT_EQ(o.outline, c.outline);
+        EXPECT_EQ(o.fog, c.fog);
+        EXPECT_EQ(o.gloss, c.gloss);
+    }
+    for (const auto& bad : std::vector<std::vector<std::string>>{{"--look", "matte"}, {"--shadows", "--no-shadows"}})
+        EXPECT_EQ(parse(bad).status, 2) << bad[0] << " " << bad[1];
+    std::fclose(null);
+}
+
 }  // namespace
 }  // namespace vexil::render
 
@@ -237,23 +263,83 @@ TEST_F(Looks, PrintSizeAndResolution) {
 
 TEST_F(Looks, EveryLookGivesTheSameBytesOnAnyThreadCount) {
     spit(path("m.xyz"), kMolecule);
-    const std::vector<std::string> all{"render", "m.xyz", "--size", "90x700", "--aa", "2", "-q",
-                                       "--soft-shadows", "3", "--ao", "5", "--outline", "2", "--fog", "0.6",
-                                       "--style", "sticks", "--dpi", "150", "--transparent"};
-    std::string first;
-    for (const char* threads : {"1", "3", "8"}) {
-        auto args = all;
-        args.insert(args.end(), {"--threads", threads, "-o", "-"});
-        const Result r = vexil(args);
-        ASSERT_EQ(r.status, 0) << r.err;
-        if (first.empty()) first = r.out;
-        EXPECT_EQ(r.out, first) << threads << " threads";
+    const std::vector<std::string> plain{"render", "m.xyz", "--size", "90x700", "--aa", "2", "-q",
+                                         "--style", "sticks", "--dpi", "150", "--transparent"};
+    // Every look by its option, then the paper look with more rays than
+    // samples and fewer.
+    const std::vector<std::vector<std::string>> looks{
+        {"--soft-shadows", "3", "--ao", "5", "--outline", "2", "--fog", "0.6", "--gloss"},
+        {"--look", "paper", "--soft-shadows", "9", "--ao", "3"},
+    };
+    for (const auto& look : looks) {
+        std::string first;
+        for (const char* threads : {"1", "3", "7", "8"}) {
+            auto args = plain;
+            args.insert(args.end(), look.begin(), look.end());
+            args.insert(args.end(), {"--threads", threads, "-o", "-"});
+            const Result r = vexil(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            if (first.empty()) first = r.out;
+            EXPECT_EQ(r.out, first) << threads << " threads";
+        }
+        // And differs from the plain picture.
+        auto args = plain;
+        args.insert(args.end(), {"-o", "-"});
+        EXPECT_NE(vexil(args).out, first);
     }
-    // And differs from the plain picture in every look.
-    EXPECT_NE(vexil({"render", "m.xyz", "--size", "90x700", "--aa", "2", "-q", "--style", "sticks", "--transparent",
-                     "-o", "-"})
-                  .out,
-              first);
+}
+
+// The mean of the pixels of a binary PPM well inside what is not `white`
+// in `mask` (all eight neighbours too), and their number.
+std::pair<double, int> inner_mean(const std::string& ppm, const std::string& mask) {
+    const auto pixels = [](const std::string& file, int& w, int& h) {
+        std::istringstream in(file);
+        std::string magic;
+        int top = 0;
+        in >> magic >> w >> h >> top;
+        in.get();
+        return file.substr(static_cast<size_t>(in.tellg()));
+    };
+    int w = 0, h = 0;
+    const std::string a = pixels(ppm, w, h), m = pixels(mask, w, h);
+    const auto white = [&](int x, int y) {
+        const size_t at = (static_cast<size_t>(y) * w + x) * 3;
+        return m[at] == '\xff' && m[at + 1] == '\xff' && m[at + 2] == '\xff';
+    };
+    double sum = 0.0;
+    int n = 0;
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            bool inside = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) inside = inside && !white(x + dx, y + dy);
+            if (!inside) continue;
+            const size_t at = (static_cast<size_t>(y) * w + x) * 3;
+            sum += (static_cast<uint8_t>(a[at]) + static_cast<uint8_t>(a[at + 1]) + static_cast<uint8_t>(a[at + 2])) / 3.0;
+            ++n;
+        }
+    return {n > 0 ? sum / n : 0.0, n};
+}
+
+TEST_F(Looks, ALoneAtomUnderTheSkyIsAsBrightAsPlain) {
+    // The sky takes over much of the key's light, keeping a lone atom's
+    // mean brightness; the same with every look of the paper.
+    spit(path("c.xyz"), "1\none carbon\nC 0 0 0\n");
+    const std::vector<std::string> base{"render", "c.xyz", "--size", "120x120", "--aa", "2", "-q"};
+    auto with = [&](std::vector<std::string> more, const std::string& out) {
+        auto args = base;
+        args.insert(args.end(), more.begin(), more.end());
+        args.insert(args.end(), {"-o", out});
+        EXPECT_EQ(vexil(args).status, 0);
+        return slurp(path(out));
+    };
+    const std::string plain = with({}, "plain.ppm");
+    const auto [bright, pixels] = inner_mean(plain, plain);
+    ASSERT_GT(pixels, 5000);
+    for (const auto& look : std::vector<std::vector<std::string>>{{"--ao", "8"}, {"--ao", "16", "--shadows"}}) {
+        const double mean = inner_mean(with(look, "look.ppm"), plain).first;
+        EXPECT_NEAR(mean / bright, 1.0, 0.01) << look[0] << " " << look[1];
+    }
 }
 
 }  // namespace
