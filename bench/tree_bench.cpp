@@ -35,7 +35,7 @@ vexil::molecule::Molecule lattice() {
 }
 
 void Crowded(benchmark::State& state, vexil::molecule::Molecule m) {
-    Scene s = build_scene(m, Rotation{}, SceneSettings{});
+    Scene s = build_scene(m, vexil::Rotation{}, SceneSettings{});
     View v = frame_view(s.balls, kRays, kRays, 20.0, false, 1.0);
     move_eye_to_origin(s, v);
     const Bvh bvh = build_bvh(s, 1);

@@ -178,8 +178,6 @@ void keep_nearest(const Molecule& m, const std::vector<double>& radius, double t
     bonds.erase(std::remove_if(bonds.begin(), bonds.end(), [&](const Bond& b) { return !within(b); }), bonds.end());
 }
 
-// The distance bonds on the grid `cells`; returns how many pairs within
-// bonding distance were left out by the bound on an atom's bonds.
 // Whether some atom has more than kMostBondsPerAtom of the pairs.
 inline bool any_crowded(const std::vector<Bond>& bonds, std::size_t n) {
     std::vector<uint8_t> degree(n, 0);
@@ -189,6 +187,8 @@ inline bool any_crowded(const std::vector<Bond>& bonds, std::size_t n) {
     return false;
 }
 
+// The distance bonds on the grid `cells`; returns how many pairs within
+// bonding distance were left out by the bound on an atom's bonds.
 template <class Cells, class Reach>
 std::size_t bonds_on(const Molecule& m, const std::vector<double>& radius, const std::vector<uint8_t>& reach,
                      double tolerance, const Cells& cells, const Reach& reach_all, unsigned threads,

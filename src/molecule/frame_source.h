@@ -31,7 +31,7 @@ class FrameBuilder {
     // The next atoms of the file, in file order, none of them water; the
     // vector is used up.
     void atoms(std::vector<Atom>&& atoms);
-    // The frame index of the file's atom `i` (0-based, in file order);
+    // The frame index of the file's atom `file_index` (0-based, in file order);
     // kDropped for an atom not read.
     uint32_t kept(std::size_t file_index) const;
     // A bond between two atoms by frame index; ignored when either is dropped.

@@ -10,9 +10,9 @@ namespace vexil {
 
 namespace {
 
-// Reads one record of `count` doubles into `fields`; a field whose number is
-// missing or unreadable keeps its value.  False for a number that is not
-// finite.
+// Reads one record of as many doubles as `fields` holds into them; a field
+// whose number is missing or unreadable keeps its value.  False for a
+// number that is not finite.
 bool read_doubles(std::FILE* out, FormattedInput& in, std::FILE* f, int record, const char* name,
                   std::initializer_list<double*> fields) {
     double v[7] = {};
