@@ -124,7 +124,8 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
         ->check(whole_from(1, 16))->capture_default_str();
     app->add_option("--rotate", w.rotate, "X,Y,Z degrees about x, then y, then z (counter-clockwise)");
     app->add_flag("--orient", o.orient,
-                  "turn the longest axis along the width, the second along the height, then the view hiding fewest atoms");
+                  "turn the longest axis along the width, the second along the height, "
+                  "then the view hiding fewest atoms");
     app->add_option("--fov", o.fov, "field of view across the smaller side, degrees")
         ->check(number_from(0.01, 179.0))->capture_default_str();
     app->add_flag("--ortho", o.ortho, "orthographic instead of perspective view");
