@@ -108,7 +108,9 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     app->add_option("--aa", o.aa, "N x N samples per pixel (1: one ray through the centre)")
         ->check(whole_from(1, 16))->capture_default_str();
     app->add_option("--rotate", w.rotate, "X,Y,Z degrees about x, then y, then z (counter-clockwise)");
-    app->add_flag("--orient", o.orient, "first turn the longest axis along the width, the second along the height");
+    app->add_flag("--orient", o.orient,
+                  "turn the longest axis along the width, the second along the height, "
+                  "then the view hiding fewest atoms");
     app->add_option("--fov", o.fov, "field of view across the smaller side, degrees")
         ->check(number_from(0.01, 179.0))->capture_default_str();
     app->add_flag("--ortho", o.ortho, "orthographic instead of perspective view");

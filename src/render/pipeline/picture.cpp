@@ -219,7 +219,8 @@ int draw_rows_for(const PictureSettings& p, int width) {
     if (p.outline == 0) return 1;
     // Each row drawn at once keeps its samples' hits and the outline's
     // scratch; at most kDrawScratch of them a thread.
-    const double per_row = static_cast<double>(width) * p.aa * p.aa * (sizeof(Hit) + shade::BandOutline::kBytesPerSample);
+    const double per_sample = sizeof(Hit) + shade::BandOutline::kBytesPerSample;
+    const double per_row = static_cast<double>(width) * p.aa * p.aa * per_sample;
     const int affordable = static_cast<int>(kDrawScratch / per_row);
     return std::clamp(affordable, 1, 16 * p.outline);
 }

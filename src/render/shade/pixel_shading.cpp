@@ -70,7 +70,8 @@ void PixelShader::shade(uint32_t x, uint32_t y, int count, const Ray* rays, cons
     if (effects_.occlusion > 0) sky_seen(x, y, n);
     for (int h = 0; h < n; ++h) {
         const Color c = seen_light(parts_[h], sky_[h], key_[h]);
-        out[index_[h]] = effects_.fog.amount > 0.0 ? shade::apply_fog(effects_.fog, -surface_[h].p.z, c, background_) : c;
+        const bool fog = effects_.fog.amount > 0.0;
+        out[index_[h]] = fog ? shade::apply_fog(effects_.fog, -surface_[h].p.z, c, background_) : c;
     }
 }
 
@@ -94,8 +95,8 @@ void PixelShader::key_shadows(uint32_t x, uint32_t y, int n) {
     for (int j = 0; j < rays; ++j, to = to + 1 == static_cast<uint32_t>(m) ? 0 : to + 1) {
         const Vec from = from_[lit[to]];
         const Vec centre = from + effects_.light_distance * key.toward;
-        const Vec aim =
-            shade::sphere_light_point(centre, effects_.light_size, from, light_pattern_.point(static_cast<uint32_t>(j), stream));
+        const shade::Sample2 point = light_pattern_.point(static_cast<uint32_t>(j), stream);
+        const Vec aim = shade::sphere_light_point(centre, effects_.light_size, from, point);
         share_[to].rays += 1;
         share_[to].open += transmission(scene_, bvh_, Ray{from, unit(aim - from)}, INFINITY);
     }

@@ -30,7 +30,9 @@ std::vector<bool> hidden_by_every_pair(const std::vector<Ball>& balls) {
     return hidden;
 }
 
-size_t count(const std::vector<bool>& hidden) { return static_cast<size_t>(std::count(hidden.begin(), hidden.end(), true)); }
+size_t count(const std::vector<bool>& hidden) {
+    return static_cast<size_t>(std::count(hidden.begin(), hidden.end(), true));
+}
 
 TEST(HiddenBalls, CountsAsEveryPairWould) {
     uint64_t state = 99;

@@ -315,7 +315,8 @@ std::pair<double, int> inner_mean(const std::string& ppm, const std::string& mas
                 for (int dx = -1; dx <= 1; ++dx) inside = inside && !white(x + dx, y + dy);
             if (!inside) continue;
             const size_t at = (static_cast<size_t>(y) * w + x) * 3;
-            sum += (static_cast<uint8_t>(a[at]) + static_cast<uint8_t>(a[at + 1]) + static_cast<uint8_t>(a[at + 2])) / 3.0;
+            const auto channel = [&](size_t k) { return static_cast<uint8_t>(a[at + k]); };
+            sum += (channel(0) + channel(1) + channel(2)) / 3.0;
             ++n;
         }
     return {n > 0 ? sum / n : 0.0, n};
