@@ -43,7 +43,8 @@ void read_all(const std::string& text, const vexil::molecule::ReadOptions& optio
             check(m);
             if (m.atoms.size() < kBondedAtoms) {
                 // a cell the command would refuse is left aside, as the command does
-                if (m.cell && vexil::molecule::periodic_problem(m, vexil::molecule::kDefaultBondTolerance)) m.cell.reset();
+                if (m.cell && vexil::molecule::periodic_problem(m, vexil::molecule::kDefaultBondTolerance))
+                    m.cell.reset();
                 vexil::molecule::add_distance_bonds(m, vexil::molecule::kDefaultBondTolerance, options.threads);
                 check(m);
             }

@@ -41,7 +41,9 @@ struct Plain {
         const uint32_t j = b.a == i ? b.b : b.a;
         return {bond_grid::distance2(at[i], at[j], Home{}), j, {0, 0, 0}};
     }
-    bond_grid::Rank rank_back(const Bond& b) const { return {bond_grid::distance2(at[b.b], at[b.a], Home{}), b.a, {0, 0, 0}}; }
+    bond_grid::Rank rank_back(const Bond& b) const {
+        return {bond_grid::distance2(at[b.b], at[b.a], Home{}), b.a, {0, 0, 0}};
+    }
     Bond pair_of(uint32_t i, const bond_grid::Rank& r) const { return pair(i, r.j, Home{}); }
 };
 
@@ -73,7 +75,8 @@ bool sort_listed(Molecule& m) {
     if (n == 0) return false;
     if (!m.bonds_listed.empty()) m.bonds_listed.resize(n, false);  // atoms added after reading list nothing
     // the file lists every bond
-    return m.bonds_listed.empty() || std::find(m.bonds_listed.begin(), m.bonds_listed.end(), false) != m.bonds_listed.end();
+    return m.bonds_listed.empty() ||
+           std::find(m.bonds_listed.begin(), m.bonds_listed.end(), false) != m.bonds_listed.end();
 }
 
 Radii radii_of(const std::vector<Atom>& atoms) {

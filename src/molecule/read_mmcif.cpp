@@ -77,10 +77,12 @@ class CrystalBlock {
         for (const auto& site : sites) {
             const int number = site.element.atomic_number();
             if (number < 1 || number > 118)
-                fail(sites_line(), "site " + molecule::quoted(site.label) + ": unknown element " + molecule::quoted(site.type_symbol));
+                fail(sites_line(), "site " + molecule::quoted(site.label) + ": unknown element " +
+                                       molecule::quoted(site.type_symbol));
             double f[3] = {site.fract.x, site.fract.y, site.fract.z};
             for (double& v : f) {
-                if (!std::isfinite(v)) fail(sites_line(), "site " + molecule::quoted(site.label) + ": a fractional coordinate is not a number");
+                if (!std::isfinite(v))
+                    fail(sites_line(), "site " + molecule::quoted(site.label) + ": a coordinate is not a number");
                 v -= std::floor(v);  // into the cell
             }
             const Vec3 p = lattice.translation(f[0], f[1], f[2]);
@@ -98,7 +100,9 @@ class CrystalBlock {
     }
 
   private:
-    [[noreturn]] void fail(int line, const std::string& what) const { throw InputError(file_, std::max(line, 0), what); }
+    [[noreturn]] void fail(int line, const std::string& what) const {
+        throw InputError(file_, std::max(line, 0), what);
+    }
 
     int line_of(const std::string& tag) const {
         if (const cif::Item* i = block_.find_pair_item(tag)) return i->line_number;
@@ -109,7 +113,8 @@ class CrystalBlock {
 
     // The sites as the block lists them: the asymmetric unit.
     void read_sites(gemmi::SmallStructure& st) const {
-        cif::Table table = block_.find("_atom_site_", {"label", "?type_symbol", "fract_x", "fract_y", "fract_z", "?occupancy"});
+        cif::Table table =
+            block_.find("_atom_site_", {"label", "?type_symbol", "fract_x", "fract_y", "fract_z", "?occupancy"});
         if (!table.ok()) fail(sites_line(), "the _atom_site_ loop needs label, fract_x, fract_y and fract_z");
         for (cif::Table::Row row : table) {
             gemmi::SmallStructure::Site site;
@@ -142,13 +147,14 @@ class CrystalBlock {
     // by the space group's name or number.
     void set_images(gemmi::SmallStructure& st) const {
         std::vector<gemmi::Op> ops;
-        for (const char* tag : {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz",
-                                "_space_group_symop.operation_xyz"}) {
+        for (const char* tag :
+             {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz", "_space_group_symop.operation_xyz"}) {
             for (const std::string& text : block_.find_values(tag)) {
                 try {
                     ops.push_back(gemmi::parse_triplet(cif::as_string(text)));
                 } catch (const std::exception& e) {
-                    fail(line_of(tag), std::string("symmetry operation ") + molecule::quoted(cif::as_string(text)) + ": " + e.what());
+                    fail(line_of(tag), std::string("symmetry operation ") + molecule::quoted(cif::as_string(text)) +
+                                           ": " + e.what());
                 }
             }
             if (!ops.empty()) break;
@@ -163,21 +169,26 @@ class CrystalBlock {
         }
         st.cell.images.clear();
         for (const gemmi::Op& op : group)
-            if (op != gemmi::Op::identity()) st.cell.images.push_back(gemmi::Transform{rot_as_mat33(op), tran_as_vec3(op)});
+            if (op != gemmi::Op::identity())
+                st.cell.images.push_back(gemmi::Transform{rot_as_mat33(op), tran_as_vec3(op)});
     }
 
     // The space group by its Hermann-Mauguin name, else its number; null
     // when the block names none.
     const gemmi::SpaceGroup* named_group(const gemmi::SmallStructure& st) const {
-        for (const char* tag : {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M",
-                                "_space_group_IT_number", "_symmetry_Int_Tables_number"}) {
+        for (const char* tag : {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M", "_space_group_IT_number",
+                                "_symmetry_Int_Tables_number"}) {
             const std::string* v = block_.find_value(tag);
             if (!v || cif::is_null(*v)) continue;
             const std::string name = cif::as_string(*v);
-            const gemmi::SpaceGroup* sg = std::string(tag).find("number") != std::string::npos
-                                              ? gemmi::find_spacegroup_by_number(static_cast<int>(cif::as_number(name, 0)))
-                                              : gemmi::find_spacegroup_by_name(name, st.cell.alpha, st.cell.gamma);
-            if (!sg) fail(line_of(tag), "unknown space group " + molecule::quoted(name) + ", and no symmetry operations listed");
+            const bool by_number = std::string(tag).find("number") != std::string::npos;
+            const int number = by_number ? static_cast<int>(cif::as_number(name, 0)) : 0;
+            const gemmi::SpaceGroup* sg =
+                by_number ? gemmi::find_spacegroup_by_number(number)
+                          : gemmi::find_spacegroup_by_name(name, st.cell.alpha, st.cell.gamma);
+            if (!sg)
+                fail(line_of(tag),
+                     "unknown space group " + molecule::quoted(name) + ", and no symmetry operations listed");
             return sg;
         }
         return nullptr;

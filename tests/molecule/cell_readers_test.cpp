@@ -86,7 +86,8 @@ TEST(Poscar, ScalesAndModes) {
 TEST(Poscar, NamedByFile) {
     for (const char* name : {"POSCAR", "CONTCAR", "dir/POSCAR_relaxed", "CONTCAR.3", "poscar-b", "x.vasp"})
         EXPECT_EQ(vm::format_from_name(name), Format::vasp) << name;
-    for (const char* name : {"POSCARS", "my_POSCAR", "POSCAR.xyz"}) EXPECT_NE(vm::format_from_name(name), Format::vasp) << name;
+    for (const char* name : {"POSCARS", "my_POSCAR", "POSCAR.xyz"})
+        EXPECT_NE(vm::format_from_name(name), Format::vasp) << name;
     EXPECT_EQ(vm::format_from_word("POSCAR"), Format::vasp);
 }
 
@@ -98,10 +99,14 @@ TEST(Poscar, MalformedCells) {
     } cases[] = {
         {"zero scale", salt_poscar("0", kUnitVectors, "Direct\n"), "in:2: the scale is zero"},
         {"negative factor of three", salt_poscar("1 -1 1", kUnitVectors, "Direct\n"), "in:2: three scale factors"},
-        {"coplanar vectors", salt_poscar("5.64", "1 0 0\n0 1 0\n1 1 0\n", "Direct\n"), "in:5: the cell's vectors are coplanar"},
-        {"coplanar with a volume", salt_poscar("-20", "1 0 0\n0 1 0\n1 1 0\n", "Direct\n"), "in:5: the cell's vectors are coplanar"},
-        {"short vector", salt_poscar("5.64", "1 0 0\n0 1\n0 0 1\n", "Direct\n"), "in:4: expected the second cell vector"},
-        {"no names", "salt\n1\n5 0 0\n0 5 0\n0 0 5\n1 1\nDirect\n0 0 0\n.5 .5 .5\n", "in:1: the file names no elements"},
+        {"coplanar vectors", salt_poscar("5.64", "1 0 0\n0 1 0\n1 1 0\n", "Direct\n"),
+         "in:5: the cell's vectors are coplanar"},
+        {"coplanar with a volume", salt_poscar("-20", "1 0 0\n0 1 0\n1 1 0\n", "Direct\n"),
+         "in:5: the cell's vectors are coplanar"},
+        {"short vector", salt_poscar("5.64", "1 0 0\n0 1\n0 0 1\n", "Direct\n"),
+         "in:4: expected the second cell vector"},
+        {"no names", "salt\n1\n5 0 0\n0 5 0\n0 0 5\n1 1\nDirect\n0 0 0\n.5 .5 .5\n",
+         "in:1: the file names no elements"},
         {"unknown element", salt_poscar("5.64", kUnitVectors, "Direct\n", "Na Xx\n"), "in:6: unknown element"},
         {"mode", salt_poscar("5.64", kUnitVectors, "Fractional\n"), "in:8: expected Direct or Cartesian"},
         {"cut short", salt_poscar("5.64", kUnitVectors, "Direct\n").substr(0, 70), "file ends before"},

@@ -290,7 +290,8 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
         if conf_id is not None:
             raise TypeError("conf_id= is for RDKit molecules")
         if cell is not None or pbc is not None:
-            raise TypeError("render(): a file gives its own cell: cell= and pbc= are for molecules given as objects or arrays")
+            raise TypeError("render(): a file gives its own cell: cell= and pbc= are for molecules given as objects "
+                            "or arrays")
         return _core.render_file(_words("render", options, obj), values)
     spec = _molecule(obj, conf_id)
     if cell is not None or pbc is not None:  # over the object's own

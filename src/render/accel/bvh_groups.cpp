@@ -25,7 +25,8 @@ Key key_of(const Scene& s, uint32_t prim) {
         return Key{0, bits(b.x), bits(b.y), bits(b.z), bits(b.r), 0, 0, 0};
     }
     const HalfAxis a = half_axis(s, part);
-    return Key{part.edge ? 2u : 1u, bits(a.from.x), bits(a.from.y), bits(a.from.z), bits(a.u.x), bits(a.u.y), bits(a.u.z), bits(a.length)};
+    return Key{part.edge ? 2u : 1u, bits(a.from.x), bits(a.from.y), bits(a.from.z),
+               bits(a.u.x),         bits(a.u.y),    bits(a.u.z),    bits(a.length)};
 }
 
 // Leaves out the copies among the primitives in slot[0..n): of those with

@@ -24,7 +24,8 @@ inline Part part_of(const Scene& s, uint32_t prim) {
     const uint32_t n = static_cast<uint32_t>(s.balls.size());
     if (prim < n) return Part{true, prim, 0, 0};
     const uint32_t h = prim - n;
-    if (h >= 2 * s.sticks.size()) return Part{false, UINT32_MAX, h - static_cast<uint32_t>(2 * s.sticks.size()), 0, true};
+    if (h >= 2 * s.sticks.size())
+        return Part{false, UINT32_MAX, h - static_cast<uint32_t>(2 * s.sticks.size()), 0, true};
     const Stick& st = s.sticks[h >> 1];
     const int side = static_cast<int>(h & 1);
     return Part{false, side ? st.b : st.a, h >> 1, side};
