@@ -13,7 +13,7 @@ cxx="${CXX_FUZZ:-clang++-14}"
 [ -n "${CXX_FUZZ:-}" ] || "$root/scripts/install-deps" build fuzz
 mkdir -p "$out/obj"
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -ffp-contract=off
-       -fsanitize=address,undefined -fno-sanitize-recover=all -I"$root/src")
+       -fsanitize=address,undefined -fno-sanitize-recover=all -I"$root/src" -I/usr/include/freetype2)
 
 jobs="${FUZZ_JOBS:-8}"  # compilers at once
 pids=()
@@ -40,7 +40,7 @@ for src in "$root"/src/{base,image,molecule}/*.cpp "$root"/src/classic/*/*.cpp "
 done
 finish
 
-libs=(-lpng -lz -lpthread)
+libs=(-lpng -lfreetype -lz -lpthread)
 for target in coordinates atomic_file render_file switches pipeline render_options render; do
     "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/fuzz_$target.cpp" "${objs[@]}" "${libs[@]}" \
         -o "$out/fuzz_$target" &
