@@ -60,7 +60,7 @@ class ColorBar {
     int bottom() const { return bottom_; }
     int left() const { return left_; }
     int right() const { return right_; }
-    // The bytes of row `y` of the strip (RGB or RGBA, as the spec says).
+    // The bytes of row `y` of the strip (RGB or RGBA, as `spec` asks).
     const uint8_t* row(int y) const { return pixels_.data() + static_cast<size_t>(y) * strip_ * channels_; }
 
   private:
