@@ -49,8 +49,8 @@ std::string shape_text(const py::array& a) {
 // list of str, positions a C-contiguous float64 array, bonds an int64 array
 // or None, residues a list of str or None, cell a float64 array of 3, 6 or
 // 9 numbers or None, pbc three bools.
-molecule::Molecule molecule_from_spec(py::handle spec, const Options& o) {
-    const auto items = spec.cast<py::tuple>();
+molecule::Molecule molecule_from_parts(py::handle parts, const Options& o) {
+    const auto items = parts.cast<py::tuple>();
     if (items.size() != 8)
         throw py::type_error("a molecule is (numbers, positions, bonds, bonds_complete, residues, cell, pbc, "
                              "cell_by_default)");
@@ -132,13 +132,13 @@ Image render_file(const std::vector<std::string>& words, std::vector<double> val
     return traced(o, std::move(m));
 }
 
-Image render_arrays(const std::vector<std::string>& words, py::handle spec, std::vector<double> values) {
+Image render_arrays(const std::vector<std::string>& words, py::handle parts, std::vector<double> values) {
     const Options o = options_with(words, std::move(values));
-    return traced(o, molecule_from_spec(spec, o));
+    return traced(o, molecule_from_parts(parts, o));
 }
 
 // `frames` None: every frame of the input file; otherwise re-iterable, each
-// item a molecule as molecule_from_spec takes it.
+// item a molecule as molecule_from_parts takes it.
 std::vector<std::string> render_frames(const std::vector<std::string>& words, py::object frames,
                                        const std::string& pattern, std::vector<double> values) {
     const Options o = options_with(words, std::move(values));
@@ -148,7 +148,7 @@ std::vector<std::string> render_frames(const std::vector<std::string>& words, py
                                                     : render::FramePass([&](const render::FrameVisitor& use) {
                                                           long f = 0;
                                                           for (py::handle item : frames) {
-                                                              molecule::Molecule m = molecule_from_spec(item, o);
+                                                              molecule::Molecule m = molecule_from_parts(item, o);
                                                               use(f++, m);
                                                           }
                                                       });

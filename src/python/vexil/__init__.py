@@ -293,11 +293,11 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
             raise TypeError("render(): a file gives its own cell: cell= and pbc= are for molecules given as objects "
                             "or arrays")
         return _core.render_file(_words("render", options, obj), values)
-    spec = _molecule(obj, conf_id)
+    parts = _molecule(obj, conf_id)
     if cell is not None or pbc is not None:  # over the object's own
         given, flags = _cell(cell, pbc)
-        spec = spec[:5] + (given if cell is not None else spec[5], flags if pbc is not None else spec[6], True)
-    return _core.render_arrays(_words("render", options), spec, values)
+        parts = parts[:5] + (given if cell is not None else parts[5], flags if pbc is not None else parts[6], True)
+    return _core.render_arrays(_words("render", options), parts, values)
 
 
 class _Frames:

@@ -46,23 +46,23 @@ std::shared_ptr<const label::ColorBar> Decorations::bar(const Options& o, const 
                                    "residue or a property of the file");
     if (o.looks.color_range) range = {o.looks.color_range->first, o.looks.color_range->second};
     if (!(range.lo <= range.hi)) return nullptr;  // nothing coloured by a value: no bar
-    label::ColorBarSpec spec;
-    spec.name = o.looks.values.empty() ? o.looks.color_by : "";
-    spec.lo = range.lo;
-    spec.hi = range.hi;
+    label::ColorBarLook look;
+    look.name = o.looks.values.empty() ? o.looks.color_by : "";
+    look.lo = range.lo;
+    look.hi = range.hi;
     if (!(range.hi > range.lo)) {
         // One value, coloured by the map's middle: a bar around it.
         const double half = range.lo == 0.0 ? 1.0 : 0.1 * std::fabs(range.lo);
-        spec.lo = range.lo - half;
-        spec.hi = range.lo + half;
+        look.lo = range.lo - half;
+        look.hi = range.lo + half;
     }
     const Colormap map = o.looks.colormap.value_or(Colormap::viridis);
-    spec.map = [map](double t) { return colormap_at(map, t); };
-    spec.em = label_em(labels_, dpi_);
-    spec.ink = label_ink(labels_, o.background);
-    spec.background = o.background;
-    spec.alpha = alpha;
-    return std::make_shared<const label::ColorBar>(font_, spec, width, height);
+    look.map = [map](double t) { return colormap_at(map, t); };
+    look.em = label_em(labels_, dpi_);
+    look.ink = label_ink(labels_, o.background);
+    look.background = o.background;
+    look.alpha = alpha;
+    return std::make_shared<const label::ColorBar>(font_, look, width, height);
 }
 
 }  // namespace vexil::render

@@ -12,10 +12,10 @@ namespace {
 // Pixels of the strip, premultiplied by their coverage.
 class Canvas {
   public:
-    Canvas(int width, int height, const ColorBarSpec& spec)
-        : width_(width), height_(height), alpha_(spec.alpha), background_(spec.background),
-          c_(static_cast<size_t>(width) * height, spec.alpha ? Color{} : spec.background),
-          a_(c_.size(), spec.alpha ? 0.0 : 1.0) {}
+    Canvas(int width, int height, const ColorBarLook& look)
+        : width_(width), height_(height), alpha_(look.alpha), background_(look.background),
+          c_(static_cast<size_t>(width) * height, look.alpha ? Color{} : look.background),
+          a_(c_.size(), look.alpha ? 0.0 : 1.0) {}
 
     void cover(int x, int y, const Color& over, double a) {
         if (x < 0 || y < 0 || x >= width_ || y >= height_ || a <= 0.0) return;
@@ -94,12 +94,12 @@ std::string tick_text(double value, double step) {
     return text;
 }
 
-ColorBar::ColorBar(const Font& font, const ColorBarSpec& spec, int width, int height)
-    : channels_(spec.alpha ? 4 : 3) {
-    const double em = spec.em;
+ColorBar::ColorBar(const Font& font, const ColorBarLook& look, int width, int height)
+    : channels_(look.alpha ? 4 : 3) {
+    const double em = look.em;
     const int pad = at_least(2, 0.5 * em), bar = at_least(4, 1.2 * em), tick = at_least(2, 0.35 * em);
     const int line = at_least(1, em / 16.0), gap = at_least(1, 0.25 * em);
-    const Ticks ticks = round_ticks(spec.lo, spec.hi);
+    const Ticks ticks = round_ticks(look.lo, look.hi);
     std::vector<std::string> texts;
     double widest = 0.0;
     for (const double v : ticks.values) {
@@ -107,7 +107,7 @@ ColorBar::ColorBar(const Font& font, const ColorBarSpec& spec, int width, int he
         widest = std::max(widest, font.advance(texts.back(), em));
     }
     const double ascender = font.ascender(em), descender = font.descender(em);
-    const int name_height = spec.name.empty() ? 0 : static_cast<int>(std::ceil(ascender - descender)) + pad;
+    const int name_height = look.name.empty() ? 0 : static_cast<int>(std::ceil(ascender - descender)) + pad;
     left_ = pad + line;
     right_ = left_ + bar - 1;
     const int text_x = right_ + line + tick + gap;
@@ -125,29 +125,29 @@ ColorBar::ColorBar(const Font& font, const ColorBarSpec& spec, int width, int he
     top_ = (height - tall) / 2;
     bottom_ = top_ + tall - 1;
 
-    Canvas canvas(strip_, height, spec);
+    Canvas canvas(strip_, height, look);
     for (int y = top_; y <= bottom_; ++y)
-        canvas.fill(left_, y, right_ + 1, y + 1, spec.map(static_cast<double>(bottom_ - y) / (tall - 1)));
-    canvas.fill(left_ - line, top_ - line, right_ + 1 + line, top_, spec.ink);
-    canvas.fill(left_ - line, bottom_ + 1, right_ + 1 + line, bottom_ + 1 + line, spec.ink);
-    canvas.fill(left_ - line, top_, left_, bottom_ + 1, spec.ink);
-    canvas.fill(right_ + 1, top_, right_ + 1 + line, bottom_ + 1, spec.ink);
+        canvas.fill(left_, y, right_ + 1, y + 1, look.map(static_cast<double>(bottom_ - y) / (tall - 1)));
+    canvas.fill(left_ - line, top_ - line, right_ + 1 + line, top_, look.ink);
+    canvas.fill(left_ - line, bottom_ + 1, right_ + 1 + line, bottom_ + 1 + line, look.ink);
+    canvas.fill(left_ - line, top_, left_, bottom_ + 1, look.ink);
+    canvas.fill(right_ + 1, top_, right_ + 1 + line, bottom_ + 1, look.ink);
     for (size_t k = 0; k < ticks.values.size(); ++k) {
-        const double t = (ticks.values[k] - spec.lo) / (spec.hi - spec.lo);
+        const double t = (ticks.values[k] - look.lo) / (look.hi - look.lo);
         const double y = bottom_ + 0.5 - t * (tall - 1);  // the middle of the value's row
         const int y0 = static_cast<int>(std::lround(y - line / 2.0));
-        canvas.fill(right_ + 1 + line, y0, right_ + 1 + line + tick, y0 + line, spec.ink);
+        canvas.fill(right_ + 1 + line, y0, right_ + 1 + line + tick, y0 + line, look.ink);
         const Coverage c = font.set(texts[k], em);
         const long baseline = std::lround(y + (ascender + descender) / 2.0);
-        canvas.text(c, text_x + c.left, static_cast<int>(baseline) - c.top, spec.ink);
+        canvas.text(c, text_x + c.left, static_cast<int>(baseline) - c.top, look.ink);
     }
-    if (!spec.name.empty()) {
+    if (!look.name.empty()) {
         // Read from bottom to top, centred on the bar; the ascender to the left.
-        const Coverage c = turned(font.set(spec.name, em));
+        const Coverage c = turned(font.set(look.name, em));
         const double pen_x = text_x + std::ceil(widest) + pad + ascender;
-        const double pen_y = (top_ + bottom_ + 1) / 2.0 + font.advance(spec.name, em) / 2.0;
+        const double pen_y = (top_ + bottom_ + 1) / 2.0 + font.advance(look.name, em) / 2.0;
         canvas.text(c, static_cast<int>(std::lround(pen_x)) + c.left, static_cast<int>(std::lround(pen_y)) - c.top,
-                    spec.ink);
+                    look.ink);
     }
     pixels_ = canvas.bytes();
 }

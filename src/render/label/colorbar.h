@@ -19,7 +19,7 @@ namespace vexil::label {
 // to 1 (its high end).
 using ColorMap = std::function<Color(double)>;
 
-struct ColorBarSpec {
+struct ColorBarLook {
     std::string name;  // the property's
     double lo = 0.0, hi = 1.0;  // the range the map spans, lo < hi
     ColorMap map;
@@ -50,7 +50,7 @@ class ColorBar {
   public:
     // Laid out for a picture of width x height; throws ColorBarError when
     // the picture is too small for it.
-    ColorBar(const Font& font, const ColorBarSpec& spec, int width, int height);
+    ColorBar(const Font& font, const ColorBarLook& look, int width, int height);
 
     // The strip's width in pixels, taken off the right of the picture.
     int strip() const { return strip_; }
@@ -60,7 +60,7 @@ class ColorBar {
     int bottom() const { return bottom_; }
     int left() const { return left_; }
     int right() const { return right_; }
-    // The bytes of row `y` of the strip (RGB or RGBA, as `spec` asks).
+    // The bytes of row `y` of the strip (RGB or RGBA, as `look` asks).
     const uint8_t* row(int y) const { return pixels_.data() + static_cast<size_t>(y) * strip_ * channels_; }
 
   private:

@@ -60,13 +60,13 @@ TEST(ColorBar, TheMapsEndsAtTheBarsEndsAndTextBeside) {
     const Font font(kDefaultFont);
     for (const bool alpha : {false, true}) {
         SCOPED_TRACE(alpha);
-        ColorBarSpec spec;
-        spec.name = "bfactor";
-        spec.lo = 0, spec.hi = 100;
-        spec.map = blue_to_red;
-        spec.alpha = alpha;
+        ColorBarLook look;
+        look.name = "bfactor";
+        look.lo = 0, look.hi = 100;
+        look.map = blue_to_red;
+        look.alpha = alpha;
         const int channels = alpha ? 4 : 3;
-        const ColorBar bar(font, spec, 400, 300);
+        const ColorBar bar(font, look, 400, 300);
         EXPECT_GT(bar.strip(), 40);
         EXPECT_LT(bar.strip(), 200);
         EXPECT_NEAR(bar.bottom() - bar.top() + 1, 210, 1);  // 70 % of the height
@@ -100,12 +100,12 @@ TEST(ColorBar, TheMapsEndsAtTheBarsEndsAndTextBeside) {
 
 TEST(ColorBar, TooSmallAPictureIsRefused) {
     const Font font(kDefaultFont);
-    ColorBarSpec spec;
-    spec.name = "charge";
-    spec.map = blue_to_red;
-    EXPECT_THROW(ColorBar(font, spec, 60, 300), ColorBarError);   // too narrow
-    EXPECT_THROW(ColorBar(font, spec, 400, 30), ColorBarError);   // too low
-    EXPECT_NO_THROW(ColorBar(font, spec, 400, 100));
+    ColorBarLook look;
+    look.name = "charge";
+    look.map = blue_to_red;
+    EXPECT_THROW(ColorBar(font, look, 60, 300), ColorBarError);   // too narrow
+    EXPECT_THROW(ColorBar(font, look, 400, 30), ColorBarError);   // too low
+    EXPECT_NO_THROW(ColorBar(font, look, 400, 100));
 }
 
 }  // namespace
