@@ -188,13 +188,7 @@ void repeat(std::vector<T>& column, std::size_t copies) {
 }
 
 void repeat_fields(AtomFields& f, std::size_t copies) {
-    repeat(f.names, copies);
-    repeat(f.residue_names, copies);
-    repeat(f.residue_numbers, copies);
-    repeat(f.insertion_codes, copies);
-    repeat(f.chains, copies);
-    for (auto& c : f.numeric) repeat(c.values, copies);
-    for (auto& c : f.text) repeat(c.values, copies);
+    f.each_column([&](auto& column) { repeat(column, copies); });
 }
 
 }  // namespace

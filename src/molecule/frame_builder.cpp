@@ -91,15 +91,8 @@ void keep_rows(std::vector<T>& column, const std::vector<uint32_t>& kept, std::s
 }  // namespace
 
 void FrameBuilder::keep_fields() {
-    AtomFields& f = out_->fields;
     const std::size_t n = out_->atoms.size();
-    keep_rows(f.names, kept_, n);
-    keep_rows(f.residue_names, kept_, n);
-    keep_rows(f.residue_numbers, kept_, n);
-    keep_rows(f.insertion_codes, kept_, n);
-    keep_rows(f.chains, kept_, n);
-    for (auto& c : f.numeric) keep_rows(c.values, kept_, n);
-    for (auto& c : f.text) keep_rows(c.values, kept_, n);
+    out_->fields.each_column([&](auto& column) { keep_rows(column, kept_, n); });
 }
 
 void FrameBuilder::finish() {

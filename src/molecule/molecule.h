@@ -69,6 +69,19 @@ struct AtomFields {
         return names.empty() && residue_names.empty() && residue_numbers.empty() && insertion_codes.empty() &&
                chains.empty() && numeric.empty() && text.empty();
     }
+
+    // f(column) for every per-atom column, the named ones included: what
+    // is done to the atoms' order is done to each of them alike.
+    template <class F>
+    void each_column(F&& f) {
+        f(names);
+        f(residue_names);
+        f(residue_numbers);
+        f(insertion_codes);
+        f(chains);
+        for (auto& c : numeric) f(c.values);
+        for (auto& c : text) f(c.values);
+    }
 };
 
 // A periodic cell: three lattice vectors (ångströms, a first) and the

@@ -42,14 +42,7 @@ void keep_atoms(Molecule& m, const std::vector<bool>& keep) {
             if (keep[i]) listed.push_back(m.bonds_listed[i]);
         m.bonds_listed = std::move(listed);
     }
-    AtomFields& f = m.fields;
-    keep_column(f.names, keep);
-    keep_column(f.residue_names, keep);
-    keep_column(f.residue_numbers, keep);
-    keep_column(f.insertion_codes, keep);
-    keep_column(f.chains, keep);
-    for (auto& c : f.numeric) keep_column(c.values, keep);
-    for (auto& c : f.text) keep_column(c.values, keep);
+    m.fields.each_column([&](auto& column) { keep_column(column, keep); });
 }
 
 }  // namespace vexil::molecule
