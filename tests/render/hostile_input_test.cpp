@@ -289,6 +289,17 @@ void add_second_round_rows(std::vector<Row>& t) {
                      .args = render({"w.xyz", "-o", "w.png", std::string("--") + option, text}), .status = {2},
                      .said = {std::string("--") + option + ": the selection nests deeper than 1000 levels", "^"},
                      .most_said = 600});
+
+    // A colour bar over a range a unit in the last place wide: a few ticks,
+    // at once.
+    const std::string ulp = "2\nProperties=species:S:1:pos:R:3:q:R:1\nC 0 0 0 1\nO 1.2 0 0 1.0000000000000002\n";
+    t.push_back({.name = "s03_colorbar_over_one_ulp", .files = {{"q.xyz", ulp}},
+                 .args = {"render", "q.xyz", "-o", "q.png", "--size", "400x300", "--color-by", "q", "--colorbar"},
+                 .status = {0}, .peak_mb = 300, .deadline_s = 20});
+    t.push_back({.name = "s03_colorbar_range_over_one_ulp", .files = {{"w.xyz", kWater}},
+                 .args = {"render", "w.xyz", "-o", "w.png", "--size", "400x300", "--color-by", "index", "--colorbar",
+                          "--color-range", "1,1.0000000000000002"},
+                 .status = {0}, .peak_mb = 300, .deadline_s = 20});
 }
 
 std::vector<Row> rows() {
