@@ -70,7 +70,9 @@ TEST(RoundTicks, RangesAtTheEdgesOfADoubleGiveAFewOrderedValues) {
         for (size_t k = 0; k < t.values.size(); ++k) {
             EXPECT_GE(t.values[k], c.lo);
             EXPECT_LE(t.values[k], c.hi);
-            if (k > 0) EXPECT_LT(t.values[k - 1], t.values[k]);
+            if (k > 0) {
+                EXPECT_LT(t.values[k - 1], t.values[k]);
+            }
         }
         // and the bar is drawn, its ends the map's
         ColorBarLook look;
