@@ -50,6 +50,7 @@ struct Row {
     long peak_mb = 0;                  // the child's peak resident memory below this (0: not measured)
     bool as_nobody = false;            // the child runs as the ordinary user nobody
     long processes = 0;                // RLIMIT_NPROC of the child (0: none)
+    bool closed_out = false;           // the child starts with standard output closed
     int deadline_s = 60;
     std::function<void(const std::string& folder)> after{};  // more checks of what was written
 };
@@ -300,6 +301,34 @@ void add_second_round_rows(std::vector<Row>& t) {
                  .args = {"render", "w.xyz", "-o", "w.png", "--size", "400x300", "--color-by", "index", "--colorbar",
                           "--color-range", "1,1.0000000000000002"},
                  .status = {0}, .peak_mb = 300, .deadline_s = 20});
+
+    // A picture for standard output when it is closed goes nowhere: a
+    // failure, not a success.
+    t.push_back({.name = "s14_standard_output_closed", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "-"}), .status = {1},
+                 .said = {"cannot write -: standard output is closed"}, .closed_out = true});
+    t.push_back({.name = "s14_standard_output_open", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "-"}), .status = {0}});
+
+    // Smaller ones of the command's options.
+    t.push_back({.name = "s18_output_empty", .files = {{"w.xyz", kWater}}, .args = render({"w.xyz", "-o", ""}),
+                 .status = {2}, .said = {"-o: an empty name"},
+                 .after = [](const std::string& folder) { EXPECT_FALSE(std::filesystem::exists(folder + "/w.png")); }});
+    const auto input_kept = [](const std::string& folder) { EXPECT_EQ(slurp(folder + "/w.xyz"), kWater); };
+    for (const char* output : {"w.xyz", "./w.xyz", "link.xyz"})
+        t.push_back({.name = std::string("s18_output_is_the_input_") + (output[0] == '.' ? "dot" : output[0] == 'l' ? "link" : "same"),
+                     .files = {{"w.xyz", kWater}},
+                     .args = {"-c", std::string("ln -s w.xyz link.xyz && exec ") + VEXIL_BINARY +
+                                              " render w.xyz --size 40x30 -q --output-format png -o " + output},
+                     .program = "/bin/sh", .status = {2}, .said = {"is the molecule file being read"},
+                     .after = input_kept});
+    t.push_back({.name = "s18_output_is_the_input_in_a_trajectory", .files = {{"t1.xyz", kWater + kWater}},
+                 .args = render({"t1.xyz", "-o", "t%d.xyz", "--frames", "all", "--output-format", "png"}),
+                 .status = {2}, .said = {"-o t1.xyz is the molecule file being read"},
+                 .after = [](const std::string& folder) {
+                     EXPECT_EQ(slurp(folder + "/t1.xyz"), kWater + kWater);
+                     EXPECT_FALSE(std::filesystem::exists(folder + "/t0.xyz"));
+                 }});
 }
 
 std::vector<Row> rows() {
@@ -347,6 +376,7 @@ class HostileInput : public Folder, public testing::WithParamInterface<Row> {
             dup2(i, 0);
             dup2(o, 1);
             dup2(e, 2);
+            if (row.closed_out) close(1);
             // A backstop for the deadline, in processor time.
             const rlimit cpu{static_cast<rlim_t>(row.deadline_s) * 4, static_cast<rlim_t>(row.deadline_s) * 4};
             setrlimit(RLIMIT_CPU, &cpu);

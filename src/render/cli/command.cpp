@@ -32,6 +32,20 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// A picture written over the molecule file read would lose it (and, in a
+// trajectory, the frames still to come): refused, whatever name reaches it.
+void refuse_the_input(const Options& o, const RunPlan& plan, std::FILE* err) {
+    struct stat in {};
+    if (o.input == "-" || ::stat(o.input.c_str(), &in) != 0) return;
+    for (const long frame : plan.drawn) {
+        const std::string output = plan.output.pattern.name(frame);
+        struct stat out {};
+        if (output == "-" || ::stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode)) continue;
+        if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            fail(err, 2, "-o " + output + " is the molecule file being read: give another name");
+    }
+}
+
 int render(const Options& o, std::FILE* err) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<OutputPlan> output;
@@ -49,6 +63,7 @@ int render(const Options& o, std::FILE* err) {
     Survey s = survey(o, input, err, stats);
     const double first_pass = seconds_since(start);
     const RunPlan plan = plan_run(o, std::move(*output), s.selected, exists);
+    refuse_the_input(o, plan, err);
     if (plan.one) {
         if (s.only && plan.draws(o.frames.start)) {
             molecule::Molecule& m = *s.only;

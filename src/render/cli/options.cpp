@@ -197,6 +197,8 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     } catch (const CLI::ParseError& e) {
         return usage(e.what());
     }
+    if (app->count("--output") > 0 && o.output.empty())
+        return usage("-o: an empty name: give a file name, or - for standard output");
     if (!parse_size(w.size, o.width, o.height))
         return usage("--size wants WIDTHxHEIGHT, each from 1 to 32767, not '" + w.size + "'");
     if (!w.rotate.empty() && !parse_list(w.rotate, o.rotate, 3))
