@@ -310,6 +310,27 @@ void add_second_round_rows(std::vector<Row>& t) {
     t.push_back({.name = "s14_standard_output_open", .files = {{"w.xyz", kWater}},
                  .args = render({"w.xyz", "-o", "-"}), .status = {0}});
 
+    // A font that is no regular file of a font's size: a clear error at
+    // once, with the file's name and the package of the default font.
+    const struct {
+        const char* name;
+        const char* make;  // in the row's folder, before vexil runs
+        const char* font;
+        const char* said;
+    } fonts[] = {
+        {"device", "", "/dev/zero", "/dev/zero is a device, not a font file"},
+        {"fifo", "mkfifo f.ttf && ", "f.ttf", "f.ttf is a pipe, not a font file"},
+        {"directory", "mkdir d.ttf && ", "d.ttf", "d.ttf is a directory, not a font file"},
+        {"too_large", "truncate -s 100M big.ttf && ", "big.ttf", "more than the 64 MiB a font file may be"},
+        {"missing", "", "no.ttf", "cannot read the font no.ttf: No such file"},
+    };
+    for (const auto& f : fonts)
+        t.push_back({.name = std::string("s07_font_") + f.name, .files = {{"w.xyz", kWater}},
+                     .args = {"-c", std::string(f.make) + "exec " + VEXIL_BINARY +
+                                        " render w.xyz -o w.png --size 400x300 -q --label all=element --font " + f.font},
+                     .program = "/bin/sh", .status = {1}, .said = {f.said, "fonts-dejavu-core"}, .peak_mb = 200,
+                     .deadline_s = 20});
+
     // Smaller ones of the command's options.
     t.push_back({.name = "s18_output_empty", .files = {{"w.xyz", kWater}}, .args = render({"w.xyz", "-o", ""}),
                  .status = {2}, .said = {"-o: an empty name"},
