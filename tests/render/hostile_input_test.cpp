@@ -331,6 +331,23 @@ void add_second_round_rows(std::vector<Row>& t) {
                      .program = "/bin/sh", .status = {1}, .said = {f.said, "fonts-dejavu-core"}, .peak_mb = 200,
                      .deadline_s = 20});
 
+    // Control bytes from a file or a value reach the terminal escaped.
+    t.push_back({.name = "s17_control_bytes_in_a_file", .files = {{"c.xyz", "1\nc\n\x1b]0;owned\x07\x1b[2J 0 0 0\n"}},
+                 .args = render({"c.xyz", "-o", "c.png"}), .status = {1},
+                 .said = {"unknown element '\\x1b]0;owned\\x07\\x1b[2J'"}, .not_said = {"\x1b", "\x07"}});
+    t.push_back({.name = "s17_control_bytes_in_a_file_name", .files = {{"\x1b[2J.xyz", "1\nc\nQq 0 0 0\n"}},
+                 .args = render({"\x1b[2J.xyz", "-o", "c.png"}), .status = {1},
+                 .said = {"\\x1b[2J.xyz:3: unknown element"}, .not_said = {"\x1b"}});
+    t.push_back({.name = "s17_control_bytes_in_a_value", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--zoom", "\x1b[2J"}), .status = {2},
+                 .said = {"\\x1b[2J"}, .not_said = {"\x1b"}});
+    t.push_back({.name = "s17_control_bytes_in_a_word_list", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--style", "\x1b[2J", "--\x1b]0;x\x07"}), .status = {2},
+                 .not_said = {"\x1b", "\x07"}});
+    t.push_back({.name = "s17_control_bytes_in_a_selection", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--only", "name \x1b[2J and"}), .status = {2},
+                 .said = {"\\x1b[2J"}, .not_said = {"\x1b"}});
+
     // Smaller ones of the command's options.
     t.push_back({.name = "s18_output_empty", .files = {{"w.xyz", kWater}}, .args = render({"w.xyz", "-o", ""}),
                  .status = {2}, .said = {"-o: an empty name"},

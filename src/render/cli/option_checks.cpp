@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "molecule/text.h"
+
 namespace vexil::render {
 
 namespace {
@@ -15,7 +17,7 @@ CLI::Validator check(const std::string& description, const std::string& wanted, 
         [wanted, fits](std::string& text) -> std::string {
             T value{};
             if (CLI::detail::lexical_cast(text, value) && fits(value)) return "";
-            return "wants " + wanted + ", not '" + text + "'";
+            return "wants " + wanted + ", not " + molecule::quoted(text);
         },
         description);
 }

@@ -192,10 +192,10 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
         std::fputs(app->help().c_str(), out);
         return result;
     } catch (const CLI::ExtrasError& e) {
-        if (const auto hint = unknown_option_hint(*app, argc, argv)) return usage(*hint);
-        return usage(e.what());
+        if (const auto hint = unknown_option_hint(*app, argc, argv)) return usage(molecule::escaped(*hint));
+        return usage(molecule::escaped(e.what()));
     } catch (const CLI::ParseError& e) {
-        return usage(e.what());
+        return usage(molecule::escaped(e.what()));  // CLI11 quotes the words as given
     }
     if (app->count("--output") > 0 && o.output.empty())
         return usage("-o: an empty name: give a file name, or - for standard output");
