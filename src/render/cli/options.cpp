@@ -132,6 +132,7 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     app->add_flag("--no-water", o.no_water, "leave out water molecules");
     app->add_option("--threads", o.threads, "threads to render on (default: all cores)")->check(whole_at_least(1));
     app->add_flag("-q,--quiet", o.quiet, "no summary line at the end");
+    app->add_flag("--stats", o.stats.print, "where the time went: a line a phase on standard error at the end");
     add_look_options(*app, o, w);
     add_atom_look_options(*app, o.looks, w.looks);
     add_cell_options(*app, o, w.cells);
