@@ -76,13 +76,18 @@ def reference(atoms, rule=None, no_bond=()):
     return len(atoms), int(bonded.sum()) // 2
 
 
-def drawn(path, *options):
-    """The atoms and bonds of vexil render's summary line."""
+def summary(path, *options):
+    """vexil render's summary line."""
     done = subprocess.run([VEXIL, "render", path, "-o", "/dev/null", "--output-format", "png", "--size", "64x48",
                            "--aa", "1", *options], capture_output=True, text=True, timeout=60)
     if done.returncode != 0:
         raise AssertionError(f"{path} {options}: status {done.returncode}: {done.stderr}")
-    found = re.search(r"(\d+) atoms, (\d+) bonds", done.stderr)
+    return done.stderr
+
+
+def drawn(path, *options):
+    """The atoms and bonds of vexil render's summary line."""
+    found = re.search(r"(\d+) atoms, (\d+) bonds", summary(path, *options))
     return int(found.group(1)), int(found.group(2))
 
 
@@ -142,6 +147,9 @@ def main():
         assert reference(rutile) == (6, 12) and reference(rutile, rule="covalent") == (6, 22)
         expect("rutile, covalent rule", drawn(path("rutile.vasp"), "--bond-rule", "covalent"),
                reference(rutile, rule="covalent"))
+        # the summary names the rule when it is not the covalent one
+        if "(ionic rule)" not in summary(path("rutile.vasp")) or "rule" in summary(path("salt.xyz"), "--cell", "off"):
+            failures.append("the summary's rule")
         expect("rutile, Ti-Ti up to 3 A", drawn(path("rutile.vasp"), "--bond-pair", "Ti-Ti:3"), (6, 14))
         # A MoS2 layer, 3 x 3 cells: 54 Mo-S bonds and no Mo-Mo net at 3.18 A.
         mos2 = ase.build.mx2("MoS2", kind="2H", a=3.18, thickness=3.19, size=(3, 3, 1), vacuum=6.0)
