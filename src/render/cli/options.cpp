@@ -136,7 +136,7 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     add_look_options(*app, o, w);
     add_atom_look_options(*app, o.looks, w.looks);
     add_cell_options(*app, o, w.cells);
-    add_crystal_options(*app, w.crystal);
+    add_crystal_options(*app, o.crystal, w.crystal);
     add_label_options(*app, o.labels, w.labels);
 
     // Trajectories.
