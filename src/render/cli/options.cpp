@@ -286,7 +286,11 @@ std::vector<OptionInfo> option_table() {
         info.name = names.front();
         info.flag = option->get_expected_max() == 0;
         if (info.flag && names.size() > 1) info.negation = names[1];
-        if (!info.flag) info.value = option->get_type_name();
+        if (!info.flag) {
+            // "INT:INT in [1, 16]": the type, then what its check wants.
+            info.value = option->get_type_name();
+            if (const auto colon = info.value.find(':'); colon != std::string::npos) info.value.erase(0, colon + 1);
+        }
         info.fallback = option->get_default_str();
         info.help = option->get_description();
         info.group = group_of(info.name);
