@@ -117,6 +117,7 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     app->add_flag("--no-water", o.input.no_water, "leave out water molecules");
     app->add_option("--threads", o.threads, "threads to render on (default: all cores)")->check(rule_check("threads"));
     app->add_flag("-q,--quiet", o.quiet, "no summary line at the end");
+    app->add_flag("--stats", o.stats.print, "where the time went: a line a phase on standard error at the end");
     add_look_options(*app, o, w);
     add_atom_look_options(*app, o, w.looks);
     add_cell_options(*app, o, w.cells);
@@ -176,7 +177,7 @@ const Grouped kGroups[] = {
     {"Cells", {"cell", "cell-radius", "cell-color", "supercell", "wrap", "whole"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
     {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing"}},
-    {"Run", {"threads", "quiet"}},
+    {"Run", {"threads", "quiet", "stats"}},
 };
 
 std::string group_of(const std::string& name) {

@@ -36,7 +36,7 @@ Vec vec(const molecule::Vec3& v) { return {v[0], v[1], v[2]}; }
 }  // namespace
 
 std::optional<std::size_t> ready_frame(const Settings& o, molecule::Molecule& m, long frame, int threads,
-                                       bool bonds) {
+                                       bool bonds, RunStats* stats) {
     choose_cell(o, m, frame);
     const bool some = o.cell.supercell != std::array<int, 3>{1, 1, 1};
     if (!m.cell && (o.cell.wrap || o.cell.whole || some || o.camera.view_along))
@@ -63,10 +63,11 @@ std::optional<std::size_t> ready_frame(const Settings& o, molecule::Molecule& m,
     if (!bonds && !(m.cell && repeats(*m.cell))) return std::nullopt;
     if (m.cell && repeats(*m.cell))
         if (const auto problem = molecule::periodic_problem(m, o.style.bond_tolerance)) fail(o, frame, *problem);
-    return frame_bonds(o, m, threads);
+    return frame_bonds(o, m, threads, stats);
 }
 
-std::size_t frame_bonds(const Settings& o, molecule::Molecule& m, int threads) {
+std::size_t frame_bonds(const Settings& o, molecule::Molecule& m, int threads, RunStats* stats) {
+    PhaseTimer timer(stats, Phase::bonds);
     const std::size_t dropped = molecule::add_distance_bonds(m, o.style.bond_tolerance, static_cast<unsigned>(threads));
     if (o.cell.whole) molecule::make_whole(m);
     return dropped;

@@ -9,7 +9,9 @@
 
 namespace vexil::render {
 
-Input::Input(const InputSettings& in, unsigned threads, const Namer& name) : path_(in.path) {
+Input::Input(const InputSettings& in, unsigned threads, const Namer& name, RunStats* stats)
+    : path_(in.path), stats_(stats) {
+    PhaseTimer reading(stats_, Phase::read);
     std::optional<molecule::Format> format;
     if (!in.format.empty()) {
         format = molecule::format_from_word(in.format);
@@ -43,6 +45,7 @@ molecule::Molecule Input::read_frame(long frame) {
 }
 
 molecule::FrameReader& Input::start() {
+    PhaseTimer reading(stats_, Phase::read);
     reader_.reset();
     if (started_ && !file_->rewind()) fail(ErrorKind::input, "cannot read " + path_ + " a second time: it cannot seek");
     started_ = true;

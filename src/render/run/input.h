@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/run_stats.h"
 #include "molecule/input_file.h"
 #include "molecule/read.h"
 #include "render/run/frames.h"
@@ -18,10 +19,11 @@ namespace vexil::render {
 
 // The input, read from its first frame again for each pass.  Opening it
 // and starting a pass throw RunError when it cannot be done; `name` words
-// the format setting in a message.
+// the format setting in a message.  Opening and starting count as reading
+// in `stats`, when given.
 class Input {
   public:
-    Input(const InputSettings& in, unsigned threads, const Namer& name = command_name);
+    Input(const InputSettings& in, unsigned threads, const Namer& name = command_name, RunStats* stats = nullptr);
 
     molecule::FrameReader& start();
     // Frame `frame` alone, read as molecule::read_frame reads it.
@@ -32,6 +34,7 @@ class Input {
 
   private:
     std::string path_;
+    RunStats* stats_;
     molecule::ReadOptions read_;
     std::optional<molecule::InputFile> file_;
     bool started_ = false;
@@ -42,14 +45,17 @@ class Input {
 // `end`), reading those `want` asks for and passing over the rest; `f` is
 // left at the frame where the walk stopped, the one being read when it
 // throws.  A frame with atoms beyond the renderer's reach is bad input.
+// The reading and skipping count as `stats`' reading, when given.
 template <class Want, class Use>
 void walk(molecule::FrameReader& reader, const std::string& name, const FrameSlice& slice, long end, long& f, Want want,
-          Use use) {
+          Use use, RunStats* stats = nullptr) {
     molecule::Molecule m;
     for (f = 0; !slice.over(f) && f != end; ++f) {
+        PhaseTimer reading(stats, Phase::read);
         if (slice.contains(f) && want(f)) {
             if (!reader.next(m)) return;
             check_reach(m, name, f);
+            reading.finish();
             use(f, m);
         } else if (!reader.skip()) {
             return;

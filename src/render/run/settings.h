@@ -15,6 +15,7 @@
 #include "render/label/text.h"
 #include "render/label/texts.h"
 #include "render/run/frames.h"
+#include "render/run/stats_settings.h"
 #include "render/scene/colormap.h"
 #include "render/scene/scene.h"
 
@@ -141,6 +142,7 @@ struct Settings {
     FrameSettings frames;
     int threads = 0;  // 0: all cores
     bool quiet = false;
+    StatsSettings stats;
 };
 
 // The default radius of the soft shadows' light, as a share of the
