@@ -30,7 +30,7 @@ std::optional<std::string> apply_label_options(const LabelWords& w, LabelSetting
     }
     if (!w.color.empty()) {
         const auto c = parse_color(w.color);
-        if (!c) return "--label-color: not a colour: '" + w.color + "'";
+        if (!c) return color_problem("--label-color", w.color);
         o.color = *c;
     }
     return std::nullopt;

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "render/cli/option_checks.h"
 #include "render/run/color_words.h"
@@ -36,9 +38,10 @@ void add_atom_look_options(CLI::App& app, Settings& o, LookWords& w) {
     app.add_option("--color-by", o.colors.by,
                    "element, chain, residue, index, bfactor, occupancy, charge or a per-atom PROPERTY of the file")
         ->capture_default_str();
-    app.add_option("--colormap", w.colormap, "viridis, magma, cividis, coolwarm or tab10 (default: viridis; tab10 "
-                                             "for chains)")
-        ->check(CLI::IsMember({"viridis", "magma", "cividis", "coolwarm", "tab10"}));
+    const auto maps = colormap_names();
+    app.add_option("--colormap", w.colormap, "viridis, magma, inferno, plasma, cividis, turbo, coolwarm or tab10 "
+                                             "(default: viridis; tab10 for chains)")
+        ->check(CLI::IsMember(std::vector<std::string>(maps.begin(), maps.end())));
     app.add_option("--color-range", w.color_range, "LO,HI: the values at the map's two ends (default: the data's own)");
     app.add_option("--color", w.colors, "SEL=COLOR: colour the selected atoms (repeatable, applied in order)");
     app.add_option("--highlight", w.highlight, "SEL: keep these as drawn and set the other atoms back");
@@ -65,7 +68,7 @@ std::optional<std::string> apply_atom_look_options(const LookWords& w, Settings&
         const std::string sel = word.substr(0, eq), colour = word.substr(eq + 1);
         if (auto bad = selection_problem("--color", sel)) return bad;
         const auto c = parse_color(colour);
-        if (!c) return "--color: not a colour: '" + colour + "'";
+        if (!c) return color_problem("--color", colour);
         o.rules.emplace_back(sel, *c);
     }
     SelectionSettings& e = s.selections;

@@ -103,7 +103,7 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     app->add_flag("--ortho", o.camera.ortho, "orthographic instead of perspective view");
     app->add_option("--zoom", o.camera.zoom, "magnify the framed picture by F")
         ->check(rule_check("zoom"))->capture_default_str();
-    app->add_option("--background", w.background, "COLOR: a name, #rrggbb or r,g,b from 0 to 1")->capture_default_str();
+    app->add_option("--background", w.background, "COLOR: a CSS name (lightblue, salmon, ...), #rgb, #rrggbb, rgb(R,G,B) from 0 to 255 or r,g,b from 0 to 1")->capture_default_str();
     app->add_flag("--transparent", o.output.transparent, "alpha 0 where no atom is met (PNG, Targa)");
     app->add_option("--atom-scale", o.style.scene.atom_scale, "sphere radius as a share of the van der Waals radius")
         ->check(rule_check("atom-scale"))->capture_default_str();
@@ -219,15 +219,15 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (!w.rotate.empty() && !parse_list(w.rotate, camera.rotate.data(), 3))
         return usage("--rotate wants X,Y,Z in degrees, not '" + w.rotate + "'");
     const auto bg = parse_color(w.background);
-    if (!bg) return usage("--background: not a colour: '" + w.background + "'");
+    if (!bg) return usage(color_problem("--background", w.background));
     o.looks.background = *bg;
     if (!w.bond_color.empty()) {
         const auto bc = parse_color(w.bond_color);
-        if (!bc) return usage("--bond-color: not a colour: '" + w.bond_color + "'");
+        if (!bc) return usage(color_problem("--bond-color", w.bond_color));
         o.style.scene.bond_color = *bc;
     }
     const auto ink = parse_color(w.outline_color);
-    if (!ink) return usage("--outline-color: not a colour: '" + w.outline_color + "'");
+    if (!ink) return usage(color_problem("--outline-color", w.outline_color));
     o.looks.outline_color = *ink;
     if (!w.look.empty()) apply_look(*find_look(w.look), given, o.looks);
     if (w.no_shadows) {
