@@ -14,6 +14,7 @@
 #include "molecule/bonds.h"
 #include "render/label/text.h"
 #include "render/label/texts.h"
+#include "render/run/crystal_settings.h"
 #include "render/run/frames.h"
 #include "render/run/stats_settings.h"
 #include "render/scene/colormap.h"
@@ -138,6 +139,7 @@ struct Settings {
     ColorSettings colors;
     SelectionSettings selections;
     CellSettings cell;
+    CrystalSettings crystal;
     LabelSettings labels;
     FrameSettings frames;
     int threads = 0;  // 0: all cores
