@@ -123,7 +123,7 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     add_look_options(*app, o, w);
     add_atom_look_options(*app, o, w.looks);
     add_cell_options(*app, o, w.cells);
-    add_crystal_options(*app, w.crystal);
+    add_crystal_options(*app, o.crystal, w.crystal);
     add_label_options(*app, o.labels, w.labels);
 
     // Trajectories.
@@ -178,7 +178,7 @@ const Grouped kGroups[] = {
     {"Colours", {"color-by", "colormap", "color-range", "color"}},
     {"Selections", {"highlight", "fade", "opacity", "only", "hide"}},
     {"Cells", {"cell", "cell-radius", "cell-color", "supercell", "wrap", "whole"}},
-    {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit"}},
+    {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit", "boundary", "bond-stubs"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
     {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing"}},
     {"Run", {"threads", "quiet", "stats"}},

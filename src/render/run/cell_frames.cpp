@@ -5,6 +5,7 @@
 #include <string>
 
 #include "molecule/bonds.h"
+#include "molecule/boundary.h"
 #include "molecule/cell.h"
 #include "molecule/read.h"
 #include "render/scene/scene_limits.h"
@@ -32,6 +33,16 @@ void choose_cell(const Settings& o, molecule::Molecule& m, long frame) {
 }
 
 Vec vec(const molecule::Vec3& v) { return {v[0], v[1], v[2]}; }
+
+// --boundary: on, or by default for a crystal CIF's cell (an mmCIF's is a
+// macromolecule's, used only when asked).
+bool boundary(const Settings& o, const molecule::Molecule& m) {
+    if (!m.cell || !repeats(*m.cell) || o.crystal.boundary == Boundary::off) return false;
+    if (o.crystal.boundary == Boundary::on) return true;
+    const auto format = o.input.format.empty() ? molecule::format_from_name(o.input.path)
+                                                 : molecule::format_from_word(o.input.format);
+    return format == molecule::Format::mmcif && m.cell->used_by_default;
+}
 
 }  // namespace
 
@@ -73,6 +84,7 @@ std::size_t frame_bonds(const Settings& o, molecule::Molecule& m, int threads, R
     const std::size_t dropped = molecule::add_distance_bonds(m, o.style.bond_tolerance, static_cast<unsigned>(threads),
                                                                 o.crystal.bond_rules);
     if (o.cell.whole) molecule::make_whole(m);
+    if (boundary(o, m)) molecule::add_boundary_atoms(m, o.crystal.bond_stubs);
     return dropped;
 }
 

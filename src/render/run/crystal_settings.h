@@ -14,9 +14,15 @@ namespace vexil::render {
 enum class Fit { automatic, atoms, cell };
 inline constexpr double kFitCellShare = 2.0, kFitThinnest = 3.0;
 
+// Whether atoms on the cell's faces, edges and corners are drawn on each
+// of them (molecule/boundary.h); automatic: for a crystal CIF's cell.
+enum class Boundary { automatic, on, off };
+
 struct CrystalSettings {
     molecule::BondRules bond_rules;  // --bond-rule, --bond-pair, --no-bond
     Fit fit = Fit::automatic;        // --fit
+    Boundary boundary = Boundary::automatic;  // --boundary
+    bool bond_stubs = false;                  // --bond-stubs: the half sticks that leave the cell kept
 };
 
 }  // namespace vexil::render
