@@ -69,6 +69,7 @@ std::optional<std::size_t> ready_frame(const Options& o, molecule::Molecule& m, 
 std::size_t frame_bonds(const Options& o, molecule::Molecule& m, int threads) {
     const std::size_t dropped = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
     if (o.whole) molecule::make_whole(m);
+    apply_bond_orders(o.chemistry, m);
     return dropped;
 }
 

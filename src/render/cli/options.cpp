@@ -10,6 +10,7 @@
 #include "image/print_size.h"
 #include "molecule/text.h"
 #include "render/cli/cell_options.h"
+#include "render/cli/chemistry_options.h"
 #include "render/cli/color_words.h"
 #include "render/cli/look_options.h"
 #include "render/cli/looks.h"
@@ -37,6 +38,7 @@ struct Words {
     std::string frame = "0", frames, shard, bonds = "each", framing;
     LookWords looks;
     CellWords cells;
+    ChemistryWords chemistry;
     LabelWords labels;
     std::string look;  // --look
     bool no_shadows = false;
@@ -133,6 +135,7 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     add_look_options(*app, o, w);
     add_atom_look_options(*app, o.looks, w.looks);
     add_cell_options(*app, o, w.cells);
+    add_chemistry_options(*app, o, w.chemistry);
     add_label_options(*app, o.labels, w.labels);
 
     // Trajectories.
@@ -245,6 +248,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (!w.framing.empty()) o.framing = w.framing == "run" ? Framing::run : Framing::each;
     if (const auto bad = apply_atom_look_options(w.looks, o.looks)) return usage(*bad);
     if (const auto bad = apply_cell_options(w.cells, o)) return usage(*bad);
+    if (const auto bad = apply_chemistry_options(w.chemistry, o)) return usage(*bad);
     if (const auto bad = finish_label_options(*app, w.labels, o.dpi, o.aa, o.labels)) return usage(*bad);
     result.options = o;
     return result;

@@ -10,6 +10,7 @@
 
 #include "molecule/bonds.h"
 #include "render/cli/atom_looks.h"
+#include "render/cli/chemistry_settings.h"
 #include "molecule/read.h"
 #include "render/cli/frames.h"
 #include "render/cli/label_options.h"
@@ -78,6 +79,9 @@ struct Options {
 
     // Labels of atoms and the colour bar.
     LabelOptions labels;
+
+    // Bond orders, contacts, arrows.
+    ChemistrySettings chemistry;
 
     // Periodic cells.
     CellUse cell = CellUse::automatic;
