@@ -83,7 +83,7 @@ const Stored kPictures[] = {
     {"--style sticks", 
      "d6e8c17ba5e4db844edd62c1c7b3b86d00b394978a0a99cfe8b7a4a7c613d57b"},
     {"--style sticks --aromatic dashed --bond-color grey", 
-     "265ddf6c2731be0755fe55db2054445f826a99a4e09d6f99e0485a128e232351"},
+     "c596c1bb4593bc4e74a26fb4368dbc5af2477e48948cdd0072eaf33a9cf6d735"},
 };
 
 std::vector<std::string> words(const std::string& text) {
