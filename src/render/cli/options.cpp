@@ -12,6 +12,7 @@
 #include "render/cli/cell_options.h"
 #include "render/cli/chemistry_options.h"
 #include "render/cli/color_words.h"
+#include "render/cli/crystal_options.h"
 #include "render/cli/look_options.h"
 #include "render/cli/looks.h"
 #include "render/cli/option_checks.h"
@@ -39,6 +40,7 @@ struct Words {
     LookWords looks;
     CellWords cells;
     ChemistryWords chemistry;
+    CrystalWords crystal;
     LabelWords labels;
     std::string look;  // --look
     bool no_shadows = false;
@@ -137,6 +139,7 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     add_atom_look_options(*app, o.looks, w.looks);
     add_cell_options(*app, o, w.cells);
     add_chemistry_options(*app, o, w.chemistry);
+    add_crystal_options(*app, o.crystal, w.crystal);
     add_label_options(*app, o.labels, w.labels);
 
     // Trajectories.
@@ -250,6 +253,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (const auto bad = apply_atom_look_options(w.looks, o.looks)) return usage(*bad);
     if (const auto bad = apply_cell_options(w.cells, o)) return usage(*bad);
     if (const auto bad = apply_chemistry_options(w.chemistry, o)) return usage(*bad);
+    if (const auto bad = apply_crystal_options(*app, w.crystal, o.crystal)) return usage(*bad);
     if (const auto bad = finish_label_options(*app, w.labels, o.dpi, o.aa, o.labels)) return usage(*bad);
     result.options = o;
     return result;
