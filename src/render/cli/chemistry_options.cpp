@@ -1,10 +1,9 @@
 #include "render/cli/chemistry_options.h"
 
-#include "render/cli/option_checks.h"
 
 namespace vexil::render {
 
-void add_chemistry_options(CLI::App& app, Options& o, ChemistryWords& w) {
+void add_chemistry_options(CLI::App& app, ChemistryWords& w) {
     app.add_option("--bond-orders", w.bond_orders,
                    "auto: double, triple and aromatic bonds as the file gives them (SDF, MOL2, chemical-component "
                    "CIF, repeated PDB CONECT); file: the same; off: every bond single")
@@ -15,18 +14,13 @@ void add_chemistry_options(CLI::App& app, Options& o, ChemistryWords& w) {
         ->check(CLI::IsMember({"kekule", "dashed"}))->capture_default_str();
 }
 
-std::optional<std::string> apply_chemistry_options(const ChemistryWords& w, Options& o) {
-    ChemistrySettings& c = o.chemistry;
+std::optional<std::string> apply_chemistry_options(const ChemistryWords& w, ChemistrySettings& c, SceneSettings& scene) {
     c.bond_orders = w.bond_orders == "file"       ? BondOrderSource::file
                     : w.bond_orders == "perceive" ? BondOrderSource::perceive
                     : w.bond_orders == "off"      ? BondOrderSource::off
                                                   : BondOrderSource::automatic;
-    o.scene.aromatic_dashed = w.aromatic == "dashed";
+    scene.aromatic_dashed = w.aromatic == "dashed";
     return std::nullopt;
-}
-
-void apply_bond_orders(const ChemistrySettings& c, molecule::Molecule& m) {
-    if (c.bond_orders == BondOrderSource::off) m.bond_orders.clear();
 }
 
 }  // namespace vexil::render
