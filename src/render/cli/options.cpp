@@ -80,8 +80,8 @@ void add_look_options(CLI::App& app, Settings& s, Words& w) {
 
 std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     auto app = std::make_unique<CLI::App>(
-        "Ray-trace a ball-and-stick picture of a molecule file (XYZ, PDB, PDBQT, mmCIF, MOL/SDF, MOL2, GRO,\n"
-        "coordinate file; any of them gzip-compressed).",
+        "Ray-trace a ball-and-stick picture of a molecule file (XYZ, PDB, PDBQT, mmCIF, crystal CIF, MOL/SDF,\n"
+        "MOL2, GRO, VASP POSCAR/CONTCAR, coordinate file; any of them gzip-compressed).",
         "vexil render");
     app->add_option("INPUT", o.input.path, "molecule file, .gz too; - reads standard input")->required();
     app->add_option("-o,--output", o.output.path,
