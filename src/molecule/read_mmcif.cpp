@@ -5,13 +5,15 @@
 // whose sites are fractions of the cell, is each block a frame: the sites
 // spread over the unit cell by the space group.  The text is parsed with gemmi
 // (MPL-2.0), which reads a whole document: the input is read into memory
-// first, which mmCIF sizes allow.  gemmi's headers are included here only,
+// first, which mmCIF sizes allow (up to ReadOptions::most_whole_bytes, no
+// line longer than a line-based reader takes).  gemmi's headers are included here only,
 // so that their compile time is spent once.
 #include <gemmi/cif.hpp>
 #include <gemmi/numb.hpp>
 #include <gemmi/small.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <map>
 #include <optional>
@@ -213,7 +215,7 @@ class MmcifSource : public FrameSource {
     bool next(Molecule* out, const ReadOptions& options) override {
         if (!doc_) {
             try {
-                load();
+                load(options.most_whole_bytes);
             } catch (const InputError&) {
                 throw;
             } catch (const std::bad_alloc&) {
@@ -249,11 +251,29 @@ class MmcifSource : public FrameSource {
   private:
     [[noreturn]] void fail(const std::string& what) const { throw InputError(lines_.name(), 0, what); }
 
-    void load() {
+    // The whole text, at most `most` bytes of it, and no line longer than
+    // a line-based reader takes: NUL bytes or one endless line stop at once.
+    void load(std::size_t most) {
         std::string text;
         std::istream& in = lines_.stream();
         char chunk[1 << 16];
-        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        long line = 1;
+        std::size_t line_start = 0;
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+            const auto got = static_cast<std::size_t>(in.gcount());
+            if (text.size() + got > most)
+                fail("more than " + std::to_string(most >> 20) +
+                     " MiB of text: an mmCIF or CIF file is read whole, and at most that much");
+            const std::size_t from = text.size();
+            text.append(chunk, got);
+            for (const char* p = text.data() + from; (p = static_cast<const char*>(std::memchr(
+                                                         p, '\n', text.size() - (p - text.data())))) != nullptr;
+                 ++p, ++line)
+                line_start = static_cast<std::size_t>(p - text.data()) + 1;
+            if (text.size() - line_start > kMostLineBytes + 1)
+                throw InputError(lines_.name(), line, "line " + std::to_string(line) + " is longer than " +
+                                                           std::to_string(kMostLineBytes) + " bytes (1 MiB), the longest line read");
+        }
         if (in.bad()) lines_.fail_read();
         if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a byte order mark
         try {
