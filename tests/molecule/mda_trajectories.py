@@ -30,7 +30,7 @@ base[1::3] = base[0::3] + [0.96, 0, 0]
 base[2::3] = base[0::3] + [-0.24, 0.93, 0]
 frames = [(base * s + rng.normal(0, 0.3, (n, 3))).astype(np.float32) for s in (1, 1, 10, 300, 0.01)]
 # A frame wider than the packed integers allow: its ranges are stored as bit fields.
-frames.append(np.concatenate([base[:-1], [[1e5, -1e5, 3e4]]]).astype(np.float32))
+frames.append(np.concatenate([base[:-1], [[2e5, -2e5, 3e4]]]).astype(np.float32))
 
 u.atoms.positions = frames[0]
 u.dimensions = [40, 41, 42, 90, 90, 90]

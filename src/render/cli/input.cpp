@@ -24,10 +24,37 @@ Input::Input(const Options& o, unsigned threads, std::FILE* err) : o_(o), err_(e
     read_.no_hydrogens = o.no_hydrogens;
     read_.no_water = o.no_water;
     read_.threads = threads;
+    read_.type_map = o.trajectory.type_map;
+    if (o.trajectory.files.empty()) {
+        if (molecule::topology_only(file_->format()))
+            fail(err, 2, o.input + " is a topology without positions: give a trajectory after it");
+        if (molecule::positions_only(file_->format()))
+            fail(err, 2, o.input + " holds positions alone, not what the atoms are: give a topology before it "
+                         "(vexil render TOPOLOGY " + o.input + ")");
+        return;
+    }
+    // The topology with every atom: the options leave atoms out of each frame.
+    molecule::ReadOptions all = read_;
+    all.no_hydrogens = all.no_water = false;
+    try {
+        molecule::FrameReader reader(file_->stream(), o.input, file_->format(), all);
+        topology_.emplace();
+        if (!reader.next(*topology_)) fail(err, 1, o.input + ": the topology has no atoms");
+        for (const std::string& note : reader.notes()) std::fprintf(err, "vexil: note: %s\n", note.c_str());
+    } catch (const molecule::InputError& e) {
+        fail(err, 1, e.what());
+    }
+    file_.reset();
 }
 
 molecule::FrameReader& Input::start() {
     reader_.reset();
+    if (topology_) {
+        std::vector<molecule::FrameReader::Trajectory> files;
+        for (const std::string& path : o_.trajectory.files) files.push_back({path, std::nullopt});
+        reader_ = std::make_unique<molecule::FrameReader>(*topology_, o_.input, std::move(files), read_);
+        return *reader_;
+    }
     if (started_ && !file_->rewind()) fail(err_, 1, "cannot read " + o_.input + " a second time: it cannot seek");
     started_ = true;
     reader_ = std::make_unique<molecule::FrameReader>(file_->stream(), o_.input, file_->format(), read_);

@@ -15,8 +15,9 @@
 
 namespace vexil::render {
 
-// The input, read from its first frame again for each pass.  Opening it
-// and starting a pass report what is wrong through fail().
+// The input, read from its first frame again for each pass: one file, or a
+// topology and the trajectories that move its atoms.  Opening it and
+// starting a pass report what is wrong through fail().
 class Input {
   public:
     Input(const Options& o, unsigned threads, std::FILE* err);
@@ -32,6 +33,7 @@ class Input {
     std::optional<molecule::InputFile> file_;
     bool started_ = false;
     std::unique_ptr<molecule::FrameReader> reader_;
+    std::optional<molecule::Molecule> topology_;  // with trajectories
 };
 
 // Walks the frames from the first to the end of the selection (or to frame

@@ -38,6 +38,7 @@ struct Words {
     LookWords looks;
     CellWords cells;
     LabelWords labels;
+    TrajectoryWords trajectory;
     std::string look;  // --look
     bool no_shadows = false;
 };
@@ -93,6 +94,7 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
         "coordinate file; any of them gzip-compressed).",
         "vexil render");
     app->add_option("INPUT", o.input, "molecule file, .gz too; - reads standard input")->required();
+    add_trajectory_options(*app, o.trajectory, w.trajectory);
     app->add_option("-o,--output", o.output,
                     "picture to write: .png, .tga or .ppm; - writes PNG to standard output "
                     "(default: INPUT's base name + .png here, stdin.png for -)");
@@ -245,6 +247,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (!w.framing.empty()) o.framing = w.framing == "run" ? Framing::run : Framing::each;
     if (const auto bad = apply_atom_look_options(w.looks, o.looks)) return usage(*bad);
     if (const auto bad = apply_cell_options(w.cells, o)) return usage(*bad);
+    if (const auto bad = apply_trajectory_options(w.trajectory, o.trajectory)) return usage(*bad);
     if (const auto bad = finish_label_options(*app, w.labels, o.dpi, o.aa, o.labels)) return usage(*bad);
     result.options = o;
     return result;

@@ -13,6 +13,7 @@
 #include "molecule/read.h"
 #include "render/cli/frames.h"
 #include "render/cli/label_options.h"
+#include "render/cli/trajectory_options.h"
 #include "render/scene/scene.h"
 
 namespace vexil::render {
@@ -72,6 +73,7 @@ struct Options {
     bool skip_existing = false;
     bool bonds_first = false;  // --bonds first: the first selected frame's bonds for all
     Framing framing = Framing::automatic;
+    TrajectoryOptions trajectory;  // files after the topology, --type-map
 
     // Colours by a property, selections drawn alone, left out or set back.
     AtomLookOptions looks;
