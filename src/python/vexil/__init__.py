@@ -31,7 +31,7 @@ __all__ = ["render", "render_frames", "Image"]
 # The command's options by name, and whether each is a flag: the one table.
 _OPTIONS = dict(_core.option_names())
 # Options about the command's files and runs, which the calls take their own way.
-_NOT_KEYWORDS = {"output", "output-format", "quiet", "frames", "shard", "skip-existing", "bonds"}
+_NOT_KEYWORDS = {"output", "output-format", "quiet", "stats", "frames", "shard", "skip-existing", "bonds"}
 # Options about reading a file: only with a file name.
 _FILE_ONLY = {"format", "frame"}
 

@@ -36,7 +36,7 @@ Vec vec(const molecule::Vec3& v) { return {v[0], v[1], v[2]}; }
 }  // namespace
 
 std::optional<std::size_t> ready_frame(const Options& o, molecule::Molecule& m, long frame, int threads,
-                                       bool bonds) {
+                                       bool bonds, RunStats* stats) {
     choose_cell(o, m, frame);
     const bool some = o.supercell != std::array<int, 3>{1, 1, 1};
     if (!m.cell && (o.wrap || o.whole || some || o.view_along))
@@ -63,10 +63,11 @@ std::optional<std::size_t> ready_frame(const Options& o, molecule::Molecule& m, 
     if (!bonds && !(m.cell && repeats(*m.cell))) return std::nullopt;
     if (m.cell && repeats(*m.cell))
         if (const auto problem = molecule::periodic_problem(m, o.bond_tolerance)) fail(o, frame, *problem);
-    return frame_bonds(o, m, threads);
+    return frame_bonds(o, m, threads, stats);
 }
 
-std::size_t frame_bonds(const Options& o, molecule::Molecule& m, int threads) {
+std::size_t frame_bonds(const Options& o, molecule::Molecule& m, int threads, RunStats* stats) {
+    PhaseTimer timer(stats, Phase::bonds);
     const std::size_t dropped = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
     if (o.whole) molecule::make_whole(m);
     return dropped;

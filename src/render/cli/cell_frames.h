@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/rotation.h"
+#include "base/run_stats.h"
 #include "molecule/molecule.h"
 #include "render/cli/options.h"
 #include "render/scene/camera.h"
@@ -21,12 +22,13 @@ namespace vexil::render {
 // need) or `bonds` asks, its bonds found and --whole applied.  Returns the
 // pairs left unbonded (as add_distance_bonds) when it found the bonds.
 // Throws molecule::InputError naming the frame when an option needs a cell
-// the frame has not, or its cell cannot be used.
+// the frame has not, or its cell cannot be used.  The bonds count in
+// `stats`, when given.
 std::optional<std::size_t> ready_frame(const Options& o, molecule::Molecule& m, long frame, int threads,
-                                       bool bonds);
+                                       bool bonds, RunStats* stats = nullptr);
 
 // The distance bonds of a ready frame (across its cell too), then --whole.
-std::size_t frame_bonds(const Options& o, molecule::Molecule& m, int threads);
+std::size_t frame_bonds(const Options& o, molecule::Molecule& m, int threads, RunStats* stats = nullptr);
 
 // The turn that looks down --view-along's lattice direction of the frame's
 // cell: the direction towards the eye, the first cell vector not along it

@@ -13,6 +13,7 @@
 #include "molecule/read.h"
 #include "render/cli/frames.h"
 #include "render/cli/label_options.h"
+#include "render/cli/stats_settings.h"
 #include "render/cli/trajectory_options.h"
 #include "render/scene/scene.h"
 
@@ -48,6 +49,7 @@ struct Options {
     bool no_hydrogens = false, no_water = false;
     int threads = 0;  // 0: all cores
     bool quiet = false;
+    StatsSettings stats;
 
     // Looks for figures, each off unless asked.
     bool shadows = false;

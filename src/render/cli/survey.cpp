@@ -22,13 +22,13 @@ std::string nothing_to_draw(const Options& o, const molecule::LeftOut& left, boo
 }  // namespace
 
 // The first pass over the input file; a bad frame ends the selection there.
-Survey survey(const Options& o, Input& input, std::FILE* err) {
+Survey survey(const Options& o, Input& input, std::FILE* err, RunStats* stats) {
     Survey s;
     const bool one = o.frames.at_most_one();
     long f = 0, first_atoms = -1;
     auto pass = [&](const FrameVisitor& use) {
         try {
-            walk(input.start(), o.input, o.frames, s.end, f, [](long) { return true; }, use);
+            walk(input.start(), o.input, o.frames, s.end, f, [](long) { return true; }, use, stats);
         } catch (const molecule::InputError& e) {
             s.end = f;
             s.error = e.what();
@@ -43,7 +43,7 @@ Survey survey(const Options& o, Input& input, std::FILE* err) {
         if (first_atoms < 0) first_atoms = static_cast<long>(m.atoms.size());
     };
     try {
-        survey_frames(o, one, pass, check, s);
+        survey_frames(o, one, pass, check, s, stats);
     } catch (const molecule::InputError& e) {  // framing the one frame: nothing of it is drawn
         fail(err, 1, e.what());
     }

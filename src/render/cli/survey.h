@@ -12,7 +12,8 @@
 namespace vexil::render {
 
 // A bad frame ends the selection there (Survey::end and error); what leaves
-// nothing to draw ends the run through fail().
-Survey survey(const Options& o, Input& input, std::FILE* err);
+// nothing to draw ends the run through fail().  The reading and the bonds
+// found count in `stats`, when given.
+Survey survey(const Options& o, Input& input, std::FILE* err, RunStats* stats = nullptr);
 
 }  // namespace vexil::render
