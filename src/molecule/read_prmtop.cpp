@@ -5,6 +5,7 @@
 // RESIDUE_POINTER, BONDS_INC_HYDROGEN and BONDS_WITHOUT_HYDROGEN (triples:
 // 3 x atom index, 3 x atom index, bond type).  The atoms are at the origin:
 // the positions come from a trajectory.
+#include <cmath>
 #include <map>
 
 #include "molecule/frame_source.h"
@@ -63,8 +64,10 @@ class PrmtopSource : public FrameSource {
             f.names.push_back(name);
             f.residue_names.push_back(label);
             f.residue_numbers.push_back(static_cast<int>(residue + 1));
-            if (charges && static_cast<long>(charges->size()) > i)
-                f.number_column("partial_charge").push_back(to_double((*charges)[i]).value_or(0) / kChargeUnit);
+            if (charges)
+                f.number_column("partial_charge")
+                    .push_back(static_cast<long>(charges->size()) > i ? to_double((*charges)[i]).value_or(0) / kChargeUnit
+                                                                      : std::nan(""));
         }
         for (const char* flag : {"BONDS_INC_HYDROGEN", "BONDS_WITHOUT_HYDROGEN"}) {
             const auto* b = find(flag);
