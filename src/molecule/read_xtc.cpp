@@ -119,11 +119,9 @@ class XtcSource : public PositionSource {
         if (again != atoms)
             in_.fail(frame + ": the atom count is given as " + std::to_string(atoms) + " and as " +
                      std::to_string(again));
-        if (out) {
-            out->cell = simulation_box(box);
-            out->xyz.resize(3 * static_cast<std::size_t>(atoms));
-        }
+        if (out) out->cell = simulation_box(box);
         if (atoms <= 9) {
+            if (out) out->xyz.resize(3 * static_cast<std::size_t>(atoms));
             for (int32_t i = 0; i < 3 * atoms; ++i) {
                 const float v = in_.xdr_float("the coordinates");
                 if (out) out->xyz[i] = static_cast<double>(v) * kAngstromsPerNm;
@@ -150,6 +148,8 @@ class XtcSource : public PositionSource {
             in_.fail(frame + ": " + std::to_string(count) + " bytes cannot hold " + std::to_string(atoms) + " atoms");
         in_.bytes(data_, (static_cast<std::size_t>(count) + 3) & ~std::size_t(3), "the compressed coordinates");
         if (!out) return;
+        // Room for the atoms once the file has shown the bytes that hold them.
+        out->xyz.resize(3 * static_cast<std::size_t>(atoms));
 
         uint32_t sizes[3];
         for (int k = 0; k < 3; ++k) {
