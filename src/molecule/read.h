@@ -35,9 +35,8 @@ bool topology_only(Format f);
 // "dcd", "nc"/"ncdf"/"netcdf" in any letter case.
 std::optional<Format> format_from_word(std::string_view word);
 // The format named by a file's extension, the one under ".gz" for a
-// compressed file ("1abc.cif.gz"); else VASP's for a file named POSCAR,
-// CONTCAR or XDATCAR (in any case, followed by nothing or by '.', '_', '-'
-// and more).
+// compressed file ("1abc.cif.gz"); else VASP's for a file whose name holds
+// POSCAR, CONTCAR or XDATCAR in any case (SPOSCAR, Si_POSCAR, CONTCAR.relax).
 std::optional<Format> format_from_name(std::string_view path);
 // A name that ends in ".gz" (any letter case).
 bool gzip_name(std::string_view path);

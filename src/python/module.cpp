@@ -217,11 +217,13 @@ PYBIND11_MODULE(_core, m) {
             return py::buffer_info(image.picture.pixels.data(), 1, py::format_descriptor<uint8_t>::format(), 3,
                                    {h, w, c}, {w * c, c, py::ssize_t{1}}, true);
         })
-        .def_property_readonly("width", [](const Image& i) { return i.picture.shape.width; })
-        .def_property_readonly("height", [](const Image& i) { return i.picture.shape.height; })
-        .def_property_readonly("atoms", [](const Image& i) { return i.picture.atoms; }, "atoms drawn")
-        .def_property_readonly("bonds", [](const Image& i) { return i.picture.bonds; }, "bonds drawn")
-        .def_property_readonly("mode", [](const Image& i) { return i.picture.shape.alpha ? "RGBA" : "RGB"; })
+        .def_property_readonly("width", [](const Image& i) { return i.picture.shape.width; }, "int: width in pixels")
+        .def_property_readonly("height", [](const Image& i) { return i.picture.shape.height; }, "int: height in pixels")
+        .def_property_readonly("atoms", [](const Image& i) { return i.picture.atoms; }, "int: atoms drawn")
+        .def_property_readonly("bonds", [](const Image& i) { return i.picture.bonds; },
+                               "int: bonds drawn, those found by distance included")
+        .def_property_readonly("mode", [](const Image& i) { return i.picture.shape.alpha ? "RGBA" : "RGB"; },
+                               "str: \"RGB\", or \"RGBA\" for a transparent picture")
         .def(
             "save",
             [](const Image& image, const py::object& path) {
@@ -229,7 +231,9 @@ PYBIND11_MODULE(_core, m) {
                 py::gil_scoped_release release;
                 vexil::render::save_picture(image.picture, name);
             },
-            py::arg("path"), "Writes the picture as vexil render does: .png, .tga or .ppm by the extension")
+            py::arg("path"),
+            "Writes the picture as vexil render does (path: str or os.PathLike): .png, .tga or .ppm by the "
+            "extension, through a temporary file renamed over the target when complete")
         .def("_repr_png_", [](const Image& i) { return py::bytes(i.picture.png); })
         .def(
             "to_pil",
@@ -237,7 +241,7 @@ PYBIND11_MODULE(_core, m) {
                 const auto numpy = py::module_::import("numpy");
                 return py::module_::import("PIL.Image").attr("fromarray")(numpy.attr("asarray")(self));
             },
-            "The picture as a Pillow image (Pillow needed)")
+            "The picture as a PIL.Image.Image (Pillow needed)")
         .def("__repr__", [](const Image& i) {
             return "<vexil.Image " + std::to_string(i.picture.shape.width) + " x " +
                    std::to_string(i.picture.shape.height) + (i.picture.shape.alpha ? " RGBA, " : " RGB, ") +

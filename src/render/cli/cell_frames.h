@@ -35,9 +35,13 @@ std::size_t frame_bonds(const Options& o, molecule::Molecule& m, int threads, Ru
 // to the right.
 Rotation view_along_turn(const Options& o, const molecule::Molecule& m);
 
+// Whether the picture is framed on the drawn cell as well as the atoms
+// `shown` (empty: all) under --fit, seen turned by `turn`.
+bool fits_cell(const Options& o, const molecule::Molecule& m, const std::vector<bool>& shown, const Rotation& turn);
+
 // The turned balls framing takes in beyond the atoms': the corners of the
-// drawn cell, the far ends of the half sticks towards images of the atoms
-// `shown` (empty: all).
+// drawn cell when it `fits_cell`, the far ends of the half sticks towards
+// images of the atoms `shown` (empty: all).
 void for_each_cell_ball(const Options& o, const molecule::Molecule& m, const std::vector<bool>& shown,
                         const Rotation& turn, const std::function<void(const Ball&)>& use);
 

@@ -16,12 +16,19 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 
 namespace {
 
-// The summary line of one picture.
-std::string summary(const Shot& s, const std::string& output, uint64_t atoms, uint64_t bonds, double seconds) {
+// The summary line of one picture, naming the bonding rule when it is not
+// the covalent one.
+std::string summary(const Shot& s, const std::string& output, uint64_t atoms, uint64_t bonds, bool ionic,
+                    double seconds) {
     char line[160];
-    std::snprintf(line, sizeof line, ": %d x %d, %llu atoms, %llu bonds, %.2f s\n", s.width, s.height,
-                  static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds), seconds);
+    std::snprintf(line, sizeof line, ": %d x %d, %llu atoms, %llu bonds%s, %.2f s\n", s.width, s.height,
+                  static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds),
+                  ionic ? " (ionic rule)" : "", seconds);
     return output + line;
+}
+
+bool ionic(const Options& o, const molecule::Molecule& m) {
+    return molecule::rule_for(o.crystal.bond_rules, m) == molecule::BondRule::ionic;
 }
 
 // Traces one frame with the run's camera onto `out`, row by row as the rows
@@ -52,19 +59,21 @@ std::string draw(const Options& o, const Shot& survey, molecule::Molecule& m, co
                  image::Format format, int threads, std::FILE* err, std::chrono::steady_clock::time_point start,
                  RunStats* stats) {
     uint64_t atoms = 0, bonds = 0;
+    const bool by_ions = ionic(o, m);  // before the frame gives its atoms to the scene
     PictureFile file;
     if (!file.open(output)) fail(err, 1, "cannot write " + output + ": " + file.reason());
     const bool ok = trace(o, survey, m, format, threads, true, file.stream(), err, atoms, bonds, stats);
     PhaseTimer write(stats, Phase::write);
     if (!ok || !file.commit()) fail(err, 1, "cannot write " + output + ": " + file.reason());
     write.finish();
-    return summary(survey, output, atoms, bonds, seconds_since(start));
+    return summary(survey, output, atoms, bonds, by_ions, seconds_since(start));
 }
 
 Traced trace_in_memory(const Options& o, const Shot& survey, molecule::Molecule& m, image::Format format,
                        int threads, std::FILE* err, RunStats* stats) {
     const auto start = std::chrono::steady_clock::now();
     Traced t;
+    t.ionic = ionic(o, m);
     char* data = nullptr;
     size_t size = 0;
     std::FILE* memory = open_memstream(&data, &size);
@@ -87,7 +96,7 @@ std::string write_traced(const Shot& survey, const Traced& t, const std::string&
     const bool ok = std::fwrite(t.bytes.data(), 1, t.bytes.size(), file.stream()) == t.bytes.size();
     if (!ok || !file.commit()) fail(err, 1, "cannot write " + output + ": " + file.reason());
     write.finish();
-    return summary(survey, output, t.atoms, t.bonds, t.seconds + seconds_since(start));
+    return summary(survey, output, t.atoms, t.bonds, t.ionic, t.seconds + seconds_since(start));
 }
 
 void note_unbonded(std::size_t dropped, const std::string& where, std::FILE* err) {

@@ -36,6 +36,7 @@ std::string draw(const Options& o, const Shot& survey, molecule::Molecule& m, co
 struct Traced {
     std::string bytes;
     uint64_t atoms = 0, bonds = 0;
+    bool ionic = false;  // bonded by the ionic rule
     double seconds = 0.0;
 };
 

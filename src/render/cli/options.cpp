@@ -11,6 +11,7 @@
 #include "molecule/text.h"
 #include "render/cli/cell_options.h"
 #include "render/cli/color_words.h"
+#include "render/cli/crystal_options.h"
 #include "render/cli/look_options.h"
 #include "render/cli/looks.h"
 #include "render/cli/option_checks.h"
@@ -37,6 +38,7 @@ struct Words {
     std::string frame = "0", frames, shard, bonds = "each", framing;
     LookWords looks;
     CellWords cells;
+    CrystalWords crystal;
     LabelWords labels;
     TrajectoryWords trajectory;
     std::string look;  // --look
@@ -136,6 +138,7 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     add_look_options(*app, o, w);
     add_atom_look_options(*app, o.looks, w.looks);
     add_cell_options(*app, o, w.cells);
+    add_crystal_options(*app, o.crystal, w.crystal);
     add_label_options(*app, o.labels, w.labels);
 
     // Trajectories.
@@ -248,6 +251,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (!w.framing.empty()) o.framing = w.framing == "run" ? Framing::run : Framing::each;
     if (const auto bad = apply_atom_look_options(w.looks, o.looks)) return usage(*bad);
     if (const auto bad = apply_cell_options(w.cells, o)) return usage(*bad);
+    if (const auto bad = apply_crystal_options(*app, w.crystal, o.crystal)) return usage(*bad);
     if (const auto bad = apply_trajectory_options(w.trajectory, o.trajectory)) return usage(*bad);
     if (const auto bad = finish_label_options(*app, w.labels, o.dpi, o.aa, o.labels)) return usage(*bad);
     result.options = o;

@@ -10,6 +10,7 @@
 
 #include "molecule/bonds.h"
 #include "render/cli/atom_looks.h"
+#include "render/cli/crystal_settings.h"
 #include "molecule/read.h"
 #include "render/cli/frames.h"
 #include "render/cli/label_options.h"
@@ -88,6 +89,7 @@ struct Options {
     std::array<int, 3> supercell{1, 1, 1};  // --supercell A,B,C
     bool wrap = false, whole = false;
     std::optional<std::array<double, 3>> view_along;  // u, v, w: look down u a + v b + w c
+    CrystalSettings crystal;
 };
 
 // The default radius of the soft shadows' light, as a share of the
