@@ -13,14 +13,14 @@ constexpr long kMostTypes = 100000;
 
 }  // namespace
 
-void add_trajectory_options(CLI::App& app, TrajectoryOptions& t, TrajectoryWords& w) {
-    app.add_option("TRAJECTORY", t.files,
+void add_trajectory_options(CLI::App& app, InputSettings& in, TrajectoryWords& w) {
+    app.add_option("TRAJECTORY", in.trajectories,
                    "trajectory files moving INPUT's atoms, played in turn: xtc, trr, dcd, nc, lammpstrj, or any "
                    "multi-frame file above (INPUT is then the topology: gro, pdb, psf, cif, data, prmtop, ...)");
     app.add_option("--type-map", w.type_map, "LAMMPS atom types' elements: 1=C,2=O,...");
 }
 
-std::optional<std::string> apply_trajectory_options(const TrajectoryWords& w, TrajectoryOptions& t) {
+std::optional<std::string> apply_trajectory_options(const TrajectoryWords& w, InputSettings& t) {
     if (w.type_map.empty()) return std::nullopt;
     const std::string bad = "--type-map wants TYPE=ELEMENT,... (types from 1), not '" + w.type_map + "'";
     std::string_view rest = w.type_map;
