@@ -24,6 +24,7 @@ Key key_of(const Scene& s, uint32_t prim) {
         const Ball& b = s.balls[part.atom];
         return Key{0, bits(b.x), bits(b.y), bits(b.z), bits(b.r), 0, 0, 0};
     }
+    if (part.face) return Key{3, prim, 0, 0, 0, 0, 0, 0};  // a polyhedron's faces are never copies
     const HalfAxis a = half_axis(s, part);
     return Key{part.edge ? 2u : 1u, bits(a.from.x), bits(a.from.y), bits(a.from.z),
                bits(a.u.x),         bits(a.u.y),    bits(a.u.z),    bits(a.length)};
@@ -89,6 +90,8 @@ Groups group_primitives(const Scene& s, int threads) {
                 count[s.sticks[k].b].fetch_add(1, std::memory_order_relaxed);
             }
     });
+    // A polyhedron's faces go with its centre atom.
+    for (const Triangle& f : s.faces) count[f.atom].fetch_add(1, std::memory_order_relaxed);
     for (uint64_t i = 0; i < n; ++i) {
         g.start[i + 1] = g.start[i] + count[i].load(std::memory_order_relaxed);
         count[i].store(g.start[i] + 1, std::memory_order_relaxed);  // where the next half stick goes
@@ -106,6 +109,8 @@ Groups group_primitives(const Scene& s, int threads) {
                         half_stick_number(s, static_cast<uint32_t>(k), side);
                 }
     });
+    for (uint64_t f = 0; f < s.faces.size(); ++f)
+        g.prims[count[s.faces[f].atom].fetch_add(1, std::memory_order_relaxed)] = face_number(s, static_cast<uint32_t>(f));
     count.reset();
     in_chunks(n, threads, [&](uint64_t begin, uint64_t end, int) {
         std::vector<uint32_t*> slots;

@@ -52,12 +52,15 @@ inline void box_entries(const Node& n, const Slabs& r, double limit, double out[
     _mm_storeu_pd(out, _mm_or_pd(_mm_and_pd(missed, _mm_set1_pd(-1.0)), _mm_andnot_pd(missed, near)));
 }
 
-// One primitive as its ray test takes it: a ball, or a half stick from
-// `at` along `u` for `length`.  Looked up once for all the rays of a packet.
+// One primitive as its ray test takes it: a ball, a half stick from `at`
+// along `u` for `length`, or a triangle `at`, `u`, `w`.  Looked up once for
+// all the rays of a packet.
 struct Shape {
     Vec at, u;
     double r, length;
     bool ball;
+    bool triangle = false;
+    Vec w{};
 };
 
 inline Shape shape_of(const Scene& s, uint32_t prim) {
@@ -66,12 +69,17 @@ inline Shape shape_of(const Scene& s, uint32_t prim) {
         const Ball& b = s.balls[part.atom];
         return Shape{Vec{b.x, b.y, b.z}, Vec{}, b.r, 0.0, true};
     }
+    if (part.face) {
+        const Triangle& f = s.faces[part.stick];
+        return Shape{f.a, f.b, 0.0, 0.0, false, true, f.c};
+    }
     const HalfAxis axis = half_axis(s, part);
     return Shape{axis.from, axis.u, tube_radius(s, part), axis.length, false};
 }
 
 inline double shape_root(const Shape& shape, const Ray& ray) {
     if (shape.ball) return ball_root(ray.o, ray.d, shape.at, shape.r);
+    if (shape.triangle) return triangle_root(ray.o, ray.d, shape.at, shape.u, shape.w);
     return stick_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r);
 }
 

@@ -1,5 +1,8 @@
 #include "render/cli/crystal_options.h"
 
+#include "molecule/select.h"
+#include "render/cli/option_checks.h"
+
 namespace vexil::render {
 
 void add_crystal_options(CLI::App& app, CrystalSettings& s, CrystalWords& w) {
@@ -22,6 +25,11 @@ void add_crystal_options(CLI::App& app, CrystalSettings& s, CrystalWords& w) {
                    "none leaving it (auto: on for a crystal CIF's cell)")
         ->check(CLI::IsMember({"auto", "on", "off"}))->capture_default_str();
     app.add_flag("--bond-stubs", s.bond_stubs, "with --boundary, keep the half sticks of bonds that leave the cell");
+    app.add_option("--polyhedra", s.polyhedra,
+                   "SEL: the convex hull of each selected atom's bonded neighbours as flat faces in its colour, "
+                   "e.g. \"element Ti\"");
+    app.add_option("--polyhedra-opacity", s.polyhedra_opacity, "opacity of the polyhedra's faces, 0 to 1")
+        ->check(number_from(0.0, 1.0))->capture_default_str();
 }
 
 std::optional<std::string> apply_crystal_options(const CLI::App& app, const CrystalWords& w, CrystalSettings& s) {
@@ -43,6 +51,13 @@ std::optional<std::string> apply_crystal_options(const CLI::App& app, const Crys
         rules.pairs.push_back(r);
     }
     s.fit = w.fit == "atoms" ? Fit::atoms : w.fit == "cell" ? Fit::cell : Fit::automatic;
+    if (!s.polyhedra.empty()) {
+        try {
+            molecule::Selection check(s.polyhedra);
+        } catch (const molecule::SelectionError& e) {
+            return std::string("--polyhedra: ") + e.what();
+        }
+    }
     s.boundary = w.boundary == "on" ? Boundary::on : w.boundary == "off" ? Boundary::off : Boundary::automatic;
     return std::nullopt;
 }

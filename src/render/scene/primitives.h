@@ -1,7 +1,8 @@
 // The numbering of the scene's primitives, the one the tree, the tracer and
 // the shading share: ball i is primitive i, half stick `side` of stick k
 // (side 0 starts at its atom a, side 1 at b) is primitive n + 2k + side, n
-// the number of balls, and cell edge e is primitive n + 2 sticks + e.
+// the number of balls, cell edge e is primitive n + 2 sticks + e, and
+// polyhedron face f primitive n + 2 sticks + edges + f.
 // Among equally near hits the lowest number wins.
 #pragma once
 
@@ -18,14 +19,19 @@ struct Part {
     uint32_t stick;  // half stick: its stick; cell edge: its edge
     int side;        // half stick: 0 from atom a, 1 from atom b
     bool edge = false;
+    bool face = false;  // a polyhedron's face: `stick` is its face, `atom` its centre
 };
 
 inline Part part_of(const Scene& s, uint32_t prim) {
     const uint32_t n = static_cast<uint32_t>(s.balls.size());
     if (prim < n) return Part{true, prim, 0, 0};
     const uint32_t h = prim - n;
-    if (h >= 2 * s.sticks.size())
-        return Part{false, UINT32_MAX, h - static_cast<uint32_t>(2 * s.sticks.size()), 0, true};
+    if (h >= 2 * s.sticks.size()) {
+        const uint32_t e = h - static_cast<uint32_t>(2 * s.sticks.size());
+        if (e < s.edges.size()) return Part{false, UINT32_MAX, e, 0, true};
+        const uint32_t f = e - static_cast<uint32_t>(s.edges.size());
+        return Part{false, s.faces[f].atom, f, 0, false, true};
+    }
     const Stick& st = s.sticks[h >> 1];
     const int side = static_cast<int>(h & 1);
     return Part{false, side ? st.b : st.a, h >> 1, side};
@@ -33,6 +39,10 @@ inline Part part_of(const Scene& s, uint32_t prim) {
 
 inline uint32_t half_stick_number(const Scene& s, uint32_t stick, int side) {
     return static_cast<uint32_t>(s.balls.size()) + 2 * stick + static_cast<uint32_t>(side);
+}
+
+inline uint32_t face_number(const Scene& s, uint32_t face) {
+    return static_cast<uint32_t>(s.balls.size() + 2 * s.sticks.size() + s.edges.size()) + face;
 }
 
 // A half stick's axis: from its atom's centre along `u` (unit) for
@@ -58,10 +68,18 @@ inline HalfAxis half_axis(const Scene& s, const Part& p) {
 inline double tube_radius(const Scene& s, const Part& p) { return p.edge ? s.edge_radius : s.bond_radius; }
 
 // Whether a primitive is set back behind a highlight (s.set_back given):
-// its atom's; a cell edge never is.
+// its atom's; a cell edge or a face never is.
 inline bool set_back(const Scene& s, uint32_t prim) {
     const Part p = part_of(s, prim);
-    return !p.edge && s.set_back[p.atom];
+    return !p.edge && !p.face && !s.set_back.empty() && s.set_back[p.atom];
+}
+
+// The share of light a primitive stops: below 1 for a translucent one (an
+// atom set back with the scene's opacity, a polyhedron's face).
+inline double opacity_of(const Scene& s, uint32_t prim) {
+    const Part p = part_of(s, prim);
+    if (p.face) return s.face_opacity;
+    return !s.set_back.empty() && !p.edge && s.set_back[p.atom] ? s.opacity : 1.0;
 }
 
 }  // namespace vexil::render

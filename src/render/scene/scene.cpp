@@ -89,6 +89,7 @@ void move_eye_to_origin(Scene& s, View& view) {
     if (view.ortho) return;
     for (Ball& b : s.balls) b.z -= view.eye_z;
     for (Edge& e : s.edges) e.from.z -= view.eye_z;
+    for (Triangle& f : s.faces) f.a.z -= view.eye_z, f.b.z -= view.eye_z, f.c.z -= view.eye_z;
     view.eye_z = 0.0;
 }
 
