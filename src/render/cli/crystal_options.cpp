@@ -1,6 +1,5 @@
 #include "render/cli/crystal_options.h"
 
-#include "molecule/select.h"
 #include "render/cli/option_checks.h"
 
 namespace vexil::render {
@@ -29,7 +28,7 @@ void add_crystal_options(CLI::App& app, CrystalSettings& s, CrystalWords& w) {
                    "SEL: the convex hull of each selected atom's bonded neighbours as flat faces in its colour, "
                    "e.g. \"element Ti\"");
     app.add_option("--polyhedra-opacity", s.polyhedra_opacity, "opacity of the polyhedra's faces, 0 to 1")
-        ->check(number_from(0.0, 1.0))->capture_default_str();
+        ->check(rule_check("polyhedra-opacity"))->capture_default_str();
 }
 
 std::optional<std::string> apply_crystal_options(const CLI::App& app, const CrystalWords& w, CrystalSettings& s) {
@@ -51,13 +50,6 @@ std::optional<std::string> apply_crystal_options(const CLI::App& app, const Crys
         rules.pairs.push_back(r);
     }
     s.fit = w.fit == "atoms" ? Fit::atoms : w.fit == "cell" ? Fit::cell : Fit::automatic;
-    if (!s.polyhedra.empty()) {
-        try {
-            molecule::Selection check(s.polyhedra);
-        } catch (const molecule::SelectionError& e) {
-            return std::string("--polyhedra: ") + e.what();
-        }
-    }
     s.boundary = w.boundary == "on" ? Boundary::on : w.boundary == "off" ? Boundary::off : Boundary::automatic;
     return std::nullopt;
 }

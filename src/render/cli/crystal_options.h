@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/cli/crystal_settings.h"
+#include "render/run/crystal_settings.h"
 
 namespace vexil::render {
 

@@ -121,7 +121,9 @@ TEST(Faces, InTheTreeAndSeenThrough) {
                     }
                     Hit hit;
                     ASSERT_EQ(closest_hit(s, bvh, ray, hit), best < INFINITY);
-                    if (best < INFINITY) EXPECT_EQ(hit.prim, best_prim);
+                    if (best < INFINITY) {
+                        EXPECT_EQ(hit.prim, best_prim);
+                    }
                 }
             // through the first octahedron's centre: two faces and the ball
             const Ray through{{0, 0, 0}, {0, 0, -1}};
