@@ -35,12 +35,10 @@ std::optional<Format> format_from_name(std::string_view path) {
     std::string_view::size_type dot = base.find_last_of('.');
     if (dot != std::string_view::npos && dot > 0)
         if (const auto f = format_from_word(base.substr(dot + 1))) return f;
-    for (std::string_view vasp : {"poscar", "contcar"}) {
-        const std::string head = lowercase(base.substr(0, vasp.size()));
-        if (head == vasp && (base.size() == vasp.size() || std::string_view("._-").find(base[vasp.size()]) !=
-                                                               std::string_view::npos))
-            return Format::vasp;
-    }
+    // POSCAR, CONTCAR, SPOSCAR, Si_POSCAR, POSCAR-001, CONTCAR.relax, ...
+    const std::string lower = lowercase(base);
+    for (std::string_view vasp : {"poscar", "contcar"})
+        if (lower.find(vasp) != std::string::npos) return Format::vasp;
     return std::nullopt;
 }
 

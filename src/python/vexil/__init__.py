@@ -1,4 +1,4 @@
-"""Ray-traced pictures of molecules: the renderer of ``vexil render`` in Python.
+"""Ray-traced pictures of molecules: the renderer of ``vexil render`` in Python::
 
     import vexil
     image = vexil.render("caffeine.xyz", orient=True)      # a file, as the command reads it
@@ -117,6 +117,24 @@ def _label_words(key, value):
     return [f'--label={_index_selection(key, a)}="{t}"' for t, a in atoms.items()]
 
 
+def _bond_rule_words(value):
+    """--bond-pair and --no-bond words for bond_rules= {"A-B": MAX, "A-B": (MIN, MAX), "A-B": None}, in order:
+    None (or False) keeps the pair from bonding."""
+    if not isinstance(value, dict):
+        raise TypeError(f"bond_rules= is a dict of pairs, as {{'Ti-O': 2.3}}, not {type(value).__name__}")
+    words = []
+    for pair, limits in value.items():
+        if not isinstance(pair, str):
+            raise TypeError(f"bond_rules= pairs are words, as 'Ti-O', not {pair!r}")
+        if limits is None or limits is False:
+            words.append(f"--no-bond={pair}")
+        elif isinstance(limits, (tuple, list)) and len(limits) == 2:
+            words.append(f"--bond-pair={pair}:{_text('bond_rules', limits[0])}-{_text('bond_rules', limits[1])}")
+        else:
+            words.append(f"--bond-pair={pair}:{_text('bond_rules', limits)}")
+    return words
+
+
 def _words(call, options, path=None):
     """The command's words for the keyword options (and the input file)."""
     words = []
@@ -124,6 +142,9 @@ def _words(call, options, path=None):
         name = key.replace("_", "-")
         if key in ("label", "labels") and value is not None:
             words += _label_words(key, value)
+            continue
+        if key == "bond_rules" and value is not None:
+            words += _bond_rule_words(value)
             continue
         if "-" in key or name not in _OPTIONS or name in _NOT_KEYWORDS:
             raise TypeError(f"{call}() got an unexpected keyword argument '{key}'")
@@ -259,18 +280,55 @@ def _molecule(obj, conf_id=None):
 def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, **options):
     """The picture of a molecule, as ``vexil render`` draws it.
 
-    ``obj`` is a file name (any format the command reads; ``frame=`` and
-    ``format=`` as its options), ASE ``Atoms``, an RDKit ``Mol`` with a
-    conformer (``conf_id=``), or an MDAnalysis ``Universe`` or ``AtomGroup``
-    (its current frame).  Without it, ``numbers`` (atomic numbers or symbols)
-    and ``positions`` (N x 3, angstroms) give the atoms, and ``bonds`` (M x 2
-    atom indices from 0) their bonds: the atoms they name keep just those, the
-    others get theirs by distance.  ASE's ``cell`` and ``pbc`` come along, and
-    an MDAnalysis box (drawn with ``cell="on"``, as a GRO file's); for arrays,
-    or over an object's own, ``cell=`` is 3 x 3 vectors, 3 lengths or 6
-    lengths and angles, and ``pbc=`` one flag or three.  The other keywords
-    are the command's options (``cell="auto"``, ``"on"`` or ``"off"`` among
-    them).  Returns a ``vexil.Image``.
+    Parameters
+    ----------
+    obj : str, os.PathLike, ase.Atoms, rdkit.Chem.Mol, MDAnalysis Universe or AtomGroup, optional
+        A file name (any format the command reads; ``frame=`` and ``format=``
+        as its options), ASE ``Atoms`` (its ``cell`` and ``pbc`` come along),
+        an RDKit ``Mol`` with a conformer, or an MDAnalysis ``Universe`` or
+        ``AtomGroup`` (its current frame; its box drawn with ``cell="on"``,
+        as a GRO file's).
+    numbers : sequence of int or str, optional
+        Without ``obj``: the atoms' atomic numbers or element symbols.
+    positions : array_like of float, shape (N, 3), optional
+        Without ``obj``: the atoms' positions in angstroms.
+    bonds : array_like of int, shape (M, 2), optional
+        Without ``obj``: bonds as atom indices from 0; the atoms they name
+        keep just those, the others get theirs by distance.
+    conf_id : int, optional
+        The RDKit conformer to draw (default the first).
+    cell : array_like of float or str, optional
+        For arrays, or over an object's own: 3 x 3 vectors (a first), 3
+        lengths of a box, or 6 lengths and angles; or ``"auto"``, ``"on"`` or
+        ``"off"``, the command's ``--cell``.
+    pbc : bool or sequence of 3 bool, optional
+        Which cell directions repeat (all when not given).
+    **options
+        The options of ``vexil render`` with underscores for dashes, checked
+        by the command's own parser (see the options' reference): flags take
+        ``bool``; ``size=(w, h)``, ``rotate=(x, y, z)``, ``color_range=(lo,
+        hi)`` and ``supercell=(a, b, c)`` tuples; colours a colour word or
+        ``(r, g, b)`` from 0 to 1. ``color_by=`` also takes an array of one
+        number per atom; ``highlight=``, ``only=`` and ``hide=`` an array of
+        atom indices from 0 or a boolean mask; ``color=`` one ``"SEL=COLOR"``,
+        a list of them or a dict ``{SEL: COLOR}``; ``label=`` one
+        ``"SEL=WHAT"`` or a list; ``labels=`` a name every atom is labelled by
+        or a list of one text per atom.
+
+    Returns
+    -------
+    Image
+        The picture, its PNG already encoded.
+
+    Raises
+    ------
+    ValueError
+        A wrong shape, a coordinate that is not finite, an unknown element or
+        an option value the command refuses, with the command's message.
+    TypeError
+        An unknown keyword or a value of the wrong kind.
+    OSError
+        A file that cannot be read (``FileNotFoundError``, ...).
     """
     options, values = _looks(options)
     # cell="auto", "on" or "off" is the option; an array is the molecule's cell
@@ -331,15 +389,29 @@ class _Frames:
 
 
 def render_frames(frames, pattern, *, atoms=None, **options):
-    """Draws every frame into a file named by ``pattern`` (``frames/%05d.png``)
-    with one camera fitted to all of them, as ``vexil render --frames all``
-    does, and returns the names written.
+    """Draws every frame into a file named by ``pattern`` with one camera
+    fitted to all of them, as ``vexil render --frames all`` does.
 
-    ``frames`` is a file name, a list of ASE ``Atoms`` (or of anything
-    ``render`` takes), an iterable of ``(numbers, positions)``, an MDAnalysis
-    ``Universe`` or ``AtomGroup`` (its whole trajectory), or an MDAnalysis
-    trajectory or slice of one (``u.trajectory[::10]``) with ``atoms=`` the
-    AtomGroup to draw.
+    Parameters
+    ----------
+    frames : str, os.PathLike, list, iterable or MDAnalysis trajectory
+        A file name, a list of ASE ``Atoms`` (or of anything ``render``
+        takes), an iterable of ``(numbers, positions)``, an MDAnalysis
+        ``Universe`` or ``AtomGroup`` (its whole trajectory), or an MDAnalysis
+        trajectory or slice of one (``u.trajectory[::10]``) with ``atoms=``.
+        An iterator that can be read only once is kept in memory.
+    pattern : str or os.PathLike
+        The pictures' names with a printf number, ``frames/%05d.png``; frames
+        are counted from 0 in the order given.
+    atoms : MDAnalysis AtomGroup or Universe, optional
+        With a trajectory: the atoms to draw.
+    **options
+        As for `render`.
+
+    Returns
+    -------
+    list of str
+        The names written.
     """
     pattern = os.fsdecode(pattern)
     options, values = _looks(options)

@@ -42,7 +42,7 @@ bool render_bands(int height, size_t row_bytes, int threads, const BandFunction&
     return draw_bands_in_order(
         job,
         [&](int d, int slot, int) {
-            const auto [first, last] = span(d);
+            const int first = span(d).first, last = span(d).second;  // named: lambdas below capture them
             uint8_t* out = rows[slot].data();
             draw(first, last, out);
             if (encode) timed(Phase::encode, [&] {
@@ -54,7 +54,7 @@ bool render_bands(int height, size_t row_bytes, int threads, const BandFunction&
             });
         },
         [&](int d, int slot) {
-            const auto [first, last] = span(d);
+            const int first = span(d).first, last = span(d).second;  // named: lambdas below capture them
             bool ok = true;
             for (int b = 0; ok && part(d, b).first < last; ++b) timed(Phase::write, [&] {
                 const auto [top, bottom] = part(d, b);
