@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "render/cli/cell_frames.h"
-#include "render/cli/frame_plan.h"
-#include "render/cli/input.h"
 #include "render/cli/options.h"
-#include "render/cli/survey.h"
+#include "render/run/cell_frames.h"
+#include "render/run/frame_plan.h"
+#include "render/run/input.h"
+#include "render/run/survey.h"
 #include "render/pipeline/picture.h"
 #include "render/scene/primitives.h"
 
@@ -44,9 +44,9 @@ PreparedFrame prepare(const std::string& file, const std::string& size, int thre
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     Parsed parsed = parse_options(static_cast<int>(argv.size()), argv.data(), stdout, stderr);
-    if (!parsed.options) std::exit(2);
-    const Options& o = *parsed.options;
-    Input input(o, static_cast<unsigned>(threads), stderr);
+    if (!parsed.settings) std::exit(2);
+    const Settings& o = *parsed.settings;
+    Input input(o.input, static_cast<unsigned>(threads));
     Survey s = survey(o, input, stderr);
     if (!s.only) {
         std::fprintf(stderr, "embree_trace: %s: one frame wanted\n", file.c_str());
