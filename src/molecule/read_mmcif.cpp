@@ -1,11 +1,15 @@
 // mmCIF: the _atom_site table (element from type_symbol, Cartesian
 // coordinates, models by pdbx_PDB_model_num), bonds from the covalent links
-// of _struct_conn, the cell from _cell.  A crystal (small-molecule) CIF,
+// of _struct_conn, the cell from _cell.  A file of chemical components
+// (read_chem_comp.h) is each block a frame.  A crystal (small-molecule) CIF,
 // whose sites are fractions of the cell, is each block a frame: the sites
-// spread over the unit cell by the space group.  The text is parsed with gemmi
-// (MPL-2.0), which reads a whole document: the input is read into memory
-// first, which mmCIF sizes allow.  gemmi's headers are included here only,
-// so that their compile time is spent once.
+// spread over the unit cell by the space group.  The input is held in
+// memory as text; the _atom_site table is read from it word by word
+// (cif_tokens.h), without building the document, which would take many
+// times the text's size.  Files without one (crystals, components) are
+// parsed whole by gemmi (MPL-2.0), for the symmetry and the components'
+// tables.  gemmi's headers are included here only, so that their compile
+// time is spent once.
 #include <gemmi/cif.hpp>
 #include <gemmi/numb.hpp>
 #include <gemmi/small.hpp>
@@ -22,6 +26,7 @@
 #include "molecule/cif_tokens.h"
 #include "molecule/frame_source.h"
 #include "molecule/pdb_elements.h"
+#include "molecule/read_chem_comp.h"
 #include "molecule/read_pdb.h"
 
 namespace vexil::molecule {
@@ -210,7 +215,6 @@ class AtomSiteScan {
     };
 
     bool found = false;         // a block with the atom table
-    bool crystal = false;       // else: some block has _atom_site_fract_x
     std::string_view block;     // the block's name
     Columns atoms;              // kAtomTags in the table
     std::size_t width = 0;      // the table's values a row
@@ -323,7 +327,6 @@ class AtomSiteScan {
         i.tags.push_back(lower(tag));
         i.first.push_back(v);
         items_.push_back(std::move(i));
-        if (items_.back().tags[0] == "_atom_site_fract_x") crystal = true;
     }
 
     // The block's tables once all of it is seen: the atoms as pairs (when
@@ -391,8 +394,6 @@ class AtomSiteScan {
         }
         if (item.tags.empty()) throw CifSyntaxError(line, "loop_ without tags");
         const std::size_t n = item.tags.size();
-        for (const std::string& tag : item.tags)
-            if (tag == "_atom_site_fract_x") crystal = true;
         // Which table this loop is, if any: the first item with the tag.
         Columns as_atoms, as_links;
         if (!found && !in_frame && !find("_atom_site.cartn_x").first)
@@ -470,6 +471,13 @@ class MmcifSource : public FrameSource {
                 fail(std::string("not an mmCIF file of atoms: ") + e.what());
             }
         }
+        if (!components_.empty()) {
+            if (component_ >= components_.size()) return false;
+            FrameBuilder frame(out, options);
+            read_chem_comp(lines_.name(), *components_[component_++], frame);
+            frame.finish();
+            return true;
+        }
         if (!crystals_.empty()) {
             if (crystal_ >= crystals_.size()) return false;
             CrystalBlock(lines_.name(), *crystals_[crystal_++]).read(out, options);
@@ -508,11 +516,7 @@ class MmcifSource : public FrameSource {
         } catch (const CifSyntaxError& e) {
             fail(std::string("not an mmCIF file: ") + e.what());
         }
-        if (!scan->found) {
-            if (scan->crystal) return load_crystals();
-            fail("no _atom_site table with Cartn_x, Cartn_y and Cartn_z (mmCIF) or fract_x, fract_y and fract_z "
-                 "(a crystal CIF): not a CIF file of atoms");
-        }
+        if (!scan->found) return load_document();
         at_ = scan->atoms.at;
         width_ = scan->width;
         row_at_ = std::move(scan->row_at);
@@ -526,8 +530,9 @@ class MmcifSource : public FrameSource {
             data_.push_back({"title", std::string(cif_text(*title))});
     }
 
-    // A crystal CIF: gemmi's document, for its symmetry.
-    void load_crystals() {
+    // A crystal CIF or chemical components: gemmi's document, for the
+    // symmetry and the components' tables.
+    void load_document() {
         try {
             doc_ = std::make_unique<cif::Document>(cif::read_memory(text_.data(), text_.size(), lines_.name().c_str()));
         } catch (const std::exception& e) {
@@ -539,7 +544,10 @@ class MmcifSource : public FrameSource {
         std::string().swap(text_);
         for (cif::Block& block : doc_->blocks)
             if (block.has_tag("_atom_site_fract_x")) crystals_.push_back(&block);
-        if (crystals_.empty())
+        if (!crystals_.empty()) return;
+        for (cif::Block& block : doc_->blocks)
+            if (is_chem_comp(block)) components_.push_back(&block);
+        if (components_.empty())
             fail("no _atom_site table with Cartn_x, Cartn_y and Cartn_z (mmCIF) or fract_x, fract_y and fract_z "
                  "(a crystal CIF): not a CIF file of atoms");
     }
@@ -699,6 +707,8 @@ class MmcifSource : public FrameSource {
     std::unique_ptr<cif::Document> doc_;  // a crystal CIF's
     std::vector<cif::Block*> crystals_;   // its blocks of sites
     std::size_t crystal_ = 0;
+    std::vector<cif::Block*> components_;  // a chemical component dictionary's blocks
+    std::size_t component_ = 0;
 };
 
 }  // namespace
