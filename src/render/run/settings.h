@@ -15,6 +15,7 @@
 #include "molecule/bonds.h"
 #include "render/label/text.h"
 #include "render/label/texts.h"
+#include "render/run/chemistry_settings.h"
 #include "render/run/crystal_settings.h"
 #include "render/run/frames.h"
 #include "render/run/stats_settings.h"
@@ -151,6 +152,7 @@ struct Settings {
     SelectionSettings selections;
     CellSettings cell;
     CrystalSettings crystal;
+    ChemistrySettings chemistry;
     LabelSettings labels;
     FrameSettings frames;
     int threads = 0;  // 0: all cores
