@@ -380,6 +380,19 @@ const Keyword kKeywords[] = {
          r.s.crystal.boundary = b == "on" ? Boundary::on : b == "off" ? Boundary::off : Boundary::automatic;
      }},
     {"bond-stubs", [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.bond_stubs = Reader::flag(k, v); }},
+    // Chemistry.
+    {"bond-orders",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const std::string b = Reader::choice(k, v, std::vector<std::string_view>{"auto", "file", "off"});
+         r.s.chemistry.bond_orders = b == "file"  ? BondOrderSource::file
+                                     : b == "off" ? BondOrderSource::off
+                                                  : BondOrderSource::automatic;
+     }},
+    {"aromatic",
+     [](Reader& r, std::string_view k, py::handle v) {
+         r.s.style.scene.aromatic_dashed =
+             Reader::choice(k, v, std::vector<std::string_view>{"kekule", "dashed"}) == "dashed";
+     }},
     // Labels and the colour bar.
     {"label",
      [](Reader& r, std::string_view k, py::handle v) {
