@@ -32,7 +32,7 @@ void refuse_the_input(const std::string& input, const RunPlan& plan) {
     struct stat in {};
     if (input == "-" || ::stat(input.c_str(), &in) != 0) return;
     for (const long frame : plan.drawn) {
-        const std::string output = plan.output.pattern.name(frame);
+        const std::string output = plan.name(frame);
         struct stat out {};
         if (output == "-" || ::stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode)) continue;
         if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
@@ -67,8 +67,7 @@ int run_pictures(const Settings& o, std::FILE* err) {
             const std::size_t unbonded = s.only_unbonded ? *s.only_unbonded : frame_bonds(o, m, threads, stats);
             // --disorder all keeps atoms in one place: their crowd is the file's, not absurd input
             if (o.input.disorder != molecule::DisorderMode::all) note_unbonded(unbonded, o.input.path, err);
-            const std::string line = draw(o, s, m, plan.output.pattern.name(first), plan.output.format, threads,
-                                          err, start, stats);
+            const std::string line = draw(o, s, m, plan.name(first), plan.output.format, threads, err, start, stats);
             if (!o.quiet) std::fputs(line.c_str(), err);
         }
     } else {
