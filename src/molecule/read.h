@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "molecule/disorder.h"
 #include "molecule/molecule.h"
 
 namespace vexil::molecule {
@@ -93,6 +94,10 @@ struct ReadOptions {
     // The most text a format read whole (mmCIF, CIF) may be: more is bad
     // input, named as such.
     std::size_t most_whole_bytes = kMostWholeBytes;
+    // Sites shared by species and disorder groups: each frame as
+    // resolve_disorder leaves it (molecule/disorder.h), its note once.
+    DisorderMode disorder = DisorderMode::majority;
+    int disorder_group = 1;
 };
 
 // The frames of one input, in order: XYZ and GRO frames, PDB and mmCIF
