@@ -453,6 +453,48 @@ void add_cell_rows(std::vector<Row>& t) {
                  .args = render({"t.xyz", "-o", "t.png"}), .status = {1}, .said = {"a vector is 1e-100 A long"}});
 }
 
+// A GRO water of four sites, the fourth named `site`.
+std::string gro_water(const char* site) {
+    char line[64];
+    std::snprintf(line, sizeof line, "    1SOL  %5s    4   0.010   0.000   0.000\n", site);
+    return std::string("water\n    4\n") + "    1SOL     OW    1   0.000   0.000   0.000\n" +
+           "    1SOL    HW1    2   0.096   0.000   0.000\n" + "    1SOL    HW2    3  -0.024   0.093   0.000\n" + line +
+           "   1.00000   1.00000   1.00000\n";
+}
+
+void add_reader_rows(std::vector<Row>& t) {
+    // After the last gzip member: zeros (padding) or nothing; other bytes
+    // are a damaged member, whose frames would be lost without a word.
+    const std::string two_frames = "printf '1\\na\\nC 0 0 0\\n' | gzip > w.xyz.gz && printf '1\\nb\\nO 0 0 0\\n' | gzip > 2.gz && ";
+    const struct {
+        const char* name;
+        std::string make;
+        int status;
+        const char* said;
+    } tails[] = {
+        {"second_member", two_frames + "cat 2.gz >> w.xyz.gz && ", 0, "2 of 2 frames"},
+        {"zeros", two_frames + "head -c 3000 /dev/zero >> w.xyz.gz && ", 0, "1 of 1 frames"},
+        {"damaged_second_member", two_frames + "tail -c +3 2.gz >> w.xyz.gz && ", 1,
+         "w.xyz.gz: bytes after the gzip data that are neither zeros nor another gzip member"},
+        {"zeros_then_bytes", two_frames + "head -c 3000 /dev/zero >> w.xyz.gz && printf x >> w.xyz.gz && ", 1,
+         "neither zeros nor another gzip member"},
+    };
+    for (const auto& c : tails)
+        t.push_back({.name = std::string("s11_gzip_then_") + c.name,
+                     .args = {"-c", c.make + "exec " + VEXIL_BINARY +
+                                        " render w.xyz.gz -o 'w%d.png' --frames all --size 40x30"},
+                     .program = "/bin/sh", .status = {c.status}, .said = {c.said}});
+
+    // A water's charge site is left out by its name, and said so; any other
+    // name is an atom as elsewhere, or an error.
+    t.push_back({.name = "s12_gro_water_virtual_site", .files = {{"w.gro", gro_water("MW")}},
+                 .args = {"render", "w.gro", "-o", "w.png", "--size", "40x30"}, .status = {0},
+                 .said = {"w.gro: 1 virtual site of a four-point water model", "3 atoms"}});
+    t.push_back({.name = "s12_gro_water_unknown_name", .files = {{"w.gro", gro_water("QQ")}},
+                 .args = render({"w.gro", "-o", "w.png"}), .status = {1},
+                 .said = {"w.gro:6: no element in the atom name 'QQ' of residue 'SOL'"}});
+}
+
 std::vector<Row> rows() {
     std::vector<Row> t;
     add_crash_rows(t);
@@ -461,6 +503,7 @@ std::vector<Row> rows() {
     add_message_rows(t);
     add_second_round_rows(t);
     add_cell_rows(t);
+    add_reader_rows(t);
     // 13 is the fuzz targets (fuzz/).
     return t;
 }
