@@ -75,5 +75,6 @@ std::unique_ptr<FrameSource> mmcif_source(Lines& lines);
 std::unique_ptr<FrameSource> mol2_source(Lines& lines);
 std::unique_ptr<FrameSource> gro_source(Lines& lines);
 std::unique_ptr<FrameSource> poscar_source(Lines& lines);
+std::unique_ptr<FrameSource> cube_source(Lines& lines);
 
 }  // namespace vexil::molecule

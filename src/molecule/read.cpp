@@ -23,6 +23,7 @@ std::optional<Format> format_from_word(std::string_view word) {
     if (w == "gro") return Format::gro;
     if (w == "coo") return Format::coo;
     if (w == "vasp" || w == "poscar" || w == "contcar") return Format::vasp;
+    if (w == "cube" || w == "cub") return Format::cube;
     return std::nullopt;
 }
 
@@ -35,7 +36,8 @@ std::optional<Format> format_from_name(std::string_view path) {
     std::string_view::size_type dot = base.find_last_of('.');
     if (dot != std::string_view::npos && dot > 0)
         if (const auto f = format_from_word(base.substr(dot + 1))) return f;
-    for (std::string_view vasp : {"poscar", "contcar"}) {
+    for (std::string_view vasp :
+         {"poscar", "contcar", "chgcar", "chg", "parchg", "locpot", "elfcar", "aeccar0", "aeccar1", "aeccar2"}) {
         const std::string head = lowercase(base.substr(0, vasp.size()));
         if (head == vasp && (base.size() == vasp.size() || std::string_view("._-").find(base[vasp.size()]) !=
                                                                std::string_view::npos))
@@ -46,6 +48,7 @@ std::optional<Format> format_from_name(std::string_view path) {
 
 std::string format_words(bool with_coo) {
     return std::string("xyz, pdb (.ent), pdbqt, cif (mmCIF, .mmcif), mol/sdf (.sd, .mdl), mol2, gro, vasp (POSCAR)") +
+           ", cube" +
            (with_coo ? ", coo" : "") + ", each also gzip-compressed (.gz)";
 }
 
@@ -63,6 +66,7 @@ struct FrameReader::Impl {
             case Format::gro: source = gro_source(lines); break;
             case Format::coo: source = coo_source(lines); break;
             case Format::vasp: source = poscar_source(lines); break;
+            case Format::cube: source = cube_source(lines); break;
         }
     }
     Lines lines;

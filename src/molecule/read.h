@@ -16,14 +16,17 @@
 
 namespace vexil::molecule {
 
-enum class Format { xyz, pdb, mol, coo, mmcif, mol2, gro, pdbqt, vasp };
+enum class Format { xyz, pdb, mol, coo, mmcif, mol2, gro, pdbqt, vasp, cube };
 
 // "xyz", "pdb"/"ent", "pdbqt", "cif"/"mmcif", "mol"/"mdl", "sdf"/"sd",
-// "mol2", "gro", "coo", "vasp"/"poscar"/"contcar" in any letter case.
+// "mol2", "gro", "coo", "vasp"/"poscar"/"contcar", "cube"/"cub" in any
+// letter case.
 std::optional<Format> format_from_word(std::string_view word);
 // The format named by a file's extension, the one under ".gz" for a
 // compressed file ("1abc.cif.gz"); else VASP's for a file named POSCAR or
-// CONTCAR (in any case, followed by nothing or by '.', '_', '-' and more).
+// CONTCAR, or one of the grid files that start with a POSCAR (CHGCAR, CHG,
+// PARCHG, LOCPOT, ELFCAR, AECCAR0..2), in any case, followed by nothing or
+// by '.', '_', '-' and more.
 std::optional<Format> format_from_name(std::string_view path);
 // A name that ends in ".gz" (any letter case).
 bool gzip_name(std::string_view path);

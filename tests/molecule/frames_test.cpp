@@ -65,6 +65,8 @@ std::string three_frames(Format format) {
                               k, k / 10.0, k / 10.0);
                 break;
             case Format::vasp: return "one cell\n1\n5 0 0\n0 5 0\n0 0 5\nC O\n1 1\nCartesian\n0 0 0\n0 1.2 0\n";
+            case Format::cube:  // one frame, its grid after the atoms
+                return "a\nb\n2 0 0 0\n-2 1 0 0\n2 0 1 0\n2 0 0 1\n6 0 0 0 0\n8 0 0 1.2 0\n1 2\n3 4\n5 6\n7 8\n";
         }
         text += buf;
     }
@@ -122,6 +124,7 @@ TEST(Frames, FrameOutOfRangeNamesTheCount) {
         {Format::mol2, 4, "there is no frame 4: the file has 3 frames"},
         {Format::gro, 3, "there is no frame 3: the file has 3 frames"},
         {Format::coo, 1, "there is no frame 1: the file has 1 frame"},
+        {Format::cube, 1, "there is no frame 1: the file has 1 frame"},
         {Format::xyz, -1, "frame -1 does not exist"},
     };
     for (auto c : cases) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "render/accel/walk.h"
+#include "render/scene/field_trace.h"
 #include "render/scene/primitives.h"
 
 namespace vexil::render {
@@ -78,24 +79,27 @@ bool any_hit(const Scene& s, const Bvh& bvh, const Ray& ray, double limit, WalkC
 
 bool next_hit(const Scene& s, const Bvh& bvh, const Ray& ray, const Hit& after, Hit& hit) {
     if (bvh.node_count == 0) return false;
-    return search<false>(s, bvh, ray, hit, NoCount{}, [&](double r, uint32_t prim) {
-        return r > after.t || (r == after.t && prim > after.prim);
-    });
+    return search<false>(
+        s, bvh, ray, hit, NoCount{},
+        [&](double r, uint32_t prim) { return r > after.t || (r == after.t && prim > after.prim); }, after.t);
 }
 
 double transmission(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
     if (bvh.node_count == 0) return 1.0;
     if (!s.translucent()) return blocked(s, bvh, ray, limit) ? 0.0 : 1.0;
-    long met = 0;  // translucent primitives passed through
+    // Each translucent primitive passed through lets 1 - opacity through,
+    // a field's surface at each of its crossings.
+    double share = 1.0;
     const bool opaque = blocked(s, bvh, ray, limit, NoCount{}, [&](uint32_t prim) {
-        if (!set_back(s, prim)) return true;
-        ++met;
+        const double opacity = opacity_of(s, prim);
+        if (!(opacity < 1.0)) return true;
+        const long layers =
+            is_brick(s, prim) ? brick_crossings(s, static_cast<uint32_t>(prim - s.first_brick()), ray.o, ray.d, 0.0, limit)
+                              : 1;
+        for (long k = 0; k < layers; ++k) share *= 1.0 - opacity;
         return false;
     });
-    if (opaque) return 0.0;
-    double share = 1.0;
-    for (long k = 0; k < met; ++k) share *= 1.0 - s.opacity;
-    return share;
+    return opaque ? 0.0 : share;
 }
 
 Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
@@ -103,7 +107,9 @@ Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
     const Part part = part_of(s, hit.prim);
     Vec normal;
     Color base;
-    if (part.ball) {
+    if (part.brick) {
+        brick_surface(s, part.stick, p, ray.d, normal, base);
+    } else if (part.ball) {
         const Ball& b = s.balls[part.atom];
         normal = unit(p - Vec{b.x, b.y, b.z});
         base = s.colors.empty() ? element_color(s.element[part.atom]) : s.colors[part.atom];

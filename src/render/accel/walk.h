@@ -10,6 +10,7 @@
 
 #include "base/roots.h"
 #include "render/accel/tracer.h"
+#include "render/scene/field_trace.h"
 #include "render/scene/primitives.h"
 
 namespace vexil::render::walk {
@@ -52,15 +53,21 @@ inline void box_entries(const Node& n, const Slabs& r, double limit, double out[
     _mm_storeu_pd(out, _mm_or_pd(_mm_and_pd(missed, _mm_set1_pd(-1.0)), _mm_andnot_pd(missed, near)));
 }
 
-// One primitive as its ray test takes it: a ball, or a half stick from
-// `at` along `u` for `length`.  Looked up once for all the rays of a packet.
+// One primitive as its ray test takes it: a ball, a half stick from `at`
+// along `u` for `length`, or a field's brick.  Looked up once for all the
+// rays of a packet.
+inline constexpr uint32_t kNoBrick = UINT32_MAX;
 struct Shape {
     Vec at, u;
     double r, length;
     bool ball;
+    uint32_t brick = kNoBrick;
+    const Scene* scene = nullptr;
 };
 
 inline Shape shape_of(const Scene& s, uint32_t prim) {
+    if (is_brick(s, prim)) [[unlikely]]
+        return Shape{Vec{}, Vec{}, 0.0, 0.0, false, static_cast<uint32_t>(prim - s.first_brick()), &s};
     const Part part = part_of(s, prim);
     if (part.ball) {
         const Ball& b = s.balls[part.atom];
@@ -70,13 +77,17 @@ inline Shape shape_of(const Scene& s, uint32_t prim) {
     return Shape{axis.from, axis.u, tube_radius(s, part), axis.length, false};
 }
 
-inline double shape_root(const Shape& shape, const Ray& ray) {
+// `after`: a brick's crossings at or before it are passed over (a ray
+// walked on from a crossing); the other shapes leave that to the caller.
+inline double shape_root(const Shape& shape, const Ray& ray, double after = 0.0) {
     if (shape.ball) return ball_root(ray.o, ray.d, shape.at, shape.r);
+    if (shape.brick != kNoBrick) [[unlikely]]
+        return brick_root(*shape.scene, shape.brick, ray.o, ray.d, after);
     return stick_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r);
 }
 
-inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {
-    return shape_root(shape_of(s, prim), ray);
+inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray, double after = 0.0) {
+    return shape_root(shape_of(s, prim), ray, after);
 }
 
 // Counters of a walk: none on the pictures' own rays, WalkCount's for the
@@ -96,8 +107,10 @@ inline constexpr auto kInFront = [](double r, uint32_t) { return r > 0.0; };
 
 // kAtOrigin: the ray starts at (0, 0, 0), where b - 0 is b.  `accept(r,
 // prim)`: whether a primitive met at r may be the answer.
+// `after`: as shape_root's.
 template <bool kAtOrigin, class Count = NoCount, class Accept = decltype(kInFront)>
-bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count count = {}, Accept accept = kInFront) {
+bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count count = {}, Accept accept = kInFront,
+            double after = 0.0) {
     const Slabs slabs = slabs_of(ray);
     double best = INFINITY;
     uint32_t best_prim = 0;
@@ -124,7 +137,7 @@ bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count coun
             for (uint32_t i = child.index; i < child.index + child.count; ++i) {
                 const uint32_t prim = bvh.prims[i];
                 count.test();
-                const double r = primitive_root(s, prim, ray);
+                const double r = primitive_root(s, prim, ray, after);
                 if (accept(r, prim) && (r < best || (r == best && prim < best_prim))) {
                     best = r;
                     best_prim = prim;

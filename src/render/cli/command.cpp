@@ -20,6 +20,7 @@
 #include "render/cli/run_plan.h"
 #include "render/cli/schedule.h"
 #include "render/cli/survey.h"
+#include "render/cli/volume_run.h"
 #include "render/label/colorbar.h"
 #include "render/label/text.h"
 
@@ -43,7 +44,15 @@ int render(const Options& o, std::FILE* err) {
     const int threads = render_threads(o);
     Input input(o, static_cast<unsigned>(threads), err);
 
-    Survey s = survey(o, input, err);
+    std::shared_ptr<const VolumeRun> volume;
+    try {
+        volume = load_volume(o, threads);
+    } catch (const std::invalid_argument& e) {
+        fail(err, 2, e.what());
+    } catch (const molecule::InputError& e) {
+        fail(err, 1, e.what());
+    }
+    Survey s = survey(o, input, err, volume);
     const double first_pass = seconds_since(start);
     const RunPlan plan = plan_run(o, std::move(*output), s.selected, exists);
     if (plan.one) {

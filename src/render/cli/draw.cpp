@@ -5,6 +5,7 @@
 
 #include "molecule/bonds.h"
 #include "render/cli/failure.h"
+#include "render/cli/volume_run.h"
 #include "render/pipeline/picture_file.h"
 #include "render/pipeline/progress.h"
 
@@ -19,9 +20,11 @@ namespace {
 // The summary line of one picture.
 std::string summary(const Shot& s, const std::string& output, uint64_t atoms, uint64_t bonds, double seconds) {
     char line[160];
-    std::snprintf(line, sizeof line, ": %d x %d, %llu atoms, %llu bonds, %.2f s\n", s.width, s.height,
-                  static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds), seconds);
-    return output + line;
+    std::snprintf(line, sizeof line, ": %d x %d, %llu atoms, %llu bonds", s.width, s.height,
+                  static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds));
+    char time[40];
+    std::snprintf(time, sizeof time, ", %.2f s\n", seconds);
+    return output + line + (s.volume ? s.volume->summary : std::string()) + time;
 }
 
 // Traces one frame with the run's camera onto `out`, row by row as the rows

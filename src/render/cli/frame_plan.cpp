@@ -1,4 +1,5 @@
 #include "render/cli/frame_plan.h"
+#include "render/cli/volume_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,11 +78,18 @@ void each_drawn(const molecule::Molecule& m, const std::vector<bool>& shown, F&&
 
 // The turned balls a frame is framed by: its drawn atoms', then its cell's
 // and the half sticks towards images.
+// The run's surfaces are framed by the corners of their grid's points
+// inside a level.
 template <class F>
 void each_ball(const Options& o, const molecule::Molecule& m, const std::vector<bool>& shown, const Rotation& turn,
-               F&& use) {
+               F&& use, const VolumeRun* volume) {
     each_drawn(m, shown, [&](const molecule::Atom& a) { use(turned_ball(a, turn, o.scene)); });
     if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
+    if (volume)
+        for (const Vec& p : volume->frame_points) {
+            const Vec q = turn.apply(p);
+            use(Ball{q.x, q.y, q.z, 0.0});
+        }
 }
 
 // With --colorbar, the bar of `range` beside the shot's pictures; the
@@ -95,9 +103,11 @@ int add_bar(const Options& o, const AtomLooks& looks, ValueRange range, Shot& s)
 
 }  // namespace
 
-Shot shoot(const Options& o, const molecule::Molecule& m, std::shared_ptr<const Decorations> decorations) {
+Shot shoot(const Options& o, const molecule::Molecule& m, std::shared_ptr<const Decorations> decorations,
+           std::shared_ptr<const VolumeRun> volume) {
     Shot s;
     s.decorations = std::move(decorations);
+    s.volume = std::move(volume);
     const AtomLooks looks(o.looks, o.bond_tolerance);
     const std::vector<bool> shown = drawn(o, looks, m, "");
     std::optional<Rotation> axes;
@@ -116,12 +126,12 @@ Shot shoot(const Options& o, const molecule::Molecule& m, std::shared_ptr<const 
     s.turn = plan_turn(o, axes);
     s.width = o.width;
     s.height = o.height;
-    each_ball(o, m, shown, s.turn, [&](const Ball& b) { widen(s, b); });
+    each_ball(o, m, shown, s.turn, [&](const Ball& b) { widen(s, b); }, s.volume.get());
     if (o.print_width && !o.size_given) s.height = print_height(s, s.width);
     looks.widen(m, shown, s.color_range);
     const int strip = add_bar(o, looks, s.color_range, s);
     Framer framer(s.width - strip, s.height, o.fov, o.ortho, o.zoom);
-    each_ball(o, m, shown, s.turn, [&](const Ball& b) { framer.add(b); });
+    each_ball(o, m, shown, s.turn, [&](const Ball& b) { framer.add(b); }, s.volume.get());
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
     return s;
@@ -177,7 +187,7 @@ void survey_frames(const Options& o, bool one, const FramePass& raw, const Frame
     s.height = o.height;
     if (o.print_width && !o.size_given && whole_run) {
         pass([&](long frame, const molecule::Molecule& m) {
-            each_ball(o, m, drawn(o, looks, m, frame_name(frame)), s.turn, [&](const Ball& b) { widen(s, b); });
+            each_ball(o, m, drawn(o, looks, m, frame_name(frame)), s.turn, [&](const Ball& b) { widen(s, b); }, s.volume.get());
         });
         s.height = print_height(s, s.width);
     }
@@ -210,14 +220,17 @@ void survey_frames(const Options& o, bool one, const FramePass& raw, const Frame
             return;
         }
         const std::vector<bool> shown = drawn(o, looks, m, frame_name(frame));
-        each_ball(o, m, shown, s.turn, [&](const Ball& b) {
-            framer.add(b);
-            widen(s, b);
-        });
+        each_ball(
+            o, m, shown, s.turn,
+            [&](const Ball& b) {
+                framer.add(b);
+                widen(s, b);
+            },
+            s.volume.get());
         looks.widen(m, shown, s.color_range);
     });
     if (s.only) {
-        static_cast<Shot&>(s) = shoot(o, *s.only, s.decorations);
+        static_cast<Shot&>(s) = shoot(o, *s.only, s.decorations, s.volume);
         return;
     }
     s.each = frames_each(o, same_elements);
@@ -250,6 +263,7 @@ PreparedFrame prepare_frame(const Options& o, const Shot& survey, molecule::Mole
     f.bonds = m.bonds.size() + m.image_bonds.size();
     f.note = std::move(looks.note);
     f.scene = build_scene(m, survey.turn, o.scene, threads, survey.centre);
+    if (survey.volume) add_field(f.scene, survey.volume->spec, survey.turn, survey.centre, threads);
     m = molecule::Molecule{};  // the scene holds all that is drawn
     f.scene.colors = std::move(looks.colors);
     f.scene.set_back = std::move(looks.set_back);

@@ -12,6 +12,7 @@
 #include "molecule/bonds.h"
 #include "molecule/read.h"
 #include "render/cli/cell_frames.h"
+#include "render/cli/volume_run.h"
 #include "render/pipeline/picture_file.h"
 
 namespace vexil::render {
@@ -142,6 +143,11 @@ FramePass input_frames(const Options& o) {
 
 MemoryPicture render_molecule(const Options& o, molecule::Molecule m, const std::atomic<bool>& cancel) {
     Survey s;
+    try {
+        s.volume = load_volume(o, render_threads(o));
+    } catch (const std::invalid_argument& e) {
+        throw RenderError(e.what());
+    }
     survey_frames(
         o, true, [&](const FrameVisitor& use) { use(0, m); },
         [](long, const molecule::Molecule& frame) {

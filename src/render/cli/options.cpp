@@ -14,6 +14,7 @@
 #include "render/cli/look_options.h"
 #include "render/cli/looks.h"
 #include "render/cli/option_checks.h"
+#include "render/cli/volume_options.h"
 #include "render/scene/scene_limits.h"
 
 namespace vexil::render {
@@ -38,6 +39,7 @@ struct Words {
     LookWords looks;
     CellWords cells;
     LabelWords labels;
+    VolumeWords volume;
     std::string look;  // --look
     bool no_shadows = false;
 };
@@ -134,6 +136,7 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     add_atom_look_options(*app, o.looks, w.looks);
     add_cell_options(*app, o, w.cells);
     add_label_options(*app, o.labels, w.labels);
+    add_volume_options(*app, o.volume, w.volume);
 
     // Trajectories.
     app->add_option("--frames", w.frames,
@@ -246,6 +249,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (const auto bad = apply_atom_look_options(w.looks, o.looks)) return usage(*bad);
     if (const auto bad = apply_cell_options(w.cells, o)) return usage(*bad);
     if (const auto bad = finish_label_options(*app, w.labels, o.dpi, o.aa, o.labels)) return usage(*bad);
+    if (const auto bad = apply_volume_options(w.volume, o.volume)) return usage(*bad);
     result.options = o;
     return result;
 }

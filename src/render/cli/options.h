@@ -13,6 +13,7 @@
 #include "molecule/read.h"
 #include "render/cli/frames.h"
 #include "render/cli/label_options.h"
+#include "render/cli/volume_options.h"
 #include "render/scene/scene.h"
 
 namespace vexil::render {
@@ -84,6 +85,9 @@ struct Options {
     std::array<int, 3> supercell{1, 1, 1};  // --supercell A,B,C
     bool wrap = false, whole = false;
     std::optional<std::array<double, 3>> view_along;  // u, v, w: look down u a + v b + w c
+
+    // Grids and their isosurfaces.
+    VolumeSettings volume;
 };
 
 // The default radius of the soft shadows' light, as a share of the

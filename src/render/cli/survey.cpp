@@ -22,8 +22,9 @@ std::string nothing_to_draw(const Options& o, const molecule::LeftOut& left, boo
 }  // namespace
 
 // The first pass over the input file; a bad frame ends the selection there.
-Survey survey(const Options& o, Input& input, std::FILE* err) {
+Survey survey(const Options& o, Input& input, std::FILE* err, std::shared_ptr<const VolumeRun> volume) {
     Survey s;
+    s.volume = std::move(volume);
     const bool one = o.frames.at_most_one();
     long f = 0, first_atoms = -1;
     auto pass = [&](const FrameVisitor& use) {

@@ -13,6 +13,7 @@ namespace vexil::render {
 
 // A bad frame ends the selection there (Survey::end and error); what leaves
 // nothing to draw ends the run through fail().
-Survey survey(const Options& o, Input& input, std::FILE* err);
+// `volume`: the run's grid, framed with the atoms.
+Survey survey(const Options& o, Input& input, std::FILE* err, std::shared_ptr<const VolumeRun> volume = nullptr);
 
 }  // namespace vexil::render

@@ -1,7 +1,9 @@
 // The numbering of the scene's primitives, the one the tree, the tracer and
 // the shading share: ball i is primitive i, half stick `side` of stick k
 // (side 0 starts at its atom a, side 1 at b) is primitive n + 2k + side, n
-// the number of balls, and cell edge e is primitive n + 2 sticks + e.
+// the number of balls, cell edge e is primitive n + 2 sticks + e, and a
+// field's brick b (render/scene/field.h) is primitive n + 2 sticks + edges
+// + b.
 // Among equally near hits the lowest number wins.
 #pragma once
 
@@ -18,14 +20,18 @@ struct Part {
     uint32_t stick;  // half stick: its stick; cell edge: its edge
     int side;        // half stick: 0 from atom a, 1 from atom b
     bool edge = false;
+    bool brick = false;  // a field's brick: `stick` is its index in Scene::bricks
 };
 
 inline Part part_of(const Scene& s, uint32_t prim) {
     const uint32_t n = static_cast<uint32_t>(s.balls.size());
     if (prim < n) return Part{true, prim, 0, 0};
     const uint32_t h = prim - n;
-    if (h >= 2 * s.sticks.size())
-        return Part{false, UINT32_MAX, h - static_cast<uint32_t>(2 * s.sticks.size()), 0, true};
+    if (h >= 2 * s.sticks.size()) {
+        const uint32_t e = h - static_cast<uint32_t>(2 * s.sticks.size());
+        if (e >= s.edges.size()) return Part{false, UINT32_MAX, e - static_cast<uint32_t>(s.edges.size()), 0, false, true};
+        return Part{false, UINT32_MAX, e, 0, true};
+    }
     const Stick& st = s.sticks[h >> 1];
     const int side = static_cast<int>(h & 1);
     return Part{false, side ? st.b : st.a, h >> 1, side};
@@ -58,10 +64,21 @@ inline HalfAxis half_axis(const Scene& s, const Part& p) {
 inline double tube_radius(const Scene& s, const Part& p) { return p.edge ? s.edge_radius : s.bond_radius; }
 
 // Whether a primitive is set back behind a highlight (s.set_back given):
-// its atom's; a cell edge never is.
+// its atom's; a cell edge or a brick never is.
 inline bool set_back(const Scene& s, uint32_t prim) {
+    if (s.set_back.empty() || prim >= s.first_brick()) return false;
     const Part p = part_of(s, prim);
     return !p.edge && s.set_back[p.atom];
+}
+
+inline bool is_brick(const Scene& s, uint32_t prim) { return prim >= s.first_brick(); }
+
+// How much of the light behind a primitive it stops: 1 for an opaque one,
+// the scene's opacity for a set-back atom drawn translucent, a brick its
+// field's (each crossing of the surface stops that much).
+inline double opacity_of(const Scene& s, uint32_t prim) {
+    if (is_brick(s, prim)) return s.fields[s.bricks[prim - s.first_brick()].field].spec.opacity;
+    return set_back(s, prim) && s.opacity < 1.0 ? s.opacity : 1.0;
 }
 
 }  // namespace vexil::render

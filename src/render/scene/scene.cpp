@@ -89,6 +89,7 @@ void move_eye_to_origin(Scene& s, View& view) {
     if (view.ortho) return;
     for (Ball& b : s.balls) b.z -= view.eye_z;
     for (Edge& e : s.edges) e.from.z -= view.eye_z;
+    move_fields(s, Vec{0.0, 0.0, -view.eye_z});
     view.eye_z = 0.0;
 }
 

@@ -1,0 +1,32 @@
+// The grid of a run, read once before its frames are drawn: the field each
+// frame's scene gets, and what the summary line says of it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "render/cli/options.h"
+#include "render/scene/field.h"
+
+namespace vexil::render {
+
+struct VolumeRun {
+    FieldSpec spec;
+    std::string summary;  // ", iso +0.02,-0.02 on orbital 12 (80 x 80 x 80 points)"
+    // Points of the molecule's space the framing takes in: the corners of
+    // the box of the points inside a level (a grid that repeats is framed
+    // by its cell).
+    std::vector<Vec> frame_points;
+};
+
+// The file whose grid the run draws: --volume, else the input when it is
+// a grid file; empty when there is none.
+std::string volume_path(const Options& o);
+
+// Reads the grid the options ask for and works out its levels; null when
+// they ask for none.  Bad input throws molecule::InputError; a run that
+// asks for a surface with no grid to draw it from throws
+// std::invalid_argument (a usage error).
+std::shared_ptr<const VolumeRun> load_volume(const Options& o, int threads);
+
+}  // namespace vexil::render
