@@ -1,7 +1,10 @@
 # Two commands on a fresh machine:
-#   make demo   builds vexil and renders examples/bucky.coo to examples/bucky.tga
+#   make demo   builds vexil, renders examples/bucky.coo with the classic command
+#               and docs/molecules/caffeine.xyz with vexil render
 #   make test   builds vexil and the Python module and runs every test
-# make python builds the Python module alone, into $(BUILD)/python.
+# make python builds the Python module alone, into $(BUILD)/python;
+# make docs the documentation site, into $(BUILD)/docs/html.
+# JOBS=N builds (and runs the tests) on N cores instead of all of them.
 # Each first installs the Debian packages it needs (scripts/install-deps);
 # INSTALL_DEPS=true skips that where they come from elsewhere.
 BUILD ?= build
@@ -10,7 +13,7 @@ INSTALL_DEPS ?= scripts/install-deps
 # Debian's interpreter: the python3 first on PATH may be another one.
 PYTHON ?= /usr/bin/python3
 
-.PHONY: all build demo test python bench clean
+.PHONY: all build demo test python docs bench clean
 
 all: build
 
@@ -25,6 +28,8 @@ demo:
 	$(MAKE) --no-print-directory $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target vexil
 	cd examples && ../$(BUILD)/vexil /ibucky.coo /tbucky.tga /h400 /w400 /x20 /fatomic.def /cvalid.qzl /l
+	$(BUILD)/vexil render docs/molecules/caffeine.xyz -o $(BUILD)/caffeine.png --orient
+	@echo "make demo: examples/bucky.tga is the classic command's picture, $(BUILD)/caffeine.png vexil render's"
 
 test:
 	$(INSTALL_DEPS) build tests python
@@ -36,6 +41,19 @@ python:
 	$(INSTALL_DEPS) build python
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVEXIL_PYTHON=ON -DPython_EXECUTABLE=$(PYTHON)
 	cmake --build $(BUILD) -j $(JOBS) --target vexil_python
+
+# The site: the guide, the reference, the gallery drawn by the build itself
+# with build/vexil, the Python API from the module. Any warning, failed
+# example or broken link inside the site fails it.
+docs:
+	$(INSTALL_DEPS) build python docs
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVEXIL_PYTHON=ON -DPython_EXECUTABLE=$(PYTHON)
+	cmake --build $(BUILD) -j $(JOBS) --target vexil vexil_python
+	rm -rf $(BUILD)/docs
+	VEXIL=$(CURDIR)/$(BUILD)/vexil PYTHONPATH=$(CURDIR)/$(BUILD)/python \
+	    $(PYTHON) -m sphinx -W --keep-going -q -b html -d $(BUILD)/docs/doctrees docs $(BUILD)/docs/html
+	$(PYTHON) docs/check_links.py $(BUILD)/docs/html
+	@echo "make docs: $(BUILD)/docs/html/index.html"
 
 bench:
 	$(INSTALL_DEPS) build bench python

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Renders the README's pictures into docs/.  Needs build/vexil and
+# Renders the classic command's pictures of the documentation into docs/.  Needs build/vexil and
 # build/vexil-import (make build), Open Babel (Debian package
 # openbabel) and ImageMagick (imagemagick).  Run from anywhere.
 #

@@ -1,4 +1,4 @@
-"""The README's picture of the example notebook, as a notebook page shows it:
+"""The documentation's picture of the example notebook, as a notebook page shows it:
 runs examples/notebook.ipynb headless and lays out its cells (code in grey
 boxes, the pictures and text it printed below each) into docs/python-notebook.png.
 

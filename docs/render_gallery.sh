@@ -1,5 +1,5 @@
 #!/bin/sh
-# Renders the README's `vexil render` pictures into docs/ from the molecule
+# Renders the documentation's `vexil render` pictures into docs/ from the molecule
 # files in docs/molecules/ (caffeine hand-placed from a planar sketch; the
 # others written by make_molecules.py) and examples/bucky.coo.
 set -e

@@ -45,7 +45,7 @@ echo "$FAKE_UID"
 EOF
 chmod +x "$fake"/*
 
-everything=$("$script" --list build tests python bench fuzz slurm | sed 's/^[a-z]*: //' | tr ' ' '\n')
+everything=$("$script" --list build tests python bench fuzz slurm docs | sed 's/^[a-z]*: //' | tr ' ' '\n')
 failures=0
 
 # name | uid | stand-in flags | package:status changes | groups | status | apt-get calls | stderr line ends with
@@ -59,8 +59,9 @@ cases=(
 "no root, no sudo|1000||tmux:,libgtest-dev:|build tests|1||    apt-get install libgtest-dev tmux"
 "install does not take|0|broken|tmux:|tests|1|$u;$i tmux|still missing after apt-get: tmux"
 "other group's package|0||tmux:|build|0||"
+"the docs' browser|0||chromium:|docs|0|$u;$i chromium|"
 "group named twice|0||libgtest-dev:unknown ok not-installed|tests tests|0|$u;$i libgtest-dev|"
-"unknown group|0|||build docs|2||unknown group 'docs'"
+"unknown group|0|||build doc|2||unknown group 'doc'"
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r name uid flags changes groups want_status want_apt want_err <<<"$c"

@@ -13,7 +13,7 @@ include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 files = {}
 for folder, _, names in os.walk(src):
     for name in names:
-        if name.endswith((".h", ".cpp")):
+        if name.endswith((".h", ".cpp", ".inc")):  # .inc: tables written by scripts
             path = os.path.join(folder, name)
             with open(path, encoding="utf-8") as f:
                 files[os.path.relpath(path, src)] = include.findall(f.read())

@@ -69,8 +69,12 @@ void on_continue(int) {
 
 void install_signal_cleanup() {
     // A closed pipe (SIGPIPE) or the file-size limit (SIGXFSZ) end the run like
-    // the other signals; ignored, the failed write is reported instead.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
+    // the other signals; ignored, the failed write is reported instead.  The
+    // timers' and the user signals, and the processor-time limit, are what
+    // batch schedulers send before they stop a job: each ends the run as the
+    // signal would, without the temporary file.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+                    SIGPROF}) {
         // A signal ignored from the start (nohup, the background of a
         // script) stays ignored.
         struct sigaction old = {};

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "molecule/bond_rules.h"
 #include "molecule/bonds.h"
 #include "molecule/molecule.h"
 #include "base/threads.h"
@@ -34,8 +35,10 @@ Radii radii_of(const std::vector<Atom>& atoms);
 // Merges the sorted bonds found into the sorted `bonds`, without duplicates.
 void merge_bonds(std::vector<Bond>& bonds, std::vector<Bond>&& found);
 
-// add_distance_bonds for a cell that repeats along some direction.
-std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads);
+// add_distance_bonds for a cell that repeats along some direction, the pairs
+// within `tolerance` over the covalent radii kept where `table` (if any) bonds
+// them.
+std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads, const PairTable* table);
 
 // The atoms as they lie: no translation.
 struct Home {};
@@ -84,12 +87,14 @@ struct Found {
 };
 
 // What the search reads of the atoms: positions (as the grid holds them),
-// radii, and which atoms the file lists all bonds of.
+// radii, which atoms the file lists all bonds of, and the pairs' windows
+// when the rules are not the covalent ones.
 struct Atoms {
     const Atom* at;
     std::size_t n;
     const std::vector<double>& radius;
     const std::vector<bool>& listed;
+    const PairTable* table = nullptr;
 };
 
 // Visits the atoms j (with the shift of their image) within bonding distance
@@ -112,6 +117,7 @@ void bonded_near(const Atoms& m, double tolerance, const Cells& cells, std::size
             if (d2 > most * most || d2 < kMinDistance * kMinDistance) continue;
             const uint32_t j = order[k];
             if (a_listed && m.listed[j]) continue;
+            if (m.table && !m.table->bonds(a.number, m.at[j].number, d2)) continue;
             visit(j, p.r, d2, shift);
         }
     });

@@ -107,10 +107,19 @@ void merge_bonds(std::vector<Bond>& bonds, std::vector<Bond>&& found) {
 
 }  // namespace bond_grid
 
-std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads) {
+double search_tolerance(const Molecule& m, double tolerance, const BondRules& rules) {
+    return PairTable(rules, m, tolerance).reach();
+}
+
+std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads, const BondRules& rules) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    // Rules other than the covalent one: the pairs the search finds within
+    // the widest window are kept where the table bonds them.
+    const PairTable table(rules, m, tolerance);
+    const PairTable* windows = table.plain() ? nullptr : &table;
+    tolerance = table.reach();
     if (m.cell && (m.cell->periodic[0] || m.cell->periodic[1] || m.cell->periodic[2]))
-        return bond_grid::add_periodic_bonds(m, tolerance, threads);
+        return bond_grid::add_periodic_bonds(m, tolerance, threads, windows);
     const std::size_t n = m.atoms.size();
     if (!bond_grid::sort_listed(m) || n < 2) return 0;
 
@@ -154,7 +163,7 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads) 
         return bond_grid::BinKey{ax[2].of(a.z), ax[1].of(a.y), ax[0].of(a.x)};
     }, m.atoms.data(), radius, threads);
     const Grid grid{bins};
-    const bond_grid::Atoms atoms{m.atoms.data(), n, radius, m.bonds_listed};
+    const bond_grid::Atoms atoms{m.atoms.data(), n, radius, m.bonds_listed, windows};
     std::vector<Bond> found;
     const std::size_t dropped =
         bond_grid::pairs_on(Plain{m.atoms.data()}, atoms, tolerance, grid, reach_own, reach_all, threads, found);

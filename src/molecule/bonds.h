@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "molecule/bond_rules.h"
 #include "molecule/molecule.h"
 
 namespace vexil::molecule {
@@ -26,6 +27,13 @@ inline constexpr std::size_t kMostBondsPerAtom = 16;
 // translation) once, its translation taken from the atoms as they lie.  Such
 // a cell must have no periodic_problem (molecule/cell.h) for the tolerance:
 // std::invalid_argument otherwise.
-std::size_t add_distance_bonds(Molecule& m, double tolerance = kDefaultBondTolerance, unsigned threads = 1);
+// `rules` say which pairs of elements bond over which distances
+// (molecule/bond_rules.h); the covalent rule alone when empty.
+std::size_t add_distance_bonds(Molecule& m, double tolerance = kDefaultBondTolerance, unsigned threads = 1,
+                               const BondRules& rules = {});
+
+// The tolerance over the covalent radii within which the search looks under
+// `rules`, for periodic_problem (molecule/cell.h).
+double search_tolerance(const Molecule& m, double tolerance, const BondRules& rules);
 
 }  // namespace vexil::molecule

@@ -43,6 +43,14 @@ std::vector<std::pair<std::string, std::string>> pairs_of(std::string_view line)
 
 bool is_key(const std::string& key, std::string_view name) { return lowercase(key) == lowercase(name); }
 
+// The words of a list however it is written: "1 0 0 0 1 0 0 0 1",
+// "1,0,0,0,1,0,0,0,1" or "[[1, 0, 0], [0, 1, 0], [0, 0, 1]]".
+void list_words(std::string& value, std::vector<std::string_view>& words) {
+    for (char& c : value)
+        if (c == ',' || c == '[' || c == ']') c = ' ';
+    split_words(value, words);
+}
+
 }  // namespace
 
 XyzComment::XyzComment(const Place& at, std::string_view line) {
@@ -54,17 +62,18 @@ XyzComment::XyzComment(const Place& at, std::string_view line) {
     }
     data_ = pairs_of(text);
     std::optional<std::array<bool, 3>> pbc;
-    for (const auto& [key, value] : data_) {
+    for (const auto& [key, given] : data_) {
+        std::string value = given;
         if (is_key(key, "pbc")) {
             std::vector<std::string_view> flags;
-            split_words(value, flags);
+            list_words(value, flags);
             if (flags.size() == 3) {
                 pbc.emplace();
                 for (int k = 0; k < 3; ++k) (*pbc)[k] = !flags[k].empty() && (flags[k][0] == 'T' || flags[k][0] == 't');
             }
         } else if (is_key(key, "Lattice")) {
             std::vector<std::string_view> numbers;
-            split_words(value, numbers);
+            list_words(value, numbers);
             Cell cell;
             if (numbers.size() != 9) at.fail("Lattice: expected 9 numbers, found " + std::to_string(numbers.size()));
             for (int k = 0; k < 9; ++k) cell.vectors[k / 3][k % 3] = coordinate(at, numbers[k], "Lattice");

@@ -156,7 +156,7 @@ struct Along {
 
 }  // namespace
 
-std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads) {
+std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads, const PairTable* table) {
     const std::size_t n = m.atoms.size();
     if (const auto problem = periodic_problem(m, tolerance)) throw std::invalid_argument(*problem);
     if (!sort_listed(m)) return 0;
@@ -236,7 +236,7 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads) 
     auto reach_own = [&](std::size_t i) { return reach_for(i, 2 * radii.radius[i] + tolerance); };
     auto reach_all = [&](std::size_t i) { return reach_for(i, radii.radius[i] + radii.max + tolerance); };
     const PeriodicGrid grid{bins, lattice};
-    const Atoms atoms{wrapped.get(), n, radii.radius, m.bonds_listed};
+    const Atoms atoms{wrapped.get(), n, radii.radius, m.bonds_listed, table};
     std::vector<PeriodicPair> pairs;
     const std::size_t dropped =
         pairs_on(Periodic{wrapped.get(), lattice}, atoms, tolerance, grid, reach_own, reach_all, threads, pairs);

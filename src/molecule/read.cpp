@@ -36,13 +36,16 @@ std::optional<Format> format_from_name(std::string_view path) {
     std::string_view::size_type dot = base.find_last_of('.');
     if (dot != std::string_view::npos && dot > 0)
         if (const auto f = format_from_word(base.substr(dot + 1))) return f;
-    for (std::string_view vasp :
-         {"poscar", "contcar", "chgcar", "chg", "parchg", "locpot", "elfcar", "aeccar0", "aeccar1", "aeccar2"}) {
-        const std::string head = lowercase(base.substr(0, vasp.size()));
-        if (head == vasp && (base.size() == vasp.size() || std::string_view("._-").find(base[vasp.size()]) !=
-                                                               std::string_view::npos))
+    // POSCAR, CONTCAR, SPOSCAR, Si_POSCAR, POSCAR-001, CONTCAR.relax, ...
+    const std::string lower = lowercase(base);
+    for (std::string_view vasp : {"poscar", "contcar"})
+        if (lower.find(vasp) != std::string::npos) return Format::vasp;
+    // The grid files that start with a POSCAR: CHGCAR, CHG, PARCHG, LOCPOT,
+    // ELFCAR, AECCAR0..2, followed by nothing or by '.', '_', '-' and more.
+    for (std::string_view vasp : {"chgcar", "chg", "parchg", "locpot", "elfcar", "aeccar0", "aeccar1", "aeccar2"})
+        if (lower.rfind(vasp, 0) == 0 &&
+            (lower.size() == vasp.size() || std::string_view("._-").find(lower[vasp.size()]) != std::string_view::npos))
             return Format::vasp;
-    }
     return std::nullopt;
 }
 

@@ -23,10 +23,10 @@ enum class Format { xyz, pdb, mol, coo, mmcif, mol2, gro, pdbqt, vasp, cube };
 // letter case.
 std::optional<Format> format_from_word(std::string_view word);
 // The format named by a file's extension, the one under ".gz" for a
-// compressed file ("1abc.cif.gz"); else VASP's for a file named POSCAR or
-// CONTCAR, or one of the grid files that start with a POSCAR (CHGCAR, CHG,
-// PARCHG, LOCPOT, ELFCAR, AECCAR0..2), in any case, followed by nothing or
-// by '.', '_', '-' and more.
+// compressed file ("1abc.cif.gz"); else VASP's for a file whose name holds
+// POSCAR or CONTCAR in any case (SPOSCAR, Si_POSCAR, CONTCAR.relax), or
+// one of the grid files that start with a POSCAR (CHGCAR, CHG, PARCHG,
+// LOCPOT, ELFCAR, AECCAR0..2, followed by nothing or by '.', '_', '-').
 std::optional<Format> format_from_name(std::string_view path);
 // A name that ends in ".gz" (any letter case).
 bool gzip_name(std::string_view path);

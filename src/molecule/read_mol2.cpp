@@ -41,6 +41,9 @@ class Mol2Source : public FrameSource {
         } while (section(line_) != "MOLECULE");
         FrameBuilder frame(out, options);
         header(out);
+        // Atom ids are the molecule's own: a bond may name only this one's.
+        ids_.clear();
+        in_order_ = true;
         bool atoms_seen = false;
         while (lines_.next(line_)) {
             const std::string_view name = section(line_);
@@ -50,10 +53,11 @@ class Mol2Source : public FrameSource {
             }
             if (!out) continue;
             if (name == "ATOM") {
+                if (atoms_seen) lines_.fail("a second @<TRIPOS>ATOM section" + in_frame());
                 read_atoms(frame);
                 atoms_seen = true;
             } else if (name == "BOND") {
-                read_bonds(frame);
+                read_bonds(frame, atoms_seen);
             }
         }
         if (out && !atoms_seen && atom_count_ > 0)
@@ -101,8 +105,6 @@ class Mol2Source : public FrameSource {
 
     void read_atoms(FrameBuilder& frame) {
         frame.expect(atom_count_);
-        ids_.clear();
-        in_order_ = true;
         Molecule& m = *frame.out();
         for (long i = 0; i < atom_count_; ++i) {
             split_words(entry("atom " + std::to_string(i + 1) + " of " + std::to_string(atom_count_)), words_);
@@ -151,10 +153,11 @@ class Mol2Source : public FrameSource {
         return r;
     }
 
-    void read_bonds(FrameBuilder& frame) {
+    void read_bonds(FrameBuilder& frame, bool atoms_seen) {
         for (long i = 0; i < bond_count_; ++i) {
             split_words(entry("bond " + std::to_string(i + 1) + " of " + std::to_string(bond_count_)), words_);
             if (words_.size() < 3) lines_.fail("expected a bond: id and two atom ids");
+            if (!atoms_seen) lines_.fail("a bond before the @<TRIPOS>ATOM section" + in_frame());
             frame.bond(atom_of(words_[1]), atom_of(words_[2]));
         }
     }

@@ -19,6 +19,22 @@ struct Selection::Node {
     std::array<bool, elements::kCount + 1> element{};
     double distance = 0.0;                      // Within
     std::unique_ptr<Node> a, b;                 // Not, Within: a; And, Or: a, b
+
+    // A chain of `and` or `or` makes a tree as deep as it is long: taken
+    // apart from a list, not by recursion.
+    ~Node() {
+        std::vector<std::unique_ptr<Node>> todo;
+        auto take = [&todo](Node& n) {
+            if (n.a) todo.push_back(std::move(n.a));
+            if (n.b) todo.push_back(std::move(n.b));
+        };
+        take(*this);
+        while (!todo.empty()) {
+            std::unique_ptr<Node> n = std::move(todo.back());
+            todo.pop_back();
+            take(*n);
+        }
+    }
 };
 
 namespace {
@@ -62,6 +78,10 @@ bool parse_range(std::string_view w, std::pair<long, long>& out) {
     return true;
 }
 
+// Parentheses, `not` and `within` nest at most this deep: the parser
+// recurses once per level.
+constexpr std::size_t kMostNesting = 1000;
+
 class Parser {
   public:
     explicit Parser(std::string_view text) : text_(text), tokens_(tokens(text)) {}
@@ -81,6 +101,21 @@ class Parser {
         throw SelectionError(what, t.at, t.text.size());
     }
     [[noreturn]] void fail_at_end(const std::string& what) const { throw SelectionError(what, text_.size(), 1); }
+
+    // One level deeper for the token at pos_, for as long as it lives.
+    class Deeper {
+      public:
+        explicit Deeper(Parser& p) : p_(p) {
+            if (++p_.depth_ > kMostNesting)
+                p_.fail("the selection nests deeper than " + std::to_string(kMostNesting) + " levels", p_.tokens_[p_.pos_]);
+        }
+        ~Deeper() { --p_.depth_; }
+        Deeper(const Deeper&) = delete;
+        Deeper& operator=(const Deeper&) = delete;
+
+      private:
+        Parser& p_;
+    };
 
     bool is(std::string_view word) const {
         return pos_ < tokens_.size() && lowercase(tokens_[pos_].text) == word;
@@ -114,10 +149,14 @@ class Parser {
 
     std::unique_ptr<Node> unary() {
         if (is("not")) {
+            const Deeper deeper(*this);
             ++pos_;
             return join(Node::Not, unary(), nullptr);
         }
-        if (is("within")) return near();
+        if (is("within")) {
+            const Deeper deeper(*this);
+            return near();
+        }
         return primary();
     }
 
@@ -146,17 +185,20 @@ class Parser {
     std::string_view text_;
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
+    std::size_t depth_ = 0;
 };
 
 std::unique_ptr<Node> Parser::primary() {
     if (pos_ == tokens_.size()) fail_at_end("the selection ends where an atom set is wanted");
-    const Token& t = tokens_[pos_++];
-    if (t.text == "(") {
+    if (tokens_[pos_].text == "(") {
+        const Deeper deeper(*this);
+        const Token& t = tokens_[pos_++];
         auto n = any();
         if (pos_ == tokens_.size() || tokens_[pos_].text != ")") fail("'(' without its ')'", t);
         ++pos_;
         return n;
     }
+    const Token& t = tokens_[pos_++];
     static constexpr std::array<std::pair<std::string_view, Node::Kind>, 10> kWords = {{
         {"all", Node::All}, {"none", Node::None}, {"hydrogen", Node::Hydrogen}, {"water", Node::Water},
         {"index", Node::Index}, {"element", Node::Element}, {"name", Node::Name}, {"resname", Node::Resname},
@@ -283,23 +325,41 @@ std::vector<bool> leaf(const Node& node, const Molecule& m) {
     return out;
 }
 
-std::vector<bool> evaluate_node(const Node& node, const Molecule& m) {
-    switch (node.kind) {
-        case Node::Not: {
-            auto v = evaluate_node(*node.a, m);
-            v.flip();
-            return v;
+// The tree in post order on a list, not by recursion (a chain of `and` is as
+// deep as it is long): each node's answer from those of its children, on
+// top of the stack of answers.
+std::vector<bool> evaluate_tree(const Node& root, const Molecule& m) {
+    struct Step {
+        const Node* node;
+        bool children_done;
+    };
+    std::vector<Step> todo{{&root, false}};
+    std::vector<std::vector<bool>> answers;
+    while (!todo.empty()) {
+        const Step step = todo.back();
+        todo.pop_back();
+        const Node& node = *step.node;
+        if (!step.children_done && node.a) {
+            todo.push_back({&node, true});
+            if (node.b) todo.push_back({node.b.get(), false});
+            todo.push_back({node.a.get(), false});  // a first
+            continue;
         }
-        case Node::And:
-        case Node::Or: {
-            auto v = evaluate_node(*node.a, m);
-            const auto w = evaluate_node(*node.b, m);
-            for (std::size_t i = 0; i < v.size(); ++i) v[i] = node.kind == Node::And ? v[i] && w[i] : v[i] || w[i];
-            return v;
+        switch (node.kind) {
+            case Node::Not: answers.back().flip(); break;
+            case Node::And:
+            case Node::Or: {
+                const std::vector<bool> w = std::move(answers.back());
+                answers.pop_back();
+                std::vector<bool>& v = answers.back();
+                for (std::size_t i = 0; i < v.size(); ++i) v[i] = node.kind == Node::And ? v[i] && w[i] : v[i] || w[i];
+                break;
+            }
+            case Node::Within: answers.back() = within(m, answers.back(), node.distance); break;
+            default: answers.push_back(leaf(node, m));
         }
-        case Node::Within: return within(m, evaluate_node(*node.a, m), node.distance);
-        default: return leaf(node, m);
     }
+    return std::move(answers.back());
 }
 
 }  // namespace
@@ -309,7 +369,7 @@ Selection::~Selection() = default;
 Selection::Selection(Selection&&) noexcept = default;
 Selection& Selection::operator=(Selection&&) noexcept = default;
 
-std::vector<bool> Selection::evaluate(const Molecule& m) const { return evaluate_node(*root_, m); }
+std::vector<bool> Selection::evaluate(const Molecule& m) const { return evaluate_tree(*root_, m); }
 
 bool Selection::reads_bonds() const {
     std::vector<const Node*> todo{root_.get()};
@@ -324,9 +384,17 @@ bool Selection::reads_bonds() const {
 }
 
 std::string point_at(std::string_view text, const SelectionError& e) {
-    std::string line = "  " + std::string(text) + "\n  ";
-    line.append(std::min(e.at, text.size()), ' ');
-    line.append(std::max<std::size_t>(e.length, 1), '^');
+    // A long text is shown from a little before the word to a little after.
+    constexpr std::size_t kAround = 60;
+    const std::size_t at = std::min(e.at, text.size());
+    const std::size_t length = std::clamp<std::size_t>(e.length, 1, kAround);
+    const std::size_t from = at > kAround ? at - kAround : 0;
+    const std::size_t to = std::min(text.size(), at + length + kAround);
+    const std::string before = from > 0 ? "..." : "";
+    std::string line = "  " + before + std::string(text.substr(from, to - from)) + (to < text.size() ? "..." : "");
+    line += "\n  ";
+    line.append(before.size() + at - from, ' ');
+    line.append(length, '^');
     return line;
 }
 

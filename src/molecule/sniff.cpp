@@ -86,6 +86,52 @@ bool coo_record(std::string_view line) {
            to_double(words[3]);
 }
 
+// How many numbers the line holds, all its words numbers; -1 otherwise.
+int number_count(std::string_view line) {
+    std::vector<std::string_view> words;
+    split_words(line, words);
+    for (std::string_view w : words)
+        if (!to_double(w)) return -1;
+    return static_cast<int>(words.size());
+}
+
+bool counts_line(std::string_view line) {
+    std::vector<std::string_view> words;
+    split_words(line, words);
+    for (std::string_view w : words) {
+        const std::optional<long> n = to_long(w);
+        if (!n || *n < 0) return false;
+    }
+    return !words.empty();
+}
+
+// A POSCAR's head: a comment, the scale (one number or three), three cell
+// vectors, element names (which older files leave out), the counts, then
+// perhaps "Selective dynamics" and the coordinate mode.
+bool poscar_head(const std::vector<std::string_view>& lines) {
+    if (lines.size() < 8) return false;
+    const int scale = number_count(lines[1]);
+    if (scale != 1 && scale != 3) return false;
+    for (int k = 2; k < 5; ++k)
+        if (number_count(lines[k]) != 3) return false;
+    std::size_t next = 5;
+    if (!counts_line(lines[next])) {
+        std::vector<std::string_view> names;
+        split_words(lines[next], names);
+        for (std::string_view n : names)
+            if (!element_symbol(n.substr(0, n.find_first_of("_/.")))) return false;
+        if (names.empty() || !counts_line(lines[++next])) return false;
+    }
+    if (++next >= lines.size()) return false;
+    auto letter = [&](std::size_t k) {
+        const std::string_view t = trim(lines[k]);
+        return t.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
+    };
+    if (letter(next) == 's' && ++next >= lines.size()) return false;
+    const char mode = letter(next);
+    return mode == 'd' || mode == 'c' || mode == 'k';
+}
+
 }  // namespace
 
 std::optional<Format> sniff_format(std::string_view head) {
@@ -104,6 +150,7 @@ std::optional<Format> sniff_format(std::string_view head) {
         return Format::mol;
     for (std::string_view line : lines)
         if (starts(line, "$$$$")) return Format::mol;
+    if (poscar_head(lines)) return Format::vasp;
     if (count_line(lines[0]) && (lines.size() == 1 || lines.size() == 2 || (lines.size() >= 3 && xyz_atom(lines[2]))))
         return Format::xyz;
     if (lines.size() >= 3 && count_line(lines[1]) && gro_atom(lines[2])) return Format::gro;

@@ -84,9 +84,10 @@ TEST(Poscar, ScalesAndModes) {
 }
 
 TEST(Poscar, NamedByFile) {
-    for (const char* name : {"POSCAR", "CONTCAR", "dir/POSCAR_relaxed", "CONTCAR.3", "poscar-b", "x.vasp"})
+    for (const char* name : {"POSCAR", "CONTCAR", "dir/POSCAR_relaxed", "CONTCAR.3", "poscar-b", "x.vasp", "POSCARS",
+                             "my_POSCAR", "SPOSCAR", "run.1/Si_POSCAR.gz", "CONTCAR_relax"})
         EXPECT_EQ(vm::format_from_name(name), Format::vasp) << name;
-    for (const char* name : {"POSCARS", "my_POSCAR", "POSCAR.xyz"})
+    for (const char* name : {"POSCAR.xyz", "POSCAR/salt.pdb", "POS_CAR", "XDATCAR"})
         EXPECT_NE(vm::format_from_name(name), Format::vasp) << name;
     EXPECT_EQ(vm::format_from_word("POSCAR"), Format::vasp);
 }
@@ -206,12 +207,18 @@ TEST(ExtendedXyz, LatticeAndPbc) {
         {"a molecule in a box", "Lattice=\"5 0 0 0 5 0 0 0 5\" pbc=\"F F F\"", true, {false, false, false}},
         {"an all-zero Lattice", "Lattice=\"0 0 0 0 0 0 0 0 0\" pbc=\"F F F\"", false, {}},
         {"no Lattice", "pbc=\"T T T\"", false, {}},
+        {"commas", "Lattice=\"5,0,0,0,5,0,0,0,20\" pbc=\"T,T,F\"", true, {true, true, false}},
+        {"brackets", "Lattice=\"[[5, 0, 0], [0, 5, 0], [0, 0, 20]]\" pbc=\"[True, False, True]\"", true,
+         {true, false, true}},
+        {"brackets unquoted", "Lattice=[[5,0,0],[0,5,0],[0,0,20]]", true, {true, true, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const vm::Molecule m = read(std::string("2\n") + c.comment + "\nC 0 0 0\nO 1.2 0 0\n", Format::xyz);
         ASSERT_EQ(m.cell.has_value(), c.cell);
-        if (c.cell) EXPECT_EQ(m.cell->periodic, c.periodic);
+        if (!c.cell) continue;
+        EXPECT_EQ(m.cell->periodic, c.periodic);
+        EXPECT_EQ(m.cell->vectors[1][1], 5.0);
     }
     const std::string e = error_of("2\nLattice=\"5 0 0 0 5 0 5 5 0\"\nC 0 0 0\nO 1.2 0 0\n", Format::xyz);
     EXPECT_NE(e.find("in:2: Lattice: the cell's vectors are coplanar"), std::string::npos) << e;
@@ -239,7 +246,10 @@ TEST(CellFormats, OneCrystalAlike) {
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t i = 0; i < got.size(); ++i)
             for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[i][k], want[i][k], 1e-9);
+        vm::Molecule any_pair = *m;
         vm::add_distance_bonds(*m);
-        EXPECT_EQ(m->bonds.size() + m->image_bonds.size(), 22u);  // ASE's count, tests/render/periodic_reference.py
+        EXPECT_EQ(m->bonds.size() + m->image_bonds.size(), 12u);  // Ti-O alone: a metal and a non-metal
+        vm::add_distance_bonds(any_pair, vm::kDefaultBondTolerance, 1, {vm::BondRule::covalent, {}});
+        EXPECT_EQ(any_pair.bonds.size() + any_pair.image_bonds.size(), 22u);  // ASE's count, tests/render/periodic_reference.py
     }
 }

@@ -145,6 +145,11 @@ TEST(Sniffing, TheContentTellsTheFormat) {
          "ATOM      1  N   GLY A   1       0.000   0.000   0.000  1.00  0.00    -0.350 N \n", Format::pdbqt},
         {"GRO", "title\n 1\n    1SOL     OW    1   0.126   1.624   1.679\n", Format::gro},
         {"coordinate file", "8 0.0 0.0 0.1173\n1 0.0 0.7572 -0.4692\n", Format::coo},
+        {"POSCAR", "TiO2\n1.0\n4.59 0 0\n0 4.59 0\n0 0 2.96\nTi O\n2 4\nDirect\n0 0 0\n", Format::vasp},
+        {"POSCAR without names, selective, three scales",
+         "x\n1 1 1.5\n4 0 0\n0 4 0\n0 0 4\n1 1\nSelective dynamics\nCartesian\n", Format::vasp},
+        {"POSCAR's names as POTCAR's", "x\n1\n4 0 0\n0 4 0\n0 0 4\nNa_pv Cl\n1 1\nd\n", Format::vasp},
+        {"nine numbers that are no POSCAR", "x\n1\n4 0 0\n0 4 0\n0 0 4\nNa Cl\n1 1\nthen\n", std::nullopt},
         {"prose", "Dear colleague,\nthe file is attached.\n", std::nullopt},
         {"empty", "", std::nullopt},
     };

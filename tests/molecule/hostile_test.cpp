@@ -81,6 +81,10 @@ std::string conect(std::initializer_list<int> serials) {
 
 const std::string kLong(1 << 20, 'x');  // a line of a megabyte
 
+// A first MOL2 molecule of three atoms, on lines 1 to 7.
+const std::string kMol2Propane =
+    "@<TRIPOS>MOLECULE\na\n3 0\n@<TRIPOS>ATOM\n1 C1 0 0 0 C.3\n2 C2 1.5 0 0 C.3\n3 C3 3 0 0 C.3\n";
+
 }  // namespace
 
 TEST(Hostile, EachReaderFailsWithTheMessageItOwes) {
@@ -119,6 +123,17 @@ TEST(Hostile, EachReaderFailsWithTheMessageItOwes) {
         {"mol V3000 long atom index", Format::mol,
          mol_v3000 + "M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 " + kLong + " C 0 0 0 0\n", 8, "atom index"},
         {"coo long atomic number", Format::coo, "6 0 0 0\n" + kLong + " 1 1 1\n", 2, "record 2: expected an atomic number"},
+        // A molecule's atom ids are its own: a bond read before them, or
+        // naming an id of the molecule before, is an error of its line.
+        {"mol2 bonds before the atoms of a later molecule", Format::mol2,
+         kMol2Propane + "@<TRIPOS>MOLECULE\nb\n1 1\n@<TRIPOS>BOND\n1 1 3 1\n@<TRIPOS>ATOM\n1 C1 0 0 0 C.3\n", 12,
+         "a bond before the @<TRIPOS>ATOM section in frame 1"},
+        {"mol2 bond to an atom of the molecule before", Format::mol2,
+         kMol2Propane + "@<TRIPOS>MOLECULE\nb\n1 1\n@<TRIPOS>ATOM\n1 C1 0 0 0 C.3\n@<TRIPOS>BOND\n1 1 3 1\n", 14,
+         "bond: no atom with id 3"},
+        {"mol2 two atom sections", Format::mol2,
+         kMol2Propane + "@<TRIPOS>MOLECULE\nb\n1 0\n@<TRIPOS>ATOM\n1 C1 0 0 0 C.3\n@<TRIPOS>ATOM\n1 C1 0 0 0 C.3\n",
+         13, "a second @<TRIPOS>ATOM section in frame 1"},
     };
     for (const auto& c : cases)
         for (Source source : {Source::file, Source::pipe})

@@ -3,7 +3,10 @@
 // points at, water found by bonds, and `within` against every pair.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +53,14 @@ vm::Molecule protein() {
     }
     return m;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr std::size_t kProteinAtoms = std::size(kProtein);
 
 std::size_t count(const std::vector<bool>& v) {
     std::size_t n = 0;
@@ -174,6 +185,63 @@ TEST(Selection, PointerLineMarksTheWord) {
     } catch (const vm::SelectionError& e) {
         EXPECT_EQ(vm::point_at("chain", e), "  chain\n       ^");
     }
+}
+
+// Runs `work` on a thread with a stack of 256 KiB (1 MiB under the
+// sanitizers, whose frames are larger), and waits for it.
+void on_small_stack(const std::function<void()>& work) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kSanitized ? (1u << 20) : (256u << 10));
+    pthread_t thread;
+    auto run = [](void* w) -> void* {
+        (*static_cast<const std::function<void()>*>(w))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+TEST(Selection, NestingIsBoundedAndLongChainsNeedNoDeepStack) {
+    // Nesting past the bound is an error at the first word too deep, and
+    // its pointer line shows the text around it, not the whole of it.
+    const std::size_t bound = 1000;
+    for (const std::string open : {"(", "not ", "within 1 of "}) {
+        SCOPED_TRACE(open);
+        std::string text;
+        for (std::size_t i = 0; i < bound; ++i) text += open;
+        text += "all";
+        if (open == "(") text += std::string(bound, ')');
+        EXPECT_EQ(count(vm::Selection(text).evaluate(protein())), kProteinAtoms);  // an even count of nots
+        std::string deep;
+        for (std::size_t i = 0; i < 30000; ++i) deep += open;
+        deep += "all";
+        try {
+            vm::Selection s(deep);
+            ADD_FAILURE() << "parsed";
+        } catch (const vm::SelectionError& e) {
+            EXPECT_EQ(e.at, bound * open.size());
+            EXPECT_NE(std::string(e.what()).find("deeper than 1000"), std::string::npos) << e.what();
+            const std::string shown = vm::point_at(deep, e);
+            EXPECT_LT(shown.size(), 400u);
+            const std::size_t caret = shown.find('^') - shown.find('\n') - 1;
+            EXPECT_EQ(shown.substr(caret, open.size() > 1 ? 3 : 1), deep.substr(e.at, open.size() > 1 ? 3 : 1));
+        }
+    }
+    // A chain of a million words is a tree as deep as it is long: parsed,
+    // evaluated and taken apart on a stack of 256 KiB.
+    std::string chain = "index 1";
+    for (int i = 2; i <= 250000; ++i) chain += " or index " + std::to_string(i % 27 + 1);
+    std::string nots = "not all";
+    for (int i = 0; i < 250000; ++i) nots += " and not all";
+    std::size_t counts[2] = {};
+    on_small_stack([&] {
+        counts[0] = count(vm::Selection(chain).evaluate(protein()));
+        counts[1] = count(vm::Selection(nots).evaluate(protein()));
+    });
+    EXPECT_EQ(counts[0], kProteinAtoms);
+    EXPECT_EQ(counts[1], 0u);
 }
 
 TEST(Selection, FieldsTheFileLacksMatchNothing) {

@@ -68,6 +68,8 @@ def test_a_missing_property_warns():
     (dict(highlight=[-1]), ValueError, "count from 0"),
     (dict(highlight=[0.5]), TypeError, "atom indices"),
     (dict(highlight="chain A and"), ValueError, "--highlight"),
+    (dict(only="(" * 30000 + "all" + ")" * 30000), ValueError, "deeper than 1000"),
+    (dict(hide="not " * 30000 + "water"), ValueError, "deeper than 1000"),
     (dict(colormap="jet"), ValueError, "--colormap"),
     (dict(opacity=0.5), ValueError, "--highlight"),
 ])

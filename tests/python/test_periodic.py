@@ -70,3 +70,28 @@ def test_a_file_gives_its_own_cell(tmp_path):
     assert vexil.render(path, size=(40, 30)).bonds == 3
     with pytest.raises(TypeError, match="own cell"):
         vexil.render(path, cell=[2, 2, 2])
+
+
+def rutile():
+    from ase.spacegroup import crystal
+    return crystal(["Ti", "O"], basis=[(0, 0, 0), (0.3048, 0.3048, 0)], spacegroup=136,
+                   cellpar=[4.594, 4.594, 2.959, 90, 90, 90])
+
+
+@pytest.mark.parametrize("keywords, bonds", [
+    ({}, 12),                                             # ionic: Ti-O alone
+    (dict(bond_rule="covalent"), 22),                     # Ti-Ti at 2.96 and 3.57 A too
+    (dict(bond_rules={"Ti-Ti": 3.0}), 14),                # the pair along c
+    (dict(bond_rules={"Ti-Ti": (3.0, 4.0)}), 20),
+    (dict(bond_rule="covalent", bond_rules={"Ti-Ti": None}), 12),
+    (dict(bond_rules={"*-*": None, "Ti-O": 1.96}), 8),    # in order: a later rule wins
+])
+def test_bonding_rules(keywords, bonds):
+    assert vexil.render(rutile(), size=(40, 30), **keywords).bonds == bonds
+
+
+def test_bond_rules_refused():
+    with pytest.raises(TypeError):
+        vexil.render(rutile(), size=(40, 30), bond_rules=["Ti-O"])
+    with pytest.raises(ValueError, match="Ti-Q"):
+        vexil.render(rutile(), size=(40, 30), bond_rules={"Ti-Q": 2})

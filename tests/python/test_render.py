@@ -167,6 +167,8 @@ BAD = [
     (lambda d: vexil.render(**WATER, aa=0), ValueError, "--aa"),
     (lambda d: vexil.render(**WATER, style="cartoon"), ValueError, "--style"),
     (lambda d: vexil.render(**WATER, background="mauvish"), ValueError, "--background: not a colour: 'mauvish'"),
+    (lambda d: vexil.render(**WATER, outline=1, outline_color="Salmn"), ValueError,
+     r"--outline-color: not a colour: 'Salmn' \(did you mean salmon\?\): give a CSS name"),
     (lambda d: vexil.render(**WATER, width_cm=3), ValueError, "--width-cm and --width-in need --dpi"),
     (lambda d: vexil.render(**WATER, colour="red"), TypeError, "unexpected keyword argument 'colour'"),
     (lambda d: vexil.render(**WATER, output="x.png"), TypeError, "unexpected keyword argument 'output'"),

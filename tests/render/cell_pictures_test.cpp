@@ -150,13 +150,40 @@ TEST_F(CellPictures, ViewAlongALatticeDirection) {
 // holds the larger cell.
 TEST_F(CellPictures, OneCameraOverEveryFramesCell) {
     spit(path("t.xyz"), "1\nLattice=\"4 0 0 0 4 0 0 0 4\"\nC 1 1 1\n1\nLattice=\"8 0 0 0 8 0 0 0 8\"\nC 1 1 1\n");
-    render(with({"t.xyz", "--frames", "all"}, kRedCell), "f%d.ppm");
+    render(with({"t.xyz", "--frames", "all", "--fit", "cell"}, kRedCell), "f%d.ppm");
     const Image small = read_picture(slurp(path("f0.ppm"))), large = read_picture(slurp(path("f1.ppm")));
     ASSERT_TRUE(small.ok() && large.ok());
     const auto bs = drawn_box(small), bl = drawn_box(large);
     EXPECT_LE(bl[1], 8);  // the larger cell fills the frame
     EXPECT_GE(bl[3], large.height - 8);
     EXPECT_NEAR(double(bs[3] - bs[1]) / (bl[3] - bl[1]), 0.5, 0.05);  // the smaller one half as tall
+}
+
+// A slab with vacuum above it fills the picture, framed on its atoms; the
+// cell is framed when asked, and by default for a cell about the atoms' size.
+TEST_F(CellPictures, SlabsFramedOnTheirAtoms) {
+    // two layers 2 A apart in a 5 x 5 x 20 A cell, seen from the side
+    spit(path("slab.xyz"), "2\nLattice=\"5 0 0 0 5 0 0 0 20\" pbc=\"T T F\"\nCu 1 1 1\nCu 3.5 3.5 3\n");
+    const std::vector<std::string> side{"slab.xyz", "--rotate", "-90,0,0", "--bond-radius", "0"};
+    auto height = [&](const std::vector<std::string>& args) {
+        const Image im = draw(with(with(side, args), kRedCell), "f.ppm");
+        EXPECT_TRUE(im.ok());
+        int top = im.height, bottom = -1;  // the copper atoms' rows, not the red edges'
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x)
+                if (!background(im.at(x, y)) && !reddish(im.at(x, y))) top = std::min(top, y), bottom = std::max(bottom, y);
+        return bottom - top;
+    };
+    const int atoms = height({}), cell = height({"--fit", "cell"});
+    EXPECT_EQ(atoms, height({"--fit", "atoms"}));
+    EXPECT_GE(atoms, 140);  // the picture is 160 high
+    EXPECT_LT(cell, atoms / 2);
+    // Rock salt's cell is about as large as its atoms: framed on the cell.
+    spit(path("salt.xyz"), kSalt);
+    const Image fit = draw(with({"salt.xyz"}, kRedCell), "s.ppm");
+    const Image on_cell = draw(with({"salt.xyz", "--fit", "cell"}, kRedCell), "c.ppm");
+    EXPECT_TRUE(same_pixels(fit, on_cell));
+    EXPECT_FALSE(same_pixels(fit, draw(with({"salt.xyz", "--fit", "atoms"}, kRedCell), "a.ppm")));
 }
 
 TEST_F(CellPictures, OptionsThatNeedACell) {

@@ -260,12 +260,55 @@ void add_message_rows(std::vector<Row>& t) {
 
 }
 
+// A MOL2 file of two molecules, the second's bonds before its atoms (line
+// 12), for each way of reading the later frames.
+const std::string kMol2BondsFirst =
+    "@<TRIPOS>MOLECULE\na\n3 0\n@<TRIPOS>ATOM\n1 C1 0 0 0 C.3\n2 C2 1.5 0 0 C.3\n3 C3 3 0 0 C.3\n"
+    "@<TRIPOS>MOLECULE\nb\n1 1\n@<TRIPOS>BOND\n1 1 3 1\n@<TRIPOS>ATOM\n1 C1 0 0 0 C.3\n";
+
+void add_second_round_rows(std::vector<Row>& t) {
+    // A bond of a later MOL2 molecule resolved against the molecule before.
+    t.push_back({.name = "s01_mol2_bonds_before_atoms_all_frames", .files = {{"m.mol2", kMol2BondsFirst}},
+                 .args = render({"m.mol2", "-o", "m%d.png", "--frames", "all"}), .status = {1},
+                 .said = {"m.mol2:12: a bond before the @<TRIPOS>ATOM section in frame 1"}});
+    t.push_back({.name = "s01_mol2_bonds_before_atoms_frame_1", .files = {{"m.mol2", kMol2BondsFirst}},
+                 .args = render({"m.mol2", "-o", "m.png", "--frame", "1"}), .status = {1},
+                 .said = {"m.mol2:12:"}});
+
+    // Selections nested 30 000 deep: a usage error with the place, and a
+    // message of a few lines, for every option that takes one.
+    const std::string parens = std::string(30000, '(') + "all" + std::string(30000, ')');
+    std::string nots;
+    for (int i = 0; i < 30000; ++i) nots += "not ";
+    nots += "water";
+    const std::pair<const char*, std::string> deep[] = {
+        {"only", parens}, {"hide", nots}, {"highlight", parens}, {"color", parens + "=red"},
+        {"label", parens + "=element"}};
+    for (const auto& [option, text] : deep)
+        t.push_back({.name = std::string("s02_selection_30000_deep_") + option, .files = {{"w.xyz", kWater}},
+                     .args = render({"w.xyz", "-o", "w.png", std::string("--") + option, text}), .status = {2},
+                     .said = {std::string("--") + option + ": the selection nests deeper than 1000 levels", "^"},
+                     .most_said = 600});
+
+    // A colour bar over a range a unit in the last place wide: a few ticks,
+    // at once.
+    const std::string ulp = "2\nProperties=species:S:1:pos:R:3:q:R:1\nC 0 0 0 1\nO 1.2 0 0 1.0000000000000002\n";
+    t.push_back({.name = "s03_colorbar_over_one_ulp", .files = {{"q.xyz", ulp}},
+                 .args = {"render", "q.xyz", "-o", "q.png", "--size", "400x300", "--color-by", "q", "--colorbar"},
+                 .status = {0}, .peak_mb = 300, .deadline_s = 20});
+    t.push_back({.name = "s03_colorbar_range_over_one_ulp", .files = {{"w.xyz", kWater}},
+                 .args = {"render", "w.xyz", "-o", "w.png", "--size", "400x300", "--color-by", "index", "--colorbar",
+                          "--color-range", "1,1.0000000000000002"},
+                 .status = {0}, .peak_mb = 300, .deadline_s = 20});
+}
+
 std::vector<Row> rows() {
     std::vector<Row> t;
     add_crash_rows(t);
     add_memory_rows(t);
     add_option_rows(t);
     add_message_rows(t);
+    add_second_round_rows(t);
     // 13 is the fuzz targets (fuzz/).
     return t;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The atoms and bonds vexil render finds in periodic cells, against ASE's
 neighbour list under the same rule (0.4 A <= d <= r_cov(a) + r_cov(b) +
-0.45 A, the images along the periodic directions only), for files ASE
-writes: extended XYZ, POSCAR and CIF.
+0.45 A, the images along the periodic directions only; under the ionic
+rule, the default for a cell holding metals and non-metals, never two
+metals), for files ASE writes: extended XYZ, POSCAR and CIF.
 
     periodic_reference.py VEXIL
 
@@ -50,22 +51,43 @@ O1 O 0.3048 0.3048 0
 """
 
 
-def reference(atoms):
-    """ASE's count of bonds: each (pair, translation) once."""
+# Hydrogen, the noble gases, the other non-metals and the semi-metals that
+# bond covalently: every other element is a metal.
+NON_METALS = {"H", "He", "B", "C", "N", "O", "F", "Ne", "Si", "P", "S", "Cl", "Ar", "Ge", "As", "Se", "Br", "Kr",
+              "Sb", "Te", "I", "Xe", "At", "Rn", "Ts", "Og"}
+
+
+def reference(atoms, rule=None, no_bond=()):
+    """ASE's count of bonds: each (pair, translation) once.  rule: "covalent"
+    or "ionic"; None: ionic for a periodic cell holding metals and non-metals.
+    no_bond: pairs of symbols that never bond."""
     numbers = atoms.numbers
+    symbols = np.array(atoms.get_chemical_symbols())
+    metal = np.array([s not in NON_METALS for s in symbols])
+    if rule is None:
+        rule = "ionic" if atoms.pbc.any() and metal.any() and not metal.all() else "covalent"
     reach = 2 * max(covalent_radii[z] for z in set(numbers)) + TOLERANCE
     i, j, d = neighbor_list("ijd", atoms, reach)
     bonded = (d >= 0.4) & (d <= covalent_radii[numbers[i]] + covalent_radii[numbers[j]] + TOLERANCE)
+    if rule == "ionic":
+        bonded &= ~(metal[i] & metal[j])
+    for a, b in no_bond:
+        bonded &= ~(((symbols[i] == a) & (symbols[j] == b)) | ((symbols[i] == b) & (symbols[j] == a)))
     return len(atoms), int(bonded.sum()) // 2
 
 
-def drawn(path, *options):
-    """The atoms and bonds of vexil render's summary line."""
+def summary(path, *options):
+    """vexil render's summary line."""
     done = subprocess.run([VEXIL, "render", path, "-o", "/dev/null", "--output-format", "png", "--size", "64x48",
                            "--aa", "1", *options], capture_output=True, text=True, timeout=60)
     if done.returncode != 0:
         raise AssertionError(f"{path} {options}: status {done.returncode}: {done.stderr}")
-    found = re.search(r"(\d+) atoms, (\d+) bonds", done.stderr)
+    return done.stderr
+
+
+def drawn(path, *options):
+    """The atoms and bonds of vexil render's summary line."""
+    found = re.search(r"(\d+) atoms, (\d+) bonds", summary(path, *options))
     return int(found.group(1)), int(found.group(2))
 
 
@@ -120,6 +142,27 @@ def main():
         ase.io.write(path("rutile.vasp"), rutile, format="vasp")
         expect("rutile from extended XYZ", drawn(path("rutile.xyz")), reference(rutile))
         expect("rutile from POSCAR", drawn(path("rutile.vasp")), reference(rutile))
+        # Rutile's cell bonds its twelve Ti-O pairs alone by default (no Ti-Ti
+        # at 2.96 and 3.57 A), the 22 pairs of any two atoms when asked.
+        assert reference(rutile) == (6, 12) and reference(rutile, rule="covalent") == (6, 22)
+        expect("rutile, covalent rule", drawn(path("rutile.vasp"), "--bond-rule", "covalent"),
+               reference(rutile, rule="covalent"))
+        # the summary names the rule when it is not the covalent one
+        if "(ionic rule)" not in summary(path("rutile.vasp")) or "rule" in summary(path("salt.xyz"), "--cell", "off"):
+            failures.append("the summary's rule")
+        expect("rutile, Ti-Ti up to 3 A", drawn(path("rutile.vasp"), "--bond-pair", "Ti-Ti:3"), (6, 14))
+        # A MoS2 layer, 3 x 3 cells: 54 Mo-S bonds and no Mo-Mo net at 3.18 A.
+        mos2 = ase.build.mx2("MoS2", kind="2H", a=3.18, thickness=3.19, size=(3, 3, 1), vacuum=6.0)
+        assert reference(mos2) == (27, 54) and reference(mos2, rule="covalent")[1] > 54
+        ase.io.write(path("mos2.xyz"), mos2, format="extxyz")
+        expect("MoS2 layer", drawn(path("mos2.xyz")), reference(mos2))
+        # SrTiO3 without the Sr-O pairs: each Ti's octahedron of six O.
+        perovskite = ase.Atoms("SrTiO3", cell=[3.905] * 3, pbc=True,
+                               scaled_positions=[[0, 0, 0], [.5, .5, .5], [.5, .5, 0], [.5, 0, .5], [0, .5, .5]])
+        assert reference(perovskite, no_bond=[("Sr", "O")]) == (5, 6)
+        ase.io.write(path("SrTiO3.cif"), perovskite, format="cif")
+        expect("SrTiO3, --no-bond Sr-O", drawn(path("SrTiO3.cif"), "--no-bond", "Sr-O"), (5, 6))
+        expect("SrTiO3", drawn(path("SrTiO3.cif")), reference(perovskite))
 
         assert reference(graphene) == (2, 3)
         for name, atoms in (("graphene.xyz", graphene), ("chain.xyz", chain), ("thin.xyz", thin_skewed()),

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -220,6 +221,52 @@ TEST_F(Limited, SignalsInTheMiddleOfATrajectoryLeaveNoTemporaryFile) {
         }
     }
     EXPECT_GT(signalled, kRuns / 2) << "most runs are still drawing when the signal comes";
+}
+
+// The signals batch schedulers send (the user signals, the timers', the
+// processor-time limit) end a run as SIGTERM does: by that signal, the
+// temporary picture removed, the old one untouched.
+TEST_F(Limited, SchedulersSignalsLeaveNoTemporaryFile) {
+    spit(path("w.xyz"), "3\nwater\nO 0 0 0.1173\nH 0 0.7572 -0.4692\nH 0 -0.7572 -0.4692\n");
+    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF}) {
+        SCOPED_TRACE(strsignal(sig));
+        const std::string dir = path("run");
+        std::filesystem::create_directory(dir);
+        spit(dir + "/w.png", "old");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            dup2(open("/dev/null", O_RDWR), 0);
+            dup2(0, 1);
+            dup2(0, 2);
+            const rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            signal(sig, SIG_DFL);
+            execl(VEXIL_BINARY, VEXIL_BINARY, "render", "../w.xyz", "-o", "w.png", "--size", "3000x3000", "--aa", "4",
+                  "--threads", "2", "-q", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Signalled once the temporary picture is there.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (temporary_files(dir) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(temporary_files(dir), 1) << "no temporary picture within 30 s";
+        kill(pid, sig);
+        int wstatus = 0;
+        while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &wstatus, 0);
+                ADD_FAILURE() << "did not end";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
+        EXPECT_EQ(temporary_files(dir), 0);
+        EXPECT_EQ(slurp(dir + "/w.png"), "old");
+        std::filesystem::remove_all(dir);
+    }
 }
 
 }  // namespace

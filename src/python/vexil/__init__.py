@@ -31,7 +31,7 @@ __all__ = ["render", "render_frames", "Image"]
 # The command's options by name, and whether each is a flag: the one table.
 _OPTIONS = dict(_core.option_names())
 # Options about the command's files and runs, which the calls take their own way.
-_NOT_KEYWORDS = {"output", "output-format", "quiet", "frames", "shard", "skip-existing", "bonds"}
+_NOT_KEYWORDS = {"output", "output-format", "quiet", "stats", "frames", "shard", "skip-existing", "bonds"}
 # Options about reading a file: only with a file name.
 _FILE_ONLY = {"format", "frame"}
 
@@ -117,6 +117,24 @@ def _label_words(key, value):
     return [f'--label={_index_selection(key, a)}="{t}"' for t, a in atoms.items()]
 
 
+def _bond_rule_words(value):
+    """--bond-pair and --no-bond words for bond_rules= {"A-B": MAX, "A-B": (MIN, MAX), "A-B": None}, in order:
+    None (or False) keeps the pair from bonding."""
+    if not isinstance(value, dict):
+        raise TypeError(f"bond_rules= is a dict of pairs, as {{'Ti-O': 2.3}}, not {type(value).__name__}")
+    words = []
+    for pair, limits in value.items():
+        if not isinstance(pair, str):
+            raise TypeError(f"bond_rules= pairs are words, as 'Ti-O', not {pair!r}")
+        if limits is None or limits is False:
+            words.append(f"--no-bond={pair}")
+        elif isinstance(limits, (tuple, list)) and len(limits) == 2:
+            words.append(f"--bond-pair={pair}:{_text('bond_rules', limits[0])}-{_text('bond_rules', limits[1])}")
+        else:
+            words.append(f"--bond-pair={pair}:{_text('bond_rules', limits)}")
+    return words
+
+
 def _words(call, options, path=None):
     """The command's words for the keyword options (and the input file)."""
     words = []
@@ -124,6 +142,9 @@ def _words(call, options, path=None):
         name = key.replace("_", "-")
         if key in ("label", "labels") and value is not None:
             words += _label_words(key, value)
+            continue
+        if key == "bond_rules" and value is not None:
+            words += _bond_rule_words(value)
             continue
         if "-" in key or name not in _OPTIONS or name in _NOT_KEYWORDS:
             raise TypeError(f"{call}() got an unexpected keyword argument '{key}'")

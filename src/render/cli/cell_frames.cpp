@@ -36,7 +36,7 @@ Vec vec(const molecule::Vec3& v) { return {v[0], v[1], v[2]}; }
 }  // namespace
 
 std::optional<std::size_t> ready_frame(const Options& o, molecule::Molecule& m, long frame, int threads,
-                                       bool bonds) {
+                                       bool bonds, RunStats* stats) {
     choose_cell(o, m, frame);
     const bool some = o.supercell != std::array<int, 3>{1, 1, 1};
     if (!m.cell && (o.wrap || o.whole || some || o.view_along))
@@ -62,12 +62,16 @@ std::optional<std::size_t> ready_frame(const Options& o, molecule::Molecule& m, 
     }
     if (!bonds && !(m.cell && repeats(*m.cell))) return std::nullopt;
     if (m.cell && repeats(*m.cell))
-        if (const auto problem = molecule::periodic_problem(m, o.bond_tolerance)) fail(o, frame, *problem);
-    return frame_bonds(o, m, threads);
+        if (const auto problem =
+                molecule::periodic_problem(m, molecule::search_tolerance(m, o.bond_tolerance, o.crystal.bond_rules)))
+            fail(o, frame, *problem);
+    return frame_bonds(o, m, threads, stats);
 }
 
-std::size_t frame_bonds(const Options& o, molecule::Molecule& m, int threads) {
-    const std::size_t dropped = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads));
+std::size_t frame_bonds(const Options& o, molecule::Molecule& m, int threads, RunStats* stats) {
+    PhaseTimer timer(stats, Phase::bonds);
+    const std::size_t dropped = molecule::add_distance_bonds(m, o.bond_tolerance, static_cast<unsigned>(threads),
+                                                                o.crystal.bond_rules);
     if (o.whole) molecule::make_whole(m);
     return dropped;
 }
@@ -90,13 +94,36 @@ Rotation view_along_turn(const Options& o, const molecule::Molecule& m) {
     return r;
 }
 
+bool fits_cell(const Options& o, const molecule::Molecule& m, const std::vector<bool>& shown, const Rotation& turn) {
+    if (!m.cell || !(o.scene.cell_radius > 0.0) || o.crystal.fit == Fit::atoms) return false;
+    if (o.crystal.fit == Fit::cell) return true;
+    // across the view: the drawn atoms' extent and the cell's
+    double lo[2][2] = {{INFINITY, INFINITY}, {INFINITY, INFINITY}};
+    double hi[2][2] = {{-INFINITY, -INFINITY}, {-INFINITY, -INFINITY}};
+    auto add = [&](int which, const Ball& b) {
+        lo[which][0] = std::min(lo[which][0], b.x - b.r), hi[which][0] = std::max(hi[which][0], b.x + b.r);
+        lo[which][1] = std::min(lo[which][1], b.y - b.r), hi[which][1] = std::max(hi[which][1], b.y + b.r);
+    };
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
+        if (shown.empty() || shown[i]) add(0, turned_ball(m.atoms[i], turn, o.scene));
+    for (const auto& edge : molecule::cell_edges(*m.cell))
+        for (const auto& end : edge) {
+            const Vec q = turn.apply(vec(end));
+            add(1, Ball{q.x, q.y, q.z, 0.0});
+        }
+    // a layer seen edge on, or a lone atom, counts as a few ångströms across
+    for (int k = 0; k < 2; ++k)
+        if (hi[1][k] - lo[1][k] > kFitCellShare * std::max(hi[0][k] - lo[0][k], kFitThinnest)) return false;
+    return true;
+}
+
 void for_each_cell_ball(const Options& o, const molecule::Molecule& m, const std::vector<bool>& shown,
                         const Rotation& turn, const std::function<void(const Ball&)>& use) {
     auto ball = [&](Vec p, double r) {
         const Vec q = turn.apply(p);
         use(Ball{q.x, q.y, q.z, r});
     };
-    if (m.cell && o.scene.cell_radius > 0.0)
+    if (fits_cell(o, m, shown, turn))
         for (const auto& edge : molecule::cell_edges(*m.cell))
             for (const auto& end : edge) ball(vec(end), o.scene.cell_radius);
     if (m.image_bonds.empty() || !(o.scene.bond_radius > 0.0)) return;

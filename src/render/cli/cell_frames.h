@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/rotation.h"
+#include "base/run_stats.h"
 #include "molecule/molecule.h"
 #include "render/cli/options.h"
 #include "render/scene/camera.h"
@@ -21,21 +22,26 @@ namespace vexil::render {
 // need) or `bonds` asks, its bonds found and --whole applied.  Returns the
 // pairs left unbonded (as add_distance_bonds) when it found the bonds.
 // Throws molecule::InputError naming the frame when an option needs a cell
-// the frame has not, or its cell cannot be used.
+// the frame has not, or its cell cannot be used.  The bonds count in
+// `stats`, when given.
 std::optional<std::size_t> ready_frame(const Options& o, molecule::Molecule& m, long frame, int threads,
-                                       bool bonds);
+                                       bool bonds, RunStats* stats = nullptr);
 
 // The distance bonds of a ready frame (across its cell too), then --whole.
-std::size_t frame_bonds(const Options& o, molecule::Molecule& m, int threads);
+std::size_t frame_bonds(const Options& o, molecule::Molecule& m, int threads, RunStats* stats = nullptr);
 
 // The turn that looks down --view-along's lattice direction of the frame's
 // cell: the direction towards the eye, the first cell vector not along it
 // to the right.
 Rotation view_along_turn(const Options& o, const molecule::Molecule& m);
 
+// Whether the picture is framed on the drawn cell as well as the atoms
+// `shown` (empty: all) under --fit, seen turned by `turn`.
+bool fits_cell(const Options& o, const molecule::Molecule& m, const std::vector<bool>& shown, const Rotation& turn);
+
 // The turned balls framing takes in beyond the atoms': the corners of the
-// drawn cell, the far ends of the half sticks towards images of the atoms
-// `shown` (empty: all).
+// drawn cell when it `fits_cell`, the far ends of the half sticks towards
+// images of the atoms `shown` (empty: all).
 void for_each_cell_ball(const Options& o, const molecule::Molecule& m, const std::vector<bool>& shown,
                         const Rotation& turn, const std::function<void(const Ball&)>& use);
 

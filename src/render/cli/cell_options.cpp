@@ -52,7 +52,7 @@ std::optional<std::string> apply_cell_options(const CellWords& w, Options& o) {
     o.cell = w.cell == "on" ? CellUse::on : w.cell == "off" ? CellUse::off : CellUse::automatic;
     if (!w.cell_color.empty()) {
         const auto c = parse_color(w.cell_color);
-        if (!c) return "--cell-color: not a colour: '" + w.cell_color + "'";
+        if (!c) return color_problem("--cell-color", w.cell_color);
         o.scene.cell_color = *c;
     }
     if (!w.supercell.empty() && !parse_supercell(w.supercell, o.supercell))

@@ -42,7 +42,10 @@ int render(const Options& o, std::FILE* err) {
         fail(err, 2, e.what());
     }
     const int threads = render_threads(o);
-    Input input(o, static_cast<unsigned>(threads), err);
+    std::optional<RunStats> timed;
+    if (o.stats.print) timed.emplace();
+    RunStats* const stats = timed ? &*timed : nullptr;
+    Input input(o, static_cast<unsigned>(threads), err, stats);
 
     std::shared_ptr<const VolumeRun> volume;
     try {
@@ -52,26 +55,27 @@ int render(const Options& o, std::FILE* err) {
     } catch (const molecule::InputError& e) {
         fail(err, 1, e.what());
     }
-    Survey s = survey(o, input, err, volume);
+    Survey s = survey(o, input, err, stats, volume);
     const double first_pass = seconds_since(start);
     const RunPlan plan = plan_run(o, std::move(*output), s.selected, exists);
     if (plan.one) {
         if (s.only && plan.draws(o.frames.start)) {
             molecule::Molecule& m = *s.only;
-            note_unbonded(s.only_unbonded ? *s.only_unbonded : frame_bonds(o, m, threads), o.input, err);
-            const std::string line =
-                draw(o, s, m, plan.output.pattern.name(o.frames.start), plan.output.format, threads, err);
+            note_unbonded(s.only_unbonded ? *s.only_unbonded : frame_bonds(o, m, threads, stats), o.input, err);
+            const std::string line = draw(o, s, m, plan.output.pattern.name(o.frames.start), plan.output.format,
+                                          threads, err, start, stats);
             if (!o.quiet) std::fputs(line.c_str(), err);
         }
     } else {
         const auto second = std::chrono::steady_clock::now();
         double reading = 0.0;
-        const long drawn = draw_frames(o, plan, s, input, threads, err, reading);
+        const long drawn = draw_frames(o, plan, s, input, threads, err, reading, stats);
         if (!o.quiet)
             std::fprintf(err, "%ld of %ld frames drawn in %.2f s: first pass %.2f s, reading and bonds %.2f s, drawing %.2f s\n",
                          drawn, s.selected, seconds_since(start), first_pass, reading,
                          seconds_since(second) - reading);
     }
+    if (stats) std::fputs(stats->report(seconds_since(start)).c_str(), err);
     if (!s.error.empty()) {
         std::fprintf(err, "vexil: %s\n%s", s.error.c_str(), kHelpPointer);
         return 1;

@@ -17,14 +17,21 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 
 namespace {
 
-// The summary line of one picture.
-std::string summary(const Shot& s, const std::string& output, uint64_t atoms, uint64_t bonds, double seconds) {
+// The summary line of one picture, naming the bonding rule when it is not
+// the covalent one.
+std::string summary(const Shot& s, const std::string& output, uint64_t atoms, uint64_t bonds, bool ionic,
+                    double seconds) {
     char line[160];
-    std::snprintf(line, sizeof line, ": %d x %d, %llu atoms, %llu bonds", s.width, s.height,
-                  static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds));
+    std::snprintf(line, sizeof line, ": %d x %d, %llu atoms, %llu bonds%s", s.width, s.height,
+                  static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds),
+                  ionic ? " (ionic rule)" : "");
     char time[40];
     std::snprintf(time, sizeof time, ", %.2f s\n", seconds);
     return output + line + (s.volume ? s.volume->summary : std::string()) + time;
+}
+
+bool ionic(const Options& o, const molecule::Molecule& m) {
+    return molecule::rule_for(o.crystal.bond_rules, m) == molecule::BondRule::ionic;
 }
 
 // Traces one frame with the run's camera onto `out`, row by row as the rows
@@ -32,15 +39,16 @@ std::string summary(const Shot& s, const std::string& output, uint64_t atoms, ui
 // standard error is a terminal.  `atoms`, `bonds`: what is drawn, for the
 // summary.
 bool trace(const Options& o, const Shot& survey, molecule::Molecule& m, image::Format format, int threads,
-           bool bar, std::FILE* out, std::FILE* err, uint64_t& atoms, uint64_t& bonds) {
+           bool bar, std::FILE* out, std::FILE* err, uint64_t& atoms, uint64_t& bonds, RunStats* stats) {
     const image::Shape shape = picture_shape(o, survey, o.transparent && format != image::Format::ppm);
-    const PreparedFrame frame = prepare_frame(o, survey, m, shape.alpha, threads);
+    const PreparedFrame frame = prepare_frame(o, survey, m, shape.alpha, threads, stats);
     atoms = frame.atoms;
     bonds = frame.bonds;
     if (!frame.note.empty()) std::fprintf(err, "vexil: note: %s: %s\n", o.input.c_str(), frame.note.c_str());
     auto writer = image::make_row_writer(format, out, shape);
     Progress progress(err, survey.height, bar);
-    bool ok = trace_frame(frame, threads, *writer, [&](int rows) { progress.update(rows); });
+    bool ok = trace_frame(frame, threads, *writer, [&](int rows) { progress.update(rows); }, nullptr, stats);
+    PhaseTimer write(stats, Phase::write);
     ok = writer->finish() && ok;
     writer.reset();
     progress.done();
@@ -51,25 +59,29 @@ bool trace(const Options& o, const Shot& survey, molecule::Molecule& m, image::F
 
 // One frame straight into its picture file; returns the summary line.
 std::string draw(const Options& o, const Shot& survey, molecule::Molecule& m, const std::string& output,
-                 image::Format format, int threads, std::FILE* err) {
-    const auto start = std::chrono::steady_clock::now();
+                 image::Format format, int threads, std::FILE* err, std::chrono::steady_clock::time_point start,
+                 RunStats* stats) {
     uint64_t atoms = 0, bonds = 0;
+    const bool by_ions = ionic(o, m);  // before the frame gives its atoms to the scene
     PictureFile file;
     if (!file.open(output)) fail(err, 1, "cannot write " + output + ": " + file.reason());
-    const bool ok = trace(o, survey, m, format, threads, true, file.stream(), err, atoms, bonds);
+    const bool ok = trace(o, survey, m, format, threads, true, file.stream(), err, atoms, bonds, stats);
+    PhaseTimer write(stats, Phase::write);
     if (!ok || !file.commit()) fail(err, 1, "cannot write " + output + ": " + file.reason());
-    return summary(survey, output, atoms, bonds, seconds_since(start));
+    write.finish();
+    return summary(survey, output, atoms, bonds, by_ions, seconds_since(start));
 }
 
 Traced trace_in_memory(const Options& o, const Shot& survey, molecule::Molecule& m, image::Format format,
-                       int threads, std::FILE* err) {
+                       int threads, std::FILE* err, RunStats* stats) {
     const auto start = std::chrono::steady_clock::now();
     Traced t;
+    t.ionic = ionic(o, m);
     char* data = nullptr;
     size_t size = 0;
     std::FILE* memory = open_memstream(&data, &size);
     if (!memory) throw std::bad_alloc();
-    bool ok = trace(o, survey, m, format, threads, false, memory, err, t.atoms, t.bonds);
+    bool ok = trace(o, survey, m, format, threads, false, memory, err, t.atoms, t.bonds, stats);
     ok = std::fclose(memory) == 0 && ok;
     if (ok) t.bytes.assign(data, size);
     std::free(data);
@@ -78,13 +90,16 @@ Traced trace_in_memory(const Options& o, const Shot& survey, molecule::Molecule&
     return t;
 }
 
-std::string write_traced(const Shot& survey, const Traced& t, const std::string& output, std::FILE* err) {
+std::string write_traced(const Shot& survey, const Traced& t, const std::string& output, std::FILE* err,
+                         RunStats* stats) {
     const auto start = std::chrono::steady_clock::now();
+    PhaseTimer write(stats, Phase::write);
     PictureFile file;
     if (!file.open(output)) fail(err, 1, "cannot write " + output + ": " + file.reason());
     const bool ok = std::fwrite(t.bytes.data(), 1, t.bytes.size(), file.stream()) == t.bytes.size();
     if (!ok || !file.commit()) fail(err, 1, "cannot write " + output + ": " + file.reason());
-    return summary(survey, output, t.atoms, t.bonds, t.seconds + seconds_since(start));
+    write.finish();
+    return summary(survey, output, t.atoms, t.bonds, t.ionic, t.seconds + seconds_since(start));
 }
 
 void note_unbonded(std::size_t dropped, const std::string& where, std::FILE* err) {

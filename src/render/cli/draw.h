@@ -23,9 +23,12 @@ double seconds_since(std::chrono::steady_clock::time_point t);
 // a run of several.
 void note_unbonded(std::size_t dropped, const std::string& where, std::FILE* err);
 
-// One frame straight into its picture file; returns the summary line.
+// One frame straight into its picture file; returns the summary line,
+// whose time is counted from `start`.  Its phases count in `stats`, when
+// given.
 std::string draw(const Options& o, const Shot& survey, molecule::Molecule& m, const std::string& output,
-                 image::Format format, int threads, std::FILE* err);
+                 image::Format format, int threads, std::FILE* err, std::chrono::steady_clock::time_point start,
+                 RunStats* stats = nullptr);
 
 // A frame traced into memory while another is traced, its file written
 // afterwards in frame order: the output file, made safe against signals,
@@ -33,12 +36,14 @@ std::string draw(const Options& o, const Shot& survey, molecule::Molecule& m, co
 struct Traced {
     std::string bytes;
     uint64_t atoms = 0, bonds = 0;
+    bool ionic = false;  // bonded by the ionic rule
     double seconds = 0.0;
 };
 
 Traced trace_in_memory(const Options& o, const Shot& survey, molecule::Molecule& m, image::Format format,
-                       int threads, std::FILE* err);
+                       int threads, std::FILE* err, RunStats* stats = nullptr);
 
-std::string write_traced(const Shot& survey, const Traced& t, const std::string& output, std::FILE* err);
+std::string write_traced(const Shot& survey, const Traced& t, const std::string& output, std::FILE* err,
+                         RunStats* stats = nullptr);
 
 }  // namespace vexil::render

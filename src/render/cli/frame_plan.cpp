@@ -140,7 +140,8 @@ Shot shoot(const Options& o, const molecule::Molecule& m, std::shared_ptr<const 
 // Every selected frame read, the turn (--orient, a pass of its own) and the
 // framing gathered over all of them; nothing kept but the sums, unless at
 // most one frame can be selected.
-void survey_frames(const Options& o, bool one, const FramePass& raw, const FrameVisitor& check, Survey& s) {
+void survey_frames(const Options& o, bool one, const FramePass& raw, const FrameVisitor& check, Survey& s,
+                   RunStats* stats) {
     if (o.labels.any()) s.decorations = std::make_shared<const Decorations>(o);
     const bool whole_run = !one && o.framing != Framing::each;
     const AtomLooks looks(o.looks, o.bond_tolerance);
@@ -150,7 +151,7 @@ void survey_frames(const Options& o, bool one, const FramePass& raw, const Frame
     const int threads = render_threads(o);
     auto pass = [&](const FrameVisitor& use) {
         raw([&](long frame, molecule::Molecule& m) {
-            const auto unbonded = ready_frame(o, m, frame, threads, false);
+            const auto unbonded = ready_frame(o, m, frame, threads, false, stats);
             if (one) s.only_unbonded = unbonded;
             use(frame, m);
         });
@@ -253,7 +254,9 @@ image::Shape picture_shape(const Options& o, const Shot& s, bool alpha) {
     return shape;
 }
 
-PreparedFrame prepare_frame(const Options& o, const Shot& survey, molecule::Molecule& m, bool alpha, int threads) {
+PreparedFrame prepare_frame(const Options& o, const Shot& survey, molecule::Molecule& m, bool alpha, int threads,
+                            RunStats* stats) {
+    PhaseTimer scene(stats, Phase::scene);
     PreparedFrame f;
     std::vector<label::AtomLabel> labels =
         survey.decorations ? survey.decorations->atom_labels(m) : std::vector<label::AtomLabel>{};
@@ -271,7 +274,10 @@ PreparedFrame prepare_frame(const Options& o, const Shot& survey, molecule::Mole
     f.scene.opacity = o.looks.opacity.value_or(1.0);
     f.view = survey.view;
     move_eye_to_origin(f.scene, f.view);
+    scene.finish();
+    PhaseTimer tree(stats, Phase::tree);
     f.bvh = build_bvh(f.scene, threads);
+    tree.finish();
 
     PictureSettings& p = f.settings;
     p.aa = o.aa;
@@ -293,10 +299,10 @@ namespace {
 
 // Rows first .. last - 1 of the molecule, the colour bar's strip beside
 // them at the right.
-void rows_beside_bar(const PreparedFrame& f, int first, int last, uint8_t* rows) {
+void rows_beside_bar(const PreparedFrame& f, int first, int last, uint8_t* rows, SharedPhases& phases) {
     const size_t scene_bytes = static_cast<size_t>(f.view.width) * (f.settings.transparent ? 4 : 3);
     std::vector<uint8_t> scene(scene_bytes * static_cast<size_t>(last - first));
-    render_rows(f.scene, f.bvh, f.view, f.settings, first, last, scene.data());
+    render_rows(f.scene, f.bvh, f.view, f.settings, first, last, scene.data(), &phases);
     for (int y = first; y < last; ++y) {
         uint8_t* row = rows + static_cast<size_t>(y - first) * f.row_bytes;
         std::memcpy(row, scene.data() + static_cast<size_t>(y - first) * scene_bytes, scene_bytes);
@@ -307,18 +313,19 @@ void rows_beside_bar(const PreparedFrame& f, int first, int last, uint8_t* rows)
 }  // namespace
 
 bool trace_frame(const PreparedFrame& f, int threads, image::RowWriter& writer, const ProgressFunction& progress,
-                 uint8_t* keep) {
+                 uint8_t* keep, RunStats* stats) {
+    SharedPhases phases(stats);
     return render_bands(
         f.height, f.row_bytes, threads,
         [&](int first, int last, uint8_t* rows) {
             if (f.bar) {
-                rows_beside_bar(f, first, last, rows);
+                rows_beside_bar(f, first, last, rows, phases);
             } else {
-                render_rows(f.scene, f.bvh, f.view, f.settings, first, last, rows);
+                render_rows(f.scene, f.bvh, f.view, f.settings, first, last, rows, &phases);
             }
             if (keep) std::memcpy(keep + first * f.row_bytes, rows, (last - first) * f.row_bytes);
         },
-        writer, progress, draw_rows_for(f.settings, f.view.width));
+        writer, progress, draw_rows_for(f.settings, f.view.width), &phases);
 }
 
 }  // namespace vexil::render

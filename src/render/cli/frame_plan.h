@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/run_stats.h"
 #include "image/row_writer.h"
 #include "molecule/molecule.h"
 #include "render/pipeline/bands.h"
@@ -68,7 +69,9 @@ using FramePass = std::function<void(const FrameVisitor& use)>;
 // it is then kept in s.only, framed on its own.  Frames that differ in their
 // elements (a library of molecules, not a trajectory) are framed each on its
 // own (s.each) unless --framing run says otherwise.
-void survey_frames(const Options& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s);
+// The bonds found count in `stats`, when given.
+void survey_frames(const Options& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s,
+                   RunStats* stats = nullptr);
 
 // One molecule framed on its own, as --frame N frames it: the turn (with
 // --orient its own axes), the height a print width gives, the camera, on
@@ -107,13 +110,16 @@ struct PreparedFrame {
 // Builds the scene of one frame (its bonds already found), with the atoms,
 // colours and highlight the options choose, and its tree on `threads`
 // threads; the molecule is emptied once the scene holds it.
-// `alpha`: the rows get alpha (picture_shape's).
-PreparedFrame prepare_frame(const Options& o, const Shot& s, molecule::Molecule& m, bool alpha, int threads);
+// `alpha`: the rows get alpha (picture_shape's).  The scene and the tree
+// count in `stats`, when given.
+PreparedFrame prepare_frame(const Options& o, const Shot& s, molecule::Molecule& m, bool alpha, int threads,
+                            RunStats* stats = nullptr);
 
 // Traces the frame, its rows handed to `writer` in order; false as soon as
 // a write fails (the rows after it are not traced).  With `keep`, each band
 // is also copied there, at its place in a buffer of the whole picture.
+// The tracing, shading, encoding and writing count in `stats`, when given.
 bool trace_frame(const PreparedFrame& f, int threads, image::RowWriter& writer, const ProgressFunction& progress,
-                 uint8_t* keep = nullptr);
+                 uint8_t* keep = nullptr, RunStats* stats = nullptr);
 
 }  // namespace vexil::render

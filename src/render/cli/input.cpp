@@ -4,7 +4,9 @@
 
 namespace vexil::render {
 
-Input::Input(const Options& o, unsigned threads, std::FILE* err) : o_(o), err_(err) {
+Input::Input(const Options& o, unsigned threads, std::FILE* err, RunStats* stats)
+    : o_(o), err_(err), stats_(stats) {
+    PhaseTimer reading(stats_, Phase::read);
     std::optional<molecule::Format> format;
     if (!o.format.empty()) {
         format = molecule::format_from_word(o.format);
@@ -27,6 +29,7 @@ Input::Input(const Options& o, unsigned threads, std::FILE* err) : o_(o), err_(e
 }
 
 molecule::FrameReader& Input::start() {
+    PhaseTimer reading(stats_, Phase::read);
     reader_.reset();
     if (started_ && !file_->rewind()) fail(err_, 1, "cannot read " + o_.input + " a second time: it cannot seek");
     started_ = true;

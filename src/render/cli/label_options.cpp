@@ -32,7 +32,7 @@ std::optional<std::string> finish_label_options(const CLI::App& app, const Label
     }
     if (!w.color.empty()) {
         const auto c = parse_color(w.color);
-        if (!c) return "--label-color: not a colour: '" + w.color + "'";
+        if (!c) return color_problem("--label-color", w.color);
         o.color = *c;
     }
     if (!o.any())

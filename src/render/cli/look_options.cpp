@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "render/cli/color_words.h"
 #include "render/cli/option_checks.h"
@@ -42,9 +44,10 @@ void add_atom_look_options(CLI::App& app, AtomLookOptions& o, LookWords& w) {
     app.add_option("--color-by", o.color_by,
                    "element, chain, residue, index, bfactor, occupancy, charge or a per-atom PROPERTY of the file")
         ->capture_default_str();
-    app.add_option("--colormap", w.colormap, "viridis, magma, cividis, coolwarm or tab10 (default: viridis; tab10 "
-                                             "for chains)")
-        ->check(CLI::IsMember({"viridis", "magma", "cividis", "coolwarm", "tab10"}));
+    const auto maps = colormap_names();
+    app.add_option("--colormap", w.colormap, "viridis, magma, inferno, plasma, cividis, turbo, coolwarm or tab10 "
+                                             "(default: viridis; tab10 for chains)")
+        ->check(CLI::IsMember(std::vector<std::string>(maps.begin(), maps.end())));
     app.add_option("--color-range", w.color_range, "LO,HI: the values at the map's two ends (default: the data's own)");
     app.add_option("--color", w.colors, "SEL=COLOR: colour the selected atoms (repeatable, applied in order)");
     app.add_option("--highlight", w.highlight, "SEL: keep these as drawn and set the other atoms back");
@@ -78,7 +81,7 @@ std::optional<std::string> apply_atom_look_options(const LookWords& w, AtomLookO
         const std::string sel = word.substr(0, eq), colour = word.substr(eq + 1);
         if (auto bad = check_selection("--color", sel)) return bad;
         const auto c = parse_color(colour);
-        if (!c) return "--color: not a colour: '" + colour + "'";
+        if (!c) return color_problem("--color", colour);
         o.colors.emplace_back(sel, *c);
     }
     for (const auto& [option, text, out] : {std::tuple{"--highlight", &w.highlight, &o.highlight},

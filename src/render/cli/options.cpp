@@ -11,6 +11,7 @@
 #include "molecule/text.h"
 #include "render/cli/cell_options.h"
 #include "render/cli/color_words.h"
+#include "render/cli/crystal_options.h"
 #include "render/cli/look_options.h"
 #include "render/cli/looks.h"
 #include "render/cli/option_checks.h"
@@ -38,6 +39,7 @@ struct Words {
     std::string frame = "0", frames, shard, bonds = "each", framing;
     LookWords looks;
     CellWords cells;
+    CrystalWords crystal;
     LabelWords labels;
     VolumeWords volume;
     std::string look;  // --look
@@ -118,7 +120,7 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     app->add_flag("--ortho", o.ortho, "orthographic instead of perspective view");
     app->add_option("--zoom", o.zoom, "magnify the framed picture by F")
         ->check(number_from(kMinZoom, kMaxZoom))->capture_default_str();
-    app->add_option("--background", w.background, "COLOR: a name, #rrggbb or r,g,b from 0 to 1")->capture_default_str();
+    app->add_option("--background", w.background, "COLOR: a CSS name (lightblue, salmon, ...), #rgb, #rrggbb, rgb(R,G,B) from 0 to 255 or r,g,b from 0 to 1")->capture_default_str();
     app->add_flag("--transparent", o.transparent, "alpha 0 where no atom is met (PNG, Targa)");
     app->add_option("--atom-scale", o.scene.atom_scale, "sphere radius as a share of the van der Waals radius")
         ->check(number_above(0.0))->capture_default_str();
@@ -132,9 +134,11 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
     app->add_flag("--no-water", o.no_water, "leave out water molecules");
     app->add_option("--threads", o.threads, "threads to render on (default: all cores)")->check(whole_at_least(1));
     app->add_flag("-q,--quiet", o.quiet, "no summary line at the end");
+    app->add_flag("--stats", o.stats.print, "where the time went: a line a phase on standard error at the end");
     add_look_options(*app, o, w);
     add_atom_look_options(*app, o.looks, w.looks);
     add_cell_options(*app, o, w.cells);
+    add_crystal_options(*app, w.crystal);
     add_label_options(*app, o.labels, w.labels);
     add_volume_options(*app, o.volume, w.volume);
 
@@ -204,15 +208,15 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (!w.rotate.empty() && !parse_list(w.rotate, o.rotate, 3))
         return usage("--rotate wants X,Y,Z in degrees, not '" + w.rotate + "'");
     const auto bg = parse_color(w.background);
-    if (!bg) return usage("--background: not a colour: '" + w.background + "'");
+    if (!bg) return usage(color_problem("--background", w.background));
     o.background = *bg;
     if (!w.bond_color.empty()) {
         const auto bc = parse_color(w.bond_color);
-        if (!bc) return usage("--bond-color: not a colour: '" + w.bond_color + "'");
+        if (!bc) return usage(color_problem("--bond-color", w.bond_color));
         o.scene.bond_color = *bc;
     }
     const auto ink = parse_color(w.outline_color);
-    if (!ink) return usage("--outline-color: not a colour: '" + w.outline_color + "'");
+    if (!ink) return usage(color_problem("--outline-color", w.outline_color));
     o.outline_color = *ink;
     if (!w.look.empty()) apply_look(*find_look(w.look), [&](const char* name) { return app->count(name) > 0; }, o);
     if (w.no_shadows) {
@@ -248,6 +252,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (!w.framing.empty()) o.framing = w.framing == "run" ? Framing::run : Framing::each;
     if (const auto bad = apply_atom_look_options(w.looks, o.looks)) return usage(*bad);
     if (const auto bad = apply_cell_options(w.cells, o)) return usage(*bad);
+    if (const auto bad = apply_crystal_options(*app, w.crystal, o.crystal)) return usage(*bad);
     if (const auto bad = finish_label_options(*app, w.labels, o.dpi, o.aa, o.labels)) return usage(*bad);
     if (const auto bad = apply_volume_options(w.volume, o.volume)) return usage(*bad);
     result.options = o;

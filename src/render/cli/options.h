@@ -10,10 +10,12 @@
 
 #include "molecule/bonds.h"
 #include "render/cli/atom_looks.h"
+#include "render/cli/crystal_settings.h"
 #include "molecule/read.h"
 #include "render/cli/frames.h"
 #include "render/cli/label_options.h"
 #include "render/cli/volume_options.h"
+#include "render/cli/stats_settings.h"
 #include "render/scene/scene.h"
 
 namespace vexil::render {
@@ -48,6 +50,7 @@ struct Options {
     bool no_hydrogens = false, no_water = false;
     int threads = 0;  // 0: all cores
     bool quiet = false;
+    StatsSettings stats;
 
     // Looks for figures, each off unless asked.
     bool shadows = false;
@@ -85,6 +88,8 @@ struct Options {
     std::array<int, 3> supercell{1, 1, 1};  // --supercell A,B,C
     bool wrap = false, whole = false;
     std::optional<std::array<double, 3>> view_along;  // u, v, w: look down u a + v b + w c
+
+    CrystalSettings crystal;
 
     // Grids and their isosurfaces.
     VolumeSettings volume;

@@ -28,7 +28,7 @@ constexpr long kTwoPicturesUpTo = 3840L * 2160L;
 // that the threads one leaves idle at its last bands work on the other; the
 // files are written in frame order.
 long draw_frames(const Options& o, const RunPlan& plan, const Survey& s, Input& input, int threads, std::FILE* err,
-                 double& reading) {
+                 double& reading, RunStats* stats) {
     const OutputPattern& pattern = plan.output.pattern;
     const image::Format format = plan.output.format;
     auto mark = std::chrono::steady_clock::now();
@@ -44,7 +44,7 @@ long draw_frames(const Options& o, const RunPlan& plan, const Survey& s, Input& 
     std::deque<InFlight> drawing;
     auto finish_one = [&] {
         InFlight& front = drawing.front();
-        const std::string line = write_traced(front.shot, front.traced.get(), front.name, err);
+        const std::string line = write_traced(front.shot, front.traced.get(), front.name, err, stats);
         drawing.pop_front();
         if (!o.quiet) std::fputs(line.c_str(), err);
     };
@@ -54,7 +54,7 @@ long draw_frames(const Options& o, const RunPlan& plan, const Survey& s, Input& 
             input.start(), o.input, o.frames, s.end, f, [&](long frame) { return (o.bonds_first && !have_first) || mine(frame); },
             [&](long frame, molecule::Molecule& m) {
                 const bool bonds = !o.bonds_first || !have_first;
-                if (const auto dropped = ready_frame(o, m, frame, threads, bonds); dropped && bonds)
+                if (const auto dropped = ready_frame(o, m, frame, threads, bonds, stats); dropped && bonds)
                     note_unbonded(*dropped, o.input + " frame " + std::to_string(frame), err);
                 if (o.bonds_first) {
                     if (have_first) {
@@ -73,19 +73,21 @@ long draw_frames(const Options& o, const RunPlan& plan, const Survey& s, Input& 
                 if (mine(frame) && small_picture && m.atoms.size() < kTwoFramesBelow) {
                     while (drawing.size() >= 2) finish_one();
                     Beside<Traced> traced([&, shot, m = std::move(m)]() mutable {
-                        return trace_in_memory(o, shot, m, format, threads, err);
+                        return trace_in_memory(o, shot, m, format, threads, err, stats);
                     });
                     drawing.push_back({pattern.name(frame), shot, std::move(traced)});
                     m = molecule::Molecule{};
                     ++drawn;
                 } else if (mine(frame)) {
                     while (!drawing.empty()) finish_one();
-                    const std::string line = draw(o, shot, m, pattern.name(frame), format, threads, err);
+                    const std::string line =
+                        draw(o, shot, m, pattern.name(frame), format, threads, err, std::chrono::steady_clock::now(), stats);
                     if (!o.quiet) std::fputs(line.c_str(), err);
                     ++drawn;
                 }  // else read for its bonds only
                 mark = std::chrono::steady_clock::now();
-            });
+            },
+            stats);
         while (!drawing.empty()) finish_one();
     } catch (const molecule::InputError& e) {
         // The file changed since the first pass.

@@ -15,8 +15,9 @@ namespace vexil::render {
 // --bonds first needs its bonds); returns how many were drawn, and adds the
 // seconds spent reading and finding bonds to `reading`.  A frame that has
 // gone bad since the first pass ends the run through fail(), after the
-// pictures already traced are written.
+// pictures already traced are written.  The phases count in `stats`, when
+// given.
 long draw_frames(const Options& o, const RunPlan& plan, const Survey& s, Input& input, int threads, std::FILE* err,
-                 double& reading);
+                 double& reading, RunStats* stats = nullptr);
 
 }  // namespace vexil::render

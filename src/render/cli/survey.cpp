@@ -22,14 +22,14 @@ std::string nothing_to_draw(const Options& o, const molecule::LeftOut& left, boo
 }  // namespace
 
 // The first pass over the input file; a bad frame ends the selection there.
-Survey survey(const Options& o, Input& input, std::FILE* err, std::shared_ptr<const VolumeRun> volume) {
+Survey survey(const Options& o, Input& input, std::FILE* err, RunStats* stats, std::shared_ptr<const VolumeRun> volume) {
     Survey s;
     s.volume = std::move(volume);
     const bool one = o.frames.at_most_one();
     long f = 0, first_atoms = -1;
     auto pass = [&](const FrameVisitor& use) {
         try {
-            walk(input.start(), o.input, o.frames, s.end, f, [](long) { return true; }, use);
+            walk(input.start(), o.input, o.frames, s.end, f, [](long) { return true; }, use, stats);
         } catch (const molecule::InputError& e) {
             s.end = f;
             s.error = e.what();
@@ -44,7 +44,7 @@ Survey survey(const Options& o, Input& input, std::FILE* err, std::shared_ptr<co
         if (first_atoms < 0) first_atoms = static_cast<long>(m.atoms.size());
     };
     try {
-        survey_frames(o, one, pass, check, s);
+        survey_frames(o, one, pass, check, s, stats);
     } catch (const molecule::InputError& e) {  // framing the one frame: nothing of it is drawn
         fail(err, 1, e.what());
     }

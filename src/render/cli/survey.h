@@ -12,8 +12,10 @@
 namespace vexil::render {
 
 // A bad frame ends the selection there (Survey::end and error); what leaves
-// nothing to draw ends the run through fail().
-// `volume`: the run's grid, framed with the atoms.
-Survey survey(const Options& o, Input& input, std::FILE* err, std::shared_ptr<const VolumeRun> volume = nullptr);
+// nothing to draw ends the run through fail().  The reading and the bonds
+// found count in `stats`, when given.  `volume`: the run's grid, framed
+// with the atoms.
+Survey survey(const Options& o, Input& input, std::FILE* err, RunStats* stats = nullptr,
+              std::shared_ptr<const VolumeRun> volume = nullptr);
 
 }  // namespace vexil::render

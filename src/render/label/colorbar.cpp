@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 namespace vexil::label {
@@ -58,24 +59,32 @@ int at_least(int least, double x) { return std::max(least, static_cast<int>(std:
 }  // namespace
 
 Ticks round_ticks(double lo, double hi) {
-    const double span = hi - lo, slack = 1e-9 * span;
+    // Halves first: the span of two finite values may be beyond a double.
+    const double half = hi / 2.0 - lo / 2.0, span = 2.0 * half, slack = 1e-9 * span;
     Ticks t;
     // Steps from a fiftieth of the span up, 1, 2 and 5 times each power of
     // ten: the first that gives at most five values, if it gives three
-    // (coarser ones give fewer still).
+    // (coarser ones give fewer still).  Counted as integers, and only where
+    // neighbouring multiples of the step are apart in a double: a span of a
+    // few units in the last place has no round values within it.
     const double lowest = std::floor(std::log10(span / 5.0)) - 1.0;
-    for (int k = 0; k < 12; ++k) {
+    for (int k = 0; k < 12 && std::isfinite(span); ++k) {
         const double step = (k % 3 == 0 ? 1.0 : k % 3 == 1 ? 2.0 : 5.0) * std::pow(10.0, lowest + k / 3);
         const double first = std::ceil((lo - slack) / step), last = std::floor((hi + slack) / step);
+        if (!(std::fabs(first) < 0x1p52 && std::fabs(last) < 0x1p52)) continue;
         const double count = last - first + 1.0;
         if (count > 5.0) continue;
         if (count < 3.0) break;
         t.step = step;
-        for (double i = first; i <= last; i += 1.0) t.values.push_back(i == 0.0 ? 0.0 : i * step);
+        for (int i = 0; i < static_cast<int>(count); ++i) {
+            const double v = first + i;
+            t.values.push_back(v == 0.0 ? 0.0 : v * step);
+        }
         return t;
     }
-    t.step = span / 2.0;
-    t.values = {lo, lo + t.step, hi};
+    t.step = std::max(half, std::numeric_limits<double>::denorm_min());
+    t.values = {lo, lo / 2.0 + hi / 2.0, hi};
+    t.values.erase(std::unique(t.values.begin(), t.values.end()), t.values.end());
     return t;
 }
 
@@ -133,7 +142,7 @@ ColorBar::ColorBar(const Font& font, const ColorBarLook& look, int width, int he
     canvas.fill(left_ - line, top_, left_, bottom_ + 1, look.ink);
     canvas.fill(right_ + 1, top_, right_ + 1 + line, bottom_ + 1, look.ink);
     for (size_t k = 0; k < ticks.values.size(); ++k) {
-        const double t = (ticks.values[k] - look.lo) / (look.hi - look.lo);
+        const double t = (ticks.values[k] / 2.0 - look.lo / 2.0) / (look.hi / 2.0 - look.lo / 2.0);
         const double y = bottom_ + 0.5 - t * (tall - 1);  // the middle of the value's row
         const int y0 = static_cast<int>(std::lround(y - line / 2.0));
         canvas.fill(right_ + 1 + line, y0, right_ + 1 + line + tick, y0 + line, look.ink);

@@ -31,7 +31,8 @@ struct ColorBarLook {
 
 // Round values within [lo, hi] (lo < hi), three to five of them: the
 // multiples of 1, 2 or 5 times a power of ten, the finest step that gives
-// at most five; the two ends and the middle when no step gives three.
+// at most five; the two ends and the middle when no step gives three (the
+// two ends alone when the middle is one of them).
 struct Ticks {
     std::vector<double> values;
     double step = 1.0;

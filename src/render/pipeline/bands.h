@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/run_stats.h"
 #include "image/row_writer.h"
 
 namespace vexil::render {
@@ -22,7 +23,9 @@ using ProgressFunction = std::function<void(int rows_done)>;
 // not rendered).  The band function is called on at least `min_draw_rows`
 // rows at a time, several bands, for work that pays for each call; each
 // band is still encoded and written on its own, so the bytes stay the same.
+// The encoding and writing count in `phases`, when given.
 bool render_bands(int height, size_t row_bytes, int threads, const BandFunction& band,
-                  image::RowWriter& writer, const ProgressFunction& progress, int min_draw_rows = 1);
+                  image::RowWriter& writer, const ProgressFunction& progress, int min_draw_rows = 1,
+                  SharedPhases* phases = nullptr);
 
 }  // namespace vexil::render

@@ -226,7 +226,18 @@ int draw_rows_for(const PictureSettings& p, int width) {
 }
 
 void render_rows(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int first, int last,
-                 uint8_t* out) {
+                 uint8_t* out, SharedPhases* phases) {
+    // Tracing and shading timed apart, when asked.
+    const auto timed = [phases](Phase phase, auto&& f) {
+        if (phases) {
+            phases->time(phase, f);
+        } else {
+            f();
+        }
+    };
+    const auto trace_row = [&](int row, Sample* to) {
+        timed(Phase::trace, [&] { trace_sample_row(s, bvh, view, p.aa, row, to); });
+    };
     const int n = p.aa;
     const size_t stride = static_cast<size_t>(view.width) * n;
     const size_t row_bytes = static_cast<size_t>(view.width) * (p.transparent ? 4 : 3);
@@ -236,14 +247,16 @@ void render_rows(const Scene& s, const Bvh& bvh, const View& view, const Picture
     std::vector<label::Mark> marks;
     // Colours, labels and bytes of pixel row y from its samples.
     const auto finish = [&](int y, const uint8_t* inked) {
-        shade_pixel_row(s, bvh, view, p, shader, y, samples.data(), inked);
-        if (p.labels)
-            for (int j = 0; j < n; ++j) paint_labels(p, y * n + j, samples.data() + j * stride, marks);
-        pixel_row(p, view.width, samples.data(), out + (y - first) * row_bytes);
+        timed(Phase::shade, [&] {
+            shade_pixel_row(s, bvh, view, p, shader, y, samples.data(), inked);
+            if (p.labels)
+                for (int j = 0; j < n; ++j) paint_labels(p, y * n + j, samples.data() + j * stride, marks);
+            pixel_row(p, view.width, samples.data(), out + (y - first) * row_bytes);
+        });
     };
     if (p.outline == 0) {
         for (int y = first; y < last; ++y) {
-            for (int j = 0; j < n; ++j) trace_sample_row(s, bvh, view, n, y * n + j, samples.data() + j * stride);
+            for (int j = 0; j < n; ++j) trace_row(y * n + j, samples.data() + j * stride);
             finish(y, nullptr);
         }
         return;
@@ -273,7 +286,7 @@ void render_rows(const Scene& s, const Bvh& bvh, const View& view, const Picture
         return sample_ray(view, n, i / n, row / n, i % n, row % n);
     };
     for (int row = own_top; row < own_bottom; ++row) {
-        trace_sample_row(s, bvh, view, n, row, row_samples.data());
+        trace_row(row, row_samples.data());
         for (size_t k = 0; k < stride; ++k) own_hits(row)[k] = row_samples[k].first;
         take(row_samples.data());
         lines.own(row, depth, object);
@@ -283,7 +296,7 @@ void render_rows(const Scene& s, const Bvh& bvh, const View& view, const Picture
             for (size_t k = 0; k < stride; ++k)
                 row_samples[k] = sample_of(view, row_ray(row, k), own_hits(row)[k]);
         } else {
-            trace_sample_row(s, bvh, view, n, row, row_samples.data());
+            trace_row(row, row_samples.data());
         }
         take(row_samples.data());
         lines.add(row, depth, object);

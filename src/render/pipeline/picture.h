@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "base/run_stats.h"
 #include "render/accel/bvh.h"
 #include "render/accel/tracer.h"
 #include "render/label/labels.h"
@@ -45,8 +46,10 @@ int draw_rows_for(const PictureSettings& p, int width);
 // The bytes of picture rows first .. last - 1, one after the other: RGB, or
 // RGBA when transparent.  With an outline, the samples up to the outline's
 // width above and below the rows are traced too, so that each band of rows
-// is drawn on its own, the same as in a picture drawn whole.
+// is drawn on its own, the same as in a picture drawn whole.  The rays that
+// find what each sample meets count as tracing in `phases`, the rest as
+// shading, when given.
 void render_rows(const Scene& s, const Bvh& bvh, const View& view, const PictureSettings& p, int first, int last,
-                 uint8_t* out);
+                 uint8_t* out, SharedPhases* phases = nullptr);
 
 }  // namespace vexil::render

@@ -78,11 +78,12 @@ void expect_color(const vexil::Color& got, const vexil::Color& want) {
 }
 
 TEST(AtomLooks, PropertyEndsGetTheMapsEnds) {
-    // viridis runs from #440154 to #FDE725, magma from #000004 to #FCFDBF.
+    // The first and last entries of the published tables: viridis runs from
+    // #440154 to #FDE725, magma from #000004 to #FCFDBF (in 8 bits).
     const std::tuple<const char*, vexil::Color, vexil::Color> maps[] = {
-        {"viridis", {0x44 / 255.0, 0x01 / 255.0, 0x54 / 255.0}, {0xFD / 255.0, 0xE7 / 255.0, 0x25 / 255.0}},
-        {"magma", {0.0, 0.0, 0x04 / 255.0}, {0xFC / 255.0, 0xFD / 255.0, 0xBF / 255.0}},
-        {"coolwarm", {59 / 255.0, 76 / 255.0, 192 / 255.0}, {180 / 255.0, 4 / 255.0, 38 / 255.0}},
+        {"viridis", {0.267004, 0.004874, 0.329415}, {0.993248, 0.906157, 0.143936}},
+        {"magma", {0.001462, 0.000466, 0.013866}, {0.987053, 0.991438, 0.749504}},
+        {"coolwarm", {0.2298057, 0.298717966, 0.753683153}, {0.705673158, 0.01555616, 0.150232812}},
     };
     for (const auto& [name, low, high] : maps) {
         SCOPED_TRACE(name);

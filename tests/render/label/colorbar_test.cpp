@@ -2,12 +2,18 @@
 // draws: the map's ends at the bar's ends, the text beside it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iomanip>
+#include <limits>
 #include <stdexcept>
 
 #include "render/label/colorbar.h"
 
 namespace vexil::label {
 namespace {
+
+// Blue at the low end to red at the high end.
+Color blue_to_red(double t) { return {t, 0.0, 1.0 - t}; }
 
 TEST(RoundTicks, ThreeToFiveRoundValuesInsideTheRange) {
     const struct {
@@ -42,6 +48,42 @@ TEST(RoundTicks, ThreeToFiveRoundValuesInsideTheRange) {
         }
 }
 
+TEST(RoundTicks, RangesAtTheEdgesOfADoubleGiveAFewOrderedValues) {
+    // A few units in the last place apart (no round value between, nor a
+    // step whose multiples a double tells apart), far from zero, beyond a
+    // double's span, and the smallest positive numbers.
+    const double big = std::numeric_limits<double>::max();
+    const struct {
+        double lo, hi;
+    } cases[] = {
+        {1, 1.0000000000000002}, {1, 1.0000000000000004}, {-1.0000000000000002, -1}, {1e300, 1.0000000000000002e300},
+        {123456789012345680, 123456789012345696}, {-big, big}, {0, big}, {-big, -big / 2},
+        {0, 5e-324}, {5e-324, 1.5e-323}, {-2.2250738585072014e-308, 2.2250738585072014e-308},
+    };
+    const Font font(kDefaultFont);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << c.lo << " to " << c.hi);
+        const Ticks t = round_ticks(c.lo, c.hi);
+        ASSERT_GE(t.values.size(), 2u);
+        ASSERT_LE(t.values.size(), 5u);
+        EXPECT_TRUE(std::isfinite(t.step) && t.step > 0.0) << t.step;
+        for (size_t k = 0; k < t.values.size(); ++k) {
+            EXPECT_GE(t.values[k], c.lo);
+            EXPECT_LE(t.values[k], c.hi);
+            if (k > 0) {
+                EXPECT_LT(t.values[k - 1], t.values[k]);
+            }
+        }
+        // and the bar is drawn, its ends the map's
+        ColorBarLook look;
+        look.lo = c.lo, look.hi = c.hi;
+        look.map = blue_to_red;
+        const ColorBar bar(font, look, 400, 300);
+        const uint8_t* top = bar.row(bar.top()) + (bar.left() + bar.right()) / 2 * 3;
+        EXPECT_EQ(std::vector<int>(top, top + 3), (std::vector<int>{255, 0, 0}));
+    }
+}
+
 TEST(TickText, AsManyDecimalsAsTheStepNeeds) {
     const struct {
         double value, step;
@@ -52,9 +94,6 @@ TEST(TickText, AsManyDecimalsAsTheStepNeeds) {
     };
     for (const auto& c : cases) EXPECT_EQ(tick_text(c.value, c.step), c.text) << c.value;
 }
-
-// Blue at the low end to red at the high end.
-Color blue_to_red(double t) { return {t, 0.0, 1.0 - t}; }
 
 TEST(ColorBar, TheMapsEndsAtTheBarsEndsAndTextBeside) {
     const Font font(kDefaultFont);

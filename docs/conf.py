@@ -1,0 +1,35 @@
+# Sphinx configuration of vexil's documentation: `make docs` builds it into
+# build/docs/html, every warning an error.
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "_ext"))
+
+project = "vexil"
+author = "the vexil developers"
+copyright = "the vexil developers"
+
+extensions = []
+
+# Only the pages; the molecules, scripts and pictures beside them are data.
+exclude_patterns = ["_build"]
+root_doc = "index"
+templates_path = []
+html_theme = "sphinx_rtd_theme"
+html_title = "vexil"
+html_show_sourcelink = False
+html_theme_options = {"navigation_depth": 3}
+# A reference to a page or label that is not there is a warning, so an error.
+nitpicky = True
+
+
+class _QuietEmptyGuideGlob:
+    """The guide's glob gathers the pages not listed by name; none left over is fine."""
+
+    def filter(self, record):
+        return "glob pattern 'guide/*'" not in record.getMessage()
+
+
+def setup(app):
+    import logging
+    logging.getLogger("sphinx.sphinx.directives.other").addFilter(_QuietEmptyGuideGlob())

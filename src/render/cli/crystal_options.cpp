@@ -1,0 +1,44 @@
+#include "render/cli/crystal_options.h"
+
+namespace vexil::render {
+
+void add_crystal_options(CLI::App& app, CrystalWords& w) {
+    app.add_option("--bond-rule", w.bond_rule,
+                   "covalent: any two atoms within their covalent radii + --bond-tolerance; ionic: the same, but "
+                   "never two metals (default: ionic for a cell holding metals and non-metals, else covalent)")
+        ->check(CLI::IsMember({"covalent", "ionic"}));
+    app.add_option("--bond-pair", w.bond_pairs,
+                   "A-B:MAX or A-B:MIN-MAX: elements A and B (or * for any) bond from MIN (0.4) to MAX angstroms "
+                   "apart, whatever the rule; repeatable, a later rule wins for its pair")
+        ->allow_extra_args(false);
+    app.add_option("--no-bond", w.no_bonds, "A-B: elements A and B (or * for any) never bond; repeatable")
+        ->allow_extra_args(false);
+    app.add_option("--fit", w.fit,
+                   "frame the picture on the atoms or the drawn cell (auto: the cell when drawn and at most twice "
+                   "the atoms' size, else the atoms)")
+        ->check(CLI::IsMember({"auto", "atoms", "cell"}))->capture_default_str();
+}
+
+std::optional<std::string> apply_crystal_options(const CLI::App& app, const CrystalWords& w, CrystalSettings& s) {
+    auto& rules = s.bond_rules;
+    if (!w.bond_rule.empty()) rules.rule = w.bond_rule == "ionic" ? molecule::BondRule::ionic : molecule::BondRule::covalent;
+    // --bond-pair and --no-bond in the order they were given
+    const CLI::Option* pair = app.get_option("--bond-pair");
+    std::size_t next_pair = 0, next_none = 0;
+    rules.pairs.clear();
+    for (const CLI::Option* given : app.parse_order()) {
+        const bool bonded = given == pair;
+        if (!bonded && given != app.get_option("--no-bond")) continue;
+        const auto& words = bonded ? w.bond_pairs : w.no_bonds;
+        std::size_t& next = bonded ? next_pair : next_none;
+        if (next >= words.size()) continue;
+        molecule::BondPairRule r;
+        if (const auto bad = molecule::parse_bond_pair(words[next++], bonded, r))
+            return (bonded ? "--bond-pair " : "--no-bond ") + *bad;
+        rules.pairs.push_back(r);
+    }
+    s.fit = w.fit == "atoms" ? Fit::atoms : w.fit == "cell" ? Fit::cell : Fit::automatic;
+    return std::nullopt;
+}
+
+}  // namespace vexil::render
