@@ -46,3 +46,15 @@ done
 # Labels and the colour bar.
 "$vexil" render "$m/caffeine.xyz" -o "$here/render-labels.png" --size 600x450 --orient --outline 1 \
     --label "not hydrogen=element" --color-by index --colorbar
+# Grids: benzene's HOMO, rock salt's CHGCAR, water's density coloured by its
+# potential, written by make_volumes.py into a folder removed afterwards.
+grids=$(mktemp -d)
+trap 'rm -rf "$grids"' EXIT
+/usr/bin/python3 "$m/make_volumes.py" "$grids"
+"$vexil" render "$grids/benzene_homo.cube" -o "$here/volumes-homo.png" --size 600x450 --rotate -55,0,15 \
+    --iso-enclose 80% --shadows --ao 16
+"$vexil" render "$grids/CHGCAR" -o "$here/volumes-chgcar.png" --size 600x450 --rotate -60,0,20 --iso 1.0 \
+    --supercell 2,2,1 --iso-opacity 0.5 --shadows
+"$vexil" render "$grids/water_esp.cube" -o "$here/volumes-esp.png" --size 600x450 --rotate 0,70,0 \
+    --volume "$grids/water_density.cube" --iso 0.02 --color-volume "$grids/water_esp.cube" \
+    --color-range -0.3,0.3 --iso-opacity 0.7

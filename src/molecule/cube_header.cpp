@@ -13,8 +13,7 @@ namespace {
 std::vector<double> numbers(Lines& lines, const std::string& line, std::size_t least, const std::string& what) {
     std::vector<std::string_view> words;
     split_words(line, words);
-    if (words.size() < least)
-        lines.fail("expected " + what + ", found " + quoted(trim(line)));
+    if (words.size() < least) lines.fail("expected " + what + ", found " + quoted(trim(line)));
     std::vector<double> out;
     for (auto w : words) {
         const auto v = to_double(w);
@@ -62,7 +61,8 @@ CubeHeader read_cube_header(Lines& lines, FrameBuilder* frame) {
     if (frame) frame->expect(count);
     for (long i = 0; i < count; ++i) {
         const std::string& line = lines.need("atom " + std::to_string(i + 1) + " of " + std::to_string(count));
-        const std::vector<double> a = numbers(lines, line, 5, "an atom: its number, charge and position (five numbers)");
+        const std::vector<double> a =
+            numbers(lines, line, 5, "an atom: its number, charge and position (five numbers)");
         const long z = whole(lines, a[0], "an atomic number");
         if (z < 0 || z > elements::kCount) lines.fail("no element has atomic number " + std::to_string(z));
         double p[3];
@@ -79,8 +79,8 @@ CubeHeader read_cube_header(Lines& lines, FrameBuilder* frame) {
         if (m < 1) lines.fail("the count of orbitals must be at least 1");
         listed.erase(listed.begin());
         while (static_cast<long>(listed.size()) < m) {
-            const std::vector<double> more = numbers(lines, lines.need("the rest of the list of orbitals"), 1,
-                                                     "orbital numbers");
+            const std::vector<double> more =
+                numbers(lines, lines.need("the rest of the list of orbitals"), 1, "orbital numbers");
             listed.insert(listed.end(), more.begin(), more.end());
         }
         if (static_cast<long>(listed.size()) > m) lines.fail("more orbital numbers than their count says");

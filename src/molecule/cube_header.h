@@ -16,12 +16,12 @@ namespace vexil::molecule {
 inline constexpr double kBohr = 0.529177210903;  // ångströms
 
 struct CubeHeader {
-    std::array<long, 3> counts{};  // points along each axis
-    std::array<double, 3> origin{};          // ångströms
+    std::array<long, 3> counts{};                 // points along each axis
+    std::array<double, 3> origin{};               // ångströms
     std::array<std::array<double, 3>, 3> step{};  // ångströms
-    std::vector<int> orbitals;     // the orbitals listed, one value each per point; empty: none listed
+    std::vector<int> orbitals;                    // the orbitals listed, one value each per point; empty: none listed
     long values_per_point = 1;
-    long counts_line = 0;          // the line of the first axis, for messages
+    long counts_line = 0;  // the line of the first axis, for messages
 };
 
 // Reads the header from `lines`, the atoms into `frame` (none read when it

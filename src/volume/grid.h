@@ -22,8 +22,8 @@ struct Grid {
     // A signed wave function (an orbital): its share of a level is weighed
     // by f^2, a density's by |f|.
     bool orbital = false;
-    std::string what;            // for the summary: "orbital 12", "charge density", ...
-    std::vector<float> values;   // i fastest: values[i + n0 (j + n1 k)]
+    std::string what;           // for the summary: "orbital 12", "charge density", ...
+    std::vector<float> values;  // i fastest: values[i + n0 (j + n1 k)]
 
     uint64_t points() const { return uint64_t(n[0]) * n[1] * n[2]; }
     uint64_t index(uint64_t i, uint64_t j, uint64_t k) const { return i + n[0] * (j + n[1] * k); }

@@ -19,9 +19,9 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c
 // The numbers of text[from, to), which ends at a line's end or the text's.
 struct PieceResult {
     std::vector<float> values;
-    long lines = 0;             // line ends in the piece
-    bool bad = false;           // stopped at a word that is not a finite number
-    long bad_line = 0;          // its line within the piece, from 0
+    long lines = 0;     // line ends in the piece
+    bool bad = false;   // stopped at a word that is not a finite number
+    long bad_line = 0;  // its line within the piece, from 0
     std::string bad_word;
 };
 
@@ -165,9 +165,10 @@ uint64_t GridText::parse_ahead(uint64_t most, uint64_t count, uint64_t done, con
             return taken;
         }
         if (r.bad)
-            fail(line_ + lines + r.bad_line + 1,
-                 "expected a number (" + std::to_string(done + taken + r.values.size() + 1) + " of the " +
-                     std::to_string(count) + " " + what + " the header announces), found " + molecule::quoted(r.bad_word));
+            fail(line_ + lines + r.bad_line + 1, "expected a number (" +
+                                                     std::to_string(done + taken + r.values.size() + 1) + " of the " +
+                                                     std::to_string(count) + " " + what +
+                                                     " the header announces), found " + molecule::quoted(r.bad_word));
         const uint64_t at = taken;
         taken += r.values.size();
         parsed_.push_back({std::move(r.values), at});

@@ -30,8 +30,8 @@ std::optional<VolumeFormat> volume_format_from_name(std::string_view path) {
     }
     const auto starts = [&](std::string_view head) {
         return base.rfind(head, 0) == 0 &&
-               (base.size() == head.size() || std::string_view("._-0123456789").find(base[head.size()]) !=
-                                                  std::string_view::npos);
+               (base.size() == head.size() ||
+                std::string_view("._-0123456789").find(base[head.size()]) != std::string_view::npos);
     };
     for (std::string_view w : {"chgcar", "chg", "parchg", "aeccar", "locpot", "elfcar"})
         if (starts(w)) return volume_format_from_word(w);
@@ -46,11 +46,16 @@ std::string volume_format_words() {
 Grid read_volume(std::istream& in, const std::string& name, VolumeFormat format, const VolumeOptions& options,
                  uint64_t most_values) {
     switch (format) {
-        case VolumeFormat::cube: return read_cube_grid(in, name, options, most_values);
-        case VolumeFormat::vasp_charge: return read_vasp_grid(in, name, options, most_values, true);
-        case VolumeFormat::vasp_plain: return read_vasp_grid(in, name, options, most_values, false);
-        case VolumeFormat::ccp4: return read_ccp4_grid(in, name, most_values);
-        case VolumeFormat::dx: return read_dx_grid(in, name, options, most_values);
+        case VolumeFormat::cube:
+            return read_cube_grid(in, name, options, most_values);
+        case VolumeFormat::vasp_charge:
+            return read_vasp_grid(in, name, options, most_values, true);
+        case VolumeFormat::vasp_plain:
+            return read_vasp_grid(in, name, options, most_values, false);
+        case VolumeFormat::ccp4:
+            return read_ccp4_grid(in, name, most_values);
+        case VolumeFormat::dx:
+            return read_dx_grid(in, name, options, most_values);
     }
     throw molecule::InputError(name, 0, "unknown grid format");
 }
@@ -58,8 +63,8 @@ Grid read_volume(std::istream& in, const std::string& name, VolumeFormat format,
 Grid read_volume(const std::string& path, std::optional<VolumeFormat> format, const VolumeOptions& options) {
     if (!format) format = volume_format_from_name(path);
     if (!format)
-        throw molecule::InputError(path, 0, "cannot tell the grid's format from the name: give it (" +
-                                                volume_format_words() + ")");
+        throw molecule::InputError(
+            path, 0, "cannot tell the grid's format from the name: give it (" + volume_format_words() + ")");
     // The molecule format given only keeps InputFile from guessing one.
     molecule::InputFile file(path, molecule::Format::xyz);
     // A number takes two bytes at least; deflate packs at most 1032 bytes

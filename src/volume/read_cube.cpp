@@ -37,9 +37,8 @@ Grid read_cube_grid(std::istream& in, const std::string& name, const VolumeOptio
             if (at == h.orbitals.end()) {
                 std::string listed;
                 for (int o : h.orbitals) listed += (listed.empty() ? "" : ", ") + std::to_string(o);
-                throw molecule::InputError(name, 0,
-                                           "the file holds no orbital " + std::to_string(*options.orbital) +
-                                               ": it holds " + listed);
+                throw molecule::InputError(
+                    name, 0, "the file holds no orbital " + std::to_string(*options.orbital) + ": it holds " + listed);
             }
             pick = static_cast<uint64_t>(at - h.orbitals.begin());
         }
@@ -64,7 +63,8 @@ Grid read_cube_grid(std::istream& in, const std::string& name, const VolumeOptio
     std::string rest;
     while (text.next(rest))
         if (!molecule::trim(rest).empty())
-            text.fail(text.line(), "the file goes on after the " + std::to_string(values) + " values its header announces");
+            text.fail(text.line(),
+                      "the file goes on after the " + std::to_string(values) + " values its header announces");
     return g;
 }
 

@@ -44,7 +44,8 @@ Grid read_dx_grid(std::istream& in, const std::string& name, const VolumeOptions
             if (at + 3 >= w.size()) text.fail(text.line(), "expected three counts after 'counts'");
             for (int k = 0; k < 3; ++k) {
                 const auto c = molecule::to_long(w[at + 1 + k]);
-                if (!c || *c < 0 || *c > long(UINT32_MAX)) text.fail(text.line(), "a point count must be a whole number");
+                if (!c || *c < 0 || *c > long(UINT32_MAX))
+                    text.fail(text.line(), "a point count must be a whole number");
                 g.n[k] = static_cast<uint32_t>(*c);
             }
             counts = true;

@@ -71,8 +71,7 @@ Grid read_vasp_grid(std::istream& in, const std::string& name, const VolumeOptio
                 found = true;
                 break;
             }
-        if (!found)
-            text.fail(text.line(), "the file holds one grid: --volume-block 2 needs a spin-polarised file");
+        if (!found) text.fail(text.line(), "the file holds one grid: --volume-block 2 needs a spin-polarised file");
         for (int k = 0; k < 3; ++k)
             if (again[k] != n[k]) text.fail(text.line(), "the second grid's counts differ from the first's");
     }

@@ -37,8 +37,8 @@ class VolumePictures : public Folder {};
 
 TEST_F(VolumePictures, SameBytesOnAnyThreadCount) {
     spit(path("water.cube"), p_orbital_cube());
-    const Result one = vexil({"render", "water.cube", "--iso", "+0.05,-0.05", "--size", "160x120", "--shadows",
-                              "--ao", "4", "--iso-opacity", "0.6", "--threads", "1", "-o", "one.png"});
+    const Result one = vexil({"render", "water.cube", "--iso", "+0.05,-0.05", "--size", "160x120", "--shadows", "--ao",
+                              "4", "--iso-opacity", "0.6", "--threads", "1", "-o", "one.png"});
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_NE(one.err.find("iso +0.05,-0.05 on orbital 12 (24 x 24 x 24 points)"), std::string::npos) << one.err;
     const Result seven = vexil({"render", "water.cube", "--iso", "+0.05,-0.05", "--size", "160x120", "--shadows",
@@ -57,8 +57,8 @@ TEST_F(VolumePictures, SurfaceWithoutGridIsAUsageError) {
     EXPECT_NE(r.err.find("--volume"), std::string::npos) << r.err;
     // With a grid beside it, the molecule file draws its surface.
     spit(path("water.cube"), p_orbital_cube());
-    const Result v = vexil({"render", "m.xyz", "--volume", "water.cube", "--iso-enclose", "90%", "--size", "80x60",
-                            "-o", "m.png"});
+    const Result v =
+        vexil({"render", "m.xyz", "--volume", "water.cube", "--iso-enclose", "90%", "--size", "80x60", "-o", "m.png"});
     EXPECT_EQ(v.status, 0) << v.err;
     EXPECT_NE(v.err.find("enclosing 90 % of the integral of f^2"), std::string::npos) << v.err;
 }

@@ -277,7 +277,34 @@ def _molecule(obj, conf_id=None):
                     "an MDAnalysis Universe or AtomGroup, or numbers= and positions=")
 
 
-def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, **options):
+def _grid(volume, origin, axes):
+    """A grid as _core takes it, (values, origin, axes), from an array and its
+    origin and steps (angstroms), or from the dict ase.io.cube.read_cube
+    returns; None when `volume` is a file name or None."""
+    if volume is None or _is_path(volume):
+        if origin is not None or axes is not None:
+            raise TypeError("volume_origin= and volume_axes= go with volume= an array")
+        return None
+    if isinstance(volume, dict):
+        if origin is None:
+            origin = volume.get("origin", (0.0, 0.0, 0.0))
+        if axes is None:
+            axes = volume.get("spacing")
+        if axes is None and "atoms" in volume:
+            # ASE's cube cell is the grid's steps times its points.
+            shape = np.shape(volume["data"])
+            axes = np.asarray(volume["atoms"].cell)[:3] / np.reshape(shape, (3, 1))
+        volume = volume["data"]
+    if axes is None:
+        raise TypeError("volume= an array needs volume_axes=: the grid's three steps (3 x 3, angstroms)")
+    if origin is None:
+        origin = (0.0, 0.0, 0.0)
+    return (np.asarray(volume, dtype=np.float32), np.asarray(origin, dtype=np.float64),
+            np.asarray(axes, dtype=np.float64))
+
+
+def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, volume=None, volume_origin=None,
+           volume_axes=None, **options):
     """The picture of a molecule, as ``vexil render`` draws it.
 
     ``obj`` is a file name (any format the command reads; ``frame=`` and
@@ -291,8 +318,19 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
     or over an object's own, ``cell=`` is 3 x 3 vectors, 3 lengths or 6
     lengths and angles, and ``pbc=`` one flag or three.  The other keywords
     are the command's options (``cell="auto"``, ``"on"`` or ``"off"`` among
-    them).  Returns a ``vexil.Image``.
+    them).  ``volume=`` is a grid file, or an nx x ny x nz array of values
+    with ``volume_origin=`` (its first point) and ``volume_axes=`` (its three
+    steps, 3 x 3), in angstroms, or the dict ``ase.io.cube.read_cube``
+    returns (which may also be ``obj``, its atoms then drawn); ``iso=`` and
+    the other grid options draw its surfaces.  Returns a ``vexil.Image``.
     """
+    if isinstance(obj, dict) and "data" in obj and "atoms" in obj:
+        if volume is None:
+            volume = obj
+        obj = obj["atoms"]
+    grid = _grid(volume, volume_origin, volume_axes)
+    if grid is None and volume is not None:
+        options["volume"] = volume
     options, values = _looks(options)
     # cell="auto", "on" or "off" is the option; an array is the molecule's cell
     cell = options.pop("cell", None)
@@ -304,7 +342,7 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
         if numbers is None or positions is None:
             raise TypeError("render() needs a molecule: a file name, an object, or numbers= and positions=")
         return _core.render_arrays(_words("render", options), _arrays(numbers, positions, bonds, cell=cell, pbc=pbc),
-                                   values)
+                                   values, grid)
     if numbers is not None or positions is not None or bonds is not None:
         raise TypeError("render() takes a molecule or numbers=, positions= and bonds=, not both")
     if _is_path(obj):
@@ -313,12 +351,12 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
         if cell is not None or pbc is not None:
             raise TypeError("render(): a file gives its own cell: cell= and pbc= are for molecules given as objects "
                             "or arrays")
-        return _core.render_file(_words("render", options, obj), values)
+        return _core.render_file(_words("render", options, obj), values, grid)
     parts = _molecule(obj, conf_id)
     if cell is not None or pbc is not None:  # over the object's own
         given, flags = _cell(cell, pbc)
         parts = parts[:5] + (given if cell is not None else parts[5], flags if pbc is not None else parts[6], True)
-    return _core.render_arrays(_words("render", options), parts, values)
+    return _core.render_arrays(_words("render", options), parts, values, grid)
 
 
 class _Frames:

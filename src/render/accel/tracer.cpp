@@ -93,9 +93,8 @@ double transmission(const Scene& s, const Bvh& bvh, const Ray& ray, double limit
     const bool opaque = blocked(s, bvh, ray, limit, NoCount{}, [&](uint32_t prim) {
         const double opacity = opacity_of(s, prim);
         if (!(opacity < 1.0)) return true;
-        const long layers =
-            is_brick(s, prim) ? brick_crossings(s, static_cast<uint32_t>(prim - s.first_brick()), ray.o, ray.d, 0.0, limit)
-                              : 1;
+        const auto brick = static_cast<uint32_t>(prim - s.first_brick());
+        const long layers = is_brick(s, prim) ? brick_crossings(s, brick, ray.o, ray.d, 0.0, limit) : 1;
         for (long k = 0; k < layers; ++k) share *= 1.0 - opacity;
         return false;
     });

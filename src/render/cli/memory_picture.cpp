@@ -141,10 +141,11 @@ FramePass input_frames(const Options& o) {
     };
 }
 
-MemoryPicture render_molecule(const Options& o, molecule::Molecule m, const std::atomic<bool>& cancel) {
+MemoryPicture render_molecule(const Options& o, molecule::Molecule m, const std::atomic<bool>& cancel,
+                              std::shared_ptr<const volume::Grid> grid) {
     Survey s;
     try {
-        s.volume = load_volume(o, render_threads(o));
+        s.volume = load_volume(o, render_threads(o), std::move(grid));
     } catch (const std::invalid_argument& e) {
         throw RenderError(e.what());
     }

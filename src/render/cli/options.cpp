@@ -96,7 +96,8 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
         "Ray-trace a ball-and-stick picture of a molecule file (XYZ, PDB, PDBQT, mmCIF, MOL/SDF, MOL2, GRO,\n"
         "coordinate file; any of them gzip-compressed).",
         "vexil render");
-    app->add_option("INPUT", o.input, "molecule file, .gz too; - reads standard input")->required();
+    app->add_option("INPUT", o.input, "molecule or grid file (cube, CHGCAR, ...), .gz too; - reads standard input")
+        ->required();
     app->add_option("-o,--output", o.output,
                     "picture to write: .png, .tga or .ppm; - writes PNG to standard output "
                     "(default: INPUT's base name + .png here, stdin.png for -)");
@@ -104,8 +105,8 @@ std::unique_ptr<CLI::App> make_app(Options& o, Words& w) {
                     "picture format whatever OUTPUT's name says: png, tga or ppm (for a device, say)")
         ->check(CLI::IsMember({"png", "tga", "ppm"}));
     app->add_option("--format", o.format,
-                    "input format when the name does not say: xyz, pdb, pdbqt, cif, mol, sdf, mol2, gro, vasp, coo "
-                    "(default: by the name, else by the content)");
+                    "input format when the name does not say: xyz, pdb, pdbqt, cif, mol, sdf, mol2, gro, vasp, cube, "
+                    "coo (default: by the name, else by the content)");
     auto* frame = app->add_option("--frame", w.frame, "draw frame, model or molecule N of the file, counted from 0")
         ->capture_default_str();
     app->add_option("--size", w.size, "picture width x height in pixels, each up to 32767")->capture_default_str();

@@ -30,8 +30,9 @@ std::optional<std::vector<double>> number_list(const std::string& text) {
 }  // namespace
 
 void add_volume_options(CLI::App& app, VolumeSettings& v, VolumeWords& w) {
-    app.add_option("--volume", v.volume,
-                   "grid FILE to draw beside the molecule (default: INPUT itself when it is a grid file: cube, CHGCAR, ...)");
+    app.add_option(
+        "--volume", v.volume,
+        "grid FILE to draw beside the molecule (default: INPUT itself when it is a grid file: cube, CHGCAR, ...)");
     app.add_option("--volume-format", v.volume_format,
                    "grid format when the name does not say: cube, chgcar, chg, parchg, aeccar, locpot, elfcar, ccp4, "
                    "mrc, map, dx")
@@ -40,25 +41,29 @@ void add_volume_options(CLI::App& app, VolumeSettings& v, VolumeWords& w) {
         });
     app.add_option("--orbital", v.orbital, "N: the orbital of a cube file that lists several (default: the first)");
     app.add_option("--volume-block", v.block, "1, or 2: the second grid of a spin-polarised VASP file")
-        ->check(whole_from(1, 2))->capture_default_str();
-    app.add_option("--iso", w.iso, "V: the isosurface at value V; +V,-V: both phases of an orbital (any list of levels)");
+        ->check(whole_from(1, 2))
+        ->capture_default_str();
+    app.add_option("--iso", w.iso,
+                   "V: the isosurface at value V; +V,-V: both phases of an orbital (any list of levels)");
     app.add_option("--iso-enclose", w.enclose,
                    "P%: the level enclosing P % of the integral of |f| (f^2 for an orbital, both phases)");
     app.add_option("--iso-color", w.colors,
                    "COLOR[,COLOR...]: one per level (default: #3465a4 for positive, #cc3333 for negative)");
     app.add_option("--iso-opacity", v.opacity, "F from 0 to 1: surfaces seen through, every layer in order")
-        ->check(number_from(0.0, 1.0))->capture_default_str();
+        ->check(number_from(0.0, 1.0))
+        ->capture_default_str();
     app.add_option("--iso-style", w.style, "solid, or mesh: the grid's cell edges on the surface as thin lines")
-        ->check(CLI::IsMember({"solid", "mesh"}))->capture_default_str();
-    app.add_option("--color-volume", v.color_volume,
-                   "grid FILE whose values colour the surface (an ESP on a density), with --colormap and --color-range");
+        ->check(CLI::IsMember({"solid", "mesh"}))
+        ->capture_default_str();
+    app.add_option(
+        "--color-volume", v.color_volume,
+        "grid FILE whose values colour the surface (an ESP on a density), with --colormap and --color-range");
 }
 
 std::optional<std::string> apply_volume_options(const VolumeWords& w, VolumeSettings& v) {
     if (!w.iso.empty()) {
         const auto levels = number_list(w.iso);
-        if (!levels || levels->size() > 8)
-            return "--iso wants V, or V1,V2,... (up to 8 levels), not '" + w.iso + "'";
+        if (!levels || levels->size() > 8) return "--iso wants V, or V1,V2,... (up to 8 levels), not '" + w.iso + "'";
         v.iso = *levels;
     }
     if (!w.enclose.empty()) {

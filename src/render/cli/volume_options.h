@@ -20,11 +20,11 @@ inline constexpr Color kPositivePhase{0x34 / 255.0, 0x65 / 255.0, 0xa4 / 255.0};
 inline constexpr Color kNegativePhase{0xcc / 255.0, 0x33 / 255.0, 0x33 / 255.0};
 
 struct VolumeSettings {
-    std::string volume;         // --volume FILE; empty: the input, when it is a grid file
-    std::string volume_format;  // a word of volume_format_words(); empty: by the name
+    std::string volume;          // --volume FILE; empty: the input, when it is a grid file
+    std::string volume_format;   // a word of volume_format_words(); empty: by the name
     std::optional<int> orbital;  // --orbital N; none: the file's first
-    int block = 1;              // --volume-block
-    std::vector<double> iso;    // --iso V or +V,-V
+    int block = 1;               // --volume-block
+    std::vector<double> iso;     // --iso V or +V,-V
     // --iso-enclose P: the level(s) enclosing P % of the integral of |f|
     // (f^2 for an orbital); with two phases (--iso +,-) each sign's.
     std::optional<double> enclose;
@@ -32,7 +32,7 @@ struct VolumeSettings {
     std::vector<Color> colors;  // --iso-color, one per level; none: the phases' defaults
     double opacity = 1.0;
     IsoStyle style = IsoStyle::solid;
-    std::string color_volume;   // --color-volume FILE
+    std::string color_volume;  // --color-volume FILE
 
     // Whether the run draws a grid.
     bool any() const { return !iso.empty() || enclose.has_value(); }

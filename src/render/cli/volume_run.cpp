@@ -35,8 +35,8 @@ std::string level_words(const std::vector<IsoLevel>& levels) {
 std::shared_ptr<const volume::Grid> read_grid(const Options& o, const std::string& path, int threads) {
     const auto format = format_of(o, path);
     if (!format)
-        throw std::invalid_argument("cannot tell the grid format of '" + path + "' from its name: give --volume-format (" +
-                                    volume::volume_format_words() + ")");
+        throw std::invalid_argument("cannot tell the grid format of '" + path +
+                                    "' from its name: give --volume-format (" + volume::volume_format_words() + ")");
     volume::VolumeOptions read;
     read.orbital = o.volume.orbital;
     read.block = o.volume.block;
@@ -68,7 +68,8 @@ std::vector<Vec> inside_corners(const volume::Grid& g, const std::vector<IsoLeve
         const double f[3] = {double((q & 1) ? hi[0] : lo[0]), double((q & 2) ? hi[1] : lo[1]),
                              double((q & 4) ? hi[2] : lo[2])};
         double p[3];
-        for (int c = 0; c < 3; ++c) p[c] = g.origin[c] + f[0] * g.step[0][c] + f[1] * g.step[1][c] + f[2] * g.step[2][c];
+        for (int c = 0; c < 3; ++c)
+            p[c] = g.origin[c] + f[0] * g.step[0][c] + f[1] * g.step[1][c] + f[2] * g.step[2][c];
         out.push_back(Vec{p[0], p[1], p[2]});
     }
     return out;
@@ -82,16 +83,19 @@ std::string volume_path(const Options& o) {
     return {};
 }
 
-std::shared_ptr<const VolumeRun> load_volume(const Options& o, int threads) {
+std::shared_ptr<const VolumeRun> load_volume(const Options& o, int threads, std::shared_ptr<const volume::Grid> given) {
     const VolumeSettings& v = o.volume;
-    if (!v.any()) return nullptr;
-    const std::string path = volume_path(o);
-    if (path.empty())
+    if (!v.any()) {
+        if (given) throw std::invalid_argument("a grid is given: say which surface to draw with iso or iso_enclose");
+        return nullptr;
+    }
+    const std::string path = given ? std::string() : volume_path(o);
+    if (path.empty() && !given)
         throw std::invalid_argument("--iso needs a grid: " + o.input +
                                     " holds none; give a grid file as INPUT or add one with --volume FILE");
     auto run = std::make_shared<VolumeRun>();
     FieldSpec& spec = run->spec;
-    spec.grid = read_grid(o, path, threads);
+    spec.grid = given ? given : read_grid(o, path, threads);
     const volume::Grid& g = *spec.grid;
     std::vector<double> values = v.iso;
     std::string enclosing;

@@ -7,6 +7,7 @@
 
 #include "render/cli/options.h"
 #include "render/scene/field.h"
+#include "volume/grid.h"
 
 namespace vexil::render {
 
@@ -27,6 +28,9 @@ std::string volume_path(const Options& o);
 // they ask for none.  Bad input throws molecule::InputError; a run that
 // asks for a surface with no grid to draw it from throws
 // std::invalid_argument (a usage error).
-std::shared_ptr<const VolumeRun> load_volume(const Options& o, int threads);
+// `given`: the grid to draw, instead of a file's (the Python module's
+// arrays).
+std::shared_ptr<const VolumeRun> load_volume(const Options& o, int threads,
+                                             std::shared_ptr<const volume::Grid> given = nullptr);
 
 }  // namespace vexil::render

@@ -73,8 +73,8 @@ Affine inverse(const Affine& a);
 struct SceneField {
     FieldSpec spec;
     Affine to_index, to_view;
-    Affine to_molecule;        // view space to the molecule's ångströms
-    Affine color_index;        // the colouring grid's indices from view space
+    Affine to_molecule;            // view space to the molecule's ångströms
+    Affine color_index;            // the colouring grid's indices from view space
     double mesh_half_width = 0.0;  // mesh lines: index units either side of a grid plane
 };
 

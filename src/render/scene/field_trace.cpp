@@ -65,7 +65,7 @@ struct BrickRay {
     const SceneField& f;
     const IsoBrick& brick;
     FieldSamples samples;
-    Vec o, d;     // in grid indices
+    Vec o, d;  // in grid indices
     double inv[3];
 };
 
@@ -272,8 +272,10 @@ void locate(const IsoBrick* brick, const volume::Grid& g, const Vec& q, int64_t 
     const double p[3] = {q.x, q.y, q.z};
     for (int k = 0; k < 3; ++k) {
         c[k] = static_cast<int64_t>(std::floor(p[k]));
-        if (brick) c[k] = std::clamp<int64_t>(c[k], brick->lo[k], brick->lo[k] + brick->size[k] - 1);
-        else if (!g.periodic) c[k] = std::clamp<int64_t>(c[k], 0, int64_t(g.n[k]) - 2);
+        if (brick)
+            c[k] = std::clamp<int64_t>(c[k], brick->lo[k], brick->lo[k] + brick->size[k] - 1);
+        else if (!g.periodic)
+            c[k] = std::clamp<int64_t>(c[k], 0, int64_t(g.n[k]) - 2);
         u[k] = std::clamp(p[k] - double(c[k]), 0.0, 1.0);
     }
 }

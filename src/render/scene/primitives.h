@@ -29,7 +29,8 @@ inline Part part_of(const Scene& s, uint32_t prim) {
     const uint32_t h = prim - n;
     if (h >= 2 * s.sticks.size()) {
         const uint32_t e = h - static_cast<uint32_t>(2 * s.sticks.size());
-        if (e >= s.edges.size()) return Part{false, UINT32_MAX, e - static_cast<uint32_t>(s.edges.size()), 0, false, true};
+        const auto edges = static_cast<uint32_t>(s.edges.size());
+        if (e >= edges) return Part{false, UINT32_MAX, e - edges, 0, false, true};
         return Part{false, UINT32_MAX, e, 0, true};
     }
     const Stick& st = s.sticks[h >> 1];

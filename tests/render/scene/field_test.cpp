@@ -34,8 +34,8 @@ std::shared_ptr<volume::Grid> sampled(const std::function<double(Vec)>& f, Vec l
     for (uint64_t k = 0; k < g->n[2]; ++k)
         for (uint64_t j = 0; j < g->n[1]; ++j)
             for (uint64_t i = 0; i < g->n[0]; ++i) {
-                const Vec p{g->origin[0] + i * g->step[0][0] + k * g->step[2][0], g->origin[1] + i * g->step[0][1] + j * step,
-                            g->origin[2] + k * step};
+                const Vec p{g->origin[0] + i * g->step[0][0] + k * g->step[2][0],
+                            g->origin[1] + i * g->step[0][1] + j * step, g->origin[2] + k * step};
                 g->values[g->index(i, j, k)] = static_cast<float>(f(p));
             }
     return g;
@@ -71,7 +71,7 @@ TEST(FieldRoots, OnTheInterpolantAndTheAnalyticSurface) {
         std::function<double(Vec)> f;
         std::function<Vec(Vec)> gradient;
         double level, half, step;
-        Vec lo, hi;  // the grid's box
+        Vec lo, hi;     // the grid's box
         double within;  // of a cell: how near the interpolant comes to the surface it samples
     };
     // The orbital's lobe on a grid of its own side: the nucleus's cusp,
@@ -112,7 +112,8 @@ TEST(FieldRoots, OnTheInterpolantAndTheAnalyticSurface) {
 // met without a gap, and the silhouette's radius is R's within a pixel.
 TEST(FieldRoots, ClosedSurfaceWatertight) {
     const double R = 1.0, half = 1.25;
-    const Traced t = traced(sampled(radius, Vec{-half, -half, -half}, Vec{half, half, half}, 0.05, false), {{R, Color{}}});
+    const Traced t =
+        traced(sampled(radius, Vec{-half, -half, -half}, Vec{half, half, half}, 0.05, false), {{R, Color{}}});
     const int n = 4000;
     const double pixel = 2.0 * half / n;
     std::atomic<long> holes{0};
@@ -143,7 +144,8 @@ TEST(FieldRoots, ClosedSurfaceWatertight) {
 // crossing met once; a shadow ray through them passes four layers.
 TEST(FieldLayers, TranslucentLayersInOrder) {
     const Color outer{1, 0, 0}, inner{0, 0, 1};
-    const Traced t = traced(sampled(radius, Vec{-2, -2, -2}, Vec{2, 2, 2}, 0.1, true), {{1.5, outer}, {0.8, inner}}, 0.5);
+    const Traced t =
+        traced(sampled(radius, Vec{-2, -2, -2}, Vec{2, 2, 2}, 0.1, true), {{1.5, outer}, {0.8, inner}}, 0.5);
     ASSERT_TRUE(t.scene.translucent());
     const Ray ray{Vec{0.05, 0.02, 10.0}, Vec{0.0, 0.0, -1.0}};
     Hit hit;
