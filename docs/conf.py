@@ -9,7 +9,9 @@ project = "vexil"
 author = "the vexil developers"
 copyright = "the vexil developers"
 
-extensions = []
+extensions = ["vexil_examples", "sphinx.ext.autodoc", "sphinx.ext.napoleon"]
+napoleon_use_rtype = False
+html_static_path = ["_static"]
 
 # Only the pages; the molecules, scripts and pictures beside them are data.
 exclude_patterns = ["_build"]
@@ -19,8 +21,9 @@ html_theme = "sphinx_rtd_theme"
 html_title = "vexil"
 html_show_sourcelink = False
 html_theme_options = {"navigation_depth": 3}
-# A reference to a page or label that is not there is a warning, so an error.
-nitpicky = True
+# A reference to a page or label that is not there is a warning, so an error
+# (nitpicky stays off: the API's types name other libraries' classes, which
+# this site does not hold).
 
 
 class _QuietEmptyGuideGlob:

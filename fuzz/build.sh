@@ -30,8 +30,8 @@ for src in "$root"/src/{base,image,molecule,volume}/*.cpp "$root"/src/classic/*/
     rel="${src#$root/src/}"
     obj="$out/obj/${rel//\//_}.o"
     # gemmi 0.5.7's headers do not build as C++20 with clang 14 (a vector of
-    # a type still incomplete): its one reader file is C++17.
-    std=(); case "$(basename "$src")" in read_mmcif.cpp | read_ccp4.cpp) std=(-std=c++17) ;; esac
+    # a type still incomplete): its reader files are C++17.
+    std=(); case "$(basename "$src")" in read_mmcif.cpp | read_chem_comp.cpp | read_ccp4.cpp) std=(-std=c++17) ;; esac
     if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/src" -name '*.h' -newer "$obj" -print -quit)" ]; then
         "$cxx" "${flags[@]}" "${std[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
         pids+=($!)

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     args.insert(args.begin(), "render");
     std::vector<char*> argv = fuzz::argv_of(args);
     const auto parsed = vexil::render::parse_options(static_cast<int>(args.size()), argv.data(), sink, sink);
-    // Options, or the end of the run: 0 after --help, 2 after a usage error.
-    if (parsed.options ? parsed.status != 0 : parsed.status != 0 && parsed.status != 2) std::abort();
+    // Settings, or the end of the run: 0 after --help, 2 after a usage error.
+    if (parsed.settings ? parsed.status != 0 : parsed.status != 0 && parsed.status != 2) std::abort();
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the gallery's hand-built molecules: cisplatin, ferrocene and a
-(10,0) carbon nanotube, from bond lengths and angles (no force field)."""
+(10,0) carbon nanotube, from bond lengths and angles (no force field), and
+the conventional cell of rock salt as extended XYZ."""
 import math
 
 def write(name, comment, atoms):
@@ -51,6 +52,14 @@ def nanotube(n=10, rings=20):
                 atoms.append(("C", radius * math.cos(phi), radius * math.sin(phi), z))
     return atoms
 
+def rocksalt(a=5.64):
+    # Na on the face-centred sites of the cube, Cl half a cell along x from each.
+    sites = [(0, 0, 0), (0.5, 0.5, 0), (0.5, 0, 0.5), (0, 0.5, 0.5)]
+    atoms = [("Na", a * x, a * y, a * z) for x, y, z in sites]
+    atoms += [("Cl", a * ((x + 0.5) % 1), a * y, a * z) for x, y, z in sites]
+    return atoms
+
 write("cisplatin.xyz", "cisplatin, square planar", cisplatin())
 write("ferrocene.xyz", "ferrocene, staggered", ferrocene())
 write("nanotube.xyz", "(10,0) carbon nanotube, open ends", nanotube())
+write("rocksalt.xyz", 'Lattice="5.64 0 0 0 5.64 0 0 0 5.64" pbc="T T T" rock salt, conventional cell', rocksalt())

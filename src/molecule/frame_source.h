@@ -35,7 +35,8 @@ class FrameBuilder {
     // kDropped for an atom not read.
     uint32_t kept(std::size_t file_index) const;
     // A bond between two atoms by frame index; ignored when either is dropped.
-    void bond(uint32_t a, uint32_t b);
+    // `order` as molecule/bond_orders.h codes them, 0 when the file says none.
+    void bond(uint32_t a, uint32_t b, uint8_t order = 0);
     // The file lists every bond of atom `a` (frame index, of an atom read).
     void listed(uint32_t a);
     void all_listed();

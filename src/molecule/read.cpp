@@ -7,7 +7,8 @@
 namespace vexil::molecule {
 
 InputError::InputError(const std::string& file, long line, const std::string& what)
-    : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what),
+    // Escaped: a file's name and a library's words may hold control bytes.
+    : std::runtime_error(escaped(file) + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + escaped(what)),
       file_(file),
       line_(line),
       reason_(what) {}

@@ -14,9 +14,11 @@
 #include "molecule/read.h"
 #include "python/arrays.h"
 #include "python/released.h"
-#include "render/cli/cell_frames.h"
-#include "render/cli/frames.h"
-#include "render/cli/memory_picture.h"
+#include "render/cli/options.h"
+#include "render/run/cell_frames.h"
+#include "render/run/failure.h"
+#include "render/run/frames.h"
+#include "render/run/memory_picture.h"
 #include "render/label/text.h"
 #include "volume/grid.h"
 
@@ -27,16 +29,16 @@ namespace vexil::python {
 namespace {
 
 using render::MemoryPicture;
-using render::Options;
+using render::Settings;
 
 struct Image {
     MemoryPicture picture;
 };
 
-molecule::ReadOptions read_options(const Options& o) {
+molecule::ReadOptions read_options(const Settings& o) {
     molecule::ReadOptions r;
-    r.no_hydrogens = o.no_hydrogens;
-    r.no_water = o.no_water;
+    r.no_hydrogens = o.input.no_hydrogens;
+    r.no_water = o.input.no_water;
     return r;
 }
 
@@ -47,15 +49,16 @@ std::string shape_text(const py::array& a) {
 }
 
 // (numbers, positions, bonds, bonds_complete, residues, cell, pbc,
-// cell_by_default) as the package makes them: numbers an int64 array or a
-// list of str, positions a C-contiguous float64 array, bonds an int64 array
-// or None, residues a list of str or None, cell a float64 array of 3, 6 or
-// 9 numbers or None, pbc three bools.
-molecule::Molecule molecule_from_parts(py::handle parts, const Options& o) {
+// cell_by_default[, orders]) as the package makes them: numbers an int64
+// array or a list of str, positions a C-contiguous float64 array, bonds an
+// int64 array or None, residues a list of str or None, cell a float64 array
+// of 3, 6 or 9 numbers or None, pbc three bools, orders a uint8 array (one
+// per bond) or None.
+molecule::Molecule molecule_from_parts(py::handle parts, const Settings& o) {
     const auto items = parts.cast<py::tuple>();
-    if (items.size() != 8)
+    if (items.size() != 8 && items.size() != 9)
         throw py::type_error("a molecule is (numbers, positions, bonds, bonds_complete, residues, cell, pbc, "
-                             "cell_by_default)");
+                             "cell_by_default, orders)");
     AtomArrays a;
     std::vector<std::string> symbols, residues;
     py::array_t<int64_t, py::array::c_style> numbers, bonds;
@@ -92,6 +95,13 @@ molecule::Molecule molecule_from_parts(py::handle parts, const Options& o) {
     if (pbc.size() != 3) throw py::value_error("pbc: want 3 flags, one per cell vector");
     a.pbc = {pbc[0], pbc[1], pbc[2]};
     a.cell_by_default = items[7].cast<bool>();
+    py::array_t<uint8_t, py::array::c_style> orders;
+    if (items.size() == 9 && !items[8].is_none()) {
+        orders = items[8].cast<py::array_t<uint8_t, py::array::c_style>>();
+        if (2 * static_cast<size_t>(orders.size()) != a.bonds.size())
+            throw py::value_error("bond orders: want one per bond");
+        a.orders = {orders.data(), static_cast<size_t>(orders.size())};
+    }
     return molecule_from_arrays(a, read_options(o));
 }
 
@@ -109,9 +119,9 @@ void warn_note(const std::string& note, const std::string& where) {
 }
 
 // The options of the words, with a caller's own value per atom to colour by.
-Options options_with(const std::vector<std::string>& words, std::vector<double> values) {
-    Options o = render::options_from_words(words);
-    o.looks.values = std::move(values);
+Settings options_with(const std::vector<std::string>& words, std::vector<double> values) {
+    Settings o = render::settings_from_words(words);
+    o.colors.values = std::move(values);
     return o;
 }
 
@@ -149,7 +159,7 @@ std::shared_ptr<const volume::Grid> grid_from(py::handle given) {
     return g;
 }
 
-Image traced(const Options& o, molecule::Molecule m, std::shared_ptr<const volume::Grid> grid = nullptr) {
+Image traced(const Settings& o, molecule::Molecule m, std::shared_ptr<const volume::Grid> grid = nullptr) {
     Image image;
     image.picture = run_released([&](const std::atomic<bool>& cancel) {
         return render::render_molecule(o, std::move(m), cancel, grid);
@@ -160,7 +170,7 @@ Image traced(const Options& o, molecule::Molecule m, std::shared_ptr<const volum
 }
 
 Image render_file(const std::vector<std::string>& words, std::vector<double> values, py::handle grid) {
-    const Options o = options_with(words, std::move(values));
+    const Settings o = options_with(words, std::move(values));
     auto given = grid_from(grid);
     molecule::Molecule m;
     {
@@ -172,7 +182,7 @@ Image render_file(const std::vector<std::string>& words, std::vector<double> val
 
 Image render_arrays(const std::vector<std::string>& words, py::handle parts, std::vector<double> values,
                     py::handle grid) {
-    const Options o = options_with(words, std::move(values));
+    const Settings o = options_with(words, std::move(values));
     auto given = grid_from(grid);
     return traced(o, molecule_from_parts(parts, o), std::move(given));
 }
@@ -181,7 +191,7 @@ Image render_arrays(const std::vector<std::string>& words, py::handle parts, std
 // item a molecule as molecule_from_parts takes it.
 std::vector<std::string> render_frames(const std::vector<std::string>& words, py::object frames,
                                        const std::string& pattern, std::vector<double> values) {
-    const Options o = options_with(words, std::move(values));
+    const Settings o = options_with(words, std::move(values));
     const render::OutputPattern names = render::output_pattern_for(pattern, render::FrameSlice{});
     render::picture_format_of(pattern);
     const render::FramePass pass = frames.is_none() ? render::input_frames(o)
@@ -194,10 +204,10 @@ std::vector<std::string> render_frames(const std::vector<std::string>& words, py
                                                       });
     render::Survey s;
     auto check = [](long frame, const molecule::Molecule& m) {
-        if (m.atoms.empty()) throw render::RenderError("frame " + std::to_string(frame) + ": no atoms to draw");
+        if (m.atoms.empty()) render::fail(render::ErrorKind::input, "frame " + std::to_string(frame) + ": no atoms to draw");
     };
     render::survey_frames(o, false, pass, check, s);
-    if (s.selected == 0) throw render::RenderError("no frames to draw");
+    if (s.selected == 0) render::fail(render::ErrorKind::input, "no frames to draw");
     std::vector<std::string> written;
     pass([&](long frame, molecule::Molecule& m) {
         const std::string name = names.name(frame);
@@ -221,7 +231,7 @@ std::vector<std::string> render_frames(const std::vector<std::string>& words, py
 void translate(std::exception_ptr p) {
     try {
         if (p) std::rethrow_exception(p);
-    } catch (const render::RenderError& e) {
+    } catch (const render::RunError& e) {
         if (e.error_number() != 0) {
             // OSError(errno, text) is FileNotFoundError, PermissionError, ... as errno says.
             PyErr_SetObject(PyExc_OSError, py::make_tuple(e.error_number(), e.what()).ptr());
@@ -257,11 +267,13 @@ PYBIND11_MODULE(_core, m) {
             return py::buffer_info(image.picture.pixels.data(), 1, py::format_descriptor<uint8_t>::format(), 3,
                                    {h, w, c}, {w * c, c, py::ssize_t{1}}, true);
         })
-        .def_property_readonly("width", [](const Image& i) { return i.picture.shape.width; })
-        .def_property_readonly("height", [](const Image& i) { return i.picture.shape.height; })
-        .def_property_readonly("atoms", [](const Image& i) { return i.picture.atoms; }, "atoms drawn")
-        .def_property_readonly("bonds", [](const Image& i) { return i.picture.bonds; }, "bonds drawn")
-        .def_property_readonly("mode", [](const Image& i) { return i.picture.shape.alpha ? "RGBA" : "RGB"; })
+        .def_property_readonly("width", [](const Image& i) { return i.picture.shape.width; }, "int: width in pixels")
+        .def_property_readonly("height", [](const Image& i) { return i.picture.shape.height; }, "int: height in pixels")
+        .def_property_readonly("atoms", [](const Image& i) { return i.picture.atoms; }, "int: atoms drawn")
+        .def_property_readonly("bonds", [](const Image& i) { return i.picture.bonds; },
+                               "int: bonds drawn, those found by distance included")
+        .def_property_readonly("mode", [](const Image& i) { return i.picture.shape.alpha ? "RGBA" : "RGB"; },
+                               "str: \"RGB\", or \"RGBA\" for a transparent picture")
         .def(
             "save",
             [](const Image& image, const py::object& path) {
@@ -269,7 +281,9 @@ PYBIND11_MODULE(_core, m) {
                 py::gil_scoped_release release;
                 vexil::render::save_picture(image.picture, name);
             },
-            py::arg("path"), "Writes the picture as vexil render does: .png, .tga or .ppm by the extension")
+            py::arg("path"),
+            "Writes the picture as vexil render does (path: str or os.PathLike): .png, .tga or .ppm by the "
+            "extension, through a temporary file renamed over the target when complete")
         .def("_repr_png_", [](const Image& i) { return py::bytes(i.picture.png); })
         .def(
             "to_pil",
@@ -277,7 +291,7 @@ PYBIND11_MODULE(_core, m) {
                 const auto numpy = py::module_::import("numpy");
                 return py::module_::import("PIL.Image").attr("fromarray")(numpy.attr("asarray")(self));
             },
-            "The picture as a Pillow image (Pillow needed)")
+            "The picture as a PIL.Image.Image (Pillow needed)")
         .def("__repr__", [](const Image& i) {
             return "<vexil.Image " + std::to_string(i.picture.shape.width) + " x " +
                    std::to_string(i.picture.shape.height) + (i.picture.shape.alpha ? " RGBA, " : " RGB, ") +
@@ -286,7 +300,7 @@ PYBIND11_MODULE(_core, m) {
 
     m.def("option_names", [] {
         std::vector<std::pair<std::string, bool>> names;
-        for (const auto& o : vexil::render::option_names()) names.emplace_back(o.name, o.flag);
+        for (const auto& o : vexil::render::option_table()) names.emplace_back(o.name, o.flag);
         return names;
     });
     // values: a value per atom to colour by (color_by= an array), else empty.

@@ -98,7 +98,9 @@ TEST_F(ImportCommand, ReadsEveryFormatPlainAndCompressed) {
             const Result r = import({path});
             EXPECT_EQ(r.status, 0) << r.err;
             // GRO's nanometres scaled to angstroms may end in another last digit
-            if (name != std::string("alanine.gro")) EXPECT_EQ(r.out, xyz.out);
+            if (name != std::string("alanine.gro")) {
+                EXPECT_EQ(r.out, xyz.out);
+            }
             EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 16);
         }
     }

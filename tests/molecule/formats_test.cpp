@@ -123,14 +123,17 @@ TEST(FormatFixtures, FieldsAreKeptAndStayInStepWhenWaterIsLeftOut) {
         ASSERT_EQ(f.residue_numbers.size(), 13u);
         EXPECT_EQ(f.residue_numbers.back(), 1);
         EXPECT_EQ(all.fields.residue_numbers.back(), 2);
-        if (c.chains) EXPECT_EQ(f.chains, std::vector<std::string>(13, "A"));
+        if (c.chains) {
+            EXPECT_EQ(f.chains, std::vector<std::string>(13, "A"));
+        }
         if (c.bfactor) {
             const std::vector<double>* b = f.find_number("bfactor");
             ASSERT_NE(b, nullptr);
             ASSERT_EQ(b->size(), 13u);
             // the PDB and mmCIF fixtures number their B-factors 1, 2, ...
-            if (c.file != std::string("alanine_old.pdb") && c.file != std::string("alanine.pdbqt"))
+            if (c.file != std::string("alanine_old.pdb") && c.file != std::string("alanine.pdbqt")) {
                 EXPECT_EQ(b->back(), 13.0);
+            }
         }
         if (c.numeric) {
             const std::vector<double>* column = f.find_number(c.numeric);

@@ -82,7 +82,7 @@ TEST_F(CellPictures, EdgesInTheirColourInsideTheFrame) {
     EXPECT_LE(b[3], im.height - margin);
     EXPECT_TRUE(b[1] <= margin + 1 || b[3] >= im.height - margin - 2) << b[1] << " " << b[3];
     // The same without the cell: no edge drawn, the atoms framed alone.
-    for (const std::vector<std::string> off : {std::vector<std::string>{"--cell=off", "--cell-color=red"},
+    for (const std::vector<std::string>& off : {std::vector<std::string>{"--cell=off", "--cell-color=red"},
                                                std::vector<std::string>{"--cell-radius=0", "--cell-color=red"}}) {
         SCOPED_TRACE(off[0]);
         const Image plain = draw(with(with({"salt.xyz", "--rotate", "20,30,0", "--aa", "1", "--ortho", "--size",

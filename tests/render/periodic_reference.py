@@ -127,9 +127,17 @@ def main():
 
         # The same crystal from each format, and known counts.
         assert reference(salt) == (8, 24), reference(salt)
+        # (a crystal CIF draws the atoms on the cell's faces on each: not ASE's count)
         for name, fmt in (("salt.xyz", "extxyz"), ("POSCAR", "vasp"), ("salt.cif", "cif")):
             ase.io.write(path(name), salt, format=fmt)
-            expect(f"rock salt from {fmt}", drawn(path(name)), (8, 24))
+            expect(f"rock salt from {fmt}", drawn(path(name), "--boundary", "off"), (8, 24))
+        # The cubic cell as the textbook draws it: 27 atoms, 54 whole bonds; a
+        # primitive cell from another file as before.
+        expect("rock salt's cubic cell from CIF", drawn(path("salt.cif")), (27, 54))
+        expect("rock salt's cubic cell, --boundary on", drawn(path("salt.xyz"), "--boundary", "on"), (27, 54))
+        primitive = ase.build.bulk("NaCl", "rocksalt", a=5.64)
+        ase.io.write(path("primitive.xyz"), primitive, format="extxyz")
+        expect("rock salt's primitive cell", drawn(path("primitive.xyz")), reference(primitive))
         assert reference(salt * (2, 2, 2)) == (64, 192)
         expect("rock salt 2x2x2", drawn(path("salt.xyz"), "--supercell", "2,2,2"), (64, 192))
 
@@ -137,7 +145,7 @@ def main():
             f.write(RUTILE_CIF)
         rutile = ase.io.read(path("rutile.cif"))
         assert len(rutile) == 6
-        expect("rutile from its space group", drawn(path("rutile.cif")), reference(rutile))
+        expect("rutile from its space group", drawn(path("rutile.cif"), "--boundary", "off"), reference(rutile))
         ase.io.write(path("rutile.xyz"), rutile, format="extxyz")
         ase.io.write(path("rutile.vasp"), rutile, format="vasp")
         expect("rutile from extended XYZ", drawn(path("rutile.xyz")), reference(rutile))
@@ -161,8 +169,8 @@ def main():
                                scaled_positions=[[0, 0, 0], [.5, .5, .5], [.5, .5, 0], [.5, 0, .5], [0, .5, .5]])
         assert reference(perovskite, no_bond=[("Sr", "O")]) == (5, 6)
         ase.io.write(path("SrTiO3.cif"), perovskite, format="cif")
-        expect("SrTiO3, --no-bond Sr-O", drawn(path("SrTiO3.cif"), "--no-bond", "Sr-O"), (5, 6))
-        expect("SrTiO3", drawn(path("SrTiO3.cif")), reference(perovskite))
+        expect("SrTiO3, --no-bond Sr-O", drawn(path("SrTiO3.cif"), "--no-bond", "Sr-O", "--boundary", "off"), (5, 6))
+        expect("SrTiO3", drawn(path("SrTiO3.cif"), "--boundary", "off"), reference(perovskite))
 
         assert reference(graphene) == (2, 3)
         for name, atoms in (("graphene.xyz", graphene), ("chain.xyz", chain), ("thin.xyz", thin_skewed()),

@@ -1,4 +1,4 @@
-"""Ray-traced pictures of molecules: the renderer of ``vexil render`` in Python.
+"""Ray-traced pictures of molecules: the renderer of ``vexil render`` in Python::
 
     import vexil
     image = vexil.render("caffeine.xyz", orient=True)      # a file, as the command reads it
@@ -184,9 +184,11 @@ def _cell(cell, pbc):
     return cell, pbc
 
 
-def _arrays(numbers, positions, bonds=None, complete=False, residues=None, cell=None, pbc=None, cell_by_default=True):
+def _arrays(numbers, positions, bonds=None, complete=False, residues=None, cell=None, pbc=None, cell_by_default=True,
+            orders=None):
     """A molecule as _core takes it: (numbers, positions, bonds, bonds_complete,
-    residues, cell, pbc, cell_by_default)."""
+    residues, cell, pbc, cell_by_default, orders); orders, when given, one per
+    bond: 1, 2, 3, or 4 for aromatic."""
     numbers = np.asarray(numbers)
     if numbers.dtype.kind in "iu":
         numbers = np.ascontiguousarray(numbers, dtype=np.int64)
@@ -205,7 +207,9 @@ def _arrays(numbers, positions, bonds=None, complete=False, residues=None, cell=
     if residues is not None:
         residues = [str(r).strip() for r in residues]
     cell, pbc = _cell(cell, pbc)
-    return numbers, positions, bonds, bool(complete), residues, cell, pbc, bool(cell_by_default)
+    if orders is not None:
+        orders = np.ascontiguousarray(orders, dtype=np.uint8)
+    return numbers, positions, bonds, bool(complete), residues, cell, pbc, bool(cell_by_default), orders
 
 
 def _from_rdkit(mol, conf_id):
@@ -216,10 +220,13 @@ def _from_rdkit(mol, conf_id):
     atoms = list(mol.GetAtoms())
     numbers = [a.GetAtomicNum() for a in atoms]
     bonds = [(b.GetBeginAtomIdx(), b.GetEndAtomIdx()) for b in mol.GetBonds()]
+    # RDKit's bond types: 1.0, 2.0, 3.0, and 1.5 for aromatic; others none.
+    orders = [4 if b.GetIsAromatic() else {1.0: 1, 2.0: 2, 3.0: 3}.get(b.GetBondTypeAsDouble(), 0)
+              for b in mol.GetBonds()]
     infos = [a.GetPDBResidueInfo() for a in atoms]
     residues = [i.GetResidueName() if i else "" for i in infos] if any(infos) else None
     return _arrays(numbers, conformer.GetPositions(), np.array(bonds, dtype=np.int64).reshape(-1, 2),
-                   True, residues)
+                   True, residues, orders=orders)
 
 
 def _atom_group(obj):
@@ -307,22 +314,66 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
            volume_axes=None, **options):
     """The picture of a molecule, as ``vexil render`` draws it.
 
-    ``obj`` is a file name (any format the command reads; ``frame=`` and
-    ``format=`` as its options), ASE ``Atoms``, an RDKit ``Mol`` with a
-    conformer (``conf_id=``), or an MDAnalysis ``Universe`` or ``AtomGroup``
-    (its current frame).  Without it, ``numbers`` (atomic numbers or symbols)
-    and ``positions`` (N x 3, angstroms) give the atoms, and ``bonds`` (M x 2
-    atom indices from 0) their bonds: the atoms they name keep just those, the
-    others get theirs by distance.  ASE's ``cell`` and ``pbc`` come along, and
-    an MDAnalysis box (drawn with ``cell="on"``, as a GRO file's); for arrays,
-    or over an object's own, ``cell=`` is 3 x 3 vectors, 3 lengths or 6
-    lengths and angles, and ``pbc=`` one flag or three.  The other keywords
-    are the command's options (``cell="auto"``, ``"on"`` or ``"off"`` among
-    them).  ``volume=`` is a grid file, or an nx x ny x nz array of values
-    with ``volume_origin=`` (its first point) and ``volume_axes=`` (its three
-    steps, 3 x 3), in angstroms, or the dict ``ase.io.cube.read_cube``
-    returns (which may also be ``obj``, its atoms then drawn); ``iso=`` and
-    the other grid options draw its surfaces.  Returns a ``vexil.Image``.
+    Parameters
+    ----------
+    obj : str, os.PathLike, ase.Atoms, rdkit.Chem.Mol, MDAnalysis Universe or AtomGroup, optional
+        A file name (any format the command reads; ``frame=`` and ``format=``
+        as its options), ASE ``Atoms`` (its ``cell`` and ``pbc`` come along),
+        an RDKit ``Mol`` with a conformer, or an MDAnalysis ``Universe`` or
+        ``AtomGroup`` (its current frame; its box drawn with ``cell="on"``,
+        as a GRO file's).
+    numbers : sequence of int or str, optional
+        Without ``obj``: the atoms' atomic numbers or element symbols.
+    positions : array_like of float, shape (N, 3), optional
+        Without ``obj``: the atoms' positions in angstroms.
+    bonds : array_like of int, shape (M, 2), optional
+        Without ``obj``: bonds as atom indices from 0; the atoms they name
+        keep just those, the others get theirs by distance.
+    conf_id : int, optional
+        The RDKit conformer to draw (default the first).
+    cell : array_like of float or str, optional
+        For arrays, or over an object's own: 3 x 3 vectors (a first), 3
+        lengths of a box, or 6 lengths and angles; or ``"auto"``, ``"on"`` or
+        ``"off"``, the command's ``--cell``.
+    pbc : bool or sequence of 3 bool, optional
+        Which cell directions repeat (all when not given).
+    volume : str, os.PathLike, numpy.ndarray or dict, optional
+        A grid file to draw surfaces of, or an nx x ny x nz array of values
+        with ``volume_origin`` and ``volume_axes``, or the dict
+        ``ase.io.cube.read_cube`` returns (which may also be ``obj``, its
+        atoms then drawn); ``iso=``, ``iso_enclose=`` and the other grid
+        options say which surfaces.
+    volume_origin : array_like of float, shape (3,), optional
+        The array's first point, angstroms (default the origin).
+    volume_axes : array_like of float, shape (3, 3), optional
+        The array's three steps, from one point to the next along each of
+        its axes, angstroms.
+    **options
+        The options of ``vexil render`` with underscores for dashes, checked
+        by the command's own parser (see the options' reference): flags take
+        ``bool``; ``size=(w, h)``, ``rotate=(x, y, z)``, ``color_range=(lo,
+        hi)`` and ``supercell=(a, b, c)`` tuples; colours a colour word or
+        ``(r, g, b)`` from 0 to 1. ``color_by=`` also takes an array of one
+        number per atom; ``highlight=``, ``only=`` and ``hide=`` an array of
+        atom indices from 0 or a boolean mask; ``color=`` one ``"SEL=COLOR"``,
+        a list of them or a dict ``{SEL: COLOR}``; ``label=`` one
+        ``"SEL=WHAT"`` or a list; ``labels=`` a name every atom is labelled by
+        or a list of one text per atom.
+
+    Returns
+    -------
+    Image
+        The picture, its PNG already encoded.
+
+    Raises
+    ------
+    ValueError
+        A wrong shape, a coordinate that is not finite, an unknown element or
+        an option value the command refuses, with the command's message.
+    TypeError
+        An unknown keyword or a value of the wrong kind.
+    OSError
+        A file that cannot be read (``FileNotFoundError``, ...).
     """
     if isinstance(obj, dict) and "data" in obj and "atoms" in obj:
         if volume is None:
@@ -390,15 +441,29 @@ class _Frames:
 
 
 def render_frames(frames, pattern, *, atoms=None, **options):
-    """Draws every frame into a file named by ``pattern`` (``frames/%05d.png``)
-    with one camera fitted to all of them, as ``vexil render --frames all``
-    does, and returns the names written.
+    """Draws every frame into a file named by ``pattern`` with one camera
+    fitted to all of them, as ``vexil render --frames all`` does.
 
-    ``frames`` is a file name, a list of ASE ``Atoms`` (or of anything
-    ``render`` takes), an iterable of ``(numbers, positions)``, an MDAnalysis
-    ``Universe`` or ``AtomGroup`` (its whole trajectory), or an MDAnalysis
-    trajectory or slice of one (``u.trajectory[::10]``) with ``atoms=`` the
-    AtomGroup to draw.
+    Parameters
+    ----------
+    frames : str, os.PathLike, list, iterable or MDAnalysis trajectory
+        A file name, a list of ASE ``Atoms`` (or of anything ``render``
+        takes), an iterable of ``(numbers, positions)``, an MDAnalysis
+        ``Universe`` or ``AtomGroup`` (its whole trajectory), or an MDAnalysis
+        trajectory or slice of one (``u.trajectory[::10]``) with ``atoms=``.
+        An iterator that can be read only once is kept in memory.
+    pattern : str or os.PathLike
+        The pictures' names with a printf number, ``frames/%05d.png``; frames
+        are counted from 0 in the order given.
+    atoms : MDAnalysis AtomGroup or Universe, optional
+        With a trajectory: the atoms to draw.
+    **options
+        As for `render`.
+
+    Returns
+    -------
+    list of str
+        The names written.
     """
     pattern = os.fsdecode(pattern)
     options, values = _looks(options)

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "render/cli/color_words.h"
 #include "render/cli/option_checks.h"
+#include "render/run/color_words.h"
 
 namespace vexil::render {
 
@@ -34,38 +34,35 @@ bool parse_direction(const std::string& text, std::array<double, 3>& out) {
 
 }  // namespace
 
-void add_cell_options(CLI::App& app, Options& o, CellWords& w) {
+void add_cell_options(CLI::App& app, Settings& o, CellWords& w) {
     app.add_option("--cell", w.cell,
                    "auto: use the file's cell where it repeats (extended XYZ pbc, POSCAR, crystal CIF): draw it, "
                    "bond across it; on: any cell the file has (PDB CRYST1, mmCIF _cell, a GRO box); off: none")
         ->check(CLI::IsMember({"auto", "on", "off"}))->capture_default_str();
-    app.add_option("--cell-radius", o.scene.cell_radius, "radius of the cell's edges, angstroms (0: none drawn)")
-        ->check(number_at_least(0.0))->capture_default_str();
+    app.add_option("--cell-radius", o.style.scene.cell_radius, "radius of the cell's edges, angstroms (0: none drawn)")
+        ->check(rule_check("cell-radius"))->capture_default_str();
     app.add_option("--cell-color", w.cell_color, "COLOR of the cell's edges (default: dark grey)");
     app.add_option("--supercell", w.supercell, "A,B,C: repeat the cell A, B and C times along its vectors");
-    app.add_flag("--wrap", o.wrap, "first move every atom into the cell by cell vectors");
-    app.add_flag("--whole", o.whole, "move atoms by cell vectors so that every bonded molecule is in one piece");
+    app.add_flag("--wrap", o.cell.wrap, "first move every atom into the cell by cell vectors");
+    app.add_flag("--whole", o.cell.whole, "move atoms by cell vectors so that every bonded molecule is in one piece");
     app.add_option("--view-along", w.view_along, "a, b, c or U,V,W: look down the lattice direction U a + V b + W c");
 }
 
-std::optional<std::string> apply_cell_options(const CellWords& w, Options& o) {
-    o.cell = w.cell == "on" ? CellUse::on : w.cell == "off" ? CellUse::off : CellUse::automatic;
+std::optional<std::string> apply_cell_options(const CellWords& w, Settings& o) {
+    o.cell.use = w.cell == "on" ? CellUse::on : w.cell == "off" ? CellUse::off : CellUse::automatic;
     if (!w.cell_color.empty()) {
         const auto c = parse_color(w.cell_color);
         if (!c) return color_problem("--cell-color", w.cell_color);
-        o.scene.cell_color = *c;
+        o.style.scene.cell_color = *c;
     }
-    if (!w.supercell.empty() && !parse_supercell(w.supercell, o.supercell))
+    if (!w.supercell.empty() && !parse_supercell(w.supercell, o.cell.supercell))
         return "--supercell wants A,B,C, each a whole number from 1 to 1000, not '" + w.supercell + "'";
     if (!w.view_along.empty()) {
         std::array<double, 3> d;
         if (!parse_direction(w.view_along, d))
             return "--view-along wants a, b, c or U,V,W (not all 0), not '" + w.view_along + "'";
-        if (o.orient) return std::string("--view-along and --orient each choose the turn: give one");
-        o.view_along = d;
+        o.camera.view_along = d;
     }
-    if (o.cell == CellUse::off && (o.wrap || o.whole || !w.supercell.empty() || o.view_along))
-        return std::string("--wrap, --whole, --supercell and --view-along need the cell: not with --cell off");
     return std::nullopt;
 }
 

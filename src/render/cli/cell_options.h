@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "render/cli/options.h"
+#include "render/run/settings.h"
 
 namespace vexil::render {
 
@@ -16,10 +16,10 @@ struct CellWords {
     std::string cell = "auto", cell_color, supercell, view_along;
 };
 
-void add_cell_options(CLI::App& app, Options& o, CellWords& w);
+void add_cell_options(CLI::App& app, Settings& o, CellWords& w);
 
-// Checks the words and fills `o` (after --orient is known); returns the
-// usage error, if any.
-std::optional<std::string> apply_cell_options(const CellWords& w, Options& o);
+// Reads the words into `o`; returns the usage error of a word that does
+// not read, if any.
+std::optional<std::string> apply_cell_options(const CellWords& w, Settings& o);
 
 }  // namespace vexil::render

@@ -2,7 +2,7 @@
 
 namespace vexil::render {
 
-void add_crystal_options(CLI::App& app, CrystalWords& w) {
+void add_crystal_options(CLI::App& app, CrystalSettings& s, CrystalWords& w) {
     app.add_option("--bond-rule", w.bond_rule,
                    "covalent: any two atoms within their covalent radii + --bond-tolerance; ionic: the same, but "
                    "never two metals (default: ionic for a cell holding metals and non-metals, else covalent)")
@@ -17,6 +17,11 @@ void add_crystal_options(CLI::App& app, CrystalWords& w) {
                    "frame the picture on the atoms or the drawn cell (auto: the cell when drawn and at most twice "
                    "the atoms' size, else the atoms)")
         ->check(CLI::IsMember({"auto", "atoms", "cell"}))->capture_default_str();
+    app.add_option("--boundary", w.boundary,
+                   "on: atoms on the cell's faces, edges and corners drawn on each, bonds inside the cell whole, "
+                   "none leaving it (auto: on for a crystal CIF's cell)")
+        ->check(CLI::IsMember({"auto", "on", "off"}))->capture_default_str();
+    app.add_flag("--bond-stubs", s.bond_stubs, "with --boundary, keep the half sticks of bonds that leave the cell");
 }
 
 std::optional<std::string> apply_crystal_options(const CLI::App& app, const CrystalWords& w, CrystalSettings& s) {
@@ -38,6 +43,7 @@ std::optional<std::string> apply_crystal_options(const CLI::App& app, const Crys
         rules.pairs.push_back(r);
     }
     s.fit = w.fit == "atoms" ? Fit::atoms : w.fit == "cell" ? Fit::cell : Fit::automatic;
+    s.boundary = w.boundary == "on" ? Boundary::on : w.boundary == "off" ? Boundary::off : Boundary::automatic;
     return std::nullopt;
 }
 

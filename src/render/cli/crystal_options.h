@@ -1,5 +1,5 @@
 // The crystal options of `vexil render` (--bond-rule, --bond-pair,
-// --no-bond, --fit) onto CrystalSettings.
+// --no-bond, --fit, --boundary, --bond-stubs) onto CrystalSettings.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "render/cli/crystal_settings.h"
+#include "render/run/crystal_settings.h"
 
 namespace vexil::render {
 
 // The words of the options before they are checked.
 struct CrystalWords {
-    std::string bond_rule, fit = "auto";
+    std::string bond_rule, fit = "auto", boundary = "auto";
     std::vector<std::string> bond_pairs, no_bonds;
 };
 
-void add_crystal_options(CLI::App& app, CrystalWords& w);
+void add_crystal_options(CLI::App& app, CrystalSettings& s, CrystalWords& w);
 
 // Checks the words and fills `s`; the pair rules in the order they were
 // given, which `app` (parsed) knows.  Returns the usage error, if any.

@@ -3,11 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
-#include "render/cli/color_words.h"
 #include "render/cli/option_checks.h"
+#include "render/run/color_words.h"
 
 namespace vexil::render {
 
@@ -32,16 +32,10 @@ bool parse_range(const std::string& text, std::pair<double, double>& out) {
     return p == end && v[0] < v[1];
 }
 
-// What a selection option says wrong, if anything.
-std::optional<std::string> check_selection(const std::string& option, const std::string& text) {
-    if (text.empty()) return option + " wants a selection, such as 'chain A' or 'resname HEM'";
-    return selection_problem(option, text);
-}
-
 }  // namespace
 
-void add_atom_look_options(CLI::App& app, AtomLookOptions& o, LookWords& w) {
-    app.add_option("--color-by", o.color_by,
+void add_atom_look_options(CLI::App& app, Settings& o, LookWords& w) {
+    app.add_option("--color-by", o.colors.by,
                    "element, chain, residue, index, bfactor, occupancy, charge or a per-atom PROPERTY of the file")
         ->capture_default_str();
     const auto maps = colormap_names();
@@ -52,48 +46,37 @@ void add_atom_look_options(CLI::App& app, AtomLookOptions& o, LookWords& w) {
     app.add_option("--color", w.colors, "SEL=COLOR: colour the selected atoms (repeatable, applied in order)");
     app.add_option("--highlight", w.highlight, "SEL: keep these as drawn and set the other atoms back");
     app.add_option("--fade", w.fade, "with --highlight: blend the others toward the background by F, 0 to 1 (default 0.7)")
-        ->check(number_from(0.0, 1.0));
+        ->check(rule_check("fade"));
     app.add_option("--opacity", w.opacity, "with --highlight: draw the others with opacity F, 0 to 1")
-        ->check(number_from(0.0, 1.0));
+        ->check(rule_check("opacity"));
     app.add_option("--only", w.only, "SEL: draw the selected atoms alone");
     app.add_option("--hide", w.hide, "SEL: leave the selected atoms out");
 }
 
-std::optional<std::string> apply_atom_look_options(const LookWords& w, AtomLookOptions& o) {
-    if (o.color_by.empty()) return "--color-by wants element, chain, residue, index, bfactor, occupancy, charge or a "
-                                   "property name";
-    if (!w.colormap.empty()) {
-        o.colormap = colormap_named(w.colormap);
-        const bool numbers = o.color_by == "residue" || o.color_by == "index" || o.color_by == "bfactor" ||
-                             o.color_by == "occupancy" || o.color_by == "charge";
-        if (qualitative(*o.colormap) && numbers)
-            return "--colormap " + w.colormap + " is for categories (--color-by chain), not --color-by " + o.color_by;
-    }
+std::optional<std::string> apply_atom_look_options(const LookWords& w, Settings& s) {
+    ColorSettings& o = s.colors;
+    if (!w.colormap.empty()) o.map = colormap_named(w.colormap);
     if (!w.color_range.empty()) {
         std::pair<double, double> r;
         if (!parse_range(w.color_range, r))
             return "--color-range wants LO,HI, two numbers with LO below HI, not '" + w.color_range + "'";
-        o.color_range = r;
+        o.range = r;
     }
     for (const std::string& word : w.colors) {
         const auto eq = word.find('=');
         if (eq == std::string::npos) return "--color wants SEL=COLOR, such as 'chain A=red', not '" + word + "'";
         const std::string sel = word.substr(0, eq), colour = word.substr(eq + 1);
-        if (auto bad = check_selection("--color", sel)) return bad;
+        if (auto bad = selection_problem("--color", sel)) return bad;
         const auto c = parse_color(colour);
         if (!c) return color_problem("--color", colour);
-        o.colors.emplace_back(sel, *c);
+        o.rules.emplace_back(sel, *c);
     }
-    for (const auto& [option, text, out] : {std::tuple{"--highlight", &w.highlight, &o.highlight},
-                                            std::tuple{"--only", &w.only, &o.only}, std::tuple{"--hide", &w.hide, &o.hide}}) {
-        if (!*text) continue;
-        if (auto bad = check_selection(option, **text)) return bad;
-        *out = **text;
-    }
-    if ((w.fade || w.opacity) && o.highlight.empty()) return "--fade and --opacity need --highlight";
-    if (w.fade && w.opacity) return "--fade and --opacity are two ways to set atoms back: give one";
-    o.fade = w.fade ? *w.fade : w.opacity ? 0.0 : kDefaultFade;
-    o.opacity = w.opacity;
+    SelectionSettings& e = s.selections;
+    for (const auto& [text, out] : {std::pair{&w.highlight, &e.highlight}, std::pair{&w.only, &e.only},
+                                    std::pair{&w.hide, &e.hide}})
+        if (*text) *out = **text;
+    e.fade = w.fade;
+    e.opacity = w.opacity;
     return std::nullopt;
 }
 

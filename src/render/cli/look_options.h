@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/cli/atom_looks.h"
+#include "render/run/settings.h"
 
 namespace vexil::render {
 
@@ -20,9 +20,10 @@ struct LookWords {
     std::optional<double> fade, opacity;
 };
 
-void add_atom_look_options(CLI::App& app, AtomLookOptions& o, LookWords& w);
+void add_atom_look_options(CLI::App& app, Settings& o, LookWords& w);
 
-// Checks the words and fills `o`; returns the usage error, if any.
-std::optional<std::string> apply_atom_look_options(const LookWords& w, AtomLookOptions& o);
+// Reads the words into `o`; returns the usage error of a word that does not
+// read, if any (check_settings checks the settings they make).
+std::optional<std::string> apply_atom_look_options(const LookWords& w, Settings& o);
 
 }  // namespace vexil::render

@@ -6,8 +6,14 @@
 #include <CLI/CLI.hpp>
 
 #include <string>
+#include <string_view>
+
+#include "render/run/settings_check.h"
 
 namespace vexil::render {
+
+// The range of the setting `key` (settings_check.h's number_rule).
+CLI::Validator rule_check(std::string_view key);
 
 // lo <= x <= hi.
 CLI::Validator number_from(double lo, double hi);
@@ -23,8 +29,5 @@ CLI::Validator whole_at_least(long lo);
 // `count` finite numbers separated by commas ("X,Y,Z"), each may start
 // with '+'; false for anything else.
 bool parse_list(const std::string& text, double* out, int count);
-
-// A bound as a person reads it: "0.01", "179", "1000000", "1e-300".
-std::string readable(double x);
 
 }  // namespace vexil::render

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "molecule/text.h"
-#include "render/cli/color_words.h"
+#include "render/run/color_words.h"
 #include "render/cli/option_checks.h"
 #include "volume/read.h"
 
@@ -63,7 +63,7 @@ void add_volume_options(CLI::App& app, VolumeSettings& v, VolumeWords& w) {
 std::optional<std::string> apply_volume_options(const VolumeWords& w, VolumeSettings& v) {
     if (!w.iso.empty()) {
         const auto levels = number_list(w.iso);
-        if (!levels || levels->size() > 8) return "--iso wants V, or V1,V2,... (up to 8 levels), not '" + w.iso + "'";
+        if (!levels || levels->size() > kMostLevels) return "--iso wants V, or V1,V2,... (up to 8 levels), not '" + w.iso + "'";
         v.iso = *levels;
     }
     if (!w.enclose.empty()) {

@@ -179,14 +179,14 @@ TEST(LookOptions, EachLookSetsItsOptionsAndEveryOptionGivenWins) {
         for (const auto& a : c.args) name += a + " ";
         SCOPED_TRACE(name);
         const Parsed p = parse(c.args);
-        ASSERT_TRUE(p.options);
-        const Options& o = *p.options;
-        EXPECT_EQ(o.shadows, c.shadows);
-        EXPECT_EQ(o.soft_shadows, c.soft);
-        EXPECT_EQ(o.ao, c.ao);
-        EXPECT_EQ(o.outline, c.outline);
-        EXPECT_EQ(o.fog, c.fog);
-        EXPECT_EQ(o.gloss, c.gloss);
+        ASSERT_TRUE(p.settings);
+        const Settings& o = *p.settings;
+        EXPECT_EQ(o.looks.shadows, c.shadows);
+        EXPECT_EQ(o.looks.soft_shadows, c.soft);
+        EXPECT_EQ(o.looks.ao, c.ao);
+        EXPECT_EQ(o.looks.outline, c.outline);
+        EXPECT_EQ(o.looks.fog, c.fog);
+        EXPECT_EQ(o.looks.gloss, c.gloss);
     }
     for (const auto& bad : std::vector<std::vector<std::string>>{{"--look", "matte"}, {"--shadows", "--no-shadows"}})
         EXPECT_EQ(parse(bad).status, 2) << bad[0] << " " << bad[1];

@@ -1,0 +1,68 @@
+#include "render/run/decorations.h"
+
+#include <cmath>
+
+#include "render/scene/colormap.h"
+
+namespace vexil::render {
+
+Decorations::Decorations(const LabelSettings& labels, long dpi) : labels_(labels), dpi_(dpi), font_(labels.font) {
+    for (const label::LabelRule& rule : labels.rules) selections_.emplace_back(rule.selection);
+}
+
+std::vector<label::AtomLabel> Decorations::atom_labels(const molecule::Molecule& m) const {
+    std::vector<std::string> text(m.atoms.size());
+    for (size_t r = 0; r < selections_.size(); ++r) {
+        const std::vector<bool> chosen = selections_[r].evaluate(m);
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            if (!chosen[i]) continue;
+            std::string t = label::label_text(labels_.rules[r], m, i);
+            if (!t.empty()) text[i] = std::move(t);
+        }
+    }
+    std::vector<label::AtomLabel> labels;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!text[i].empty()) labels.push_back({static_cast<uint32_t>(i), std::move(text[i])});
+    return labels;
+}
+
+std::unique_ptr<label::LabelLayer> Decorations::layer(const std::vector<label::AtomLabel>& labels,
+                                                      const std::vector<Ball>& balls, const View& view,
+                                                      const PictureSettings& p) const {
+    label::LabelStyle style;
+    style.em = label_em(labels_, dpi_);
+    style.aa = p.aa;
+    style.ink = label_ink(labels_, p.background);
+    style.halo = p.background;
+    style.on_top = labels_.on_top;
+    return std::make_unique<label::LabelLayer>(font_, labels, balls, view, style,
+                                               [&view](const Vec& q) { return point_depth(view, q); });
+}
+
+std::shared_ptr<const label::ColorBar> Decorations::bar(const ColorSettings& colors, const Color& background, const AtomLooks& looks, ValueRange range,
+                                                       int width, int height, bool alpha) const {
+    if (!looks.numeric())
+        throw label::ColorBarError("--colorbar needs --color-by on a number: bfactor, occupancy, charge, index, "
+                                   "residue or a property of the file");
+    if (colors.range) range = {colors.range->first, colors.range->second};
+    if (!(range.lo <= range.hi)) return nullptr;  // nothing coloured by a value: no bar
+    label::ColorBarLook look;
+    look.name = colors.values.empty() ? colors.by : "";
+    look.lo = range.lo;
+    look.hi = range.hi;
+    if (!(range.hi > range.lo)) {
+        // One value, coloured by the map's middle: a bar around it.
+        const double half = range.lo == 0.0 ? 1.0 : 0.1 * std::fabs(range.lo);
+        look.lo = range.lo - half;
+        look.hi = range.lo + half;
+    }
+    const Colormap map = colors.map.value_or(Colormap::viridis);
+    look.map = [map](double t) { return colormap_at(map, t); };
+    look.em = label_em(labels_, dpi_);
+    look.ink = label_ink(labels_, background);
+    look.background = background;
+    look.alpha = alpha;
+    return std::make_shared<const label::ColorBar>(font_, look, width, height);
+}
+
+}  // namespace vexil::render

@@ -1,0 +1,50 @@
+// What a run draws over its molecules: the labels of atoms and the colour
+// bar.  The font is read and the selections are parsed once for the run;
+// each frame's labels are then set on its own atoms.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "molecule/molecule.h"
+#include "molecule/select.h"
+#include "render/run/atom_looks.h"
+#include "render/run/settings.h"
+#include "render/label/colorbar.h"
+#include "render/label/labels.h"
+#include "render/label/text.h"
+#include "render/pipeline/picture.h"
+
+namespace vexil::render {
+
+class Decorations {
+  public:
+    // Throws label::FontError when the font cannot be read.
+    // `dpi`: the picture's, which the labels' size counts points at (0: none).
+    Decorations(const LabelSettings& labels, long dpi);
+
+    // The labels of `m`'s atoms by the rules, a later rule relabelling what
+    // it selects; atoms the file says nothing of for a rule keep an earlier
+    // rule's label.
+    std::vector<label::AtomLabel> atom_labels(const molecule::Molecule& m) const;
+    // The labels set in the font over the scene's balls as `view` sees them
+    // and `p` draws them.
+    std::unique_ptr<label::LabelLayer> layer(const std::vector<label::AtomLabel>& labels,
+                                             const std::vector<Ball>& balls, const View& view,
+                                             const PictureSettings& p) const;
+
+    // The colour bar of the values in `range` (coloured by) for pictures of
+    // width x height, its rows with or without alpha; null when no atom has
+    // a value.  Throws label::ColorBarError when the options colour by no
+    // number or the picture is too small.
+    std::shared_ptr<const label::ColorBar> bar(const ColorSettings& colors, const Color& background, const AtomLooks& looks, ValueRange range, int width,
+                                               int height, bool alpha) const;
+
+  private:
+    LabelSettings labels_;
+    long dpi_;
+    label::Font font_;
+    std::vector<molecule::Selection> selections_;  // one per rule
+};
+
+}  // namespace vexil::render

@@ -1,0 +1,326 @@
+#include "render/run/frame_plan.h"
+#include "render/run/volume_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "render/accel/bvh.h"
+#include "render/run/cell_frames.h"
+#include "render/run/decorations.h"
+#include "render/scene/scene.h"
+#include "render/scene/view_choice.h"
+#include "image/print_size.h"
+#include "molecule/bonds.h"
+#include "molecule/read.h"
+#include "render/run/run_plan.h"
+#include "render/shade/effects.h"
+
+namespace vexil::render {
+
+namespace {
+
+// Widens the box of `s` by a turned ball.
+void widen(Shot& s, const Ball& b) {
+    s.lo = {std::min(s.lo.x, b.x - b.r), std::min(s.lo.y, b.y - b.r), std::min(s.lo.z, b.z - b.r)};
+    s.hi = {std::max(s.hi.x, b.x + b.r), std::max(s.hi.y, b.y + b.r), std::max(s.hi.z, b.z + b.r)};
+    s.back_front_z = std::min(s.back_front_z, b.z + b.r);
+}
+
+// A print width without --size: the height follows the turned molecule's
+// width to height.
+int print_height(const Shot& s, int width) {
+    const double w = s.hi.x - s.lo.x, h = s.hi.y - s.lo.y;
+    if (!(w > 0.0) || !(h > 0.0)) return width;
+    return static_cast<int>(std::clamp(std::round(width * h / w), 1.0, 32767.0));
+}
+
+// Shadows, occlusion, fog and outline, from the options and the shot's box
+// as the rays see it (centred, and the eye at the origin in perspective):
+// the same for every frame of a run with one camera.
+void set_looks(const Settings& o, const Shot& survey, PictureSettings& p) {
+    SurfaceEffects& e = p.effects;
+    const Vec shift{survey.centre.x, survey.centre.y, survey.centre.z + (survey.view.ortho ? 0.0 : survey.view.eye_z)};
+    const Vec lo = survey.lo - shift, hi = survey.hi - shift;
+    e.scene_scale = shade::scene_scale(lo, hi);
+    const Vec diagonal = hi - lo;
+    const double size = std::sqrt(dot(diagonal, diagonal));
+    e.shadows = o.looks.shadows;
+    e.soft = o.looks.soft_shadows;
+    e.light_distance = size > 0.0 ? size : 1.0;
+    e.light_size = o.looks.light_size ? *o.looks.light_size : kLightShare * e.light_distance;
+    e.occlusion = o.looks.ao;
+    e.occlusion_distance = o.looks.ao_distance;
+    if (o.looks.fog > 0.0)
+        e.fog = shade::depth_cue(o.looks.fog, -hi.z, -(survey.back_front_z - shift.z), std::max(diagonal.x, diagonal.y));
+    p.lighting = picture_lighting(o.looks.shadows || o.looks.ao > 0, o.looks.gloss);
+    p.outline = o.looks.outline;
+    p.outline_color = o.looks.outline_color;
+}
+
+// The atoms --only and --hide leave drawn; empty when neither is given (all
+// are).  No atom left is bad input.
+std::vector<bool> drawn(const Settings& o, const AtomLooks& looks, const molecule::Molecule& m,
+                        const std::string& frame) {
+    if (o.selections.only.empty() && o.selections.hide.empty()) return {};
+    std::vector<bool> shown = looks.shown(m);
+    if (!m.atoms.empty() && std::find(shown.begin(), shown.end(), true) == shown.end())
+        throw molecule::InputError(o.input.path, 0, frame + "--only and --hide leave no atom to draw");
+    return shown;
+}
+
+template <class F>
+void each_drawn(const molecule::Molecule& m, const std::vector<bool>& shown, F&& f) {
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
+        if (shown.empty() || shown[i]) f(m.atoms[i]);
+}
+
+// The turned balls a frame is framed by: its drawn atoms', then its cell's
+// and the half sticks towards images, then the corners of the run's grid
+// points inside a level.
+template <class F>
+void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector<bool>& shown, const Rotation& turn,
+               F&& use, const VolumeRun* volume) {
+    each_drawn(m, shown, [&](const molecule::Atom& a) { use(turned_ball(a, turn, o.style.scene)); });
+    if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
+    if (volume)
+        for (const Vec& p : volume->frame_points) {
+            const Vec q = turn.apply(p);
+            use(Ball{q.x, q.y, q.z, 0.0});
+        }
+}
+
+// With --colorbar, the bar of `range` beside the shot's pictures; the
+// pixels its strip takes at the right, which the framing leaves out.
+int add_bar(const Settings& o, const AtomLooks& looks, ValueRange range, Shot& s) {
+    if (!o.labels.colorbar) return 0;
+    s.bar = s.decorations->bar(o.colors, o.looks.background, looks, range, s.width, s.height, false);
+    if (o.output.transparent) s.alpha_bar = s.decorations->bar(o.colors, o.looks.background, looks, range, s.width, s.height, true);
+    return s.bar ? s.bar->strip() : 0;
+}
+
+}  // namespace
+
+Shot shoot(const Settings& o, const molecule::Molecule& m, std::shared_ptr<const Decorations> decorations,
+           std::shared_ptr<const VolumeRun> volume) {
+    Shot s;
+    s.decorations = std::move(decorations);
+    s.volume = std::move(volume);
+    const AtomLooks looks(o.colors, o.selections, o.style.bond_tolerance);
+    const std::vector<bool> shown = drawn(o, looks, m, "");
+    std::optional<Rotation> axes;
+    if (o.camera.orient) {
+        AxisSums sums;
+        std::vector<molecule::Atom> atoms;
+        each_drawn(m, shown, [&](const molecule::Atom& a) {
+            sums.add(a);
+            atoms.push_back(a);
+        });
+        ViewChoice views(sums.axes(), o.style.scene);
+        views.add(atoms);
+        axes = views.best();
+    }
+    if (o.camera.view_along) axes = view_along_turn(o, m);
+    s.turn = plan_turn(o, axes);
+    s.width = o.camera.width;
+    s.height = o.camera.height;
+    each_ball(o, m, shown, s.turn, [&](const Ball& b) { widen(s, b); }, s.volume.get());
+    if (o.output.print_width && !o.camera.size_given) s.height = print_height(s, s.width);
+    looks.widen(m, shown, s.color_range);
+    const int strip = add_bar(o, looks, s.color_range, s);
+    Framer framer(s.width - strip, s.height, o.camera.fov, o.camera.ortho, o.camera.zoom);
+    each_ball(o, m, shown, s.turn, [&](const Ball& b) { framer.add(b); }, s.volume.get());
+    s.centre = framer.centre();
+    s.view = framer.view(s.centre);
+    return s;
+}
+
+// Every selected frame read, the turn (--orient, a pass of its own) and the
+// framing gathered over all of them; nothing kept but the sums, unless at
+// most one frame can be selected.
+void survey_frames(const Settings& o, bool one, const FramePass& raw, const FrameVisitor& check, Survey& s,
+                   RunStats* stats) {
+    if (o.labels.any()) s.decorations = std::make_shared<const Decorations>(o.labels, o.output.dpi);
+    const bool whole_run = !one && o.frames.framing != Framing::each;
+    const AtomLooks looks(o.colors, o.selections, o.style.bond_tolerance);
+    auto frame_name = [](long frame) { return "frame " + std::to_string(frame) + ": "; };
+    // Each frame made ready as it is read: its cell options applied, and its
+    // bonds found where they reach across its cell.
+    const int threads = render_threads(o);
+    auto pass = [&](const FrameVisitor& use) {
+        raw([&](long frame, molecule::Molecule& m) {
+            const auto unbonded = ready_frame(o, m, frame, threads, false, stats);
+            if (one) s.only_unbonded = unbonded;
+            use(frame, m);
+        });
+    };
+    AxisSums sums;
+    std::optional<Rotation> axes;
+    if (o.camera.view_along && whole_run) {  // the first frame's cell decides
+        struct Seen {};
+        try {
+            pass([&](long, const molecule::Molecule& m) {
+                axes = view_along_turn(o, m);
+                throw Seen{};
+            });
+        } catch (const Seen&) {
+        }
+    }
+    if (o.camera.orient && whole_run) {
+        // The view is chosen on the first selected frame.
+        std::vector<molecule::Atom> first;
+        bool have_first = false;
+        pass([&](long frame, const molecule::Molecule& m) {
+            each_drawn(m, drawn(o, looks, m, frame_name(frame)), [&](const molecule::Atom& a) {
+                sums.add(a);
+                if (!have_first) first.push_back(a);
+            });
+            have_first = true;
+        });
+        ViewChoice views(sums.axes(), o.style.scene);
+        views.add(first);
+        axes = views.best();
+    }
+    s.turn = plan_turn(o, axes);
+    s.width = o.camera.width;
+    s.height = o.camera.height;
+    if (o.output.print_width && !o.camera.size_given && whole_run) {
+        pass([&](long frame, const molecule::Molecule& m) {
+            each_ball(o, m, drawn(o, looks, m, frame_name(frame)), s.turn, [&](const Ball& b) { widen(s, b); }, s.volume.get());
+        });
+        s.height = print_height(s, s.width);
+    }
+    // The colour bar's width follows the run's values: a pass of their own
+    // unless --color-range fixes them.
+    int strip = 0;
+    if (o.labels.colorbar && !one) {
+        ValueRange range;
+        if (!o.colors.range)
+            pass([&](long frame, const molecule::Molecule& m) {
+                looks.widen(m, drawn(o, looks, m, frame_name(frame)), range);
+            });
+        strip = add_bar(o, looks, range, s);
+    }
+    Framer framer(s.width - strip, s.height, o.camera.fov, o.camera.ortho, o.camera.zoom);
+    std::vector<int> first_elements;
+    bool same_elements = true;
+    pass([&](long frame, molecule::Molecule& m) {
+        check(frame, m);
+        if (s.selected++ == 0) {
+            for (const auto& a : m.atoms) first_elements.push_back(a.number);
+        } else if (same_elements) {
+            same_elements = m.atoms.size() == first_elements.size() &&
+                            std::equal(first_elements.begin(), first_elements.end(), m.atoms.begin(),
+                                       [](int z, const molecule::Atom& a) { return z == a.number; });
+        }
+        if (one) {
+            s.only = std::move(m);
+            m = molecule::Molecule{};
+            return;
+        }
+        const std::vector<bool> shown = drawn(o, looks, m, frame_name(frame));
+        each_ball(
+            o, m, shown, s.turn,
+            [&](const Ball& b) {
+                framer.add(b);
+                widen(s, b);
+            },
+            s.volume.get());
+        looks.widen(m, shown, s.color_range);
+    });
+    if (s.only) {
+        static_cast<Shot&>(s) = shoot(o, *s.only, s.decorations, s.volume);
+        return;
+    }
+    s.each = frames_each(o, same_elements);
+    s.centre = framer.centre();
+    s.view = framer.view(s.centre);
+}
+
+std::string unbonded_note(std::size_t dropped) {
+    return std::to_string(dropped) + " pairs of atoms within bonding distance left unbonded: an atom is bonded to " +
+           "at most its " + std::to_string(molecule::kMostBondsPerAtom) + " nearest";
+}
+
+image::Shape picture_shape(const Settings& o, const Shot& s, bool alpha) {
+    image::Shape shape{s.width, s.height, alpha};
+    if (o.output.dpi > 0) shape.pixels_per_metre = image::pixels_per_metre(o.output.dpi);
+    return shape;
+}
+
+PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Molecule& m, bool alpha, int threads,
+                            RunStats* stats) {
+    PhaseTimer scene(stats, Phase::scene);
+    PreparedFrame f;
+    std::vector<label::AtomLabel> labels =
+        survey.decorations ? survey.decorations->atom_labels(m) : std::vector<label::AtomLabel>{};
+    FrameLooks looks = AtomLooks(o.colors, o.selections, o.style.bond_tolerance).apply(m, survey.color_range);
+    if (!looks.shown.empty()) label::keep_labels(labels, looks.shown);
+    f.atoms = m.atoms.size();
+    f.bonds = m.bonds.size() + m.image_bonds.size();
+    f.note = std::move(looks.note);
+    f.scene = build_scene(m, survey.turn, o.style.scene, threads, survey.centre);
+    if (survey.volume) add_field(f.scene, survey.volume->spec, survey.turn, survey.centre, threads);
+    m = molecule::Molecule{};  // the scene holds all that is drawn
+    f.scene.colors = std::move(looks.colors);
+    f.scene.set_back = std::move(looks.set_back);
+    f.scene.fade = fade_of(o.selections);
+    f.scene.opacity = o.selections.opacity.value_or(1.0);
+    f.view = survey.view;
+    move_eye_to_origin(f.scene, f.view);
+    scene.finish();
+    PhaseTimer tree(stats, Phase::tree);
+    f.bvh = build_bvh(f.scene, threads);
+    tree.finish();
+
+    PictureSettings& p = f.settings;
+    p.aa = o.camera.aa;
+    p.background = o.looks.background;
+    p.transparent = alpha;  // without alpha (PPM) drawn on the background
+    set_looks(o, survey, p);
+    if (!labels.empty()) {
+        f.labels = survey.decorations->layer(labels, f.scene.balls, f.view, p);
+        p.labels = f.labels.get();
+    }
+    f.bar = alpha ? survey.alpha_bar.get() : survey.bar.get();
+    f.width = survey.width;
+    f.height = survey.height;
+    f.row_bytes = static_cast<size_t>(survey.width) * (alpha ? 4 : 3);
+    return f;
+}
+
+namespace {
+
+// Rows first .. last - 1 of the molecule, the colour bar's strip beside
+// them at the right.
+void rows_beside_bar(const PreparedFrame& f, int first, int last, uint8_t* rows, SharedPhases& phases) {
+    const size_t scene_bytes = static_cast<size_t>(f.view.width) * (f.settings.transparent ? 4 : 3);
+    std::vector<uint8_t> scene(scene_bytes * static_cast<size_t>(last - first));
+    render_rows(f.scene, f.bvh, f.view, f.settings, first, last, scene.data(), &phases);
+    for (int y = first; y < last; ++y) {
+        uint8_t* row = rows + static_cast<size_t>(y - first) * f.row_bytes;
+        std::memcpy(row, scene.data() + static_cast<size_t>(y - first) * scene_bytes, scene_bytes);
+        std::memcpy(row + scene_bytes, f.bar->row(y), f.row_bytes - scene_bytes);
+    }
+}
+
+}  // namespace
+
+bool trace_frame(const PreparedFrame& f, int threads, image::RowWriter& writer, const ProgressFunction& progress,
+                 uint8_t* keep, RunStats* stats) {
+    SharedPhases phases(stats);
+    return render_bands(
+        f.height, f.row_bytes, threads,
+        [&](int first, int last, uint8_t* rows) {
+            if (f.bar) {
+                rows_beside_bar(f, first, last, rows, phases);
+            } else {
+                render_rows(f.scene, f.bvh, f.view, f.settings, first, last, rows, &phases);
+            }
+            if (keep) std::memcpy(keep + first * f.row_bytes, rows, (last - first) * f.row_bytes);
+        },
+        writer, progress, draw_rows_for(f.settings, f.view.width), &phases);
+}
+
+}  // namespace vexil::render

@@ -1,0 +1,178 @@
+#include "render/run/frames.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace vexil::render {
+
+namespace {
+
+[[noreturn]] void refuse(std::string_view option, std::string_view text, const std::string& why) {
+    throw std::invalid_argument(std::string(option) + " '" + std::string(text) + "': " + why);
+}
+
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// A non-negative decimal number written with digits only: no sign, no
+// spaces, nothing after it, at most kFrameLimit.
+std::optional<long> number(std::string_view s) {
+    if (!all_digits(s)) return std::nullopt;
+    long value = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || end != s.data() + s.size() || value > kFrameLimit) return std::nullopt;
+    return value;
+}
+
+const char kTooLarge[] = "too large (at most 10^18)";
+
+// One field of a slice: empty for an open end.
+std::optional<long> slice_field(std::string_view field, std::string_view text, const char* what) {
+    if (field.empty()) return std::nullopt;
+    if (field.front() == '-') refuse("--frames", text, std::string("negative ") + what + " (frames count from 0)");
+    std::optional<long> n = number(field);
+    if (!n) {
+        if (all_digits(field)) refuse("--frames", text, std::string(what) + " is " + kTooLarge);
+        refuse("--frames", text, std::string(what) + " '" + std::string(field) + "' is not a number");
+    }
+    return n;
+}
+
+}  // namespace
+
+bool FrameSlice::contains(long frame) const {
+    if (frame < start || (stop && frame >= *stop)) return false;
+    return (frame - start) % step == 0;
+}
+
+bool FrameSlice::over(long frame) const {
+    if (!stop) return false;
+    if (*stop <= start) return true;
+    long last = start + (*stop - 1 - start) / step * step;
+    return frame > last;
+}
+
+bool FrameSlice::at_most_one() const { return stop && (*stop <= start || *stop - start <= step); }
+
+FrameSlice parse_frames(std::string_view text) {
+    if (text == "all") return {};
+    std::size_t first = text.find(':');
+    if (first == std::string_view::npos)
+        refuse("--frames", text, "expected 'all' or START:STOP[:STEP] (use --frame N for one frame)");
+    std::string_view rest = text.substr(first + 1);
+    std::size_t second = rest.find(':');
+    if (second != std::string_view::npos && rest.find(':', second + 1) != std::string_view::npos)
+        refuse("--frames", text, "more than three fields");
+
+    FrameSlice slice;
+    slice.start = slice_field(text.substr(0, first), text, "start").value_or(0);
+    slice.stop = slice_field(rest.substr(0, second), text, "stop");
+    if (second != std::string_view::npos) {
+        std::string_view step = rest.substr(second + 1);
+        if (!step.empty() && step.front() == '-')
+            refuse("--frames", text, "negative step (frames are read front to back)");
+        slice.step = slice_field(step, text, "step").value_or(1);
+        if (slice.step == 0) refuse("--frames", text, "step is zero");
+    }
+    if (slice.stop && *slice.stop <= slice.start) refuse("--frames", text, "selects no frame (stop is not after start)");
+    return slice;
+}
+
+long parse_frame(std::string_view text) {
+    if (!text.empty() && text.front() == '-') refuse("--frame", text, "negative (frames count from 0)");
+    const std::optional<long> n = number(text);
+    if (!n) refuse("--frame", text, all_digits(text) ? std::string(kTooLarge) : "not a whole number");
+    return *n;
+}
+
+Shard parse_shard(std::string_view text) {
+    std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) refuse("--shard", text, "expected I/N, shard I of N");
+    std::string_view i = text.substr(0, slash), n = text.substr(slash + 1);
+    std::optional<long> index = number(i), count = number(n);
+    if (!index || !count) {
+        if (all_digits(i) && all_digits(n)) refuse("--shard", text, std::string("a number is ") + kTooLarge);
+        refuse("--shard", text, "expected I/N with I and N whole numbers");
+    }
+    if (*count == 0) refuse("--shard", text, "N is zero");
+    if (*index >= *count) refuse("--shard", text, "I must be below N (shards count from 0)");
+    return {*index, *count};
+}
+
+OutputPattern::OutputPattern(std::string_view text) {
+    if (text.empty()) refuse("-o", text, "empty file name");
+    std::string* literal = &before_;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            *literal += text[i];
+            continue;
+        }
+        std::size_t begin = i++;
+        if (i < text.size() && text[i] == '%') {
+            *literal += '%';
+            continue;
+        }
+        for (; i < text.size(); ++i) {
+            char c = text[i];
+            if (c == '-') left_ = true;
+            else if (c == '0') zero_ = true;
+            else if (c == '+') plus_ = true;
+            else if (c == ' ') space_ = true;
+            else break;
+        }
+        auto digits = [&](int& into) {
+            std::size_t from = i;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+            if (i - from > 2) refuse("-o", text, "field width or precision above 99");
+            into = from == i ? 0 : std::stoi(std::string(text.substr(from, i - from)));
+        };
+        digits(width_);
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            digits(precision_);
+        }
+        if (i >= text.size()) refuse("-o", text, "'%' at the end (write %% for a percent sign)");
+        if (text[i] != 'd' && text[i] != 'i')
+            refuse("-o", text,
+                   "'" + std::string(text.substr(begin, i + 1 - begin)) +
+                       "' is not an integer conversion (only %d with flags - 0 + space, a width and a precision;"
+                       " %% for a percent sign)");
+        if (numbered_) refuse("-o", text, "more than one conversion (the name takes the frame index once)");
+        numbered_ = true;
+        literal = &after_;
+    }
+}
+
+std::string OutputPattern::name(long frame) const {
+    if (!numbered_) return before_;
+    // The conversion as printf does it: sign, at least `precision` digits,
+    // then padding to `width` with spaces (either side) or zeros after the
+    // sign; a precision turns the zero flag off, and 0 with precision 0 has
+    // no digits.
+    unsigned long magnitude = frame < 0 ? 0ul - static_cast<unsigned long>(frame) : static_cast<unsigned long>(frame);
+    std::string digits;
+    if (!(magnitude == 0 && precision_ == 0)) digits = std::to_string(magnitude);
+    if (precision_ > 0 && digits.size() < static_cast<std::size_t>(precision_))
+        digits.insert(0, precision_ - digits.size(), '0');
+    std::string sign = frame < 0 ? "-" : plus_ ? "+" : space_ ? " " : "";
+    std::size_t length = sign.size() + digits.size();
+    std::size_t pad = static_cast<std::size_t>(width_) > length ? width_ - length : 0;
+    std::string field;
+    if (left_) field = sign + digits + std::string(pad, ' ');
+    else if (zero_ && precision_ < 0) field = sign + std::string(pad, '0') + digits;
+    else field = std::string(pad, ' ') + sign + digits;
+    return before_ + field + after_;
+}
+
+OutputPattern output_pattern_for(std::string_view text, const FrameSlice& frames) {
+    OutputPattern pattern(text);
+    if (!pattern.numbered() && !frames.at_most_one())
+        refuse("-o", text, "several frames need a %d in the file name for the frame index (e.g. frames/%05d.png)");
+    return pattern;
+}
+
+}  // namespace vexil::render

@@ -1,0 +1,66 @@
+// The input of a run, opened in one place for both front ends, read from
+// its first frame again for each pass, and the walk of one pass over its
+// frames.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/run_stats.h"
+#include "molecule/input_file.h"
+#include "molecule/read.h"
+#include "render/run/frames.h"
+#include "render/run/settings.h"
+#include "render/run/settings_check.h"
+#include "render/scene/scene_limits.h"
+
+namespace vexil::render {
+
+// The input, read from its first frame again for each pass.  Opening it
+// and starting a pass throw RunError when it cannot be done; `name` words
+// the format setting in a message.  Opening and starting count as reading
+// in `stats`, when given.
+class Input {
+  public:
+    Input(const InputSettings& in, unsigned threads, const Namer& name = command_name, RunStats* stats = nullptr);
+
+    molecule::FrameReader& start();
+    // Frame `frame` alone, read as molecule::read_frame reads it.
+    molecule::Molecule read_frame(long frame);
+    // The reader of the pass under way.
+    const molecule::FrameReader& reader() const { return *reader_; }
+    const std::string& name() const { return path_; }
+
+  private:
+    std::string path_;
+    RunStats* stats_;
+    molecule::ReadOptions read_;
+    std::optional<molecule::InputFile> file_;
+    bool started_ = false;
+    std::unique_ptr<molecule::FrameReader> reader_;
+};
+
+// Walks the frames from the first to the end of the selection (or to frame
+// `end`), reading those `want` asks for and passing over the rest; `f` is
+// left at the frame where the walk stopped, the one being read when it
+// throws.  A frame with atoms beyond the renderer's reach is bad input.
+// The reading and skipping count as `stats`' reading, when given.
+template <class Want, class Use>
+void walk(molecule::FrameReader& reader, const std::string& name, const FrameSlice& slice, long end, long& f, Want want,
+          Use use, RunStats* stats = nullptr) {
+    molecule::Molecule m;
+    for (f = 0; !slice.over(f) && f != end; ++f) {
+        PhaseTimer reading(stats, Phase::read);
+        if (slice.contains(f) && want(f)) {
+            if (!reader.next(m)) return;
+            check_reach(m, name, f);
+            reading.finish();
+            use(f, m);
+        } else if (!reader.skip()) {
+            return;
+        }
+    }
+}
+
+}  // namespace vexil::render

@@ -1,0 +1,64 @@
+#include "render/run/run_plan.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "molecule/input_file.h"
+#include "render/pipeline/picture_file.h"
+#include "render/scene/camera.h"
+
+namespace vexil::render {
+
+namespace {
+
+// INPUT's base name with the extension `ext`, in the current directory.
+std::string default_output(const std::string& input, const std::string& ext) {
+    const auto slash = input.rfind('/');
+    std::string base = slash == std::string::npos ? input : input.substr(slash + 1);
+    if (molecule::gzip_name(base)) base.erase(base.size() - 3);
+    const auto dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.erase(dot);
+    return base + "." + ext;
+}
+
+}  // namespace
+
+OutputPlan plan_output(const Settings& o) {
+    std::string output = o.output.path;
+    if (output.empty()) {
+        const std::string ext = o.output.format.empty() ? "png" : o.output.format;
+        output = o.input.path == "-" ? "stdin." + ext : default_output(o.input.path, ext);
+    }
+    OutputPattern pattern = output_pattern_for(output, o.frames.slice);
+    const auto format = picture_format(output, o.output.format);
+    if (!format)
+        throw std::invalid_argument("cannot tell the picture format of '" + output +
+                                    "': use .png, .tga or .ppm, or --output-format");
+    if (o.input.path == "-" && !o.frames.slice.at_most_one())
+        throw std::invalid_argument("standard input is read once: several frames need an input file");
+    return {output, std::move(pattern), *format};
+}
+
+bool RunPlan::draws(long frame) const { return std::binary_search(drawn.begin(), drawn.end(), frame); }
+
+RunPlan plan_run(const Settings& o, OutputPlan output, long selected, const Exists& exists) {
+    RunPlan plan{std::move(output), o.frames.slice.at_most_one(), {}};
+    for (long k = 0; k < selected; ++k) {
+        const long frame = o.frames.slice.start + k * o.frames.slice.step;
+        if (o.frames.shard.contains(frame) && !(o.frames.skip_existing && exists(plan.output.pattern.name(frame))))
+            plan.drawn.push_back(frame);
+    }
+    return plan;
+}
+
+Rotation plan_turn(const Settings& o, const std::optional<Rotation>& axes) {
+    const Rotation turn = rotation_xyz(o.camera.rotate[0], o.camera.rotate[1], o.camera.rotate[2]);
+    return axes ? then(*axes, turn) : turn;
+}
+
+bool frames_each(const Settings& o, bool same_elements) {
+    return o.frames.framing == Framing::each || (o.frames.framing == Framing::automatic && !same_elements);
+}
+
+}  // namespace vexil::render

@@ -1,0 +1,103 @@
+#include "render/run/schedule.h"
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/threads.h"
+#include "render/run/cell_frames.h"
+#include "render/run/draw.h"
+#include "render/run/failure.h"
+
+namespace vexil::render {
+
+namespace {
+
+// Frames of this many atoms or more are traced one at a time, not two, to
+// keep the memory of one scene and its tree.
+constexpr size_t kTwoFramesBelow = 1000000;
+// Pictures of up to this many pixels (4K) are traced into memory when two
+// are traced at once.
+constexpr long kTwoPicturesUpTo = 3840L * 2160L;
+
+}  // namespace
+
+// Small pictures of small frames are traced two at a time into memory, so
+// that the threads one leaves idle at its last bands work on the other; the
+// files are written in frame order.
+long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input& input, int threads, std::FILE* err,
+                 double& reading, RunStats* stats) {
+    const OutputPattern& pattern = plan.output.pattern;
+    const image::Format format = plan.output.format;
+    auto mark = std::chrono::steady_clock::now();
+    long drawn = 0, f = 0;
+    std::vector<molecule::Bond> first_bonds;
+    std::vector<uint8_t> first_orders;
+    std::vector<molecule::ImageBond> first_image_bonds;
+    bool have_first = false;
+    struct InFlight {
+        std::string name;
+        Shot shot;
+        Beside<Traced> traced;
+    };
+    std::deque<InFlight> drawing;
+    auto finish_one = [&] {
+        InFlight& front = drawing.front();
+        const std::string line = write_traced(front.shot, front.traced.get(), front.name, stats);
+        drawing.pop_front();
+        if (!o.quiet) std::fputs(line.c_str(), err);
+    };
+    auto mine = [&](long frame) { return plan.draws(frame); };
+    try {
+        walk(
+            input.start(), o.input.path, o.frames.slice, s.end, f, [&](long frame) { return (o.frames.bonds_first && !have_first) || mine(frame); },
+            [&](long frame, molecule::Molecule& m) {
+                const bool bonds = !o.frames.bonds_first || !have_first;
+                if (const auto dropped = ready_frame(o, m, frame, threads, bonds, stats); dropped && bonds)
+                    note_unbonded(*dropped, o.input.path + " frame " + std::to_string(frame), err);
+                if (o.frames.bonds_first) {
+                    if (have_first) {
+                        m.bonds = first_bonds;
+                        m.bond_orders = first_orders;
+                        m.image_bonds = first_image_bonds;
+                    } else {
+                        first_bonds = m.bonds;
+                        first_orders = m.bond_orders;
+                        first_image_bonds = m.image_bonds;
+                    }
+                    have_first = true;
+                }
+                const Shot shot =
+                    s.each && mine(frame) ? shoot(o, m, s.decorations, s.volume) : static_cast<const Shot&>(s);
+                reading += seconds_since(mark);
+                const bool small_picture = static_cast<long>(shot.width) * shot.height <= kTwoPicturesUpTo;
+                if (mine(frame) && small_picture && m.atoms.size() < kTwoFramesBelow) {
+                    while (drawing.size() >= 2) finish_one();
+                    Beside<Traced> traced([&, shot, m = std::move(m)]() mutable {
+                        return trace_in_memory(o, shot, m, format, threads, err, stats);
+                    });
+                    drawing.push_back({pattern.name(frame), shot, std::move(traced)});
+                    m = molecule::Molecule{};
+                    ++drawn;
+                } else if (mine(frame)) {
+                    while (!drawing.empty()) finish_one();
+                    const std::string line =
+                        draw(o, shot, m, pattern.name(frame), format, threads, err, std::chrono::steady_clock::now(), stats);
+                    if (!o.quiet) std::fputs(line.c_str(), err);
+                    ++drawn;
+                }  // else read for its bonds only
+                mark = std::chrono::steady_clock::now();
+            },
+            stats);
+        while (!drawing.empty()) finish_one();
+    } catch (const molecule::InputError& e) {
+        // The file changed since the first pass.
+        while (!drawing.empty()) finish_one();
+        fail(ErrorKind::input, e.what());
+    }
+    return drawn;
+}
+
+}  // namespace vexil::render
