@@ -54,25 +54,30 @@ inline void box_entries(const Node& n, const Slabs& r, double limit, double out[
 }
 
 // One primitive as its ray test takes it: a ball, a half stick, tube or
-// cone from `at` along `u` for `length`, or a field's brick.  Looked up once
-// for all the rays of a packet.
+// cone from `at` along `u` for `length`, a triangle `at`, `u`, `w`, or a
+// field's brick.  Looked up once for all the rays of a packet.
 struct Shape {
-    enum Kind : uint8_t { kBall, kStick, kTube, kCone, kBrick };
+    enum Kind : uint8_t { kBall, kStick, kTube, kCone, kTriangle, kBrick };
     Vec at, u;
     double r, length;
     Kind kind;
     uint8_t caps;  // a tube's rounded ends
+    Vec w{};
     uint32_t brick = UINT32_MAX;  // a brick's index in Scene::bricks
     const Scene* scene = nullptr;  // a brick's scene
 };
 
 inline Shape shape_of(const Scene& s, uint32_t prim) {
     if (is_brick(s, prim)) [[unlikely]]
-        return Shape{Vec{}, Vec{}, 0.0, 0.0, Shape::kBrick, 0, static_cast<uint32_t>(prim - s.first_brick()), &s};
+        return Shape{Vec{}, Vec{}, 0.0, 0.0, Shape::kBrick, 0, Vec{}, static_cast<uint32_t>(prim - s.first_brick()), &s};
     const Part part = part_of(s, prim);
     if (part.ball) {
         const Ball& b = s.balls[part.atom];
         return Shape{Vec{b.x, b.y, b.z}, Vec{}, b.r, 0.0, Shape::kBall, 0};
+    }
+    if (part.face) {
+        const Triangle& f = s.faces[part.stick];
+        return Shape{f.a, f.b, 0.0, 0.0, Shape::kTriangle, 0, f.c};
     }
     const HalfAxis axis = half_axis(s, part);
     const Shape::Kind kind = part.tube ? Shape::kTube : part.cone ? Shape::kCone : Shape::kStick;
@@ -88,6 +93,7 @@ inline double shape_root(const Shape& shape, const Ray& ray, double after = 0.0)
         case Shape::kStick: return stick_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r);
         case Shape::kTube: return capsule_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r, shape.caps);
         case Shape::kCone: return cone_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r);
+        case Shape::kTriangle: return triangle_root(ray.o, ray.d, shape.at, shape.u, shape.w);
         case Shape::kBrick: return brick_root(*shape.scene, shape.brick, ray.o, ray.d, after);
     }
     return -1.0;

@@ -16,6 +16,7 @@
 #include "render/cli/label_options.h"
 #include "render/cli/look_options.h"
 #include "render/cli/option_checks.h"
+#include "render/cli/trajectory_options.h"
 #include "render/run/color_words.h"
 #include "render/run/failure.h"
 #include "render/run/looks.h"
@@ -46,6 +47,7 @@ struct Words {
     ChemistryWords chemistry;
     VolumeWords volume;
     LabelWords labels;
+    TrajectoryWords trajectory;
     std::string look;  // --look
     bool no_shadows = false;
 };
@@ -83,9 +85,11 @@ void add_look_options(CLI::App& app, Settings& s, Words& w) {
 std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     auto app = std::make_unique<CLI::App>(
         "Ray-trace a ball-and-stick picture of a molecule file (XYZ, PDB, PDBQT, mmCIF, crystal CIF, MOL/SDF,\n"
-        "MOL2, GRO, VASP POSCAR/CONTCAR, coordinate file; any of them gzip-compressed).",
+        "MOL2, GRO, VASP POSCAR/CONTCAR/XDATCAR, LAMMPS dump or data, coordinate file; any of them\n"
+        "gzip-compressed), or of a topology moved by trajectories (XTC, TRR, DCD, Amber NetCDF, ...).",
         "vexil render");
     app->add_option("INPUT", o.input.path, "molecule file, .gz too; - reads standard input")->required();
+    add_trajectory_options(*app, o.input, w.trajectory);
     app->add_option("-o,--output", o.output.path,
                     "picture to write: .png, .tga or .ppm; - writes PNG to standard output "
                     "(default: INPUT's base name + .png here, stdin.png for -)");
@@ -184,12 +188,13 @@ const Grouped kGroups[] = {
     {"Colours", {"color-by", "colormap", "color-range", "color"}},
     {"Selections", {"highlight", "fade", "opacity", "only", "hide"}},
     {"Cells", {"cell", "cell-radius", "cell-color", "supercell", "wrap", "whole"}},
-    {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit", "boundary", "bond-stubs"}},
+    {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit", "boundary", "bond-stubs", "polyhedra",
+                  "polyhedra-opacity"}},
     {"Chemistry", {"bond-orders", "aromatic"}},
     {"Grids", {"volume", "volume-format", "orbital", "volume-block", "iso", "iso-enclose", "iso-color", "iso-opacity",
                "iso-style", "color-volume"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
-    {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing"}},
+    {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing", "type-map"}},
     {"Run", {"threads", "quiet", "stats"}},
 };
 
@@ -269,6 +274,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (const auto bad = apply_cell_options(w.cells, o)) return usage(*bad);
     if (const auto bad = apply_crystal_options(*app, w.crystal, o.crystal)) return usage(*bad);
     if (const auto bad = apply_chemistry_options(w.chemistry, o.chemistry, o.style.scene)) return usage(*bad);
+    if (const auto bad = apply_trajectory_options(w.trajectory, o.input)) return usage(*bad);
     if (const auto bad = apply_volume_options(w.volume, o.volume)) return usage(*bad);
     if (const auto bad = apply_label_options(w.labels, o.labels)) return usage(*bad);
     if (const auto bad = check_settings(o, given, command_name)) return usage(*bad);
