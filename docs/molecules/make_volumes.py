@@ -12,7 +12,8 @@ without any quantum chemistry code:
                      water's density as Gaussians on its atoms, and the
                      potential of point charges -0.8, +0.4, +0.4 (softened).
 
-  make_volumes.py [DIR] [--points N]   (N points a side, 64 by default)
+  make_volumes.py [DIR] [--points N] [--only homo|chgcar|water]
+                  (N points a side, 64 by default; --only writes one of them)
 """
 import math
 import os
@@ -131,11 +132,16 @@ def main():
         i = args.index("--points")
         n = int(args[i + 1])
         del args[i:i + 2]
+    only = None
+    if "--only" in args:
+        i = args.index("--only")
+        only = args[i + 1]
+        del args[i:i + 2]
     directory = args[0] if args else "."
     os.makedirs(directory, exist_ok=True)
-    homo(directory, n)
-    rock_salt(directory, n)
-    water(directory, n)
+    for name, write in (("homo", homo), ("chgcar", rock_salt), ("water", water)):
+        if only in (None, name):
+            write(directory, n)
 
 
 if __name__ == "__main__":

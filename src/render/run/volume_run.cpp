@@ -92,7 +92,9 @@ std::string volume_path(const Settings& o) {
     return {};
 }
 
-std::shared_ptr<const VolumeRun> load_volume(const Settings& o, int threads, std::shared_ptr<const volume::Grid> given) {
+std::shared_ptr<const VolumeRun> load_volume(const Settings& o, int threads, std::shared_ptr<const volume::Grid> given,
+                                             RunStats* stats) {
+    PhaseTimer reading(stats, Phase::read);
     const VolumeSettings& v = o.volume;
     if (!v.any()) {
         if (given) fail(ErrorKind::usage, "a grid is given: say which surface to draw with iso or iso_enclose");
@@ -140,6 +142,7 @@ std::shared_ptr<const VolumeRun> load_volume(const Settings& o, int threads, std
         spec.coloring = k;
     }
     run->frame_points = inside_corners(g, spec.levels);
+    reading.finish();
     char grid[120];
     std::snprintf(grid, sizeof grid, " on %s (%u x %u x %u points)", g.what.empty() ? "the grid" : g.what.c_str(),
                   g.n[0], g.n[1], g.n[2]);

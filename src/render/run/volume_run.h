@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/run_stats.h"
 #include "render/run/settings.h"
 #include "render/scene/field.h"
 #include "volume/grid.h"
@@ -28,8 +29,9 @@ std::string volume_path(const Settings& o);
 // they ask for none.  What is wrong ends the run (RunError): bad input, a
 // file that cannot be read, a surface asked of no grid (usage).
 // `given`: the grid to draw, instead of a file's (the Python module's
-// arrays).
+// arrays).  The reading counts in `stats`' read phase, when given.
 std::shared_ptr<const VolumeRun> load_volume(const Settings& o, int threads,
-                                             std::shared_ptr<const volume::Grid> given = nullptr);
+                                             std::shared_ptr<const volume::Grid> given = nullptr,
+                                             RunStats* stats = nullptr);
 
 }  // namespace vexil::render
