@@ -13,8 +13,9 @@
 
 #include "molecule/read.h"
 #include "python/arrays.h"
-#include "python/released.h"
+#include "python/keywords.h"
 #include "render/cli/options.h"
+#include "python/released.h"
 #include "render/run/cell_frames.h"
 #include "render/run/failure.h"
 #include "render/run/frames.h"
@@ -118,34 +119,28 @@ void warn_note(const std::string& note, const std::string& where) {
     if (PyErr_WarnEx(PyExc_UserWarning, (where + note).c_str(), 2) != 0) throw py::error_already_set();
 }
 
-// The options of the words, with a caller's own value per atom to colour by.
-Settings options_with(const std::vector<std::string>& words, std::vector<double> values) {
-    Settings o = render::settings_from_words(words);
-    o.colors.values = std::move(values);
-    return o;
-}
 
 // A grid given as (values, origin, axes): an nx x ny x nz array of values
-// at origin + i axes[0] + j axes[1] + k axes[2] (ångströms); none for None.
+// at origin + i axes[0] + j axes[1] + k axes[2] (angstroms); none for None.
 std::shared_ptr<const volume::Grid> grid_from(py::handle given) {
     if (given.is_none()) return nullptr;
     const auto parts = py::reinterpret_borrow<py::tuple>(given);
     const auto values = parts[0].cast<py::array_t<float, py::array::c_style | py::array::forcecast>>();
     const auto origin = parts[1].cast<py::array_t<double, py::array::c_style | py::array::forcecast>>();
     const auto axes = parts[2].cast<py::array_t<double, py::array::c_style | py::array::forcecast>>();
-    if (values.ndim() != 3) throw std::invalid_argument("volume= wants a 3-dimensional array of values");
-    if (origin.size() != 3) throw std::invalid_argument("volume_origin= wants 3 numbers (angstroms)");
-    if (axes.size() != 9) throw std::invalid_argument("volume_axes= wants 3 x 3 numbers: the grid's three steps");
+    if (values.ndim() != 3) throw py::value_error("volume= wants a 3-dimensional array of values");
+    if (origin.size() != 3) throw py::value_error("volume_origin= wants 3 numbers (angstroms)");
+    if (axes.size() != 9) throw py::value_error("volume_axes= wants 3 x 3 numbers: the grid's three steps");
     auto g = std::make_shared<volume::Grid>();
     for (int k = 0; k < 3; ++k) {
-        if (values.shape(k) > py::ssize_t(UINT32_MAX)) throw std::invalid_argument("volume=: too many points");
+        if (values.shape(k) > py::ssize_t(UINT32_MAX)) throw py::value_error("volume=: too many points");
         g->n[k] = static_cast<uint32_t>(values.shape(k));
         g->origin[k] = origin.data()[k];
         for (int c = 0; c < 3; ++c) g->step[k][c] = axes.data()[3 * k + c];
     }
     g->what = "the array";
     if (const std::string problem = volume::grid_problem(*g); !problem.empty())
-        throw std::invalid_argument("volume=: " + problem);
+        throw py::value_error("volume=: " + problem);
     g->values.resize(g->points());
     const float* v = values.data();
     const uint64_t nx = g->n[0], ny = g->n[1], nz = g->n[2];
@@ -153,7 +148,7 @@ std::shared_ptr<const volume::Grid> grid_from(py::handle given) {
         for (uint64_t j = 0; j < ny; ++j)
             for (uint64_t k = 0; k < nz; ++k) {
                 const float x = v[(i * ny + j) * nz + k];
-                if (!std::isfinite(x)) throw std::invalid_argument("volume=: a value is not a finite number");
+                if (!std::isfinite(x)) throw py::value_error("volume=: a value is not a finite number");
                 g->values[g->index(i, j, k)] = x;
             }
     return g;
@@ -169,32 +164,33 @@ Image traced(const Settings& o, molecule::Molecule m, std::shared_ptr<const volu
     return image;
 }
 
-Image render_file(const std::vector<std::string>& words, std::vector<double> values, py::handle grid) {
-    const Settings o = options_with(words, std::move(values));
+Image render_file(const std::string& path, const py::dict& options, py::handle grid) {
+    const Settings o = settings_from_keywords(options, "render", path);
     auto given = grid_from(grid);
     molecule::Molecule m;
     {
         py::gil_scoped_release release;
-        m = render::read_input_frame(o);
+        m = render::read_input_frame(o, keyword_name);
     }
     return traced(o, std::move(m), std::move(given));
 }
 
-Image render_arrays(const std::vector<std::string>& words, py::handle parts, std::vector<double> values,
-                    py::handle grid) {
-    const Settings o = options_with(words, std::move(values));
+Image render_arrays(const py::dict& options, py::handle parts, py::handle grid) {
+    const Settings o = settings_from_keywords(options, "render", std::nullopt);
     auto given = grid_from(grid);
     return traced(o, molecule_from_parts(parts, o), std::move(given));
 }
 
 // `frames` None: every frame of the input file; otherwise re-iterable, each
-// item a molecule as molecule_from_parts takes it.
-std::vector<std::string> render_frames(const std::vector<std::string>& words, py::object frames,
-                                       const std::string& pattern, std::vector<double> values) {
-    const Settings o = options_with(words, std::move(values));
+// item a molecule as molecule_from_parts takes it; `path` the file then.
+std::vector<std::string> render_frames(const py::dict& options, py::object frames, const std::string& pattern,
+                                       const std::optional<std::string>& path) {
+    if (options.contains("frame"))
+        throw py::type_error("render_frames() draws every frame: frame= is for render()");
+    const Settings o = settings_from_keywords(options, "render_frames", path);
     const render::OutputPattern names = render::output_pattern_for(pattern, render::FrameSlice{});
     render::picture_format_of(pattern);
-    const render::FramePass pass = frames.is_none() ? render::input_frames(o)
+    const render::FramePass pass = frames.is_none() ? render::input_frames(o, keyword_name)
                                                     : render::FramePass([&](const render::FrameVisitor& use) {
                                                           long f = 0;
                                                           for (py::handle item : frames) {
@@ -210,7 +206,7 @@ std::vector<std::string> render_frames(const std::vector<std::string>& words, py
     if (s.selected == 0) render::fail(render::ErrorKind::input, "no frames to draw");
     std::vector<std::string> written;
     pass([&](long frame, molecule::Molecule& m) {
-        const std::string name = names.name(frame);
+        const std::string name = names.name(frame, frame);
         const MemoryPicture p = run_released([&](const std::atomic<bool>& cancel) {
             const std::size_t dropped = *render::ready_frame(o, m, frame, render::render_threads(o), true);
             // A library of different molecules is framed molecule by molecule.
@@ -298,17 +294,16 @@ PYBIND11_MODULE(_core, m) {
                    std::to_string(i.picture.atoms) + " atoms, " + std::to_string(i.picture.bonds) + " bonds>";
         });
 
-    m.def("option_names", [] {
-        std::vector<std::pair<std::string, bool>> names;
-        for (const auto& o : vexil::render::option_table()) names.emplace_back(o.name, o.flag);
-        return names;
-    });
-    // values: a value per atom to colour by (color_by= an array), else empty.
-    const std::vector<double> none;
+    m.def("keyword_names", &keyword_names, "Every keyword of render() and render_frames() for the settings");
+    m.def("command_only_options", &command_only_options, "The command's options that are no keywords");
+    m.def("option_table", [] {
+        std::vector<py::tuple> rows;
+        for (const auto& o : vexil::render::option_table()) rows.push_back(py::make_tuple(o.name, o.flag, o.negation));
+        return rows;
+    }, "The command's options: (name, flag, negation)");
     // grid: (values, origin, axes) of a grid to draw surfaces from, or None.
-    m.def("render_file", &render_file, py::arg("words"), py::arg("values") = none, py::arg("grid") = py::none());
-    m.def("render_arrays", &render_arrays, py::arg("words"), py::arg("molecule"), py::arg("values") = none,
-          py::arg("grid") = py::none());
-    m.def("render_frames", &render_frames, py::arg("words"), py::arg("frames"), py::arg("pattern"),
-          py::arg("values") = none);
+    m.def("render_file", &render_file, py::arg("path"), py::arg("options"), py::arg("grid") = py::none());
+    m.def("render_arrays", &render_arrays, py::arg("options"), py::arg("molecule"), py::arg("grid") = py::none());
+    m.def("render_frames", &render_frames, py::arg("options"), py::arg("frames"), py::arg("pattern"),
+          py::arg("path") = py::none());
 }

@@ -20,6 +20,7 @@
 #include "volume/grid.h"
 #include "render/run/failure.h"
 #include "render/run/settings.h"
+#include "render/run/settings_check.h"
 
 namespace vexil::render {
 
@@ -39,10 +40,11 @@ struct MemoryPicture {
 struct Cancelled {};
 
 // The first selected frame of the input file, read as the command reads it.
-molecule::Molecule read_input_frame(const Settings& o);
+// `name` words the format setting in a message.
+molecule::Molecule read_input_frame(const Settings& o, const Namer& name = command_name);
 
 // Every frame of the input file, the file read again for each pass.
-FramePass input_frames(const Settings& o);
+FramePass input_frames(const Settings& o, const Namer& name = command_name);
 
 // The one picture of one molecule, framed on it alone.
 // `grid`, when given, is the grid its surfaces are drawn from instead of a

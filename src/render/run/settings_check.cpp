@@ -39,6 +39,9 @@ constexpr KeyedRule kNumberRules[] = {
     {"cell-radius", {NumberRule::at_least, 0.0, 0.0}},
     {"label-size", {NumberRule::from, 1.0, 1000.0}},
     {"polyhedra-opacity", {NumberRule::from, 0.0, 1.0}},
+    {"iso-opacity", {NumberRule::from, 0.0, 1.0}},
+    {"volume-block", {NumberRule::whole_from, 1, 2}},
+    {"orbital", {NumberRule::whole_at_least, 1, 0}},
 };
 
 std::string whole_text(double x) { return std::to_string(static_cast<long>(x)); }
@@ -65,11 +68,11 @@ std::optional<std::string> colour_problems(const Settings& s, const Given& given
     const SelectionSettings& e = s.selections;
     for (const auto& [key, text] : {std::pair{"highlight", &e.highlight}, std::pair{"only", &e.only},
                                     std::pair{"hide", &e.hide}}) {
-        if (!given(key)) continue;
-        if (text->empty()) return name(key) + " wants a selection, such as 'chain A' or 'resname HEM'";
-        if (auto bad = selection_problem(name(key), *text)) return bad;
+        if (!given(key) || text->indices) continue;
+        if (text->text.empty()) return name(key) + " wants a selection, such as 'chain A' or 'resname HEM'";
+        if (auto bad = selection_problem(name(key), text->text)) return bad;
     }
-    if ((given("fade") || given("opacity")) && e.highlight.empty())
+    if ((given("fade") || given("opacity")) && !e.highlight.any())
         return name("fade") + " and " + name("opacity") + " need " + name("highlight");
     if (given("fade") && given("opacity"))
         return name("fade") + " and " + name("opacity") + " are two ways to set atoms back: give one";
@@ -94,7 +97,7 @@ std::optional<std::string> label_problems(const Settings& s, const Given& given,
     if (!l.any())
         for (const char* key : {"labels-on-top", "label-size", "label-color", "font"})
             if (given(key)) return name(key) + " needs " + name("label") + " or " + name("colorbar");
-    if (l.on_top && l.rules.empty()) return name("labels-on-top") + " needs " + name("label");
+    if (l.on_top && l.rules.empty() && l.texts.empty()) return name("labels-on-top") + " needs " + name("label");
     const long dpi = s.output.dpi;
     if (label_em(l, dpi) * s.camera.aa > kMostEmSamples)
         return name("label-size") + " " + readable(l.size) + " at " + std::to_string(dpi > 0 ? dpi : kScreenDpi) +
@@ -146,10 +149,26 @@ const NumberRule* number_rule(std::string_view key) {
     return nullptr;
 }
 
+// The levels of the grid's surfaces and what needs them.
+std::optional<std::string> volume_problems(const VolumeSettings& v, const Given& given, const Namer& name) {
+    if (v.iso.size() > kMostLevels)
+        return name("iso") + " draws up to " + std::to_string(kMostLevels) + " levels, not " + std::to_string(v.iso.size());
+    if (!v.iso.empty() && v.enclose)
+        return name("iso") + " and " + name("iso-enclose") + " are two ways to choose the level: give one";
+    if (v.enclose && !(*v.enclose > 0.0 && *v.enclose < 100.0))
+        return name("iso-enclose") + " wants a share above 0 and below 100 %, such as 90%";
+    if (!v.any()) {
+        for (const char* key : {"volume", "color-volume", "iso-color", "iso-opacity", "iso-style", "orbital"})
+            if (given(key)) return name(key) + " needs " + name("iso") + " or " + name("iso-enclose");
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> check_settings(const Settings& s, const Given& given, const Namer& name) {
     if (const auto bad = beyond_reach(s.style.scene)) return bad;
     if (auto bad = colour_problems(s, given, name)) return bad;
     if (auto bad = cell_problems(s, name)) return bad;
+    if (auto bad = volume_problems(s.volume, given, name)) return bad;
     return label_problems(s, given, name);
 }
 

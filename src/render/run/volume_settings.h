@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/color.h"
@@ -36,5 +37,16 @@ struct VolumeSettings {
 };
 
 inline constexpr std::size_t kMostLevels = 8;
+
+}  // namespace vexil::render
+
+namespace vexil::render {
+
+// The words both front ends take: "V" or "V1,V2,..." (a leading + allowed),
+// "90%" or "90", "COLOR,COLOR,..." (r,g,b colours among them); none when
+// the text is not one.
+std::optional<std::vector<double>> parse_levels(std::string_view text);
+std::optional<double> parse_share(std::string_view text);
+std::optional<std::vector<Color>> parse_colours(std::string_view text);
 
 }  // namespace vexil::render
