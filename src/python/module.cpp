@@ -255,6 +255,16 @@ PYBIND11_MODULE(_core, m) {
         for (const auto& o : vexil::render::option_table()) names.emplace_back(o.name, o.flag);
         return names;
     });
+    // The parser's table, row by row, for the documentation written from it.
+    m.def("option_table", [] {
+        py::list rows;
+        for (const auto& o : vexil::render::option_table())
+            rows.append(py::dict(py::arg("name") = o.name, py::arg("letter") = o.letter, py::arg("flag") = o.flag,
+                                 py::arg("value") = o.value, py::arg("default") = o.fallback,
+                                 py::arg("help") = o.help, py::arg("group") = o.group,
+                                 py::arg("negation") = o.negation));
+        return rows;
+    });
     // values: a value per atom to colour by (color_by= an array), else empty.
     const std::vector<double> none;
     m.def("render_file", &render_file, py::arg("words"), py::arg("values") = none);

@@ -418,3 +418,41 @@ def render_frames(frames, pattern, *, atoms=None, **options):
     if _is_path(frames):
         return _core.render_frames(_words("render_frames", options, frames), None, pattern, values)
     return _core.render_frames(_words("render_frames", options), _Frames(frames, atoms), pattern, values)
+
+
+# The Python type each kind of value takes, by the value the command's
+# table names; the rest take what the command's word takes, as a str.
+_KEYWORD_TYPES = {"WxH": "(int, int) or str", "X,Y,Z": "(float, float, float) or str",
+                  "LO,HI": "(float, float) or str", "A,B,C": "(int, int, int) or str",
+                  "COLOR": "str or (float, float, float)", "SEL": "str, or array of int or bool",
+                  "SEL=COLOR": "str, list of str or dict", "SEL=WHAT": "str or list of str",
+                  "WORD": "str or array of float", "FILE": "str or os.PathLike"}
+
+
+def _keyword_type(row):
+    value = row["value"]
+    if row["flag"]:
+        return "bool"
+    if value.startswith("INT"):
+        return "int, " + value[3:].strip() if value[3:].strip() else "int"
+    if value.startswith("FLOAT"):
+        return "float, " + value[5:].strip() if value[5:].strip() else "float"
+    if value.startswith("{"):
+        return "str, one of " + ", ".join(value.strip("{}").split(","))
+    return _KEYWORD_TYPES.get(value, "str")
+
+
+def _keywords_doc():
+    """The keywords, written from the command's own table of options: name,
+    type, default and help, as numpydoc's "Other Parameters"."""
+    lines = ["", "    Other Parameters", "    ----------------"]
+    for row in _core.option_table():
+        if row["name"] in _NOT_KEYWORDS:
+            continue
+        default = f" (default: {row['default']})" if row["default"] else ""
+        lines.append(f"    {row['name'].replace('-', '_')} : {_keyword_type(row)}")
+        lines.append(f"        {row['help']}{default}; the command's ``--{row['name']}``.")
+    return "\n".join(lines) + "\n"
+
+
+render.__doc__ += _keywords_doc()

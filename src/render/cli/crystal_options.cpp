@@ -9,9 +9,9 @@ void add_crystal_options(CLI::App& app, CrystalSettings& s, CrystalWords& w) {
         ->check(CLI::IsMember({"covalent", "ionic"}));
     app.add_option("--bond-pair", w.bond_pairs,
                    "A-B:MAX or A-B:MIN-MAX: elements A and B (or * for any) bond from MIN (0.4) to MAX angstroms "
-                   "apart, whatever the rule; repeatable, a later rule wins for its pair")
+                   "apart, whatever the rule; repeatable, a later rule wins for its pair")->type_name("A-B:[MIN-]MAX")
         ->allow_extra_args(false);
-    app.add_option("--no-bond", w.no_bonds, "A-B: elements A and B (or * for any) never bond; repeatable")
+    app.add_option("--no-bond", w.no_bonds, "A-B: elements A and B (or * for any) never bond; repeatable")->type_name("A-B")
         ->allow_extra_args(false);
     app.add_option("--fit", w.fit,
                    "frame the picture on the atoms or the drawn cell (auto: the cell when drawn and at most twice "
