@@ -1,4 +1,5 @@
-// Where a ray meets a sphere or the outside of an open cylinder: pure
+// Where a ray meets a sphere, the outside of an open or capped cylinder, or
+// a cone: pure
 // functions of the ray and the shape.  The sphere's root serves both
 // commands; the classic command's cylinder keeps its own form (see
 // classic/trace/trace.h).
@@ -39,6 +40,58 @@ inline double stick_root(Vec o, Vec d, Vec base, Vec u, double length, double r)
     if (!(t > 0.0)) return -1.0;
     const double s = wu + t * du;
     return s >= 0.0 && s <= length ? t : -1.0;
+}
+
+// The ray meets the tube of radius r around base + s u, 0 <= s <= length,
+// with a hemisphere closing it at base when caps & 1 and at the far end
+// when caps & 2: the nearest root t > 0 of its outside, or -1.0.
+inline double capsule_root(Vec o, Vec d, Vec base, Vec u, double length, double r, int caps) {
+    double best = stick_root(o, d, base, u, length, r);
+    // A cap is met where its sphere's nearer root lies beyond the tube's end.
+    const auto cap = [&](Vec centre, bool far) {
+        const double t = ball_root(o, d, centre, r);
+        if (!(t > 0.0) || (best > 0.0 && t >= best)) return;
+        const double s = dot(o + t * d - base, u);
+        if (far ? s > length : s < 0.0) best = t;
+    };
+    if (caps & 1) cap(base, false);
+    if (caps & 2) cap(base + length * u, true);
+    return best;
+}
+
+// The ray meets the cone from the disk of radius r around base (normal u,
+// of unit length) to its apex at base + length u, or the disk: the nearest
+// root t > 0, or -1.0.
+inline double cone_root(Vec o, Vec d, Vec base, Vec u, double length, double r) {
+    const Vec w = o - base;
+    const double du = dot(d, u), wu = dot(w, u);
+    const Vec dp = d - du * u, wp = w - wu * u;
+    const double k2 = (r / length) * (r / length);
+    // |wp + t dp| = (r / length) (length - s), s = wu + t du along the axis
+    const double q0 = length - wu, q1 = -du;
+    const double a = dot(dp, dp) - k2 * q1 * q1, b = dot(wp, dp) - k2 * q0 * q1, c = dot(wp, wp) - k2 * q0 * q0;
+    double best = -1.0;
+    const auto take = [&](double t) {
+        if (!(t > 0.0) || (best > 0.0 && t >= best)) return;
+        const double s = wu + t * du;
+        if (s >= 0.0 && s <= length) best = t;
+    };
+    if (a != 0.0) {
+        const double disc = b * b - a * c;
+        if (disc >= 0.0) {
+            const double root = std::sqrt(disc);
+            take((-b - root) / a);
+            take((-b + root) / a);
+        }
+    } else if (b != 0.0) {
+        take(-c / (2.0 * b));
+    }
+    if (du != 0.0) {  // the base disk
+        const double t = -wu / du;
+        const Vec q = wp + t * dp;
+        if (t > 0.0 && (best < 0.0 || t < best) && dot(q, q) <= r * r) best = t;
+    }
+    return best;
 }
 
 }  // namespace vexil

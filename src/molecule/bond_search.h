@@ -20,7 +20,7 @@
 
 namespace vexil::molecule::bond_grid {
 
-// Sorts the file's bonds and removes duplicates; false when there is
+// Sorts the file's bonds (their orders with them) and removes duplicates; false when there is
 // nothing for the distance rule to find (no atoms, every bond listed).
 bool sort_listed(Molecule& m);
 
@@ -31,9 +31,6 @@ struct Radii {
     double max = 0.0, common = 0.0;
 };
 Radii radii_of(const std::vector<Atom>& atoms);
-
-// Merges the sorted bonds found into the sorted `bonds`, without duplicates.
-void merge_bonds(std::vector<Bond>& bonds, std::vector<Bond>&& found);
 
 // add_distance_bonds for a cell that repeats along some direction, the pairs
 // within `tolerance` over the covalent radii kept where `table` (if any) bonds

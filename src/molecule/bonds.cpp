@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "molecule/bond_grid.h"
+#include "molecule/bond_orders.h"
 #include "molecule/bond_search.h"
 #include "molecule/element_data.h"
 #include "molecule/elements.h"
@@ -25,7 +26,6 @@ using bond_grid::lay_out;
 using bond_grid::common_radius;
 
 constexpr auto bond_less = [](const Bond& p, const Bond& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; };
-constexpr auto bond_same = [](const Bond& p, const Bond& q) { return p.a == q.a && p.b == q.b; };
 
 // A molecule: a pair is two atoms, tested from the lower index on a tie.
 struct Plain {
@@ -70,8 +70,7 @@ namespace bond_grid {
 
 bool sort_listed(Molecule& m) {
     const std::size_t n = m.atoms.size();
-    if (!std::is_sorted(m.bonds.begin(), m.bonds.end(), bond_less)) std::sort(m.bonds.begin(), m.bonds.end(), bond_less);
-    m.bonds.erase(std::unique(m.bonds.begin(), m.bonds.end(), bond_same), m.bonds.end());
+    sort_bonds(m.bonds, m.bond_orders);
     if (n == 0) return false;
     if (!m.bonds_listed.empty()) m.bonds_listed.resize(n, false);  // atoms added after reading list nothing
     // the file lists every bond
@@ -91,18 +90,6 @@ Radii radii_of(const std::vector<Atom>& atoms) {
     r.max = n ? *std::max_element(r.radius.begin(), r.radius.end()) : 0.0;
     r.common = common_radius(per_element, n, r.max);
     return r;
-}
-
-void merge_bonds(std::vector<Bond>& bonds, std::vector<Bond>&& found) {
-    if (bonds.empty()) {
-        bonds = std::move(found);
-        return;
-    }
-    std::vector<Bond> all;
-    all.reserve(bonds.size() + found.size());
-    std::merge(bonds.begin(), bonds.end(), found.begin(), found.end(), std::back_inserter(all), bond_less);
-    all.erase(std::unique(all.begin(), all.end(), bond_same), all.end());
-    bonds = std::move(all);
 }
 
 }  // namespace bond_grid
@@ -167,7 +154,7 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads, 
     std::vector<Bond> found;
     const std::size_t dropped =
         bond_grid::pairs_on(Plain{m.atoms.data()}, atoms, tolerance, grid, reach_own, reach_all, threads, found);
-    bond_grid::merge_bonds(m.bonds, std::move(found));
+    merge_bonds_with_orders(m.bonds, m.bond_orders, std::move(found));
     return dropped;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "molecule/bond_orders.h"
 #include "molecule/cell.h"
 
 namespace vexil::molecule {
@@ -78,13 +79,16 @@ std::size_t add_boundary_atoms(Molecule& m, bool stubs) {
     // the bond to b's image, whose other half, from b back toward x's image,
     // is a stub too or lies on a whole bond's half.
     std::vector<Bond> whole;
+    std::vector<uint8_t> whole_orders;  // beside `whole` when the bonds have orders
+    const bool orders = m.bond_orders.size() == m.bonds.size() && !m.bond_orders.empty();
     std::vector<ImageBond> kept;
-    auto join = [&](uint32_t a, uint32_t b, const Shift& s) {
+    auto join = [&](uint32_t a, uint32_t b, const Shift& s, uint8_t order) {
         const auto [lo, hi] = copies_of(a);
         for (auto p = lo; p != hi; ++p) {
             const Shift t{p->t[0] + s[0], p->t[1] + s[1], p->t[2] + s[2]};
             if (const Place* q = drawn(b, t)) {
                 whole.push_back({std::min(p->index, q->index), std::max(p->index, q->index)});
+                if (orders) whole_orders.push_back(order);
             } else if (stubs) {
                 ImageBond stub{p->index, b, {t[0], t[1], t[2]}};
                 const int32_t* first = std::find_if(stub.shift, stub.shift + 3, [](int32_t v) { return v != 0; });
@@ -96,23 +100,24 @@ std::size_t add_boundary_atoms(Molecule& m, bool stubs) {
             }
         }
     };
-    for (const Bond& b : m.bonds) {
-        join(b.a, b.b, {0, 0, 0});
-        join(b.b, b.a, {0, 0, 0});
+    for (std::size_t k = 0; k < m.bonds.size(); ++k) {
+        const Bond& b = m.bonds[k];
+        const uint8_t order = orders ? m.bond_orders[k] : uint8_t{kOrderUnknown};
+        join(b.a, b.b, {0, 0, 0}, order);
+        join(b.b, b.a, {0, 0, 0}, order);
     }
     for (const ImageBond& b : m.image_bonds) {
-        join(b.a, b.b, {b.shift[0], b.shift[1], b.shift[2]});
-        join(b.b, b.a, {-b.shift[0], -b.shift[1], -b.shift[2]});
+        join(b.a, b.b, {b.shift[0], b.shift[1], b.shift[2]}, kOrderUnknown);
+        join(b.b, b.a, {-b.shift[0], -b.shift[1], -b.shift[2]}, kOrderUnknown);
     }
     auto image_key = [](const ImageBond& b) { return std::make_tuple(b.a, b.b, b.shift[0], b.shift[1], b.shift[2]); };
     std::sort(kept.begin(), kept.end(), [&](const ImageBond& p, const ImageBond& q) { return image_key(p) < image_key(q); });
     kept.erase(std::unique(kept.begin(), kept.end(),
                            [&](const ImageBond& p, const ImageBond& q) { return image_key(p) == image_key(q); }),
                kept.end());
-    std::sort(whole.begin(), whole.end(), [](const Bond& p, const Bond& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; });
-    whole.erase(std::unique(whole.begin(), whole.end(), [](const Bond& p, const Bond& q) { return p.a == q.a && p.b == q.b; }),
-                whole.end());
+    sort_bonds(whole, whole_orders);
     m.bonds = std::move(whole);
+    m.bond_orders = std::move(whole_orders);
     m.image_bonds = std::move(kept);
     repeat_rows(m.bonds_listed, from);
     m.fields.each_column([&](auto& column) { repeat_rows(column, from); });

@@ -214,6 +214,7 @@ void repeat_cell(Molecule& m, const std::array<int, 3>& times) {
             }
     m.atoms = std::move(atoms);
     m.bonds = std::move(bonds);
+    repeat(m.bond_orders, copies);
     repeat(m.bonds_listed, copies);
     repeat_fields(m.fields, copies);
     for (int k = 0; k < 3; ++k)

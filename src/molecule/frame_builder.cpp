@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "molecule/bond_orders.h"
 #include "molecule/frame_source.h"
 
 namespace vexil::molecule {
@@ -9,6 +10,7 @@ FrameBuilder::FrameBuilder(Molecule* out, const ReadOptions& options)
     if (!out_) return;
     out_->atoms.clear();
     out_->bonds.clear();
+    out_->bond_orders.clear();
     out_->image_bonds.clear();
     out_->bonds_listed.clear();
     out_->fields = {};
@@ -60,9 +62,15 @@ uint32_t FrameBuilder::kept(std::size_t file_index) const {
     return kept_.empty() ? static_cast<uint32_t>(file_index) : kept_[file_index];
 }
 
-void FrameBuilder::bond(uint32_t a, uint32_t b) {
+void FrameBuilder::bond(uint32_t a, uint32_t b, uint8_t order) {
     if (!out_ || a == kDropped || b == kDropped || a == b) return;
     out_->bonds.push_back({std::min(a, b), std::max(a, b)});
+    // The orders are kept only once the file gives one.
+    std::vector<uint8_t>& orders = out_->bond_orders;
+    if (order != kOrderUnknown || !orders.empty()) {
+        orders.resize(out_->bonds.size() - 1, kOrderUnknown);
+        orders.push_back(order);
+    }
 }
 
 void FrameBuilder::listed(uint32_t a) {
@@ -99,11 +107,7 @@ void FrameBuilder::finish() {
     if (!out_) return;
     if (!kept_.empty() && !out_->fields.empty()) keep_fields();
     if (!out_->bonds_listed.empty()) out_->bonds_listed.resize(out_->atoms.size(), false);
-    std::vector<Bond>& b = out_->bonds;
-    auto less = [](const Bond& p, const Bond& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; };
-    std::sort(b.begin(), b.end(), less);
-    b.erase(std::unique(b.begin(), b.end(), [](const Bond& p, const Bond& q) { return p.a == q.a && p.b == q.b; }),
-            b.end());
+    sort_bonds(out_->bonds, out_->bond_orders);
     kept_.clear();
     kept_.shrink_to_fit();
 }

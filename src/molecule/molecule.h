@@ -97,6 +97,9 @@ struct Cell {
 struct Molecule {
     std::vector<Atom> atoms;
     std::vector<Bond> bonds;
+    // Each bond's order (molecule/bond_orders.h), in step with `bonds`; empty
+    // when neither the file nor the perception gives any.
+    std::vector<uint8_t> bond_orders;
     // Bonds to periodic images, sorted by (a, b, shift); empty unless bonds
     // were found across a periodic cell.
     std::vector<ImageBond> image_bonds;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "molecule/bond_grid.h"
+#include "molecule/bond_orders.h"
 #include "molecule/bond_search.h"
 #include "molecule/cell.h"
 
@@ -258,7 +259,7 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads, 
         if (zero(b.shift)) found.push_back({b.a, b.b});
         else images.push_back(b);
     }
-    merge_bonds(m.bonds, std::move(found));
+    merge_bonds_with_orders(m.bonds, m.bond_orders, std::move(found));
     m.image_bonds = std::move(images);
     return dropped;
 }

@@ -1,6 +1,7 @@
 // mmCIF: the _atom_site table (element from type_symbol, Cartesian
 // coordinates, models by pdbx_PDB_model_num), bonds from the covalent links
-// of _struct_conn, the cell from _cell.  A crystal (small-molecule) CIF,
+// of _struct_conn, the cell from _cell.  A file of chemical components
+// (read_chem_comp.h) is each block a frame.  A crystal (small-molecule) CIF,
 // whose sites are fractions of the cell, is each block a frame: the sites
 // spread over the unit cell by the space group.  The text is parsed with gemmi
 // (MPL-2.0), which reads a whole document: the input is read into memory
@@ -20,6 +21,7 @@
 #include "molecule/cell.h"
 #include "molecule/frame_source.h"
 #include "molecule/pdb_elements.h"
+#include "molecule/read_chem_comp.h"
 #include "molecule/read_pdb.h"
 
 namespace vexil::molecule {
@@ -220,6 +222,13 @@ class MmcifSource : public FrameSource {
                 fail(std::string("not an mmCIF file of atoms: ") + e.what());
             }
         }
+        if (!components_.empty()) {
+            if (component_ >= components_.size()) return false;
+            FrameBuilder frame(out, options);
+            read_chem_comp(lines_.name(), *components_[component_++], frame);
+            frame.finish();
+            return true;
+        }
         if (!crystals_.empty()) {
             if (crystal_ >= crystals_.size()) return false;
             CrystalBlock(lines_.name(), *crystals_[crystal_++]).read(out, options);
@@ -267,6 +276,9 @@ class MmcifSource : public FrameSource {
             for (cif::Block& block : doc_->blocks)
                 if (block.has_tag("_atom_site_fract_x")) crystals_.push_back(&block);
             if (!crystals_.empty()) return;
+            for (cif::Block& block : doc_->blocks)
+                if (is_chem_comp(block)) components_.push_back(&block);
+            if (!components_.empty()) return;
             fail("no _atom_site table with Cartn_x, Cartn_y and Cartn_z (mmCIF) or fract_x, fract_y and fract_z "
                  "(a crystal CIF): not a CIF file of atoms");
         }
@@ -418,6 +430,8 @@ class MmcifSource : public FrameSource {
     ElementGuesses guesses_;
     std::vector<cif::Block*> crystals_;  // a crystal CIF's blocks of sites
     std::size_t crystal_ = 0;
+    std::vector<cif::Block*> components_;  // a chemical component dictionary's blocks
+    std::size_t component_ = 0;
 };
 
 }  // namespace

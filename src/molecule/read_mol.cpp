@@ -85,9 +85,13 @@ class MolSource : public FrameSource {
                 lines_.need("bond " + std::to_string(i + 1) + " of " + std::to_string(*bond_count) + where());
             uint32_t a = atom_of(columns(line, 1, 3), *atom_count, frame);
             uint32_t b = atom_of(columns(line, 4, 6), *atom_count, frame);
-            frame.bond(a, b);
+            frame.bond(a, b, order_of(to_long(columns(line, 7, 9)).value_or(0)));
         }
     }
+
+    // The bond type: 1, 2, 3 or 4 (aromatic); the query types (5 to 8) say
+    // no order.
+    static uint8_t order_of(long type) { return type >= 1 && type <= 4 ? static_cast<uint8_t>(type) : 0; }
 
     // A bond's atom by its 1-based number in the atom block.
     uint32_t atom_of(std::string_view field, long atom_count, const FrameBuilder& frame) {
@@ -119,7 +123,7 @@ class MolSource : public FrameSource {
     }
 
     void expect_v30(const char* text) {
-        if (trim(v30(text)) != text) lines_.fail("expected 'M  V30 " + std::string(text) + "'");
+        if (trim(v30(text)) != text) lines_.fail("expected " + quoted("M  V30 " + std::string(text)));
     }
 
     void read_v3000(FrameBuilder& frame) {
@@ -162,7 +166,8 @@ class MolSource : public FrameSource {
                 split_words(v30(("bond " + std::to_string(i + 1) + " of " + std::to_string(*bond_count)).c_str()),
                             words_);
                 if (words_.size() < 4) lines_.fail("expected a bond: index, type and two atoms");
-                frame.bond(v3000_atom(words_[2], in_order, frame), v3000_atom(words_[3], in_order, frame));
+                frame.bond(v3000_atom(words_[2], in_order, frame), v3000_atom(words_[3], in_order, frame),
+                           order_of(to_long(words_[1]).value_or(0)));
             }
             expect_v30("END BOND");
         }

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "molecule/bond_orders.h"
 #include "molecule/frame_source.h"
 #include "molecule/pdb_elements.h"
 #include "molecule/read_pdb.h"
@@ -158,8 +159,18 @@ class Mol2Source : public FrameSource {
             split_words(entry("bond " + std::to_string(i + 1) + " of " + std::to_string(bond_count_)), words_);
             if (words_.size() < 3) lines_.fail("expected a bond: id and two atom ids");
             if (!atoms_seen) lines_.fail("a bond before the @<TRIPOS>ATOM section" + in_frame());
-            frame.bond(atom_of(words_[1]), atom_of(words_[2]));
+            frame.bond(atom_of(words_[1]), atom_of(words_[2]), words_.size() > 3 ? order_of(words_[3]) : 0);
         }
+    }
+
+    // The bond type: 1, 2, 3, ar (aromatic), am (the amide C-N, drawn
+    // single); du, un and nc say no order.
+    static uint8_t order_of(std::string_view type) {
+        if (type == "1" || type == "am") return kSingle;
+        if (type == "2") return kDouble;
+        if (type == "3") return kTriple;
+        if (type == "ar") return kAromatic;
+        return kOrderUnknown;
     }
 
     uint32_t atom_of(std::string_view field) const {

@@ -259,6 +259,19 @@ class PdbSource : public FrameSource {
     void apply(const Pairs& pairs, FrameBuilder& frame, ReadWork* work) {
         if (pairs.empty()) return;
         index_serials(work);
+        // A double or triple bond is its partner repeated in the atom's own
+        // records (each bond is listed from both ends, so only one atom's
+        // count says the order).
+        Pairs sorted;
+        for (const auto& p : pairs)
+            if (p.second != kNoSerial) sorted.push_back(p);
+        std::sort(sorted.begin(), sorted.end());
+        const bool repeats = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+        auto order = [&](int32_t from, int32_t to) -> uint8_t {
+            if (!repeats) return 0;
+            const auto [first, last] = std::equal_range(sorted.begin(), sorted.end(), std::pair{from, to});
+            return static_cast<uint8_t>(std::min<std::ptrdiff_t>(last - first, 3));
+        };
         uint64_t lookups = 0;
         for (auto [from, to] : pairs) {
             ++lookups;
@@ -270,7 +283,7 @@ class PdbSource : public FrameSource {
             uint32_t b = find(to);
             if (b == FrameBuilder::kDropped) continue;
             frame.listed(b);
-            frame.bond(a, b);
+            frame.bond(a, b, order(from, to));
         }
         if (work) work->serial_lookups += lookups;
     }

@@ -26,9 +26,15 @@ void keep_atoms(Molecule& m, const std::vector<bool>& keep) {
         if (keep[i]) place[i] = kept++;
     if (kept == n) return;
     std::size_t out = 0;
-    for (const Bond& b : m.bonds)
-        if (place[b.a] != UINT32_MAX && place[b.b] != UINT32_MAX) m.bonds[out++] = {place[b.a], place[b.b]};
+    const bool orders = m.bond_orders.size() == m.bonds.size();
+    for (std::size_t k = 0; k < m.bonds.size(); ++k) {
+        const Bond b = m.bonds[k];
+        if (place[b.a] == UINT32_MAX || place[b.b] == UINT32_MAX) continue;
+        if (orders) m.bond_orders[out] = m.bond_orders[k];
+        m.bonds[out++] = {place[b.a], place[b.b]};
+    }
     m.bonds.resize(out);
+    if (orders) m.bond_orders.resize(out);
     out = 0;
     for (const ImageBond& b : m.image_bonds)
         if (place[b.a] != UINT32_MAX && place[b.b] != UINT32_MAX)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "molecule/bond_orders.h"
 #include "molecule/cell.h"
 
 namespace vexil::molecule {
@@ -112,12 +113,7 @@ std::size_t make_whole(Molecule& m) {
         if (plain) m.bonds.push_back({b.a, b.b});
         else left.push_back(b);
     }
-    std::sort(m.bonds.begin(), m.bonds.end(), [](const Bond& p, const Bond& q) {
-        return p.a != q.a ? p.a < q.a : p.b < q.b;
-    });
-    m.bonds.erase(std::unique(m.bonds.begin(), m.bonds.end(),
-                              [](const Bond& p, const Bond& q) { return p.a == q.a && p.b == q.b; }),
-                  m.bonds.end());
+    sort_bonds(m.bonds, m.bond_orders);
     std::sort(left.begin(), left.end(), image_less);
     m.image_bonds = std::move(left);
     return moved;

@@ -87,7 +87,7 @@ molecule::Molecule molecule_from_arrays(const AtomArrays& a, const molecule::Rea
     }
     for (size_t k = 0; k + 1 < a.bonds.size(); k += 2) {
         const uint32_t i = frame.kept(atom_index(a, k, count)), j = frame.kept(atom_index(a, k + 1, count));
-        frame.bond(i, j);
+        frame.bond(i, j, a.orders.empty() || a.orders[k / 2] > 4 ? uint8_t{0} : a.orders[k / 2]);
         if (!a.bonds_complete) {
             frame.listed(i);
             frame.listed(j);

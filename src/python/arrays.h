@@ -21,6 +21,7 @@ struct AtomArrays {
     const std::vector<std::string>* symbols = nullptr;
     std::span<const double> positions;  // x, y, z of each atom
     std::span<const int64_t> bonds;     // pairs of atom indices
+    std::span<const uint8_t> orders;    // empty, or each bond's order (molecule/bond_orders.h)
     // The bonds are all the molecule has (an RDKit molecule), as a MOL
     // file's bond block; otherwise they are complete for the atoms they
     // name, as a PDB file's CONECT records, and the distance rule finds

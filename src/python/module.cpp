@@ -47,15 +47,16 @@ std::string shape_text(const py::array& a) {
 }
 
 // (numbers, positions, bonds, bonds_complete, residues, cell, pbc,
-// cell_by_default) as the package makes them: numbers an int64 array or a
-// list of str, positions a C-contiguous float64 array, bonds an int64 array
-// or None, residues a list of str or None, cell a float64 array of 3, 6 or
-// 9 numbers or None, pbc three bools.
+// cell_by_default[, orders]) as the package makes them: numbers an int64
+// array or a list of str, positions a C-contiguous float64 array, bonds an
+// int64 array or None, residues a list of str or None, cell a float64 array
+// of 3, 6 or 9 numbers or None, pbc three bools, orders a uint8 array (one
+// per bond) or None.
 molecule::Molecule molecule_from_parts(py::handle parts, const Settings& o) {
     const auto items = parts.cast<py::tuple>();
-    if (items.size() != 8)
+    if (items.size() != 8 && items.size() != 9)
         throw py::type_error("a molecule is (numbers, positions, bonds, bonds_complete, residues, cell, pbc, "
-                             "cell_by_default)");
+                             "cell_by_default, orders)");
     AtomArrays a;
     std::vector<std::string> symbols, residues;
     py::array_t<int64_t, py::array::c_style> numbers, bonds;
@@ -92,6 +93,13 @@ molecule::Molecule molecule_from_parts(py::handle parts, const Settings& o) {
     if (pbc.size() != 3) throw py::value_error("pbc: want 3 flags, one per cell vector");
     a.pbc = {pbc[0], pbc[1], pbc[2]};
     a.cell_by_default = items[7].cast<bool>();
+    py::array_t<uint8_t, py::array::c_style> orders;
+    if (items.size() == 9 && !items[8].is_none()) {
+        orders = items[8].cast<py::array_t<uint8_t, py::array::c_style>>();
+        if (2 * static_cast<size_t>(orders.size()) != a.bonds.size())
+            throw py::value_error("bond orders: want one per bond");
+        a.orders = {orders.data(), static_cast<size_t>(orders.size())};
+    }
     return molecule_from_arrays(a, read_options(o));
 }
 

@@ -114,8 +114,9 @@ def test_rdkit_molecule_with_its_own_bonds(tmp_path):
     assert (image.atoms, image.bonds) == (mol.GetNumAtoms(), mol.GetNumBonds())
     other = vexil.render(mol, conf_id=1, **SMALL)
     assert other._repr_png_() != vexil.render(mol, conf_id=0, **SMALL)._repr_png_()
-    # The same molecule through a MOL file the command reads: the same picture.
-    (tmp_path / "a.mol").write_text(Chem.MolToMolBlock(mol, confId=0))
+    # The same molecule through a MOL file the command reads (its ring
+    # aromatic, as RDKit holds it): the same picture.
+    (tmp_path / "a.mol").write_text(Chem.MolToMolBlock(mol, confId=0, kekulize=False))
     back = Chem.MolFromMolFile(str(tmp_path / "a.mol"), removeHs=False)
     command(tmp_path / "a.mol", "-o", tmp_path / "command.png", "--size", "160x120", "--aa", "2")
     assert vexil.render(back, **SMALL)._repr_png_() == read(tmp_path / "command.png")

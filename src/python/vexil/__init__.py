@@ -184,9 +184,11 @@ def _cell(cell, pbc):
     return cell, pbc
 
 
-def _arrays(numbers, positions, bonds=None, complete=False, residues=None, cell=None, pbc=None, cell_by_default=True):
+def _arrays(numbers, positions, bonds=None, complete=False, residues=None, cell=None, pbc=None, cell_by_default=True,
+            orders=None):
     """A molecule as _core takes it: (numbers, positions, bonds, bonds_complete,
-    residues, cell, pbc, cell_by_default)."""
+    residues, cell, pbc, cell_by_default, orders); orders, when given, one per
+    bond: 1, 2, 3, or 4 for aromatic."""
     numbers = np.asarray(numbers)
     if numbers.dtype.kind in "iu":
         numbers = np.ascontiguousarray(numbers, dtype=np.int64)
@@ -205,7 +207,9 @@ def _arrays(numbers, positions, bonds=None, complete=False, residues=None, cell=
     if residues is not None:
         residues = [str(r).strip() for r in residues]
     cell, pbc = _cell(cell, pbc)
-    return numbers, positions, bonds, bool(complete), residues, cell, pbc, bool(cell_by_default)
+    if orders is not None:
+        orders = np.ascontiguousarray(orders, dtype=np.uint8)
+    return numbers, positions, bonds, bool(complete), residues, cell, pbc, bool(cell_by_default), orders
 
 
 def _from_rdkit(mol, conf_id):
@@ -216,10 +220,13 @@ def _from_rdkit(mol, conf_id):
     atoms = list(mol.GetAtoms())
     numbers = [a.GetAtomicNum() for a in atoms]
     bonds = [(b.GetBeginAtomIdx(), b.GetEndAtomIdx()) for b in mol.GetBonds()]
+    # RDKit's bond types: 1.0, 2.0, 3.0, and 1.5 for aromatic; others none.
+    orders = [4 if b.GetIsAromatic() else {1.0: 1, 2.0: 2, 3.0: 3}.get(b.GetBondTypeAsDouble(), 0)
+              for b in mol.GetBonds()]
     infos = [a.GetPDBResidueInfo() for a in atoms]
     residues = [i.GetResidueName() if i else "" for i in infos] if any(infos) else None
     return _arrays(numbers, conformer.GetPositions(), np.array(bonds, dtype=np.int64).reshape(-1, 2),
-                   True, residues)
+                   True, residues, orders=orders)
 
 
 def _atom_group(obj):

@@ -30,12 +30,16 @@ Box primitive_box(const Scene& s, uint32_t prim) {
     const HalfAxis axis = half_axis(s, part);
     const double p[3] = {axis.from.x, axis.from.y, axis.from.z};
     const double u[3] = {axis.u.x, axis.u.y, axis.u.z};
+    const double r = tube_radius(s, part);
+    const int caps = part.tube ? s.tubes[part.stick].caps : 0;
     for (int k = 0; k < 3; ++k) {
-        // The tube's reach beyond its axis along k: r sqrt(1 - u_k^2).
-        const double reach = tube_radius(s, part) * std::sqrt(std::max(0.0, 1.0 - u[k] * u[k]));
+        // The tube's reach beyond its axis along k: r sqrt(1 - u_k^2); a
+        // rounded end reaches r every way, a cone's apex not at all.
+        const double reach = r * std::sqrt(std::max(0.0, 1.0 - u[k] * u[k]));
         const double q = p[k] + axis.length * u[k];
-        box.lo[k] = std::min(p[k], q) - reach;
-        box.hi[k] = std::max(p[k], q) + reach;
+        const double at_p = caps & 1 ? r : reach, at_q = part.cone ? 0.0 : caps & 2 ? r : reach;
+        box.lo[k] = std::min(p[k] - at_p, q - at_q);
+        box.hi[k] = std::max(p[k] + at_p, q + at_q);
     }
     return box;
 }

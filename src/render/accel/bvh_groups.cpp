@@ -15,18 +15,21 @@ namespace {
 
 // A primitive's shape to the last bit: two primitives with the same key
 // give every ray the same root, and the same surface but for the colour.
-using Key = std::array<uint64_t, 8>;
+using Key = std::array<uint64_t, 10>;
 
 Key key_of(const Scene& s, uint32_t prim) {
     const Part part = part_of(s, prim);
     const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
     if (part.ball) {
         const Ball& b = s.balls[part.atom];
-        return Key{0, bits(b.x), bits(b.y), bits(b.z), bits(b.r), 0, 0, 0};
+        return Key{0, bits(b.x), bits(b.y), bits(b.z), bits(b.r), 0, 0, 0, 0, 0};
     }
     const HalfAxis a = half_axis(s, part);
-    return Key{part.edge ? 2u : 1u, bits(a.from.x), bits(a.from.y), bits(a.from.z),
-               bits(a.u.x),         bits(a.u.y),    bits(a.u.z),    bits(a.length)};
+    // Half sticks and edges share a radius each; tubes and cones have their own.
+    const uint64_t kind = part.cone ? 4u : part.tube ? 3u + (uint64_t{s.tubes[part.stick].caps} << 8) : part.edge ? 2u : 1u;
+    const double r = part.tube || part.cone ? tube_radius(s, part) : 0.0;
+    return Key{kind,        bits(a.from.x), bits(a.from.y), bits(a.from.z), bits(a.u.x),
+               bits(a.u.y), bits(a.u.z),    bits(a.length), bits(r),        0};
 }
 
 // Leaves out the copies among the primitives in slot[0..n): of those with
@@ -89,6 +92,9 @@ Groups group_primitives(const Scene& s, int threads) {
                 count[s.sticks[k].b].fetch_add(1, std::memory_order_relaxed);
             }
     });
+    // Tubes and cones join their atom's group.
+    for (const Tube& t : s.tubes) count[t.atom].fetch_add(1, std::memory_order_relaxed);
+    for (const Cone& c : s.cones) count[c.atom].fetch_add(1, std::memory_order_relaxed);
     for (uint64_t i = 0; i < n; ++i) {
         g.start[i + 1] = g.start[i] + count[i].load(std::memory_order_relaxed);
         count[i].store(g.start[i] + 1, std::memory_order_relaxed);  // where the next half stick goes
@@ -106,6 +112,10 @@ Groups group_primitives(const Scene& s, int threads) {
                         half_stick_number(s, static_cast<uint32_t>(k), side);
                 }
     });
+    for (uint32_t t = 0; t < s.tubes.size(); ++t)
+        g.prims[count[s.tubes[t].atom].fetch_add(1, std::memory_order_relaxed)] = tube_number(s, t);
+    for (uint32_t c = 0; c < s.cones.size(); ++c)
+        g.prims[count[s.cones[c].atom].fetch_add(1, std::memory_order_relaxed)] = cone_number(s, c);
     count.reset();
     in_chunks(n, threads, [&](uint64_t begin, uint64_t end, int) {
         std::vector<uint32_t*> slots;

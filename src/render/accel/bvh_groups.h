@@ -1,5 +1,6 @@
 // The primitives the tree holds, gathered by the atom they start at: an
-// atom's ball and the half sticks from its centre make one group, and the
+// atom's ball, the half sticks from its centre and the tubes and cones of
+// that atom make one group, and the
 // tree is built over groups, a few bytes per atom instead of a tree entry
 // per primitive.  Primitives a ray can never need are left out: half sticks
 // of no length, and exact copies of a primitive with a lower number (the
@@ -18,7 +19,8 @@ inline constexpr uint32_t kLeftOut = UINT32_MAX;
 
 struct Groups {
     // Group g's primitives: prims[start[g] .. start[g + 1]), its ball first,
-    // then its half sticks in number order; kLeftOut for one left out.
+    // then its half sticks, tubes and cones in number order; kLeftOut for one
+    // left out.
     std::vector<uint32_t> start, prims;
 
     uint32_t kept(uint32_t g) const;

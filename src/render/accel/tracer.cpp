@@ -107,6 +107,27 @@ Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
         const Ball& b = s.balls[part.atom];
         normal = unit(p - Vec{b.x, b.y, b.z});
         base = s.colors.empty() ? element_color(s.element[part.atom]) : s.colors[part.atom];
+    } else if (part.tube || part.cone) {
+        const HalfAxis axis = half_axis(s, part);
+        const Vec w = p - axis.from;
+        const double along = dot(w, axis.u);
+        const Vec radial = w - along * axis.u;
+        if (part.cone) {
+            const Cone& c = s.cones[part.stick];
+            // the disk, else the slope: radial out and up by r / length
+            normal = along <= 0.0 || dot(radial, radial) == 0.0 ? -1.0 * axis.u
+                                                                 : unit(unit(radial) + (c.r / c.length) * axis.u);
+        } else {
+            normal = along < 0.0              ? unit(w)
+                     : along > axis.length    ? unit(p - (axis.from + axis.length * axis.u))
+                                              : unit(radial);
+        }
+        const Paint paint = part.tube ? s.tubes[part.stick].paint : Paint::arrow;
+        base = paint == Paint::dash    ? s.dash_color
+               : paint == Paint::arrow ? s.arrow_color
+               : s.bond_color          ? *s.bond_color
+               : s.colors.empty()      ? element_color(s.element[part.atom])
+                                       : s.colors[part.atom];
     } else {
         // The axis's direction does not matter: w - (w.u) u is the same
         // for u and -u, to the last bit.

@@ -52,27 +52,37 @@ inline void box_entries(const Node& n, const Slabs& r, double limit, double out[
     _mm_storeu_pd(out, _mm_or_pd(_mm_and_pd(missed, _mm_set1_pd(-1.0)), _mm_andnot_pd(missed, near)));
 }
 
-// One primitive as its ray test takes it: a ball, or a half stick from
-// `at` along `u` for `length`.  Looked up once for all the rays of a packet.
+// One primitive as its ray test takes it: a ball, or a half stick, tube or
+// cone from `at` along `u` for `length`.  Looked up once for all the rays of
+// a packet.
 struct Shape {
+    enum Kind : uint8_t { kBall, kStick, kTube, kCone };
     Vec at, u;
     double r, length;
-    bool ball;
+    Kind kind;
+    uint8_t caps;  // a tube's rounded ends
 };
 
 inline Shape shape_of(const Scene& s, uint32_t prim) {
     const Part part = part_of(s, prim);
     if (part.ball) {
         const Ball& b = s.balls[part.atom];
-        return Shape{Vec{b.x, b.y, b.z}, Vec{}, b.r, 0.0, true};
+        return Shape{Vec{b.x, b.y, b.z}, Vec{}, b.r, 0.0, Shape::kBall, 0};
     }
     const HalfAxis axis = half_axis(s, part);
-    return Shape{axis.from, axis.u, tube_radius(s, part), axis.length, false};
+    const Shape::Kind kind = part.tube ? Shape::kTube : part.cone ? Shape::kCone : Shape::kStick;
+    return Shape{axis.from, axis.u, tube_radius(s, part), axis.length, kind,
+                 part.tube ? s.tubes[part.stick].caps : uint8_t{0}};
 }
 
 inline double shape_root(const Shape& shape, const Ray& ray) {
-    if (shape.ball) return ball_root(ray.o, ray.d, shape.at, shape.r);
-    return stick_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r);
+    switch (shape.kind) {
+        case Shape::kBall: return ball_root(ray.o, ray.d, shape.at, shape.r);
+        case Shape::kStick: return stick_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r);
+        case Shape::kTube: return capsule_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r, shape.caps);
+        case Shape::kCone: return cone_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r);
+    }
+    return -1.0;
 }
 
 inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {

@@ -10,11 +10,13 @@
 #include "image/print_size.h"
 #include "molecule/text.h"
 #include "render/cli/cell_options.h"
+#include "render/cli/chemistry_options.h"
 #include "render/cli/crystal_options.h"
 #include "render/cli/help.h"
 #include "render/cli/label_options.h"
 #include "render/cli/look_options.h"
 #include "render/cli/option_checks.h"
+#include "render/cli/trajectory_options.h"
 #include "render/run/color_words.h"
 #include "render/run/failure.h"
 #include "render/run/looks.h"
@@ -42,7 +44,9 @@ struct Words {
     LookWords looks;
     CellWords cells;
     CrystalWords crystal;
+    ChemistryWords chemistry;
     LabelWords labels;
+    TrajectoryWords trajectory;
     std::string look;  // --look
     bool no_shadows = false;
 };
@@ -80,9 +84,11 @@ void add_look_options(CLI::App& app, Settings& s, Words& w) {
 std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     auto app = std::make_unique<CLI::App>(
         "Ray-trace a ball-and-stick picture of a molecule file (XYZ, PDB, PDBQT, mmCIF, crystal CIF, MOL/SDF,\n"
-        "MOL2, GRO, VASP POSCAR/CONTCAR, coordinate file; any of them gzip-compressed).",
+        "MOL2, GRO, VASP POSCAR/CONTCAR/XDATCAR, LAMMPS dump or data, coordinate file; any of them\n"
+        "gzip-compressed), or of a topology moved by trajectories (XTC, TRR, DCD, Amber NetCDF, ...).",
         "vexil render");
     app->add_option("INPUT", o.input.path, "molecule file, .gz too; - reads standard input")->required();
+    add_trajectory_options(*app, o.input, w.trajectory);
     app->add_option("-o,--output", o.output.path,
                     "picture to write: .png, .tga or .ppm; - writes PNG to standard output "
                     "(default: INPUT's base name + .png here, stdin.png for -)")->type_name("FILE");
@@ -125,6 +131,7 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     add_atom_look_options(*app, o, w.looks);
     add_cell_options(*app, o, w.cells);
     add_crystal_options(*app, o.crystal, w.crystal);
+    add_chemistry_options(*app, w.chemistry);
     add_label_options(*app, o.labels, w.labels);
 
     // Trajectories.
@@ -180,8 +187,9 @@ const Grouped kGroups[] = {
     {"Selections", {"highlight", "fade", "opacity", "only", "hide"}},
     {"Cells", {"cell", "cell-radius", "cell-color", "supercell", "wrap", "whole"}},
     {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit", "boundary", "bond-stubs"}},
+    {"Chemistry", {"bond-orders", "aromatic"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
-    {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing"}},
+    {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing", "type-map"}},
     {"Run", {"threads", "quiet", "stats"}},
 };
 
@@ -251,11 +259,13 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
         std::fputs(help_text(app->get_description(), input->get_description(), table_of(*app)).c_str(), out);
         return result;
     } catch (const CLI::ExtrasError& e) {
-        if (const auto hint = unknown_option_hint(*app, argc, argv)) return usage(*hint);
-        return usage(e.what());
+        if (const auto hint = unknown_option_hint(*app, argc, argv)) return usage(molecule::escaped(*hint));
+        return usage(molecule::escaped(e.what()));
     } catch (const CLI::ParseError& e) {
-        return usage(e.what());
+        return usage(molecule::escaped(e.what()));  // CLI11 quotes the words as given
     }
+    if (app->count("--output") > 0 && o.output.path.empty())
+        return usage("-o: an empty name: give a file name, or - for standard output");
     const Given given = [&](std::string_view key) { return app->count("--" + std::string(key)) > 0; };
     CameraSettings& camera = o.camera;
     if (!parse_size(w.size, camera.width, camera.height))
@@ -297,6 +307,8 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (const auto bad = apply_atom_look_options(w.looks, o)) return usage(*bad);
     if (const auto bad = apply_cell_options(w.cells, o)) return usage(*bad);
     if (const auto bad = apply_crystal_options(*app, w.crystal, o.crystal)) return usage(*bad);
+    if (const auto bad = apply_chemistry_options(w.chemistry, o.chemistry, o.style.scene)) return usage(*bad);
+    if (const auto bad = apply_trajectory_options(w.trajectory, o.input)) return usage(*bad);
     if (const auto bad = apply_label_options(w.labels, o.labels)) return usage(*bad);
     if (const auto bad = check_settings(o, given, command_name)) return usage(*bad);
     result.settings = o;

@@ -8,6 +8,7 @@
 #include "molecule/boundary.h"
 #include "molecule/cell.h"
 #include "molecule/read.h"
+#include "render/run/chemistry_settings.h"
 #include "render/scene/scene_limits.h"
 
 namespace vexil::render {
@@ -85,6 +86,7 @@ std::size_t frame_bonds(const Settings& o, molecule::Molecule& m, int threads, R
                                                                 o.crystal.bond_rules);
     if (o.cell.whole) molecule::make_whole(m);
     if (boundary(o, m)) molecule::add_boundary_atoms(m, o.crystal.bond_stubs);
+    apply_bond_orders(o.chemistry, m);
     return dropped;
 }
 

@@ -34,6 +34,7 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
     auto mark = std::chrono::steady_clock::now();
     long drawn = 0, f = 0;
     std::vector<molecule::Bond> first_bonds;
+    std::vector<uint8_t> first_orders;
     std::vector<molecule::ImageBond> first_image_bonds;
     bool have_first = false;
     struct InFlight {
@@ -59,9 +60,11 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
                 if (o.frames.bonds_first) {
                     if (have_first) {
                         m.bonds = first_bonds;
+                        m.bond_orders = first_orders;
                         m.image_bonds = first_image_bonds;
                     } else {
                         first_bonds = m.bonds;
+                        first_orders = m.bond_orders;
                         first_image_bonds = m.image_bonds;
                     }
                     have_first = true;

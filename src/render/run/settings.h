@@ -14,6 +14,7 @@
 #include "molecule/bonds.h"
 #include "render/label/text.h"
 #include "render/label/texts.h"
+#include "render/run/chemistry_settings.h"
 #include "render/run/crystal_settings.h"
 #include "render/run/frames.h"
 #include "render/run/stats_settings.h"
@@ -27,6 +28,11 @@ struct InputSettings {
     std::string path;    // "-": standard input
     std::string format;  // a format word; empty: by the name or the content
     bool no_hydrogens = false, no_water = false;
+    // Trajectory files moving the atoms of `path`, a topology, played one
+    // after another (by their names, else their content).
+    std::vector<std::string> trajectories;
+    // LAMMPS types' elements: type_map[t - 1] for type t, 0 where not given.
+    std::vector<int> type_map;
 };
 
 // Where the pictures go and how they are written.
@@ -140,6 +146,7 @@ struct Settings {
     SelectionSettings selections;
     CellSettings cell;
     CrystalSettings crystal;
+    ChemistrySettings chemistry;
     LabelSettings labels;
     FrameSettings frames;
     int threads = 0;  // 0: all cores

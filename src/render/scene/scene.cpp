@@ -6,6 +6,7 @@
 
 #include "base/threads.h"
 #include "molecule/element_data.h"
+#include "render/scene/bond_sticks.h"
 #include "render/scene/cell_scene.h"
 
 namespace vexil::render {
@@ -80,6 +81,7 @@ Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const Scene
             }
         });
         add_image_sticks(s, m, turn, threads);
+        add_bond_order_sticks(s, m, settings);
     }
     add_cell_edges(s, m, turn, mid, settings);
     return s;
@@ -89,6 +91,8 @@ void move_eye_to_origin(Scene& s, View& view) {
     if (view.ortho) return;
     for (Ball& b : s.balls) b.z -= view.eye_z;
     for (Edge& e : s.edges) e.from.z -= view.eye_z;
+    for (Tube& t : s.tubes) t.from.z -= view.eye_z;
+    for (Cone& c : s.cones) c.from.z -= view.eye_z;
     view.eye_z = 0.0;
 }
 

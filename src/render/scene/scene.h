@@ -24,6 +24,27 @@ struct Edge {
     double length;
 };
 
+// A tube with rounded ends where `caps` says (1: at `from`, 2: at the far
+// end): a stick of a double or triple bond, a dash, an arrow's shaft.  Its
+// colour is its atom's (or the bonds' colour), or the scene's colour of
+// its kind.
+enum class Paint : uint8_t { atom, dash, arrow };
+struct Tube {
+    Vec from, u;  // u of unit length
+    double length, r;
+    uint32_t atom;  // whose colour, set-back and tree group it shares
+    uint8_t caps;
+    Paint paint;
+};
+
+// A cone from a disk of radius r around `from` to its apex at from +
+// length u, the disk closed: an arrow's head.
+struct Cone {
+    Vec from, u;
+    double length, r;
+    uint32_t atom;
+};
+
 struct SceneSettings {
     double atom_scale = 0.25;   // x van der Waals radius
     std::optional<double> atom_radius;  // every atom this size instead (sticks, wireframe)
@@ -31,6 +52,9 @@ struct SceneSettings {
     std::optional<Color> bond_color;  // none: each half in its atom's colour
     double cell_radius = 0.03;        // the cell's edges, ångströms; 0 draws none
     Color cell_color{0.25, 0.25, 0.25};
+    // Aromatic bonds as a full stick and a dashed inner one, rather than
+    // the alternating single and double bonds of one Kekule structure.
+    bool aromatic_dashed = false;
 };
 
 struct Scene {
@@ -43,6 +67,11 @@ struct Scene {
     std::vector<Edge> edges;
     double edge_radius = 0.0;
     Color edge_color;
+    // Tubes and cones beyond the half sticks: bonds' second and third
+    // sticks, dashes, arrows.
+    std::vector<Tube> tubes;
+    std::vector<Cone> cones;
+    Color dash_color{0.35, 0.35, 0.35}, arrow_color{0.9, 0.6, 0.0};
     // Per atom, when the run asks for more than element colours: its colour
     // (empty: by element), and whether it is set back behind a highlight
     // (empty: none is).  Set-back atoms are blended toward the background by
@@ -54,7 +83,9 @@ struct Scene {
     bool translucent() const { return !set_back.empty() && opacity < 1.0; }
 
     // Primitives, numbered as render/primitives.h says.
-    uint64_t primitives() const { return balls.size() + 2 * sticks.size() + edges.size(); }
+    uint64_t primitives() const {
+        return balls.size() + 2 * sticks.size() + edges.size() + tubes.size() + cones.size();
+    }
 };
 
 // The sphere of an atom turned by `turn`, not yet centred.

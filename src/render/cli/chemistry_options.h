@@ -1,0 +1,25 @@
+// The chemistry options of `vexil render` (--bond-orders, --aromatic) onto
+// ChemistrySettings and the scene's settings.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+
+#include "render/run/chemistry_settings.h"
+#include "render/scene/scene.h"
+
+namespace vexil::render {
+
+// The words of the options before they are checked.
+struct ChemistryWords {
+    std::string bond_orders = "auto", aromatic = "kekule";
+};
+
+void add_chemistry_options(CLI::App& app, ChemistryWords& w);
+
+// Fills the settings from the words; returns the usage error, if any.
+std::optional<std::string> apply_chemistry_options(const ChemistryWords& w, ChemistrySettings& c, SceneSettings& scene);
+
+}  // namespace vexil::render
