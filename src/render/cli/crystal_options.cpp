@@ -26,7 +26,8 @@ void add_crystal_options(CLI::App& app, CrystalSettings& s, CrystalWords& w) {
     app.add_flag("--bond-stubs", s.bond_stubs, "with --boundary, keep the half sticks of bonds that leave the cell");
     app.add_option("--polyhedra", s.polyhedra,
                    "SEL: the convex hull of each selected atom's bonded neighbours as flat faces in its colour, "
-                   "e.g. \"element Ti\"");
+                   "e.g. \"element Ti\"")
+        ->type_name("SEL");
     app.add_option("--polyhedra-opacity", s.polyhedra_opacity, "opacity of the polyhedra's faces, 0 to 1")
         ->check(rule_check("polyhedra-opacity"))->capture_default_str();
 }

@@ -16,10 +16,15 @@ std::string option_words(const OptionInfo& o) {
     return words;
 }
 
-std::string help_text(std::string_view description, std::string_view input_help,
+std::string help_text(std::string_view description, const std::vector<Positional>& positionals,
                       const std::vector<OptionInfo>& table) {
-    std::string text = std::string(description) + "\n\nUsage: vexil render [OPTIONS] INPUT [-o OUTPUT]\n\n";
-    text += "  INPUT" + std::string(kColumn - 7, ' ') + std::string(input_help) + "\n";
+    std::string usage = "Usage: vexil render [OPTIONS]", list;
+    for (const Positional& p : positionals) {
+        const std::string word = p.name + (p.repeats ? "..." : "");
+        usage += " " + (p.required ? word : "[" + word + "]");
+        list += "  " + word + std::string(kColumn > word.size() + 2 ? kColumn - word.size() - 2 : 1, ' ') + p.help + "\n";
+    }
+    std::string text = std::string(description) + "\n\n" + usage + " [-o OUTPUT]\n\n" + list;
     text += "  -h, --help" + std::string(kColumn - 12, ' ') + "print this help and exit\n";
     std::string group;
     for (const OptionInfo& o : table) {

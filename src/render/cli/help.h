@@ -10,9 +10,17 @@
 
 namespace vexil::render {
 
-// The whole text: the description, the usage line, INPUT and every option
-// of `table` (in its order) under its group's heading.
-std::string help_text(std::string_view description, std::string_view input_help,
+// A word of the command line that is not an option: INPUT, TRAJECTORY...
+struct Positional {
+    std::string name;
+    bool required = false;
+    bool repeats = false;  // takes any number of words
+    std::string help;
+};
+
+// The whole text: the description, the usage line, the positionals and
+// every option of `table` (in its order) under its group's heading.
+std::string help_text(std::string_view description, const std::vector<Positional>& positionals,
                       const std::vector<OptionInfo>& table);
 
 // How an option is written in a list: "-o, --output TEXT", "--gloss, --no-gloss".

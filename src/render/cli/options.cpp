@@ -136,9 +136,12 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
 
     // Trajectories.
     app->add_option("--frames", w.frames,
-                    "draw frames all or A:B[:S] (from 0, B excluded, every S-th); -o needs a %d, e.g. frames/%05d.png")->type_name("all|A:B[:S]")
+                    "draw frames all or A:B[:S] (from 0, B excluded, every S-th); -o needs a %d, the picture's "
+                    "number (0, 1, ...), e.g. frames/%05d.png; %f is the frame's index")
+        ->type_name("all|A:B[:S]")
         ->excludes(frame);
-    app->add_option("--shard", w.shard, "I/N: draw only the selected frames f with f mod N = I")->type_name("I/N");
+    app->add_option("--shard", w.shard, "I/N: draw only the pictures p with p mod N = I (p as %d numbers it)")
+        ->type_name("I/N");
     app->add_flag("--skip-existing", o.frames.skip_existing, "leave frames whose picture file exists alone");
     app->add_option("--bonds", w.bonds, "each: bonds found in every frame; first: the first selected frame's for all")
         ->check(CLI::IsMember({"each", "first"}))->capture_default_str();
@@ -256,8 +259,12 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
         // CLI11 wants the program name first; ours is the subcommand word.
         app->parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        const CLI::Option* input = app->get_option("INPUT");
-        std::fputs(help_text(app->get_description(), input->get_description(), table_of(*app)).c_str(), out);
+        std::vector<Positional> positionals;
+        for (const CLI::Option* option : app->get_options())
+            if (option->get_positional() && !option->nonpositional())
+                positionals.push_back({option->get_name(), option->get_required(), option->get_expected_max() > 1,
+                                       option->get_description()});
+        std::fputs(help_text(app->get_description(), positionals, table_of(*app)).c_str(), out);
         return result;
     } catch (const CLI::ExtrasError& e) {
         if (const auto hint = unknown_option_hint(*app, argc, argv)) return usage(molecule::escaped(*hint));

@@ -14,12 +14,15 @@ TEST(Help, GroupsNamesValuesAndDefaultsFromTheTable) {
     table[1] = {.name = "aa", .value = "INT in [1, 16]", .fallback = "3", .help = "samples", .group = "Camera"};
     table[2] = {.name = "gloss", .flag = true, .help = "highlights", .group = "Camera", .negation = "no-gloss"};
     table[3] = {.name = "supercell-of-a-long-name", .value = "A,B,C", .help = "repeat", .group = "Camera"};
-    EXPECT_EQ(help_text("Draws.", "molecule file", table),
+    const std::vector<Positional> words = {{"INPUT", true, false, "molecule file"},
+                                           {"TRAJECTORY", false, true, "trajectories"}};
+    EXPECT_EQ(help_text("Draws.", words, table),
               "Draws.\n"
               "\n"
-              "Usage: vexil render [OPTIONS] INPUT [-o OUTPUT]\n"
+              "Usage: vexil render [OPTIONS] INPUT [TRAJECTORY...] [-o OUTPUT]\n"
               "\n"
               "  INPUT                       molecule file\n"
+              "  TRAJECTORY...               trajectories\n"
               "  -h, --help                  print this help and exit\n"
               "\n"
               "Output:\n"
@@ -61,6 +64,12 @@ TEST(Help, TheCommandsHelpIsTheTables) {
             EXPECT_NE(text.substr(at, end - at).find("(default: " + o.fallback + ")"), std::string::npos);
         }
     }
+}
+
+// An option that takes words says what they are (->type_name("COLOR"),
+// "SEL", "WxH", ...): "TEXT" tells a reader of the reference nothing.
+TEST(Help, EveryOptionNamesWhatItTakes) {
+    for (const OptionInfo& o : option_table()) EXPECT_NE(o.value, "TEXT") << "--" << o.name << ": give it a type_name";
 }
 
 }  // namespace
