@@ -1,5 +1,5 @@
 """The reference of vexil render's options, written from the parser's own table
-(vexil._core.option_table(): name, value, default, help, group), the table
+(vexil._core.option_reference(): name, value, default, help, group), the table
 --help and the manual page are written from too.
 
     .. vexil-options::
@@ -54,7 +54,7 @@ class VexilOptions(Directive):
         except ImportError as e:
             raise self.error(f"vexil-options: the module is not importable ({e}): set PYTHONPATH (make docs does)")
         source = self.state_machine.input_lines.source(self.lineno - self.state_machine.input_offset - 1)
-        self.state_machine.insert_input(StringList(reference_lines(_core.option_table()), source=source), source)
+        self.state_machine.insert_input(StringList(reference_lines(_core.option_reference()), source=source), source)
         return []
 
 

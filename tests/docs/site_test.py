@@ -77,7 +77,7 @@ def build(docs, vexil, module, out):
     if links.returncode != 0:
         return [f"links: {links.stderr}"], html
     # the reference lists every option of the parser's table
-    table = subprocess.run([sys.executable, "-c", "import json, vexil._core as c; print(json.dumps(c.option_table()))"],
+    table = subprocess.run([sys.executable, "-c", "import json, vexil._core as c; print(json.dumps(c.option_reference()))"],
                            env=env, capture_output=True, text=True, timeout=60, check=True)
     with open(os.path.join(html, "options.html"), encoding="utf-8") as f:
         reference = f.read()
