@@ -9,24 +9,29 @@ namespace vexil::render {
 void add_volume_options(CLI::App& app, VolumeSettings& v, VolumeWords& w) {
     app.add_option(
         "--volume", v.volume,
-        "grid FILE to draw beside the molecule (default: INPUT itself when it is a grid file: cube, CHGCAR, ...)");
+        "grid FILE to draw beside the molecule (default: INPUT itself when it is a grid file: cube, CHGCAR, ...)")
+        ->type_name("FILE");
     app.add_option("--volume-format", v.volume_format,
                    "grid format when the name does not say: cube, chgcar, chg, parchg, aeccar, locpot, elfcar, ccp4, "
                    "mrc, map, dx")
         ->check([](const std::string& s) {
             return volume::volume_format_from_word(s) ? std::string() : "unknown grid format '" + s + "'";
-        });
+        })
+        ->type_name("WORD");
     app.add_option("--orbital", v.orbital, "N: the orbital of a cube file that lists several (default: the first)")
         ->check(rule_check("orbital"));
     app.add_option("--volume-block", v.block, "1, or 2: the second grid of a spin-polarised VASP file")
         ->check(rule_check("volume-block"))
         ->capture_default_str();
     app.add_option("--iso", w.iso,
-                   "V: the isosurface at value V; +V,-V: both phases of an orbital (any list of levels)");
+                   "V: the isosurface at value V; +V,-V: both phases of an orbital (any list of levels)")
+        ->type_name("V[,V...]");
     app.add_option("--iso-enclose", w.enclose,
-                   "P%: the level enclosing P % of the integral of |f| (f^2 for an orbital, both phases)");
+                   "P%: the level enclosing P % of the integral of |f| (f^2 for an orbital, both phases)")
+        ->type_name("P%");
     app.add_option("--iso-color", w.colors,
-                   "COLOR[,COLOR...]: one per level (default: #3465a4 for positive, #cc3333 for negative)");
+                   "COLOR[,COLOR...]: one per level (default: #3465a4 for positive, #cc3333 for negative)")
+        ->type_name("COLOR[,COLOR...]");
     app.add_option("--iso-opacity", v.opacity, "F from 0 to 1: surfaces seen through, every layer in order")
         ->check(rule_check("iso-opacity"))
         ->capture_default_str();
@@ -35,7 +40,8 @@ void add_volume_options(CLI::App& app, VolumeSettings& v, VolumeWords& w) {
         ->capture_default_str();
     app.add_option(
         "--color-volume", v.color_volume,
-        "grid FILE whose values colour the surface (an ESP on a density), with --colormap and --color-range");
+        "grid FILE whose values colour the surface (an ESP on a density), with --colormap and --color-range")
+        ->type_name("FILE");
 }
 
 std::optional<std::string> apply_volume_options(const VolumeWords& w, VolumeSettings& v) {
