@@ -135,9 +135,10 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
 
     // Trajectories.
     app->add_option("--frames", w.frames,
-                    "draw frames all or A:B[:S] (from 0, B excluded, every S-th); -o needs a %d, e.g. frames/%05d.png")
+                    "draw frames all or A:B[:S] (from 0, B excluded, every S-th); -o needs a %d, the picture's "
+                    "number (0, 1, ...), e.g. frames/%05d.png; %f is the frame's index")
         ->excludes(frame);
-    app->add_option("--shard", w.shard, "I/N: draw only the selected frames f with f mod N = I");
+    app->add_option("--shard", w.shard, "I/N: draw only the pictures p with p mod N = I (p as %d numbers it)");
     app->add_flag("--skip-existing", o.frames.skip_existing, "leave frames whose picture file exists alone");
     app->add_option("--bonds", w.bonds, "each: bonds found in every frame; first: the first selected frame's for all")
         ->check(CLI::IsMember({"each", "first"}))->capture_default_str();

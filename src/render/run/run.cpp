@@ -32,7 +32,7 @@ void refuse_the_input(const std::string& input, const RunPlan& plan) {
     struct stat in {};
     if (input == "-" || ::stat(input.c_str(), &in) != 0) return;
     for (const long frame : plan.drawn) {
-        const std::string output = plan.output.pattern.name(frame);
+        const std::string output = plan.name(frame);
         struct stat out {};
         if (output == "-" || ::stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode)) continue;
         if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
@@ -65,8 +65,7 @@ int run_pictures(const Settings& o, std::FILE* err) {
         if (s.only && plan.draws(first)) {
             molecule::Molecule& m = *s.only;
             note_unbonded(s.only_unbonded ? *s.only_unbonded : frame_bonds(o, m, threads, stats), o.input.path, err);
-            const std::string line = draw(o, s, m, plan.output.pattern.name(first), plan.output.format, threads,
-                                          err, start, stats);
+            const std::string line = draw(o, s, m, plan.name(first), plan.output.format, threads, err, start, stats);
             if (!o.quiet) std::fputs(line.c_str(), err);
         }
     } else {

@@ -102,18 +102,24 @@ TEST_F(Trajectory, TheSliceSaysWhichPicturesAppear) {
         {{"--frames", "2:100:3"}, {"f2.ppm", "f5.ppm"}},
         {{"--frames", "3:4"}, {"f3.ppm"}},
         {{"--frame", "5"}, {"f5.ppm"}},
-        {{"--frames", "1::2", "--shard", "0/3"}, {"f3.ppm"}},
+        {{"--frames", "1::2", "--shard", "0/3"}, {"f1.ppm"}},
+        {{"--frames", "::3", "--shard", "1/3"}, {"f3.ppm"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice[1] + (c.choice.size() > 2 ? " " + c.choice[3] : ""));
         std::filesystem::remove_all(path("out"));
         std::filesystem::create_directory(path("out"));
-        auto a = args({"t.xyz", "-o", "out/f%d.ppm"});
+        auto a = args({"t.xyz", "-o", "out/f%f.ppm"});
         a.insert(a.end(), c.choice.begin(), c.choice.end());
         const Result r = vexil(a);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(files_in(path("out")), c.files);
     }
+    // %d numbers the pictures of the run, whatever the frames' indices.
+    std::filesystem::remove_all(path("out"));
+    std::filesystem::create_directory(path("out"));
+    ASSERT_EQ(vexil(args({"t.xyz", "--frames", "1::2", "-o", "out/p%d.ppm"})).status, 0);
+    EXPECT_EQ(files_in(path("out")), (std::set<std::string>{"p0.ppm", "p1.ppm", "p2.ppm"}));
 }
 
 TEST_F(Trajectory, PdbModelsAndSdMoleculesAreFramesToo) {
