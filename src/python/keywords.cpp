@@ -188,6 +188,21 @@ const Keyword kKeywords[] = {
          r.frame = Reader::whole(k, v);
          if (r.frame < 0 || r.frame > kFrameLimit) Reader::wrong_value(k, "a frame counted from 0", v);
      }},
+    {"type-map",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // {TYPE: ELEMENT}: LAMMPS atom types (from 1) and their elements.
+         if (!PyDict_Check(v.ptr())) Reader::wrong_type(k, "is a dict of types and elements, as {1: 'C', 2: 'O'}", v);
+         auto& map = r.s.input.type_map;
+         for (auto [type, element] : v.cast<py::dict>()) {
+             if (!is_whole(type) || type.cast<long>() < 1 || type.cast<long>() > 100000)
+                 Reader::wrong_value(k, "atom types from 1", type);
+             const int z = molecule::element_symbol(Reader::text(k, element));
+             if (z == 0) Reader::wrong_value(k, "an element for type " + shown(type), element);
+             const auto t = static_cast<std::size_t>(type.cast<long>());
+             if (map.size() < t) map.resize(t, 0);
+             map[t - 1] = z;
+         }
+     }},
     {"no-hydrogens", [](Reader& r, std::string_view k, py::handle v) { r.s.input.no_hydrogens = Reader::flag(k, v); }},
     {"no-water", [](Reader& r, std::string_view k, py::handle v) { r.s.input.no_water = Reader::flag(k, v); }},
     // The picture and its camera.
@@ -379,6 +394,9 @@ const Keyword kKeywords[] = {
          const std::string b = Reader::choice(k, v, kCellUses);
          r.s.crystal.boundary = b == "on" ? Boundary::on : b == "off" ? Boundary::off : Boundary::automatic;
      }},
+    {"polyhedra", [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.polyhedra = Reader::text(k, v); }},
+    {"polyhedra-opacity",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.polyhedra_opacity = Reader::number(k, v); }},
     {"bond-stubs", [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.bond_stubs = Reader::flag(k, v); }},
     // Chemistry.
     {"bond-orders",
