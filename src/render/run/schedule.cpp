@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "render/run/cell_frames.h"
 #include "render/run/draw.h"
 #include "render/run/failure.h"
+#include "render/run/movie.h"
 
 namespace vexil::render {
 
@@ -42,8 +44,17 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
         Beside<Traced> traced;
     };
     std::deque<InFlight> drawing;
+    std::optional<Movie> movie;
+    if (plan.output.video) movie.emplace(plan.output.name, *plan.output.video, o.output);
+    const auto started = std::chrono::steady_clock::now();
     auto finish_one = [&] {
         InFlight& front = drawing.front();
+        if (movie) {
+            PhaseTimer write(stats, Phase::write);
+            movie->add(front.traced.get());
+            drawing.pop_front();
+            return;
+        }
         const std::string line = write_traced(front.shot, front.traced.get(), front.name, stats);
         drawing.pop_front();
         if (!o.quiet) std::fputs(line.c_str(), err);
@@ -71,7 +82,8 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
                 const Shot shot = s.each && mine(frame) ? shoot(o, m, s.decorations) : static_cast<const Shot&>(s);
                 reading += seconds_since(mark);
                 const bool small_picture = static_cast<long>(shot.width) * shot.height <= kTwoPicturesUpTo;
-                if (mine(frame) && small_picture && m.atoms.size() < kTwoFramesBelow) {
+                // A movie's pictures all go through memory to its encoder.
+                if (mine(frame) && (movie || (small_picture && m.atoms.size() < kTwoFramesBelow))) {
                     while (drawing.size() >= 2) finish_one();
                     Beside<Traced> traced([&, shot, m = std::move(m)]() mutable {
                         return trace_in_memory(o, shot, m, format, threads, err, stats);
@@ -91,9 +103,18 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
             stats);
         while (!drawing.empty()) finish_one();
     } catch (const molecule::InputError& e) {
-        // The file changed since the first pass.
+        // The file changed since the first pass: the pictures traced are
+        // written, but a movie cut short is not.
+        if (movie) drawing.clear();
         while (!drawing.empty()) finish_one();
         fail(ErrorKind::input, e.what());
+    }
+    // A run that ends in error (a frame gone bad in the first pass) leaves
+    // no movie: its temporary file goes with `movie`.
+    if (movie && s.error.empty()) {
+        PhaseTimer write(stats, Phase::write);
+        const std::string line = movie->finish(seconds_since(started));
+        if (!o.quiet) std::fputs(line.c_str(), err);
     }
     return drawn;
 }
