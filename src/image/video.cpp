@@ -8,11 +8,14 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "base/output_file.h"
@@ -21,6 +24,100 @@ namespace vexil::image {
 
 namespace {
 
+// FFmpeg's libraries, loaded when the first movie is made rather than at
+// the program's start: linked in, they and the hundred libraries they need
+// would cost every run some 25 MB and their start-up.
+struct Libraries {
+    decltype(&::avformat_alloc_output_context2) avformat_alloc_output_context2;
+    decltype(&::avformat_new_stream) avformat_new_stream;
+    decltype(&::avformat_write_header) avformat_write_header;
+    decltype(&::av_interleaved_write_frame) av_interleaved_write_frame;
+    decltype(&::av_write_trailer) av_write_trailer;
+    decltype(&::avformat_free_context) avformat_free_context;
+    decltype(&::avio_alloc_context) avio_alloc_context;
+    decltype(&::avio_context_free) avio_context_free;
+    decltype(&::avio_flush) avio_flush;
+    decltype(&::avcodec_find_encoder_by_name) avcodec_find_encoder_by_name;
+    decltype(&::avcodec_find_encoder) avcodec_find_encoder;
+    decltype(&::avcodec_alloc_context3) avcodec_alloc_context3;
+    decltype(&::avcodec_open2) avcodec_open2;
+    decltype(&::avcodec_parameters_from_context) avcodec_parameters_from_context;
+    decltype(&::avcodec_send_frame) avcodec_send_frame;
+    decltype(&::avcodec_receive_packet) avcodec_receive_packet;
+    decltype(&::avcodec_free_context) avcodec_free_context;
+    decltype(&::av_packet_alloc) av_packet_alloc;
+    decltype(&::av_packet_free) av_packet_free;
+    decltype(&::av_packet_rescale_ts) av_packet_rescale_ts;
+    decltype(&::av_frame_alloc) av_frame_alloc;
+    decltype(&::av_frame_free) av_frame_free;
+    decltype(&::av_frame_get_buffer) av_frame_get_buffer;
+    decltype(&::av_frame_make_writable) av_frame_make_writable;
+    decltype(&::av_opt_set) av_opt_set;
+    decltype(&::av_malloc) av_malloc;
+    decltype(&::av_free) av_free;
+    decltype(&::av_freep) av_freep;
+    decltype(&::av_strerror) av_strerror;
+    decltype(&::av_log_set_level) av_log_set_level;
+    decltype(&::sws_getContext) sws_getContext;
+    decltype(&::sws_scale) sws_scale;
+    decltype(&::sws_freeContext) sws_freeContext;
+};
+
+const Libraries& lib() {
+    static const Libraries loaded = [] {
+        Libraries l{};
+        auto open = [](const std::string& name) {
+            void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle) throw VideoError("cannot load " + name + " (FFmpeg's libraries): " + dlerror());
+            return handle;
+        };
+        void* avutil = open("libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR));
+        void* swscale = open("libswscale.so." + std::to_string(LIBSWSCALE_VERSION_MAJOR));
+        void* avcodec = open("libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR));
+        void* avformat = open("libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR));
+        auto load = [](auto& into, void* handle, const char* name) {
+            void* f = dlsym(handle, name);
+            if (!f) throw VideoError(std::string("FFmpeg's libraries lack ") + name);
+            into = reinterpret_cast<std::remove_reference_t<decltype(into)>>(f);
+        };
+        load(l.avformat_alloc_output_context2, avformat, "avformat_alloc_output_context2");
+        load(l.avformat_new_stream, avformat, "avformat_new_stream");
+        load(l.avformat_write_header, avformat, "avformat_write_header");
+        load(l.av_interleaved_write_frame, avformat, "av_interleaved_write_frame");
+        load(l.av_write_trailer, avformat, "av_write_trailer");
+        load(l.avformat_free_context, avformat, "avformat_free_context");
+        load(l.avio_alloc_context, avformat, "avio_alloc_context");
+        load(l.avio_context_free, avformat, "avio_context_free");
+        load(l.avio_flush, avformat, "avio_flush");
+        load(l.avcodec_find_encoder_by_name, avcodec, "avcodec_find_encoder_by_name");
+        load(l.avcodec_find_encoder, avcodec, "avcodec_find_encoder");
+        load(l.avcodec_alloc_context3, avcodec, "avcodec_alloc_context3");
+        load(l.avcodec_open2, avcodec, "avcodec_open2");
+        load(l.avcodec_parameters_from_context, avcodec, "avcodec_parameters_from_context");
+        load(l.avcodec_send_frame, avcodec, "avcodec_send_frame");
+        load(l.avcodec_receive_packet, avcodec, "avcodec_receive_packet");
+        load(l.avcodec_free_context, avcodec, "avcodec_free_context");
+        load(l.av_packet_alloc, avcodec, "av_packet_alloc");
+        load(l.av_packet_free, avcodec, "av_packet_free");
+        load(l.av_packet_rescale_ts, avcodec, "av_packet_rescale_ts");
+        load(l.av_frame_alloc, avutil, "av_frame_alloc");
+        load(l.av_frame_free, avutil, "av_frame_free");
+        load(l.av_frame_get_buffer, avutil, "av_frame_get_buffer");
+        load(l.av_frame_make_writable, avutil, "av_frame_make_writable");
+        load(l.av_opt_set, avutil, "av_opt_set");
+        load(l.av_malloc, avutil, "av_malloc");
+        load(l.av_free, avutil, "av_free");
+        load(l.av_freep, avutil, "av_freep");
+        load(l.av_strerror, avutil, "av_strerror");
+        load(l.av_log_set_level, avutil, "av_log_set_level");
+        load(l.sws_getContext, swscale, "sws_getContext");
+        load(l.sws_scale, swscale, "sws_scale");
+        load(l.sws_freeContext, swscale, "sws_freeContext");
+        return l;
+    }();
+    return loaded;
+}
+
 // Encoder threads, fixed so that the bytes are the same on every machine.
 constexpr int kEncoderThreads = 4;
 // A keyframe every this many seconds of the movie.
@@ -28,7 +125,7 @@ constexpr int kKeyframeSeconds = 2;
 
 std::string av_message(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    lib().av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -163,29 +260,30 @@ struct VideoWriter::State {
     bool header = false, finished = false;
 
     ~State() {
-        if (scale) sws_freeContext(scale);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&codec);
-        if (muxer) avformat_free_context(muxer);
+        // Each freed only when made: with the libraries not loaded, nothing was.
+        if (scale) lib().sws_freeContext(scale);
+        if (packet) lib().av_packet_free(&packet);
+        if (frame) lib().av_frame_free(&frame);
+        if (codec) lib().avcodec_free_context(&codec);
+        if (muxer) lib().avformat_free_context(muxer);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            lib().av_freep(&io->buffer);
+            lib().avio_context_free(&io);
         }
         if (!finished) file.discard();
     }
 
     void drain(bool last) {
         for (;;) {
-            const int r = avcodec_receive_packet(codec, packet);
+            const int r = lib().avcodec_receive_packet(codec, packet);
             if (r == AVERROR(EAGAIN) || (last && r == AVERROR_EOF)) return;
             if (r < 0) fail("encoding the movie", r);
             // Each picture lasts one tick: the last one too, which a muxer
             // would otherwise cut off.
             if (packet->duration == 0) packet->duration = 1;
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            lib().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            const int w = av_interleaved_write_frame(muxer, packet);
+            const int w = lib().av_interleaved_write_frame(muxer, packet);
             if (w < 0) fail("cannot write " + path, w);
         }
     }
@@ -199,7 +297,7 @@ VideoWriter::VideoWriter(const std::string& path, VideoFormat format, int width,
     s.format = format;
     s.width = width;
     s.height = height;
-    av_log_set_level(AV_LOG_ERROR);  // the libraries' own chatter stays off the run's standard error
+    lib().av_log_set_level(AV_LOG_ERROR);  // the libraries' own chatter stays off the run's standard error
     const bool yuv = format != VideoFormat::gif;
     s.coded_w = yuv ? (width + 1) & ~1 : width;
     s.coded_h = yuv ? (height + 1) & ~1 : height;
@@ -209,23 +307,23 @@ VideoWriter::VideoWriter(const std::string& path, VideoFormat format, int width,
     const char* muxer_name = format == VideoFormat::mp4 ? "mp4" : format == VideoFormat::webm ? "webm" : "gif";
     const AVCodec* encoder = nullptr;
     if (format == VideoFormat::mp4) {
-        encoder = avcodec_find_encoder_by_name("libx264");
-        if (!encoder) encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+        encoder = lib().avcodec_find_encoder_by_name("libx264");
+        if (!encoder) encoder = lib().avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     } else if (format == VideoFormat::webm) {
-        encoder = avcodec_find_encoder_by_name("libvpx-vp9");
-        if (!encoder) encoder = avcodec_find_encoder(AV_CODEC_ID_VP9);
+        encoder = lib().avcodec_find_encoder_by_name("libvpx-vp9");
+        if (!encoder) encoder = lib().avcodec_find_encoder(AV_CODEC_ID_VP9);
     } else {
-        encoder = avcodec_find_encoder(AV_CODEC_ID_GIF);
+        encoder = lib().avcodec_find_encoder(AV_CODEC_ID_GIF);
     }
     if (!encoder) fail(std::string("this system's libavcodec has no encoder for ") + muxer_name);
 
-    int r = avformat_alloc_output_context2(&s.muxer, nullptr, muxer_name, nullptr);
+    int r = lib().avformat_alloc_output_context2(&s.muxer, nullptr, muxer_name, nullptr);
     if (r < 0 || !s.muxer) fail(std::string("no ") + muxer_name + " muxer", r);
     s.muxer->flags |= AVFMT_FLAG_BITEXACT;
-    s.codec = avcodec_alloc_context3(encoder);
-    s.stream = avformat_new_stream(s.muxer, nullptr);
-    s.frame = av_frame_alloc();
-    s.packet = av_packet_alloc();
+    s.codec = lib().avcodec_alloc_context3(encoder);
+    s.stream = lib().avformat_new_stream(s.muxer, nullptr);
+    s.frame = lib().av_frame_alloc();
+    s.packet = lib().av_packet_alloc();
     if (!s.codec || !s.stream || !s.frame || !s.packet) throw std::bad_alloc();
 
     AVCodecContext* c = s.codec;
@@ -243,50 +341,50 @@ VideoWriter::VideoWriter(const std::string& path, VideoFormat format, int width,
     // Quality 100 is the finest constant quantiser, 0 the coarsest.
     if (name == "libx264") {
         const int crf = 51 - (quality * 51 + 50) / 100;
-        av_opt_set(c->priv_data, "crf", std::to_string(crf).c_str(), 0);
-        av_opt_set(c->priv_data, "preset", "veryfast", 0);
-        av_opt_set(c->priv_data, "x264-params", "open-gop=0:scenecut=0", 0);
+        lib().av_opt_set(c->priv_data, "crf", std::to_string(crf).c_str(), 0);
+        lib().av_opt_set(c->priv_data, "preset", "veryfast", 0);
+        lib().av_opt_set(c->priv_data, "x264-params", "open-gop=0:scenecut=0", 0);
     } else if (name == "libvpx-vp9") {
         const int crf = 63 - (quality * 63 + 50) / 100;
         c->bit_rate = 0;
-        av_opt_set(c->priv_data, "crf", std::to_string(crf).c_str(), 0);
-        av_opt_set(c->priv_data, "deadline", "realtime", 0);
-        av_opt_set(c->priv_data, "cpu-used", "8", 0);
-        av_opt_set(c->priv_data, "row-mt", "1", 0);
+        lib().av_opt_set(c->priv_data, "crf", std::to_string(crf).c_str(), 0);
+        lib().av_opt_set(c->priv_data, "deadline", "realtime", 0);
+        lib().av_opt_set(c->priv_data, "cpu-used", "8", 0);
+        lib().av_opt_set(c->priv_data, "row-mt", "1", 0);
     } else if (yuv) {
         const int q = 31 - (quality * 30 + 50) / 100;  // 1..31
         c->flags |= AV_CODEC_FLAG_QSCALE;
         c->global_quality = FF_QP2LAMBDA * q;
     }
-    r = avcodec_open2(c, encoder, nullptr);
+    r = lib().avcodec_open2(c, encoder, nullptr);
     if (r < 0) fail("cannot open the " + name + " encoder", r);
-    r = avcodec_parameters_from_context(s.stream->codecpar, c);
+    r = lib().avcodec_parameters_from_context(s.stream->codecpar, c);
     if (r < 0) fail("the encoder's parameters", r);
     s.stream->time_base = c->time_base;
 
     s.frame->format = c->pix_fmt;
     s.frame->width = c->width;
     s.frame->height = c->height;
-    r = av_frame_get_buffer(s.frame, 0);
+    r = lib().av_frame_get_buffer(s.frame, 0);
     if (r < 0) fail("a frame's memory", r);
     if (yuv) {
-        s.scale = sws_getContext(s.coded_w, s.coded_h, AV_PIX_FMT_RGB24, s.coded_w, s.coded_h, AV_PIX_FMT_YUV420P,
+        s.scale = lib().sws_getContext(s.coded_w, s.coded_h, AV_PIX_FMT_RGB24, s.coded_w, s.coded_h, AV_PIX_FMT_YUV420P,
                                  SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
         if (!s.scale) fail("no colour conversion to YUV 4:2:0");
     }
 
     if (!s.file.create(path)) fail("cannot write " + path + ": " + s.file.reason());
     constexpr int kBuffer = 1 << 16;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+    auto* buffer = static_cast<unsigned char*>(lib().av_malloc(kBuffer));
     if (!buffer) throw std::bad_alloc();
-    s.io = avio_alloc_context(buffer, kBuffer, 1, s.file.stream(), nullptr, write_bytes, seek_bytes);
+    s.io = lib().avio_alloc_context(buffer, kBuffer, 1, s.file.stream(), nullptr, write_bytes, seek_bytes);
     if (!s.io) {
-        av_free(buffer);
+        lib().av_free(buffer);
         throw std::bad_alloc();
     }
     s.io->seekable = fseeko(s.file.stream(), 0, SEEK_CUR) == 0 ? AVIO_SEEKABLE_NORMAL : 0;
     s.muxer->pb = s.io;
-    r = avformat_write_header(s.muxer, nullptr);
+    r = lib().avformat_write_header(s.muxer, nullptr);
     if (r < 0) fail("cannot write " + path, r);
     s.header = true;
 }
@@ -311,12 +409,12 @@ void VideoWriter::add(const uint8_t* rgb, std::size_t stride) {
         picture = s.padded.data();
         pitch = row;
     }
-    int r = av_frame_make_writable(s.frame);
+    int r = lib().av_frame_make_writable(s.frame);
     if (r < 0) fail("a frame's memory", r);
     if (s.scale) {
         const uint8_t* planes[1] = {picture};
         const int pitches[1] = {static_cast<int>(pitch)};
-        sws_scale(s.scale, planes, pitches, 0, s.coded_h, s.frame->data, s.frame->linesize);
+        lib().sws_scale(s.scale, planes, pitches, 0, s.coded_h, s.frame->data, s.frame->linesize);
     } else {
         if (!s.palette) s.palette.emplace(s.padded);
         for (int y = 0; y < s.coded_h; ++y) {
@@ -327,19 +425,19 @@ void VideoWriter::add(const uint8_t* rgb, std::size_t stride) {
         s.palette->fill(reinterpret_cast<uint32_t*>(s.frame->data[1]));
     }
     s.frame->pts = s.pts++;
-    r = avcodec_send_frame(s.codec, s.frame);
+    r = lib().avcodec_send_frame(s.codec, s.frame);
     if (r < 0) fail("encoding the movie", r);
     s.drain(false);
 }
 
 void VideoWriter::finish() {
     State& s = *state_;
-    int r = avcodec_send_frame(s.codec, nullptr);
+    int r = lib().avcodec_send_frame(s.codec, nullptr);
     if (r < 0) fail("encoding the movie", r);
     s.drain(true);
-    r = av_write_trailer(s.muxer);
+    r = lib().av_write_trailer(s.muxer);
     if (r < 0) fail("cannot write " + s.path, r);
-    avio_flush(s.io);
+    lib().avio_flush(s.io);
     if (s.io->error < 0) fail("cannot write " + s.path, s.io->error);
     if (!s.file.commit()) fail("cannot write " + s.path + ": " + s.file.reason());
     s.finished = true;

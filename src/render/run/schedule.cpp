@@ -1,5 +1,6 @@
 #include "render/run/schedule.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -23,12 +24,23 @@ constexpr size_t kTwoFramesBelow = 1000000;
 // Pictures of up to this many pixels (4K) are traced into memory when two
 // are traced at once.
 constexpr long kTwoPicturesUpTo = 3840L * 2160L;
+// A thread keeps busy on a picture of this many pixels and more; smaller
+// pictures are traced several at a time, each on its share of the threads.
+constexpr long kPixelsAThread = 256L * 256L;
+
+// How many pictures of `pixels` are traced at once on `threads` threads:
+// two at least (the threads one leaves idle at its last bands work on the
+// next), one a thread for pictures of kPixelsAThread or fewer.
+int in_flight(long pixels, int threads) {
+    const long share = pixels > 0 ? std::max(1L, kPixelsAThread * threads / pixels) : 1;
+    return static_cast<int>(std::clamp<long>(share, 2, std::max(2, threads)));
+}
 
 }  // namespace
 
-// Small pictures of small frames are traced two at a time into memory, so
-// that the threads one leaves idle at its last bands work on the other; the
-// files are written in frame order.
+// Small pictures of small frames are traced several at a time into memory,
+// so that every thread has work; the files are written in frame order.  A
+// picture's bytes do not depend on the threads it is traced on.
 long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input& input, int threads, std::FILE* err,
                  double& reading, RunStats* stats) {
     const image::Format format = plan.output.format;
@@ -84,9 +96,11 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
                 const bool small_picture = static_cast<long>(shot.width) * shot.height <= kTwoPicturesUpTo;
                 // A movie's pictures all go through memory to its encoder.
                 if (mine(frame) && (movie || (small_picture && m.atoms.size() < kTwoFramesBelow))) {
-                    while (drawing.size() >= 2) finish_one();
-                    Beside<Traced> traced([&, shot, m = std::move(m)]() mutable {
-                        return trace_in_memory(o, shot, m, format, threads, err, stats);
+                    const int at_once = in_flight(static_cast<long>(shot.width) * shot.height, threads);
+                    const int each = std::max(1, threads / at_once);
+                    while (drawing.size() >= static_cast<std::size_t>(at_once)) finish_one();
+                    Beside<Traced> traced([&, each, shot, m = std::move(m)]() mutable {
+                        return trace_in_memory(o, shot, m, format, each, err, stats);
                     });
                     drawing.push_back({plan.name(frame), shot, std::move(traced)});
                     m = molecule::Molecule{};
