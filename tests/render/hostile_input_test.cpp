@@ -485,6 +485,20 @@ void add_reader_rows(std::vector<Row>& t) {
                                         " render w.xyz.gz -o 'w%d.png' --frames all --size 40x30"},
                      .program = "/bin/sh", .status = {c.status}, .said = {c.said}});
 
+    // Smaller ones of the readers: each an error of its line, or the value
+    // a file means.
+    t.push_back({.name = "s18_extxyz_nan_is_no_value",
+                 .files = {{"q.xyz", "2\nProperties=species:S:1:pos:R:3:q:R:1\nC 0 0 0 nan\nO 1.2 0 0 0.5\n"}},
+                 .args = render({"q.xyz", "-o", "q.png", "--color-by", "q"}), .status = {0}});
+    t.push_back({.name = "s18_extxyz_pbc_of_other_letters",
+                 .files = {{"p.xyz", "1\nLattice=\"5 0 0 0 5 0 0 0 5\" pbc=\"X Y Z\"\nC 0 0 0\n"}},
+                 .args = render({"p.xyz", "-o", "p.png"}), .status = {1}, .said = {"p.xyz:2: pbc: expected T or F, found 'X'"}});
+    t.push_back({.name = "s18_mol_charges_fewer_than_their_count",
+                 .files = {{"c.mol", "c\n\n\n  2  0  0  0  0  0  0  0  0  0999 V2000\n"
+                                     "    0.0000    0.0000    0.0000 C   0  0\n    1.5000    0.0000    0.0000 O   0  0\n"
+                                     "M  CHG  8   1   1\nM  END\n"}},
+                 .args = render({"c.mol", "-o", "c.png"}), .status = {1}, .said = {"c.mol:7: M  CHG: expected a count"}});
+
     // A water's charge site is left out by its name, and said so; any other
     // name is an atom as elsewhere, or an error.
     t.push_back({.name = "s12_gro_water_virtual_site", .files = {{"w.gro", gro_water("MW")}},
