@@ -335,6 +335,24 @@ void add_second_round_rows(std::vector<Row>& t) {
                                         " -o z.png --size 40x30 -q"},
                      .program = "/bin/sh", .status = {1}, .said = {e.said}, .peak_mb = 60, .deadline_s = 30});
 
+    // Label text is set at most 1024 samples to the em: the largest size
+    // allowed costs tens of megabytes, a larger one is a usage error.
+    t.push_back({.name = "s06_label_size_1000", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--label", "all=element", "--label-size", "1000"}),
+                 .status = {2}, .said = {"--label-size 1000 at 96 dpi with --aa 3 is more than 1024 samples to the em"},
+                 .peak_mb = 100});
+    t.push_back({.name = "s06_label_size_at_the_bound", .files = {{"w.xyz", kWater}},
+                 .args = {"render", "w.xyz", "-o", "w.png", "--size", "400x300", "--label", "all=element",
+                          "--label-size", "250", "-q"},
+                 .status = {0}, .peak_mb = 300, .deadline_s = 30});
+
+    // The widest outline at the most samples: its cost per sample grows with
+    // the width, not its square (30 s before, a few now; the deadline is a
+    // guard, the figures are the benchmark's).
+    t.push_back({.name = "s08_widest_outline_most_samples", .files = {{"w.xyz", kWater}},
+                 .args = {"render", "w.xyz", "-o", "w.png", "--size", "400x300", "--outline", "64", "--aa", "16", "-q"},
+                 .status = {0}, .peak_mb = 2000, .deadline_s = 60});
+
     // A font that is no regular file of a font's size: a clear error at
     // once, with the file's name and the package of the default font.
     const struct {
