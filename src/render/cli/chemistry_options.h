@@ -1,4 +1,5 @@
-// The chemistry options of `vexil render` (--bond-orders, --aromatic) onto
+// The chemistry options of `vexil render` (--bond-orders, --total-charge,
+// --aromatic) onto
 // ChemistrySettings and the scene's settings.
 #pragma once
 
@@ -17,7 +18,7 @@ struct ChemistryWords {
     std::string bond_orders = "auto", aromatic = "kekule";
 };
 
-void add_chemistry_options(CLI::App& app, ChemistryWords& w);
+void add_chemistry_options(CLI::App& app, ChemistrySettings& c, ChemistryWords& w);
 
 // Fills the settings from the words; returns the usage error, if any.
 std::optional<std::string> apply_chemistry_options(const ChemistryWords& w, ChemistrySettings& c, SceneSettings& scene);

@@ -126,7 +126,7 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     add_atom_look_options(*app, o, w.looks);
     add_cell_options(*app, o, w.cells);
     add_crystal_options(*app, o.crystal, w.crystal);
-    add_chemistry_options(*app, w.chemistry);
+    add_chemistry_options(*app, o.chemistry, w.chemistry);
     add_label_options(*app, o.labels, w.labels);
 
     // Trajectories.
@@ -182,7 +182,7 @@ const Grouped kGroups[] = {
     {"Selections", {"highlight", "fade", "opacity", "only", "hide"}},
     {"Cells", {"cell", "cell-radius", "cell-color", "supercell", "wrap", "whole"}},
     {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit", "boundary", "bond-stubs"}},
-    {"Chemistry", {"bond-orders", "aromatic"}},
+    {"Chemistry", {"bond-orders", "total-charge", "aromatic"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
     {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing"}},
     {"Run", {"threads", "quiet", "stats"}},
