@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang 14 into build-fuzz/ (or $1).
 #   fuzz/build.sh && build-fuzz/fuzz_pipeline fuzz/corpus/pipeline -max_total_time=600
-#   build-fuzz/fuzz_mmcif fuzz/corpus/mmcif (also mol2, gro, pdbqt, gzip: the molecule readers)
+#   build-fuzz/fuzz_mmcif fuzz/corpus/mmcif (also mol2, gro, pdbqt, gzip, positions: the molecule readers)
 # fuzz/run.sh runs every target briefly over its corpus (the CI's run).
 # Installs clang-14 and libclang-rt-14-dev if missing (scripts/install-deps fuzz),
 # with the build group's libpng and CLI11 that the render targets need, unless
@@ -40,7 +40,7 @@ for src in "$root"/src/{base,image,molecule}/*.cpp "$root"/src/classic/*/*.cpp "
 done
 finish
 
-libs=(-lpng -lfreetype -lz -lpthread)
+libs=(-lpng -lfreetype -lz -lnetcdf -lpthread)
 for target in coordinates atomic_file render_file switches pipeline render_options render; do
     "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/fuzz_$target.cpp" "${objs[@]}" "${libs[@]}" \
         -o "$out/fuzz_$target" &
@@ -48,7 +48,7 @@ for target in coordinates atomic_file render_file switches pipeline render_optio
     [ "${#pids[@]}" -lt "$jobs" ] || finish
 done
 # One reader target per molecule format, from one source.
-for format in xyz pdb mol coo vasp; do
+for format in xyz pdb mol coo vasp lammps_dump lammps_data psf prmtop; do
     "$cxx" "${flags[@]}" -fsanitize=fuzzer -DVEXIL_FUZZ_FORMAT="$format" "$root/fuzz/fuzz_reader.cpp" \
         "${objs[@]}" "${libs[@]}" -o "$out/fuzz_read_$format" &
     pids+=($!)
@@ -57,7 +57,7 @@ done
 finish
 
 # The new molecule readers' targets.
-for target in mmcif mol2 gro pdbqt gzip; do
+for target in mmcif mol2 gro pdbqt gzip positions; do
     "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/fuzz_$target.cpp" "${objs[@]}" "${libs[@]}" \
         -o "$out/fuzz_$target" &
     pids+=($!)

@@ -1,5 +1,6 @@
 // One molecule reader through its public interface, FrameReader: built once
-// per format, with -DVEXIL_FUZZ_FORMAT=xyz (pdb, mol, coo, vasp).  The input is
+// per format, with -DVEXIL_FUZZ_FORMAT=xyz (pdb, mol, coo, vasp, lammps_dump,
+// lammps_data, psf, prmtop).  The input is
 // the file.  Every frame is read, then read again alternating with skips,
 // leaving hydrogens and waters out, on two threads; each frame read must be
 // a molecule the rest of the program may trust, and small ones get their

@@ -1,11 +1,12 @@
-// Where a ray meets a sphere, the outside of an open or capped cylinder, or
-// a cone: pure
+// Where a ray meets a sphere, the outside of an open or capped cylinder, a
+// cone or a triangle: pure
 // functions of the ray and the shape.  The sphere's root serves both
 // commands; the classic command's cylinder keeps its own form (see
 // classic/trace/trace.h).
 #pragma once
 
 #include <cmath>
+#include <utility>
 
 #include "base/vec.h"
 
@@ -40,6 +41,34 @@ inline double stick_root(Vec o, Vec d, Vec base, Vec u, double length, double r)
     if (!(t > 0.0)) return -1.0;
     const double s = wu + t * du;
     return s >= 0.0 && s <= length ? t : -1.0;
+}
+
+// The ray o + t d meets the triangle a, b, c (from either side): t, or
+// -1.0.  Watertight: the ray is sheared so that it runs along an axis, and
+// each edge's test is the same products, with the sign flipped, for the two
+// triangles that share it, so no ray passes between neighbours.
+inline double triangle_root(Vec o, Vec d, Vec a, Vec b, Vec c) {
+    const double dv[3] = {d.x, d.y, d.z};
+    const double ad[3] = {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)};
+    const int kz = ad[0] >= ad[1] ? (ad[0] >= ad[2] ? 0 : 2) : (ad[1] >= ad[2] ? 1 : 2);
+    int kx = (kz + 1) % 3, ky = (kx + 1) % 3;
+    if (dv[kz] < 0.0) std::swap(kx, ky);  // keeps the winding
+    const double sx = dv[kx] / dv[kz], sy = dv[ky] / dv[kz], sz = 1.0 / dv[kz];
+    auto shear = [&](Vec p, double& x, double& y, double& z) {
+        const double q[3] = {p.x - o.x, p.y - o.y, p.z - o.z};
+        x = q[kx] - sx * q[kz];
+        y = q[ky] - sy * q[kz];
+        z = sz * q[kz];
+    };
+    double ax, ay, az, bx, by, bz, cx, cy, cz;
+    shear(a, ax, ay, az);
+    shear(b, bx, by, bz);
+    shear(c, cx, cy, cz);
+    const double u = cx * by - cy * bx, v = ax * cy - ay * cx, w = bx * ay - by * ax;
+    if ((u < 0.0 || v < 0.0 || w < 0.0) && (u > 0.0 || v > 0.0 || w > 0.0)) return -1.0;
+    const double det = u + v + w;
+    if (det == 0.0) return -1.0;  // seen edge on
+    return (u * az + v * bz + w * cz) / det;
 }
 
 // The ray meets the tube of radius r around base + s u, 0 <= s <= length,

@@ -76,5 +76,14 @@ std::unique_ptr<FrameSource> mmcif_source(Lines& lines);
 std::unique_ptr<FrameSource> mol2_source(Lines& lines);
 std::unique_ptr<FrameSource> gro_source(Lines& lines);
 std::unique_ptr<FrameSource> poscar_source(Lines& lines);
+std::unique_ptr<FrameSource> lammps_dump_source(Lines& lines);
+std::unique_ptr<FrameSource> lammps_data_source(Lines& lines);
+std::unique_ptr<FrameSource> psf_source(Lines& lines);
+std::unique_ptr<FrameSource> prmtop_source(Lines& lines);
+// The reader of a text format; InputError for a format of positions alone.
+std::unique_ptr<FrameSource> text_source(Lines& lines, Format format);
+// A topology's atoms moved by trajectory files (FrameReader's constructor).
+std::unique_ptr<FrameSource> topology_frames(Molecule topology, std::string topology_name,
+                                             std::vector<FrameReader::Trajectory> files, const ReadOptions& options);
 
 }  // namespace vexil::molecule

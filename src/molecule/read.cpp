@@ -7,7 +7,8 @@
 namespace vexil::molecule {
 
 InputError::InputError(const std::string& file, long line, const std::string& what)
-    : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what),
+    // Escaped: a file's name and a library's words may hold control bytes.
+    : std::runtime_error(escaped(file) + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + escaped(what)),
       file_(file),
       line_(line),
       reason_(what) {}
@@ -22,7 +23,15 @@ std::optional<Format> format_from_word(std::string_view word) {
     if (w == "mol2") return Format::mol2;
     if (w == "gro") return Format::gro;
     if (w == "coo") return Format::coo;
-    if (w == "vasp" || w == "poscar" || w == "contcar") return Format::vasp;
+    if (w == "vasp" || w == "poscar" || w == "contcar" || w == "xdatcar") return Format::vasp;
+    if (w == "lammpstrj" || w == "dump") return Format::lammps_dump;
+    if (w == "data" || w == "lmp") return Format::lammps_data;
+    if (w == "psf") return Format::psf;
+    if (w == "prmtop" || w == "parm7") return Format::prmtop;
+    if (w == "xtc") return Format::xtc;
+    if (w == "trr") return Format::trr;
+    if (w == "dcd") return Format::dcd;
+    if (w == "nc" || w == "ncdf" || w == "netcdf") return Format::netcdf;
     return std::nullopt;
 }
 
@@ -35,42 +44,74 @@ std::optional<Format> format_from_name(std::string_view path) {
     std::string_view::size_type dot = base.find_last_of('.');
     if (dot != std::string_view::npos && dot > 0)
         if (const auto f = format_from_word(base.substr(dot + 1))) return f;
-    // POSCAR, CONTCAR, SPOSCAR, Si_POSCAR, POSCAR-001, CONTCAR.relax, ...
+    // POSCAR, CONTCAR, SPOSCAR, Si_POSCAR, POSCAR-001, CONTCAR.relax,
+    // XDATCAR, ...
     const std::string lower = lowercase(base);
-    for (std::string_view vasp : {"poscar", "contcar"})
+    for (std::string_view vasp : {"poscar", "contcar", "xdatcar"})
         if (lower.find(vasp) != std::string::npos) return Format::vasp;
     return std::nullopt;
 }
 
 std::string format_words(bool with_coo) {
-    return std::string("xyz, pdb (.ent), pdbqt, cif (mmCIF, .mmcif), mol/sdf (.sd, .mdl), mol2, gro, vasp (POSCAR)") +
-           (with_coo ? ", coo" : "") + ", each also gzip-compressed (.gz)";
+    return std::string("xyz, pdb (.ent), pdbqt, cif (mmCIF, .mmcif), mol/sdf (.sd, .mdl), mol2, gro, vasp (POSCAR, "
+                       "XDATCAR), lammpstrj (LAMMPS dump), data (LAMMPS data, .lmp)") +
+           (with_coo ? ", coo" : "") +
+           ", each also gzip-compressed (.gz); topologies psf, prmtop (.parm7) and trajectories xtc, trr, dcd, "
+           "nc (Amber NetCDF) after a topology";
 }
+
+bool positions_only(Format f) { return f == Format::xtc || f == Format::trr || f == Format::dcd || f == Format::netcdf; }
+
+bool topology_only(Format f) { return f == Format::psf || f == Format::prmtop; }
 
 struct FrameReader::Impl {
     Impl(std::istream& in, std::string name, Format format, ReadOptions options)
-        : lines(in, std::move(name)), options(options) {
+        : lines(std::in_place, in, std::move(name)), options(options) {
         this->options.left_out = &left_out;
-        switch (format) {
-            case Format::xyz: source = xyz_source(lines); break;
-            case Format::pdb: source = pdb_source(lines); break;
-            case Format::pdbqt: source = pdbqt_source(lines); break;
-            case Format::mmcif: source = mmcif_source(lines); break;
-            case Format::mol: source = mol_source(lines); break;
-            case Format::mol2: source = mol2_source(lines); break;
-            case Format::gro: source = gro_source(lines); break;
-            case Format::coo: source = coo_source(lines); break;
-            case Format::vasp: source = poscar_source(lines); break;
-        }
+        source = text_source(*lines, format);
     }
-    Lines lines;
+    Impl(std::unique_ptr<FrameSource> frames, ReadOptions options) : options(options), source(std::move(frames)) {
+        this->options.left_out = &left_out;
+    }
+    std::optional<Lines> lines;
     ReadOptions options;
     LeftOut left_out;
     std::unique_ptr<FrameSource> source;
 };
 
+std::unique_ptr<FrameSource> text_source(Lines& lines, Format format) {
+        switch (format) {
+            case Format::xyz: return xyz_source(lines);
+            case Format::pdb: return pdb_source(lines);
+            case Format::pdbqt: return pdbqt_source(lines);
+            case Format::mmcif: return mmcif_source(lines);
+            case Format::mol: return mol_source(lines);
+            case Format::mol2: return mol2_source(lines);
+            case Format::gro: return gro_source(lines);
+            case Format::coo: return coo_source(lines);
+            case Format::vasp: return poscar_source(lines);
+            case Format::lammps_dump: return lammps_dump_source(lines);
+            case Format::lammps_data: return lammps_data_source(lines);
+            case Format::psf: return psf_source(lines);
+            case Format::prmtop: return prmtop_source(lines);
+            case Format::xtc:
+            case Format::trr:
+            case Format::dcd:
+            case Format::netcdf: break;
+        }
+        throw InputError(lines.name(), 0,
+                         "holds positions alone, not what the atoms are: give a topology before it "
+                         "(vexil render TOPOLOGY TRAJECTORY...)");
+}
+
 FrameReader::FrameReader(std::istream& in, std::string name, Format format, ReadOptions options)
     : impl_(std::make_unique<Impl>(in, std::move(name), format, options)) {}
+
+FrameReader::FrameReader(Molecule topology, std::string topology_name, std::vector<Trajectory> files,
+                         ReadOptions options)
+    : impl_(std::make_unique<Impl>(topology_frames(std::move(topology), std::move(topology_name), std::move(files),
+                                                   options),
+                                   options)) {}
 
 FrameReader::~FrameReader() = default;
 

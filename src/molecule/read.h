@@ -1,6 +1,8 @@
-// Reading molecules: XYZ, PDB and PDBQT, mmCIF, MOL/SDF, MOL2, GRO and
-// coordinate files, as a stream of frames (models, molecules) so that memory
-// does not grow with their count.
+// Reading molecules: XYZ, PDB and PDBQT, mmCIF, MOL/SDF, MOL2, GRO, VASP
+// structures and XDATCAR, coordinate files, LAMMPS dumps and data files,
+// PSF and PRMTOP topologies, as a stream of frames (models, molecules) so
+// that memory does not grow with their count; and trajectories of positions
+// alone (XTC, TRR, DCD, Amber NetCDF) moving the atoms of a topology.
 #pragma once
 
 #include <cstdint>
@@ -16,14 +18,25 @@
 
 namespace vexil::molecule {
 
-enum class Format { xyz, pdb, mol, coo, mmcif, mol2, gro, pdbqt, vasp };
+enum class Format {
+    xyz, pdb, mol, coo, mmcif, mol2, gro, pdbqt, vasp,
+    lammps_dump, lammps_data, psf, prmtop,  // text
+    xtc, trr, dcd, netcdf,                  // positions alone: need a topology
+};
+
+// A format whose frames hold positions but not what the atoms are.
+bool positions_only(Format f);
+// A topology that holds no positions: its atoms wait for a trajectory's.
+bool topology_only(Format f);
 
 // "xyz", "pdb"/"ent", "pdbqt", "cif"/"mmcif", "mol"/"mdl", "sdf"/"sd",
-// "mol2", "gro", "coo", "vasp"/"poscar"/"contcar" in any letter case.
+// "mol2", "gro", "coo", "vasp"/"poscar"/"contcar"/"xdatcar",
+// "lammpstrj"/"dump", "data"/"lmp", "psf", "prmtop"/"parm7", "xtc", "trr",
+// "dcd", "nc"/"ncdf"/"netcdf" in any letter case.
 std::optional<Format> format_from_word(std::string_view word);
 // The format named by a file's extension, the one under ".gz" for a
 // compressed file ("1abc.cif.gz"); else VASP's for a file whose name holds
-// POSCAR or CONTCAR in any case (SPOSCAR, Si_POSCAR, CONTCAR.relax).
+// POSCAR, CONTCAR or XDATCAR in any case (SPOSCAR, Si_POSCAR, CONTCAR.relax).
 std::optional<Format> format_from_name(std::string_view path);
 // A name that ends in ".gz" (any letter case).
 bool gzip_name(std::string_view path);
@@ -65,6 +78,12 @@ struct ReadOptions {
     // core); the frame and any error are the same for every count.
     unsigned threads = 1;
     ReadWork* work = nullptr;  // counted into when given
+    // LAMMPS atom types' elements (--type-map): type_map[t - 1] for type t,
+    // 0 where not given.
+    std::vector<int> type_map;
+    // The frames are read for their positions alone (a trajectory of a
+    // topology): atoms whose element cannot be told are not an error.
+    bool positions_only = false;
     // Where the counts of each frame's left-out atoms go; FrameReader sets
     // it to its own.
     LeftOut* left_out = nullptr;
@@ -82,6 +101,17 @@ struct ReadOptions {
 class FrameReader {
   public:
     FrameReader(std::istream& in, std::string name, Format format, ReadOptions options = {});
+    // The frames of trajectory files, played one after another, moving the
+    // atoms of `topology` (read from `topology_name`, whose names, residues,
+    // bonds and fields every frame keeps; atoms the options leave out are
+    // left out of each frame).  Each frame's cell is the trajectory's, else
+    // the topology's.  A file whose atom count is not the topology's is bad
+    // input naming both.  A path "-" is standard input.
+    struct Trajectory {
+        std::string path;
+        std::optional<Format> format;  // none: by the name, else the content
+    };
+    FrameReader(Molecule topology, std::string topology_name, std::vector<Trajectory> files, ReadOptions options = {});
     ~FrameReader();
     FrameReader(const FrameReader&) = delete;
     FrameReader& operator=(const FrameReader&) = delete;

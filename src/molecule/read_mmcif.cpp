@@ -3,14 +3,18 @@
 // of _struct_conn, the cell from _cell.  A file of chemical components
 // (read_chem_comp.h) is each block a frame.  A crystal (small-molecule) CIF,
 // whose sites are fractions of the cell, is each block a frame: the sites
-// spread over the unit cell by the space group.  The text is parsed with gemmi
-// (MPL-2.0), which reads a whole document: the input is read into memory
-// first, which mmCIF sizes allow.  gemmi's headers are included here only,
-// so that their compile time is spent once.
+// spread over the unit cell by the space group.  The input is held in
+// memory as text; the _atom_site table is read from it word by word
+// (cif_tokens.h), without building the document, which would take many
+// times the text's size.  Files without one (crystals, components) are
+// parsed whole by gemmi (MPL-2.0), for the symmetry and the components'
+// tables.  gemmi's headers are included here only, so that their compile
+// time is spent once.
 #include <gemmi/cif.hpp>
 #include <gemmi/numb.hpp>
 #include <gemmi/small.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <istream>
 #include <map>
@@ -19,6 +23,7 @@
 #include <unordered_map>
 
 #include "molecule/cell.h"
+#include "molecule/cif_tokens.h"
 #include "molecule/frame_source.h"
 #include "molecule/pdb_elements.h"
 #include "molecule/read_chem_comp.h"
@@ -41,13 +46,6 @@ const std::vector<std::string> kAtomTags = {
     "?auth_atom_id",  "?label_alt_id",   "?label_comp_id",   "?auth_comp_id",     "?label_asym_id",
     "?auth_asym_id",  "?label_seq_id",   "?auth_seq_id",     "?pdbx_PDB_ins_code", "?occupancy",
     "?B_iso_or_equiv", "?pdbx_formal_charge", "?pdbx_PDB_model_num"};
-
-// A value, or empty for the nulls '.' and '?'.
-std::string value(cif::Table::Row& row, int column) { return row.has2(column) ? row.str(column) : std::string(); }
-
-std::string either(cif::Table::Row& row, int first, int second) {
-    return row.has2(first) ? row.str(first) : value(row, second);
-}
 
 // An atom as struct_conn names it: chain, residue numbers, insertion code, atom.
 using AtomKey = std::tuple<std::string, std::string, std::string, std::string, std::string>;
@@ -200,6 +198,256 @@ class CrystalBlock {
     cif::Block& block_;
 };
 
+// The tables of the first block with an _atom_site table of Cartesian
+// coordinates, found by one pass of the tokenizer over the text without
+// building the document: the atoms' rows as places in the text (read again
+// when their model is read), _struct_conn's values, the block's pairs and
+// each loop's first row (for _cell and _struct.title, as single values).
+// Tags are matched in any letter case; of items with the same tag the
+// first counts.
+class AtomSiteScan {
+  public:
+    // A table as the reader asks for it: per column asked for, its place
+    // in the row (-1: not there).
+    struct Columns {
+        std::vector<int> at;
+        bool ok = false;
+    };
+
+    bool found = false;         // a block with the atom table
+    std::string_view block;     // the block's name
+    Columns atoms;              // kAtomTags in the table
+    std::size_t width = 0;      // the table's values a row
+    std::vector<std::size_t> row_at;  // where each row's first value starts; none for a table of pairs
+    std::vector<std::string_view> pair_row;  // the row of a table of pairs
+    std::vector<std::pair<std::string_view, std::vector<uint32_t>>> models;  // rows by model, in first-seen order
+    Columns links;                         // kLinkTags in _struct_conn
+    std::size_t link_width = 0;
+    std::vector<std::string_view> link_values;  // row after row
+
+    void run(std::string_view text) {
+        CifTokens words(text);
+        CifToken t = words.next();
+        bool in_block = false, in_frame = false;
+        while (t.kind != CifToken::end) {
+            switch (t.kind) {
+                case CifToken::block:
+                    if (in_block) finish_block();
+                    if (found) return;  // the table's block is over
+                    start_block(t.text);
+                    in_block = true;
+                    in_frame = false;
+                    t = words.next();
+                    continue;
+                case CifToken::save:
+                    in_frame = !t.text.empty();
+                    t = words.next();
+                    continue;
+                case CifToken::global:
+                case CifToken::stop:
+                    t = words.next();
+                    continue;
+                default:
+                    break;
+            }
+            if (!in_block) throw CifSyntaxError(t.line, "'" + std::string(t.text) + "' before the first data_ block");
+            if (t.kind == CifToken::value)
+                throw CifSyntaxError(t.line, "the value '" + std::string(t.text.substr(0, 40)) + "' has no tag");
+            if (t.kind == CifToken::tag) {
+                const CifToken v = words.next();
+                if (v.kind != CifToken::value)
+                    throw CifSyntaxError(t.line, "the tag " + std::string(t.text) + " has no value");
+                if (!in_frame) add_pair(t.text, v.text);
+                t = words.next();
+                continue;
+            }
+            t = read_loop(words, in_frame);
+        }
+        if (in_block) finish_block();
+    }
+
+  private:
+    struct Item {
+        std::vector<std::string> tags;  // lower case; one for a pair
+        std::vector<std::string_view> first;  // a pair's value, a loop's first row
+        bool loop = false;
+    };
+
+    static std::string lower(std::string_view s) {
+        std::string out(s);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    }
+
+    void start_block(std::string_view name) {
+        items_.clear();
+        links = Columns{};
+        link_width = 0;
+        link_values.clear();
+        block = name;
+    }
+
+    // The first item that has `tag`, and the place of the tag in it.
+    std::pair<const Item*, int> find(const std::string& tag) const {
+        for (const Item& i : items_)
+            for (std::size_t k = 0; k < i.tags.size(); ++k)
+                if (i.tags[k] == tag) return {&i, static_cast<int>(k)};
+        return {nullptr, -1};
+    }
+
+  public:
+    // A single value as the block has it: a pair's, or a loop's first.
+    const std::string_view* value(const std::string& tag) const {
+        const auto [item, k] = find(lower(tag));
+        if (!item || k >= static_cast<int>(item->first.size())) return nullptr;
+        return &item->first[k];
+    }
+
+  private:
+    // The columns `tags` ("?" first: optional) of `prefix` in a loop item
+    // whose tags are `have`.
+    static Columns columns(const std::vector<std::string>& have, const std::string& prefix,
+                           const std::vector<std::string>& tags) {
+        Columns c;
+        for (const std::string& tag : tags) {
+            const bool optional = tag[0] == '?';
+            const std::string full = lower(prefix + (optional ? tag.substr(1) : tag));
+            int at = -1;
+            for (std::size_t k = 0; k < have.size() && at < 0; ++k)
+                if (have[k] == full) at = static_cast<int>(k);
+            if (at < 0 && !optional) return Columns{};
+            c.at.push_back(at);
+        }
+        c.ok = true;
+        return c;
+    }
+
+    void add_pair(std::string_view tag, std::string_view v) {
+        Item i;
+        i.tags.push_back(lower(tag));
+        i.first.push_back(v);
+        items_.push_back(std::move(i));
+    }
+
+    // The block's tables once all of it is seen: the atoms as pairs (when
+    // no loop has them first) and _struct_conn's as pairs.
+    void finish_block() {
+        if (!found) {
+            const auto [item, k] = find("_atom_site.cartn_x");
+            if (item && !item->loop) pairs_table("_atom_site.", kAtomTags, atoms, pair_row);
+            if (atoms.ok) {
+                found = true;
+                models.push_back({std::string_view(), {0}});
+                const int model = atoms.at[kModel];
+                if (model >= 0) models.back().first = pair_row[model];
+            }
+        }
+        if (found && !links.ok) {
+            const auto [item, k] = find("_struct_conn.conn_type_id");
+            if (item && !item->loop) pairs_table("_struct_conn.", link_tags(), links, link_values);
+            if (links.ok) link_width = link_values.size();  // one row
+        }
+    }
+
+    // A table of pairs: one row, its values in the order of `tags`.
+    void pairs_table(const std::string& prefix, const std::vector<std::string>& tags, Columns& c,
+                     std::vector<std::string_view>& row) {
+        c = Columns{};
+        row.clear();
+        for (const std::string& tag : tags) {
+            const bool optional = tag[0] == '?';
+            const auto [item, k] = find(lower(prefix + (optional ? tag.substr(1) : tag)));
+            if (item && !item->loop) {
+                c.at.push_back(static_cast<int>(row.size()));
+                row.push_back(item->first[0]);
+            } else if (optional) {
+                c.at.push_back(-1);
+            } else {
+                c.at.clear();
+                row.clear();
+                return;
+            }
+        }
+        c.ok = true;
+    }
+
+  public:
+    static const std::vector<std::string>& link_tags() {
+        static const std::vector<std::string> tags = {
+            "conn_type_id",         "ptnr1_label_asym_id",     "ptnr1_label_atom_id",     "ptnr2_label_asym_id",
+            "ptnr2_label_atom_id",  "?ptnr1_label_seq_id",     "?ptnr2_label_seq_id",     "?ptnr1_auth_seq_id",
+            "?ptnr2_auth_seq_id",   "?pdbx_ptnr1_PDB_ins_code", "?pdbx_ptnr2_PDB_ins_code", "?ptnr1_symmetry",
+            "?ptnr2_symmetry"};
+        return tags;
+    }
+
+  private:
+    // loop_, its tags and its values; returns the word after them.
+    CifToken read_loop(CifTokens& words, bool in_frame) {
+        const long line = words.line();
+        Item item;
+        item.loop = true;
+        CifToken t = words.next();
+        while (t.kind == CifToken::tag) {
+            item.tags.push_back(lower(t.text));
+            t = words.next();
+        }
+        if (item.tags.empty()) throw CifSyntaxError(line, "loop_ without tags");
+        const std::size_t n = item.tags.size();
+        // Which table this loop is, if any: the first item with the tag.
+        Columns as_atoms, as_links;
+        if (!found && !in_frame && !find("_atom_site.cartn_x").first)
+            as_atoms = columns(item.tags, "_atom_site.", kAtomTags);
+        if (!in_frame && !find("_struct_conn.conn_type_id").first)
+            as_links = columns(item.tags, "_struct_conn.", link_tags());
+        const int model = as_atoms.ok ? as_atoms.at[kModel] : -1;
+        std::size_t values = 0;
+        std::map<std::string_view, std::size_t> model_index;
+        std::size_t last_model = 0;
+        std::string_view last_model_text;
+        for (; t.kind == CifToken::value; t = words.next(), ++values) {
+            const std::size_t column = values % n;
+            if (values < n) item.first.push_back(t.text);
+            if (as_links.ok) link_values.push_back(t.text);
+            if (!as_atoms.ok) continue;
+            if (column == 0) row_at.push_back(static_cast<std::size_t>(t.text.data() - text_));
+            if (static_cast<int>(column) == model || (model < 0 && column == 0)) {
+                const std::string_view key = model < 0 ? std::string_view() : t.text;
+                if (models.empty() || key != last_model_text) {
+                    auto [it, added] = model_index.emplace(key, models.size());
+                    if (added) models.push_back({key, {}});
+                    last_model = it->second;
+                    last_model_text = key;
+                }
+                models[last_model].second.push_back(static_cast<uint32_t>(row_at.size() - 1));
+            }
+        }
+        if (values % n != 0)
+            throw CifSyntaxError(line, "the loop of " + item.tags[0] + " has " + std::to_string(values) +
+                                           " values for its " + std::to_string(n) + " tags");
+        if (as_atoms.ok) {
+            atoms = as_atoms;
+            width = n;
+            found = true;
+        }
+        if (as_links.ok) {
+            links = as_links;
+            link_width = n;
+        } else if (!links.ok) {
+            link_values.clear();
+        }
+        if (!in_frame) items_.push_back(std::move(item));
+        return t;
+    }
+
+  public:
+    explicit AtomSiteScan(std::string_view text) : text_(text.data()) { run(text); }
+
+  private:
+    const char* text_;  // where the rows' places are counted from
+    std::vector<Item> items_;  // of the block being read
+};
+
 class MmcifSource : public FrameSource {
   public:
     explicit MmcifSource(Lines& lines) : lines_(lines) {}
@@ -211,14 +459,15 @@ class MmcifSource : public FrameSource {
     }
 
     bool next(Molecule* out, const ReadOptions& options) override {
-        if (!doc_) {
+        if (!loaded_) {
+            loaded_ = true;
             try {
                 load();
             } catch (const InputError&) {
                 throw;
             } catch (const std::bad_alloc&) {
                 throw;
-            } catch (const std::exception& e) {  // what gemmi finds wrong with the tables
+            } catch (const std::exception& e) {  // what gemmi finds wrong with a crystal's tables
                 fail(std::string("not an mmCIF file of atoms: ") + e.what());
             }
         }
@@ -235,7 +484,7 @@ class MmcifSource : public FrameSource {
             return true;
         }
         if (model_ >= models_.size()) return false;
-        const std::vector<int>& rows = models_[model_++].second;
+        const std::vector<uint32_t>& rows = models_[model_++];
         FrameBuilder frame(out, options);
         if (out) {
             read_atoms(rows, frame);
@@ -243,6 +492,12 @@ class MmcifSource : public FrameSource {
             out->data = data_;
         }
         frame.finish();
+        if (model_ == models_.size()) {  // the text is no longer needed: given back
+            std::string().swap(text_);
+            std::vector<std::size_t>().swap(row_at_);
+            std::vector<std::vector<uint32_t>>().swap(models_);
+            model_ = 0;
+        }
         return true;
     }
 
@@ -250,58 +505,79 @@ class MmcifSource : public FrameSource {
     [[noreturn]] void fail(const std::string& what) const { throw InputError(lines_.name(), 0, what); }
 
     void load() {
-        std::string text;
         std::istream& in = lines_.stream();
         char chunk[1 << 16];
-        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text_.append(chunk, static_cast<std::size_t>(in.gcount()));
         if (in.bad()) lines_.fail_read();
-        if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a byte order mark
+        if (text_.rfind("\xEF\xBB\xBF", 0) == 0) text_.erase(0, 3);  // a byte order mark
+        std::optional<AtomSiteScan> scan;
         try {
-            doc_ = std::make_unique<cif::Document>(cif::read_memory(text.data(), text.size(), lines_.name().c_str()));
+            scan.emplace(text_);
+        } catch (const CifSyntaxError& e) {
+            fail(std::string("not an mmCIF file: ") + e.what());
+        }
+        if (!scan->found) return load_document();
+        at_ = scan->atoms.at;
+        width_ = scan->width;
+        row_at_ = std::move(scan->row_at);
+        pair_row_.assign(scan->pair_row.begin(), scan->pair_row.end());
+        for (auto& [name, rows] : scan->models) models_.push_back(std::move(rows));
+        if (models_.empty()) fail("the _atom_site table has no atoms");
+        read_links(*scan);
+        read_cell(*scan);
+        data_.push_back({"name", std::string(scan->block)});
+        if (const std::string_view* title = scan->value("_struct.title"); title && !cif_null(*title))
+            data_.push_back({"title", std::string(cif_text(*title))});
+    }
+
+    // A crystal CIF or chemical components: gemmi's document, for the
+    // symmetry and the components' tables.
+    void load_document() {
+        try {
+            doc_ = std::make_unique<cif::Document>(cif::read_memory(text_.data(), text_.size(), lines_.name().c_str()));
         } catch (const std::exception& e) {
             // gemmi's message starts with the name and the line.
             std::string what = e.what();
             if (what.rfind(lines_.name() + ":", 0) == 0) what.erase(0, lines_.name().size() + 1);
             fail("not an mmCIF file: " + what);
         }
-        for (cif::Block& block : doc_->blocks) {
-            cif::Table found = block.find("_atom_site.", kAtomTags);
-            if (found.ok()) {
-                block_ = &block;
-                table_.emplace(found);
-                break;
-            }
-        }
-        if (!block_) {
-            for (cif::Block& block : doc_->blocks)
-                if (block.has_tag("_atom_site_fract_x")) crystals_.push_back(&block);
-            if (!crystals_.empty()) return;
-            for (cif::Block& block : doc_->blocks)
-                if (is_chem_comp(block)) components_.push_back(&block);
-            if (!components_.empty()) return;
+        std::string().swap(text_);
+        for (cif::Block& block : doc_->blocks)
+            if (block.has_tag("_atom_site_fract_x")) crystals_.push_back(&block);
+        if (!crystals_.empty()) return;
+        for (cif::Block& block : doc_->blocks)
+            if (is_chem_comp(block)) components_.push_back(&block);
+        if (components_.empty())
             fail("no _atom_site table with Cartn_x, Cartn_y and Cartn_z (mmCIF) or fract_x, fract_y and fract_z "
                  "(a crystal CIF): not a CIF file of atoms");
-        }
-        group_models();
-        read_links();
-        read_cell();
-        data_.push_back({"name", block_->name});
-        if (const std::string* title = block_->find_value("_struct.title"); title && !cif::is_null(*title))
-            data_.push_back({"title", cif::as_string(*title)});
     }
 
-    // The rows of each model, models in the order they first appear.
-    void group_models() {
-        std::map<std::string, std::size_t> index;
-        const int n = static_cast<int>(table_->length());
-        for (int i = 0; i < n; ++i) {
-            cif::Table::Row row = (*table_)[i];
-            const std::string model = row.has(kModel) ? row[kModel] : std::string();
-            auto [it, added] = index.emplace(model, models_.size());
-            if (added) models_.push_back({model, {}});
-            models_[it->second].second.push_back(i);
+    // One row of a table: its values as written, and the columns asked for.
+    struct Row {
+        const std::vector<int>* at;
+        std::vector<std::string_view> v;
+
+        bool has(int c) const { return (*at)[c] >= 0; }
+        bool has2(int c) const { return has(c) && !cif_null(v[(*at)[c]]); }
+        std::string raw(int c) const { return std::string(v[(*at)[c]]); }
+        std::string str(int c) const { return std::string(cif_text(v[(*at)[c]])); }
+    };
+
+    // Row `i` of the atoms, read again from its place in the text.
+    void atom_row(uint32_t i, Row& row) const {
+        row.at = &at_;
+        if (row_at_.empty()) {  // a table of pairs
+            row.v = pair_row_;
+            return;
         }
-        if (models_.empty()) fail("the _atom_site table has no atoms");
+        row.v.clear();
+        CifTokens words(text_, row_at_[i]);
+        for (std::size_t k = 0; k < width_; ++k) row.v.push_back(words.next().text);
+    }
+
+    static std::string value(const Row& row, int column) { return row.has2(column) ? row.str(column) : std::string(); }
+    static std::string either(const Row& row, int first, int second) {
+        return row.has2(first) ? row.str(first) : value(row, second);
     }
 
     static bool covalent(const std::string& type) {
@@ -309,16 +585,13 @@ class MmcifSource : public FrameSource {
         return t == "covale" || t == "disulf" || t.rfind("covale_", 0) == 0;
     }
 
-    void read_links() {
-        cif::Table conn = block_->find("_struct_conn.",
-                                       {"conn_type_id", "ptnr1_label_asym_id", "ptnr1_label_atom_id",
-                                        "ptnr2_label_asym_id", "ptnr2_label_atom_id", "?ptnr1_label_seq_id",
-                                        "?ptnr2_label_seq_id", "?ptnr1_auth_seq_id", "?ptnr2_auth_seq_id",
-                                        "?pdbx_ptnr1_PDB_ins_code", "?pdbx_ptnr2_PDB_ins_code", "?ptnr1_symmetry",
-                                        "?ptnr2_symmetry"});
-        if (!conn.ok()) return;
-        use_auth_seq_ = conn.has_column(7) && table_->has_column(kAuthSeq);
-        for (cif::Table::Row row : conn) {
+    void read_links(const AtomSiteScan& scan) {
+        if (!scan.links.ok || scan.link_width == 0) return;
+        use_auth_seq_ = scan.links.at[7] >= 0 && at_[kAuthSeq] >= 0;
+        Row row{&scan.links.at, {}};
+        for (std::size_t start = 0; start + scan.link_width <= scan.link_values.size(); start += scan.link_width) {
+            row.v.assign(scan.link_values.begin() + static_cast<long>(start),
+                         scan.link_values.begin() + static_cast<long>(start + scan.link_width));
             if (!covalent(row.str(0))) continue;
             // A link to a copy of the molecule by symmetry is not between these atoms.
             auto operation = [&](int column) {
@@ -334,19 +607,19 @@ class MmcifSource : public FrameSource {
         }
     }
 
-    void read_cell() {
+    void read_cell(const AtomSiteScan& scan) {
         double p[6];
         const char* tags[] = {"_cell.length_a", "_cell.length_b", "_cell.length_c",
                               "_cell.angle_alpha", "_cell.angle_beta", "_cell.angle_gamma"};
         for (int k = 0; k < 6; ++k) {
-            const std::string* v = block_->find_value(tags[k]);
-            p[k] = v ? cif::as_number(*v) : NAN;
+            const std::string_view* v = scan.value(tags[k]);
+            p[k] = v ? cif::as_number(std::string(*v)) : NAN;
         }
         cell_ = cell_from_parameters(p[0], p[1], p[2], p[3], p[4], p[5]);
         if (cell_) cell_->used_by_default = false;  // a crystal's cell, not the molecule's picture
     }
 
-    int element_of(cif::Table::Row& row, int line, const std::string& residue, const std::string& name) {
+    int element_of(const Row& row, uint32_t line, const std::string& residue, const std::string& name) {
         const std::string symbol = value(row, kSymbol);
         if (int z = element_symbol(symbol)) return z;
         NameElement by_residue = element_in_residue(residue, name);
@@ -360,22 +633,23 @@ class MmcifSource : public FrameSource {
         return z;
     }
 
-    double coordinate_of(cif::Table::Row& row, int column, int line, const char* axis) const {
-        const double v = row.has2(column) ? cif::as_number(row[column]) : NAN;
+    double coordinate_of(const Row& row, int column, uint32_t line, const char* axis) const {
+        const double v = row.has2(column) ? cif::as_number(row.raw(column)) : NAN;
         if (!std::isfinite(v))
             fail("atom " + std::to_string(line + 1) + " of _atom_site: " + axis + " coordinate " +
-                 molecule::quoted(row[column]) + " is not a number");
+                 molecule::quoted(row.raw(column)) + " is not a number");
         return v;
     }
 
-    void read_atoms(const std::vector<int>& rows, FrameBuilder& frame) {
+    void read_atoms(const std::vector<uint32_t>& rows, FrameBuilder& frame) {
         frame.expect(static_cast<long>(rows.size()));
         Molecule& m = *frame.out();
         AtomFields& f = m.fields;
         std::map<std::tuple<std::string, std::string, std::string, std::string>, std::string> first_location;
         std::unordered_map<std::string, uint32_t> by_key;
-        for (int i : rows) {
-            cif::Table::Row row = (*table_)[i];
+        Row row;
+        for (uint32_t i : rows) {
+            atom_row(i, row);
             const std::string name = either(row, kAuthAtom, kLabelAtom), residue = either(row, kAuthComp, kLabelComp);
             const std::string chain = either(row, kAuthAsym, kLabelAsym), seq = either(row, kAuthSeq, kLabelSeq);
             const std::string code = value(row, kInsCode);
@@ -393,13 +667,12 @@ class MmcifSource : public FrameSource {
             f.residue_numbers.push_back(static_cast<int>(to_long(seq).value_or(0)));
             f.insertion_codes.push_back(code.empty() ? ' ' : code[0]);
             f.chains.push_back(chain);
-            auto number_of = [&](int column) { return row.has2(column) ? cif::as_number(row[column]) : NAN; };
+            auto number_of = [&](int column) { return row.has2(column) ? cif::as_number(row.raw(column)) : NAN; };
             f.number_column("occupancy").push_back(number_of(kOccupancy));
             f.number_column("bfactor").push_back(number_of(kBiso));
             const double charge = number_of(kCharge);
             f.number_column("charge").push_back(std::isfinite(charge) ? charge : 0.0);
-            if (!links_.empty() && index != FrameBuilder::kDropped)
-                by_key.emplace(flat(key_of(row)), index);
+            if (!links_.empty() && index != FrameBuilder::kDropped) by_key.emplace(flat(key_of(row)), index);
         }
         for (const Link& link : links_) {
             auto a = by_key.find(flat(link.a)), b = by_key.find(flat(link.b));
@@ -407,7 +680,7 @@ class MmcifSource : public FrameSource {
         }
     }
 
-    AtomKey key_of(cif::Table::Row& row) const {
+    AtomKey key_of(const Row& row) const {
         return {value(row, kLabelAsym), value(row, kLabelSeq), use_auth_seq_ ? value(row, kAuthSeq) : std::string(),
                 value(row, kInsCode), value(row, kLabelAtom)};
     }
@@ -418,17 +691,21 @@ class MmcifSource : public FrameSource {
     }
 
     Lines& lines_;
-    std::unique_ptr<cif::Document> doc_;
-    cif::Block* block_ = nullptr;
-    std::optional<cif::Table> table_;
-    std::vector<std::pair<std::string, std::vector<int>>> models_;
+    bool loaded_ = false;
+    std::string text_;  // the whole input, till its last model is read
+    std::vector<int> at_;  // the atoms' columns in their table
+    std::size_t width_ = 0;
+    std::vector<std::size_t> row_at_;
+    std::vector<std::string_view> pair_row_;
+    std::vector<std::vector<uint32_t>> models_;
     std::size_t model_ = 0;
     std::vector<Link> links_;
     bool use_auth_seq_ = false;
     std::optional<Cell> cell_;
     std::vector<std::pair<std::string, std::string>> data_;
     ElementGuesses guesses_;
-    std::vector<cif::Block*> crystals_;  // a crystal CIF's blocks of sites
+    std::unique_ptr<cif::Document> doc_;  // a crystal CIF's
+    std::vector<cif::Block*> crystals_;   // its blocks of sites
     std::size_t crystal_ = 0;
     std::vector<cif::Block*> components_;  // a chemical component dictionary's blocks
     std::size_t component_ = 0;

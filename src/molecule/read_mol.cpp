@@ -123,7 +123,7 @@ class MolSource : public FrameSource {
     }
 
     void expect_v30(const char* text) {
-        if (trim(v30(text)) != text) lines_.fail("expected 'M  V30 " + std::string(text) + "'");
+        if (trim(v30(text)) != text) lines_.fail("expected " + quoted("M  V30 " + std::string(text)));
     }
 
     void read_v3000(FrameBuilder& frame) {

@@ -5,6 +5,9 @@
 // is one factor, or the cell's volume when negative, or three factors for
 // the x, y and z parts of the vectors; Cartesian positions are scaled alike.
 // One frame; the lines after the positions (velocities, ...) are not read.
+// An XDATCAR (mode lines "Direct configuration= N") is a trajectory: a
+// configuration follows another in the same cell, or after a header of its
+// own where the cell changes.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -41,21 +44,29 @@ class PoscarSource : public FrameSource {
     explicit PoscarSource(Lines& lines) : lines_(lines) {}
 
     bool next(Molecule* out, const ReadOptions& options) override {
-        if (done_) return false;
-        done_ = true;
-        std::string comment;
-        if (!lines_.next(comment)) lines_.fail_after("the file is empty: a POSCAR starts with a comment line");
-        const std::vector<double> scale = read_scale();
-        Cell cell;
-        for (int k = 0; k < 3; ++k) cell.vectors[k] = read_vector(k);
-        const long vectors_line = lines_.number();
-        scale_cell(cell, scale, vectors_line);
-        const std::vector<std::pair<int, long>> kinds = read_kinds(comment);
-        std::string line = lines_.need("the coordinate mode (Direct or Cartesian)");
-        if (first_letter(line) == 's') line = lines_.need("the coordinate mode (Direct or Cartesian)");
+        std::string line;
+        if (frames_ > 0) {
+            // XDATCAR: the next configuration in the same cell, or a new
+            // header when the cell changes.
+            if (!xdatcar_) return false;
+            do {
+                if (!lines_.next(line)) return false;
+            } while (trim(line).empty());
+            if (!configuration(line)) {
+                lines_.unread(line);
+                line = header();
+            }
+        } else {
+            line = header();
+            xdatcar_ = configuration(line);
+        }
+        const Cell& cell = cell_;
+        const std::vector<double>& scale = scale_;
+        const std::vector<std::pair<int, long>>& kinds = kinds_;
         const char mode = first_letter(line);
         const bool cartesian = mode == 'c' || mode == 'k';
         if (!cartesian && mode != 'd') lines_.fail("expected Direct or Cartesian, found " + quoted(trim(line)));
+        ++frames_;
 
         FrameBuilder frame(out, options);
         const Lattice lattice(cell);
@@ -80,6 +91,24 @@ class PoscarSource : public FrameSource {
     }
 
   private:
+    // The header up to the coordinate mode, whose line it returns.
+    std::string header() {
+        std::string comment;
+        if (!lines_.next(comment)) lines_.fail_after("the file is empty: a POSCAR starts with a comment line");
+        scale_ = read_scale();
+        for (int k = 0; k < 3; ++k) cell_.vectors[k] = read_vector(k);
+        scale_cell(cell_, scale_, lines_.number());
+        kinds_ = read_kinds(comment);
+        std::string line = lines_.need("the coordinate mode (Direct or Cartesian)");
+        if (first_letter(line) == 's') line = lines_.need("the coordinate mode (Direct or Cartesian)");
+        return line;
+    }
+
+    // "Direct configuration=     7": a frame of an XDATCAR.
+    static bool configuration(std::string_view line) {
+        return lowercase(line).find("configuration") != std::string::npos;
+    }
+
     static char first_letter(std::string_view line) {
         const std::string_view t = trim(line);
         return t.empty() ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(t.front())));
@@ -167,7 +196,11 @@ class PoscarSource : public FrameSource {
     Lines& lines_;
     std::vector<std::string_view> words_;
     double factor_ = 1.0;
-    bool done_ = false;
+    Cell cell_;
+    std::vector<double> scale_;
+    std::vector<std::pair<int, long>> kinds_;
+    long frames_ = 0;
+    bool xdatcar_ = false;
 };
 
 }  // namespace

@@ -391,10 +391,15 @@ std::string point_at(std::string_view text, const SelectionError& e) {
     const std::size_t from = at > kAround ? at - kAround : 0;
     const std::size_t to = std::min(text.size(), at + length + kAround);
     const std::string before = from > 0 ? "..." : "";
-    std::string line = "  " + before + std::string(text.substr(from, to - from)) + (to < text.size() ? "..." : "");
+    // Escaped as a quoted field is: the pointer counts what is shown.
+    const std::string lead = escaped(text.substr(from, at - from));
+    const std::string word = escaped(text.substr(at, length));
+    const std::size_t rest = std::min(at + length, to);
+    std::string line = "  " + before + lead + word + escaped(text.substr(rest, to - rest)) +
+                       (to < text.size() ? "..." : "");
     line += "\n  ";
-    line.append(before.size() + at - from, ' ');
-    line.append(length, '^');
+    line.append(before.size() + lead.size(), ' ');
+    line.append(std::max<std::size_t>(word.size(), 1), '^');
     return line;
 }
 

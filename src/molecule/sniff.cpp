@@ -135,6 +135,17 @@ bool poscar_head(const std::vector<std::string_view>& lines) {
 }  // namespace
 
 std::optional<Format> sniff_format(std::string_view head) {
+    // Binary trajectories by their first bytes.
+    using namespace std::string_view_literals;
+    if (starts(head, "\0\0\x07\xcb"sv)) return Format::xtc;
+    if (starts(head, "\0\0\x07\xc9"sv)) return Format::trr;
+    if (starts(head, "T\0\0\0CORD"sv) || starts(head, "\0\0\0TCORD"sv)) return Format::dcd;
+    if (starts(head, "CDF\x01"sv) || starts(head, "CDF\x02"sv) || starts(head, "CDF\x05"sv) ||
+        starts(head, "\x89HDF\r\n\x1a\n"sv))
+        return Format::netcdf;
+    if (starts(head, "ITEM: TIMESTEP")) return Format::lammps_dump;
+    if (starts(head, "PSF")) return Format::psf;
+    if (starts(head, "%VERSION") || starts(head, "%FLAG")) return Format::prmtop;
     const std::vector<std::string_view> lines = head_lines(head);
     if (lines.empty()) return std::nullopt;
     for (std::string_view line : lines) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <istream>
 
 #include "molecule/elements.h"
@@ -63,12 +64,50 @@ void split_words(std::string_view line, std::vector<std::string_view>& out) {
     }
 }
 
+namespace {
+
+// The length of the UTF-8 character at s[i] that is no control character,
+// or 0: a control character (C0, DEL, C1) or a byte of no character.
+std::size_t printable_at(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) return b >= 0x20 && b != 0x7f ? 1 : 0;
+    const std::size_t more = (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xe ? 2 : (b >> 3) == 0x1e ? 3 : 0;
+    if (more == 0 || i + more >= s.size()) return 0;
+    uint32_t c = b & (0x3f >> more);
+    for (std::size_t k = 1; k <= more; ++k) {
+        const auto t = static_cast<unsigned char>(s[i + k]);
+        if ((t >> 6) != 0x2) return 0;
+        c = (c << 6) | (t & 0x3f);
+    }
+    static constexpr uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[more] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff) || (c >= 0x80 && c < 0xa0)) return 0;
+    return more + 1;
+}
+
+}  // namespace
+
+std::string escaped(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        if (const std::size_t n = printable_at(s, i)) {
+            out.append(s.substr(i, n));
+            i += n;
+            continue;
+        }
+        static constexpr char kHex[] = "0123456789abcdef";
+        const auto b = static_cast<unsigned char>(s[i++]);
+        out += b == '\t' ? "\\t" : b == '\n' ? "\\n" : b == '\r' ? "\\r" : std::string{'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+    }
+    return out;
+}
+
 std::string quoted(std::string_view s) {
-    if (s.size() <= kQuotedMost) return "'" + std::string(s) + "'";
+    if (s.size() <= kQuotedMost) return "'" + escaped(s) + "'";
     // A long line is cut where a character starts, not inside one.
     std::size_t cut = kQuotedMost;
     while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    return "'" + std::string(s.substr(0, cut)) + "...' (" + std::to_string(s.size()) + " bytes)";
+    return "'" + escaped(s.substr(0, cut)) + "...' (" + std::to_string(s.size()) + " bytes)";
 }
 
 std::string lowercase(std::string_view s) {

@@ -19,8 +19,12 @@ std::optional<double> to_double(std::string_view text);
 std::optional<long> to_long(std::string_view text);
 // The blank-separated words of a line, into `out` (cleared first).
 void split_words(std::string_view line, std::vector<std::string_view>& out);
-// A field or line as a message quotes it: in quotes, cut to its first
-// kQuotedMost bytes (then followed by its length).
+// The text with each control character (C0, DEL, C1) and each byte of no
+// UTF-8 character written as \xHH (\t, \n, \r for those): nothing from a
+// file reaches a terminal as a command to it.
+std::string escaped(std::string_view s);
+// A field or line as a message quotes it: in quotes, escaped, cut to its
+// first kQuotedMost bytes (then followed by its length).
 inline constexpr std::size_t kQuotedMost = 80;
 std::string quoted(std::string_view s);
 std::string lowercase(std::string_view s);

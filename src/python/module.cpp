@@ -170,7 +170,7 @@ std::vector<std::string> render_frames(const std::vector<std::string>& words, py
     if (s.selected == 0) render::fail(render::ErrorKind::input, "no frames to draw");
     std::vector<std::string> written;
     pass([&](long frame, molecule::Molecule& m) {
-        const std::string name = names.name(frame);
+        const std::string name = names.name(frame, frame);
         const MemoryPicture p = run_released([&](const std::atomic<bool>& cancel) {
             const std::size_t dropped = *render::ready_frame(o, m, frame, render::render_threads(o), true);
             // A library of different molecules is framed molecule by molecule.

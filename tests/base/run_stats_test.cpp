@@ -23,32 +23,37 @@ TEST(RunStats, StretchesAddUpAndSharedPhasesSplitTheirWall) {
         PhaseTimer b(&stats, Phase::read);
         sleep_ms(20);
         b.finish();
-        sleep_ms(30);  // after finish: not counted
+        sleep_ms(300);  // after finish: not counted
     }
+    // Sleeps may run long on a busy machine, never short.
     EXPECT_GE(stats.seconds(Phase::read), 0.039);
-    EXPECT_LT(stats.seconds(Phase::read), 0.069);
+    EXPECT_LT(stats.seconds(Phase::read), 0.3);
     EXPECT_GT(stats.peak_bytes(Phase::read), 0u);
     EXPECT_EQ(stats.seconds(Phase::bonds), 0.0);
     EXPECT_EQ(stats.peak_bytes(Phase::bonds), 0u);  // never ran
 
-    // Two threads for 60 ms of wall: one traces for 60 ms, the other
-    // shades for 20 ms and writes for 40.  A quarter of the wall to shading,
-    // a third of what is left to writing.
+    // Two threads for 90 ms of wall: one traces for 90 ms, the other
+    // shades for 10 ms and writes for 80.  Half the wall to tracing, an
+    // eighth as much to shading as to writing; the three add up to the wall.
+    const auto begin = std::chrono::steady_clock::now();
     {
         SharedPhases shared(&stats);
         std::thread other([&] {
-            shared.time(Phase::shade, [] { sleep_ms(20); });
-            shared.time(Phase::write, [] { sleep_ms(40); });
+            shared.time(Phase::shade, [] { sleep_ms(10); });
+            shared.time(Phase::write, [] { sleep_ms(80); });
         });
-        shared.time(Phase::trace, [] { sleep_ms(60); });
+        shared.time(Phase::trace, [] { sleep_ms(90); });
         other.join();
     }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const double trace = stats.seconds(Phase::trace), shade = stats.seconds(Phase::shade),
                  write = stats.seconds(Phase::write);
     EXPECT_EQ(stats.seconds(Phase::encode), 0.0);
-    EXPECT_NEAR(trace + shade + write, 0.060, 0.030);
-    EXPECT_NEAR(trace / (trace + shade + write), 0.5, 0.1);
-    EXPECT_NEAR(shade / write, 0.5, 0.2);
+    EXPECT_LE(trace + shade + write, wall + 1e-6);
+    EXPECT_GE(trace + shade + write, 0.089);
+    EXPECT_NEAR(trace / (trace + shade + write), 0.5, 0.15);
+    EXPECT_LT(shade / write, 0.5);
+    EXPECT_GT(shade, 0.0);
 }
 
 TEST(RunStats, WithoutStatsNothingIsTimedAndTheWorkStillRuns) {

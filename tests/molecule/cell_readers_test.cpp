@@ -85,9 +85,9 @@ TEST(Poscar, ScalesAndModes) {
 
 TEST(Poscar, NamedByFile) {
     for (const char* name : {"POSCAR", "CONTCAR", "dir/POSCAR_relaxed", "CONTCAR.3", "poscar-b", "x.vasp", "POSCARS",
-                             "my_POSCAR", "SPOSCAR", "run.1/Si_POSCAR.gz", "CONTCAR_relax"})
+                             "my_POSCAR", "SPOSCAR", "run.1/Si_POSCAR.gz", "CONTCAR_relax", "XDATCAR", "XDATCAR.gz"})
         EXPECT_EQ(vm::format_from_name(name), Format::vasp) << name;
-    for (const char* name : {"POSCAR.xyz", "POSCAR/salt.pdb", "POS_CAR", "XDATCAR"})
+    for (const char* name : {"POSCAR.xyz", "POSCAR/salt.pdb", "POS_CAR"})
         EXPECT_NE(vm::format_from_name(name), Format::vasp) << name;
     EXPECT_EQ(vm::format_from_word("POSCAR"), Format::vasp);
 }

@@ -44,6 +44,7 @@ class Scratch {
         dir_ = pattern;
     }
     ~Scratch() { std::filesystem::remove_all(dir_); }
+    const std::string& dir() const { return dir_; }
     std::string write(const std::string& name, const std::string& bytes) const {
         const std::string path = dir_ + "/" + name;
         std::ofstream(path, std::ios::binary) << bytes;

@@ -64,7 +64,18 @@ std::string three_frames(Format format) {
                               "    1LIG     O1    2%8.3f   0.120   0.000\n   1.0 1.0 1.0\n",
                               k, k / 10.0, k / 10.0);
                 break;
-            case Format::vasp: return "one cell\n1\n5 0 0\n0 5 0\n0 0 5\nC O\n1 1\nCartesian\n0 0 0\n0 1.2 0\n";
+            case Format::vasp:
+                // XDATCAR: the configurations of one cell.
+                if (k == 0) text += "one cell\n1\n5 0 0\n0 5 0\n0 0 5\nC O\n1 1\n";
+                std::snprintf(buf, sizeof buf, "Cartesian configuration= %d\n%d.0 0 0\n%d.0 1.2 0\n", k + 1, k, k);
+                break;
+            case Format::lammps_dump:
+                std::snprintf(buf, sizeof buf,
+                              "ITEM: TIMESTEP\n%d\nITEM: NUMBER OF ATOMS\n2\nITEM: BOX BOUNDS pp pp pp\n0 5\n0 5\n0 5\n"
+                              "ITEM: ATOMS id element x y z\n2 O %d.0 1.2 0\n1 C %d.0 0 0\n",
+                              k, k, k);
+                break;
+            default: return "";  // formats of positions alone or of one frame
         }
         text += buf;
     }
@@ -74,7 +85,8 @@ std::string three_frames(Format format) {
 }  // namespace
 
 TEST(Frames, EachFrameOfEachFormat) {
-    for (Format format : {Format::xyz, Format::pdb, Format::mol, Format::pdbqt, Format::mmcif, Format::mol2, Format::gro}) {
+    for (Format format : {Format::xyz, Format::pdb, Format::mol, Format::pdbqt, Format::mmcif, Format::mol2, Format::gro,
+                          Format::vasp, Format::lammps_dump}) {
         SCOPED_TRACE(static_cast<int>(format));
         const std::string text = three_frames(format);
         for (long k = 0; k < 3; ++k) {

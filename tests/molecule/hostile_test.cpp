@@ -20,6 +20,7 @@
 
 #include "molecule/bonds.h"
 #include "molecule/read.h"
+#include "molecule/text.h"
 
 namespace vm = vexil::molecule;
 using vm::Format;
@@ -159,6 +160,29 @@ TEST(Hostile, LongLinesAreQuotedCutShortAtACharacter) {
         ADD_FAILURE() << "read without an error";
     } catch (const InputError& e) {
         EXPECT_EQ(e.reason(), "unknown element '" + std::string(79, 'x') + "...' (281 bytes)");
+    }
+}
+
+TEST(Hostile, ControlCharactersAreQuotedEscaped) {
+    // What a terminal would take as a command (a title set, the screen
+    // cleared, a C1 introducer) is written as bytes; characters stay.
+    const std::pair<std::string, std::string> cases[] = {
+        {"\x1b]0;owned\x07", "'\\x1b]0;owned\\x07'"},
+        {"\x1b[2J\x1b[H", "'\\x1b[2J\\x1b[H'"},
+        {"a\tb\rc\n", "'a\\tb\\rc\\n'"},
+        {std::string("nul\0", 4), "'nul\\x00'"},
+        {"\x7f", "'\\x7f'"},
+        {"\xc2\x9b" "31m", "'\\xc2\\x9b31m'"},  // U+009B, a C1 control
+        {"\x9b" "31m", "'\\x9b31m'"},              // the same as a lone byte
+        {"\xe2\x82", "'\\xe2\\x82'"},            // a character cut short
+        {"Fe\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "'Fe\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80'"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(vm::quoted(text), shown);
+    try {
+        read("1\nc\n\x1b]0;owned\x07 0 0 0\n", Format::xyz, Source::file, 1);
+        ADD_FAILURE() << "read without an error";
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.reason(), "unknown element '\\x1b]0;owned\\x07'");
     }
 }
 

@@ -95,3 +95,12 @@ def test_bond_rules_refused():
         vexil.render(rutile(), size=(40, 30), bond_rules=["Ti-O"])
     with pytest.raises(ValueError, match="Ti-Q"):
         vexil.render(rutile(), size=(40, 30), bond_rules={"Ti-Q": 2})
+
+
+def test_polyhedra_keyword_draws_as_the_command(tmp_path):
+    atoms = rutile() * (2, 2, 2)
+    plain = np.asarray(vexil.render(atoms, size=(80, 60)))
+    faces = np.asarray(vexil.render(atoms, size=(80, 60), polyhedra="element Ti"))
+    clear = np.asarray(vexil.render(atoms, size=(80, 60), polyhedra="element Ti", polyhedra_opacity=0))
+    assert not np.array_equal(plain, faces)
+    assert np.array_equal(plain, clear)

@@ -50,6 +50,7 @@ struct Row {
     long peak_mb = 0;                  // the child's peak resident memory below this (0: not measured)
     bool as_nobody = false;            // the child runs as the ordinary user nobody
     long processes = 0;                // RLIMIT_NPROC of the child (0: none)
+    bool closed_out = false;           // the child starts with standard output closed
     int deadline_s = 60;
     std::function<void(const std::string& folder)> after{};  // more checks of what was written
 };
@@ -300,6 +301,72 @@ void add_second_round_rows(std::vector<Row>& t) {
                  .args = {"render", "w.xyz", "-o", "w.png", "--size", "400x300", "--color-by", "index", "--colorbar",
                           "--color-range", "1,1.0000000000000002"},
                  .status = {0}, .peak_mb = 300, .deadline_s = 20});
+
+    // A picture for standard output when it is closed goes nowhere: a
+    // failure, not a success.
+    t.push_back({.name = "s14_standard_output_closed", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "-"}), .status = {1},
+                 .said = {"cannot write -: standard output is closed"}, .closed_out = true});
+    t.push_back({.name = "s14_standard_output_open", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "-"}), .status = {0}});
+
+    // A font that is no regular file of a font's size: a clear error at
+    // once, with the file's name and the package of the default font.
+    const struct {
+        const char* name;
+        const char* make;  // in the row's folder, before vexil runs
+        const char* font;
+        const char* said;
+    } fonts[] = {
+        {"device", "", "/dev/zero", "/dev/zero is a device, not a font file"},
+        {"fifo", "mkfifo f.ttf && ", "f.ttf", "f.ttf is a pipe, not a font file"},
+        {"directory", "mkdir d.ttf && ", "d.ttf", "d.ttf is a directory, not a font file"},
+        {"too_large", "truncate -s 100M big.ttf && ", "big.ttf", "more than the 64 MiB a font file may be"},
+        {"missing", "", "no.ttf", "cannot read the font no.ttf: No such file"},
+    };
+    for (const auto& f : fonts)
+        t.push_back({.name = std::string("s07_font_") + f.name, .files = {{"w.xyz", kWater}},
+                     .args = {"-c", std::string(f.make) + "exec " + VEXIL_BINARY +
+                                        " render w.xyz -o w.png --size 400x300 -q --label all=element --font " + f.font},
+                     .program = "/bin/sh", .status = {1}, .said = {f.said, "fonts-dejavu-core"}, .peak_mb = 200,
+                     .deadline_s = 20});
+
+    // Control bytes from a file or a value reach the terminal escaped.
+    t.push_back({.name = "s17_control_bytes_in_a_file", .files = {{"c.xyz", "1\nc\n\x1b]0;owned\x07\x1b[2J 0 0 0\n"}},
+                 .args = render({"c.xyz", "-o", "c.png"}), .status = {1},
+                 .said = {"unknown element '\\x1b]0;owned\\x07\\x1b[2J'"}, .not_said = {"\x1b", "\x07"}});
+    t.push_back({.name = "s17_control_bytes_in_a_file_name", .files = {{"\x1b[2J.xyz", "1\nc\nQq 0 0 0\n"}},
+                 .args = render({"\x1b[2J.xyz", "-o", "c.png"}), .status = {1},
+                 .said = {"\\x1b[2J.xyz:3: unknown element"}, .not_said = {"\x1b"}});
+    t.push_back({.name = "s17_control_bytes_in_a_value", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--zoom", "\x1b[2J"}), .status = {2},
+                 .said = {"\\x1b[2J"}, .not_said = {"\x1b"}});
+    t.push_back({.name = "s17_control_bytes_in_a_word_list", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--style", "\x1b[2J", "--\x1b]0;x\x07"}), .status = {2},
+                 .not_said = {"\x1b", "\x07"}});
+    t.push_back({.name = "s17_control_bytes_in_a_selection", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--only", "name \x1b[2J and"}), .status = {2},
+                 .said = {"\\x1b[2J"}, .not_said = {"\x1b"}});
+
+    // Smaller ones of the command's options.
+    t.push_back({.name = "s18_output_empty", .files = {{"w.xyz", kWater}}, .args = render({"w.xyz", "-o", ""}),
+                 .status = {2}, .said = {"-o: an empty name"},
+                 .after = [](const std::string& folder) { EXPECT_FALSE(std::filesystem::exists(folder + "/w.png")); }});
+    const auto input_kept = [](const std::string& folder) { EXPECT_EQ(slurp(folder + "/w.xyz"), kWater); };
+    for (const char* output : {"w.xyz", "./w.xyz", "link.xyz"})
+        t.push_back({.name = std::string("s18_output_is_the_input_") + (output[0] == '.' ? "dot" : output[0] == 'l' ? "link" : "same"),
+                     .files = {{"w.xyz", kWater}},
+                     .args = {"-c", std::string("ln -s w.xyz link.xyz && exec ") + VEXIL_BINARY +
+                                              " render w.xyz --size 40x30 -q --output-format png -o " + output},
+                     .program = "/bin/sh", .status = {2}, .said = {"is the molecule file being read"},
+                     .after = input_kept});
+    t.push_back({.name = "s18_output_is_the_input_in_a_trajectory", .files = {{"t1.xyz", kWater + kWater}},
+                 .args = render({"t1.xyz", "-o", "t%d.xyz", "--frames", "all", "--output-format", "png"}),
+                 .status = {2}, .said = {"-o t1.xyz is the molecule file being read"},
+                 .after = [](const std::string& folder) {
+                     EXPECT_EQ(slurp(folder + "/t1.xyz"), kWater + kWater);
+                     EXPECT_FALSE(std::filesystem::exists(folder + "/t0.xyz"));
+                 }});
 }
 
 std::vector<Row> rows() {
@@ -347,6 +414,7 @@ class HostileInput : public Folder, public testing::WithParamInterface<Row> {
             dup2(i, 0);
             dup2(o, 1);
             dup2(e, 2);
+            if (row.closed_out) close(1);
             // A backstop for the deadline, in processor time.
             const rlimit cpu{static_cast<rlim_t>(row.deadline_s) * 4, static_cast<rlim_t>(row.deadline_s) * 4};
             setrlimit(RLIMIT_CPU, &cpu);

@@ -27,6 +27,16 @@ Box primitive_box(const Scene& s, uint32_t prim) {
         }
         return box;
     }
+    if (part.face) {
+        const Triangle& f = s.faces[part.stick];
+        const double x[3] = {f.a.x, f.b.x, f.c.x}, y[3] = {f.a.y, f.b.y, f.c.y}, z[3] = {f.a.z, f.b.z, f.c.z};
+        const double* c[3] = {x, y, z};
+        for (int k = 0; k < 3; ++k) {
+            box.lo[k] = std::min({c[k][0], c[k][1], c[k][2]});
+            box.hi[k] = std::max({c[k][0], c[k][1], c[k][2]});
+        }
+        return box;
+    }
     const HalfAxis axis = half_axis(s, part);
     const double p[3] = {axis.from.x, axis.from.y, axis.from.z};
     const double u[3] = {axis.u.x, axis.u.y, axis.u.z};

@@ -24,6 +24,7 @@ Key key_of(const Scene& s, uint32_t prim) {
         const Ball& b = s.balls[part.atom];
         return Key{0, bits(b.x), bits(b.y), bits(b.z), bits(b.r), 0, 0, 0, 0, 0};
     }
+    if (part.face) return Key{5, prim, 0, 0, 0, 0, 0, 0, 0, 0};  // a polyhedron's faces are never copies
     const HalfAxis a = half_axis(s, part);
     // Half sticks and edges share a radius each; tubes and cones have their own.
     const uint64_t kind = part.cone ? 4u : part.tube ? 3u + (uint64_t{s.tubes[part.stick].caps} << 8) : part.edge ? 2u : 1u;
@@ -95,6 +96,8 @@ Groups group_primitives(const Scene& s, int threads) {
     // Tubes and cones join their atom's group.
     for (const Tube& t : s.tubes) count[t.atom].fetch_add(1, std::memory_order_relaxed);
     for (const Cone& c : s.cones) count[c.atom].fetch_add(1, std::memory_order_relaxed);
+    // A polyhedron's faces go with its centre atom.
+    for (const Triangle& f : s.faces) count[f.atom].fetch_add(1, std::memory_order_relaxed);
     for (uint64_t i = 0; i < n; ++i) {
         g.start[i + 1] = g.start[i] + count[i].load(std::memory_order_relaxed);
         count[i].store(g.start[i] + 1, std::memory_order_relaxed);  // where the next half stick goes
@@ -116,6 +119,8 @@ Groups group_primitives(const Scene& s, int threads) {
         g.prims[count[s.tubes[t].atom].fetch_add(1, std::memory_order_relaxed)] = tube_number(s, t);
     for (uint32_t c = 0; c < s.cones.size(); ++c)
         g.prims[count[s.cones[c].atom].fetch_add(1, std::memory_order_relaxed)] = cone_number(s, c);
+    for (uint64_t f = 0; f < s.faces.size(); ++f)
+        g.prims[count[s.faces[f].atom].fetch_add(1, std::memory_order_relaxed)] = face_number(s, static_cast<uint32_t>(f));
     count.reset();
     in_chunks(n, threads, [&](uint64_t begin, uint64_t end, int) {
         std::vector<uint32_t*> slots;

@@ -86,21 +86,50 @@ bool next_hit(const Scene& s, const Bvh& bvh, const Ray& ray, const Hit& after, 
 double transmission(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
     if (bvh.node_count == 0) return 1.0;
     if (!s.translucent()) return blocked(s, bvh, ray, limit) ? 0.0 : 1.0;
-    long met = 0;  // translucent primitives passed through
+    // translucent primitives passed through, of the atoms' opacity and the faces'
+    long atoms = 0, faces = 0;
     const bool opaque = blocked(s, bvh, ray, limit, NoCount{}, [&](uint32_t prim) {
-        if (!set_back(s, prim)) return true;
-        ++met;
+        const Part p = part_of(s, prim);
+        if (p.face && s.face_opacity < 1.0) return ++faces, false;
+        if (!set_back(s, prim) || !(s.opacity < 1.0)) return true;
+        ++atoms;
         return false;
     });
     if (opaque) return 0.0;
     double share = 1.0;
-    for (long k = 0; k < met; ++k) share *= 1.0 - s.opacity;
+    for (long k = 0; k < atoms; ++k) share *= 1.0 - s.opacity;
+    for (long k = 0; k < faces; ++k) share *= 1.0 - s.face_opacity;
     return share;
 }
+
+namespace {
+
+// The distance from p to the segment a b.
+double to_segment(Vec p, Vec a, Vec b) {
+    const Vec ab = b - a;
+    const double t = std::clamp(dot(p - a, ab) / dot(ab, ab), 0.0, 1.0);
+    const Vec q = a + t * ab - p;
+    return std::sqrt(dot(q, q));
+}
+
+// A polyhedron's face, lit on the side the ray comes from, in its centre
+// atom's colour and darker along its edges.
+Surface face_surface(const Scene& s, const Ray& ray, Vec p, const Part& part) {
+    const Triangle& f = s.faces[part.stick];
+    Vec normal = unit(cross(f.b - f.a, f.c - f.a));
+    if (dot(normal, ray.d) > 0.0) normal = -1.0 * normal;
+    Color base = s.colors.empty() ? element_color(s.element[part.atom]) : s.colors[part.atom];
+    if (std::min({to_segment(p, f.a, f.b), to_segment(p, f.b, f.c), to_segment(p, f.c, f.a)}) < s.face_line)
+        base = {base.r * kFaceLineShade, base.g * kFaceLineShade, base.b * kFaceLineShade};
+    return {p, normal, base};
+}
+
+}  // namespace
 
 Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
     const Vec p = ray.o + hit.t * ray.d;
     const Part part = part_of(s, hit.prim);
+    if (part.face) return face_surface(s, ray, p, part);
     Vec normal;
     Color base;
     if (part.ball) {

@@ -52,15 +52,16 @@ inline void box_entries(const Node& n, const Slabs& r, double limit, double out[
     _mm_storeu_pd(out, _mm_or_pd(_mm_and_pd(missed, _mm_set1_pd(-1.0)), _mm_andnot_pd(missed, near)));
 }
 
-// One primitive as its ray test takes it: a ball, or a half stick, tube or
-// cone from `at` along `u` for `length`.  Looked up once for all the rays of
-// a packet.
+// One primitive as its ray test takes it: a ball, a half stick, tube or
+// cone from `at` along `u` for `length`, or a triangle `at`, `u`, `w`.
+// Looked up once for all the rays of a packet.
 struct Shape {
-    enum Kind : uint8_t { kBall, kStick, kTube, kCone };
+    enum Kind : uint8_t { kBall, kStick, kTube, kCone, kTriangle };
     Vec at, u;
     double r, length;
     Kind kind;
     uint8_t caps;  // a tube's rounded ends
+    Vec w{};
 };
 
 inline Shape shape_of(const Scene& s, uint32_t prim) {
@@ -68,6 +69,10 @@ inline Shape shape_of(const Scene& s, uint32_t prim) {
     if (part.ball) {
         const Ball& b = s.balls[part.atom];
         return Shape{Vec{b.x, b.y, b.z}, Vec{}, b.r, 0.0, Shape::kBall, 0};
+    }
+    if (part.face) {
+        const Triangle& f = s.faces[part.stick];
+        return Shape{f.a, f.b, 0.0, 0.0, Shape::kTriangle, 0, f.c};
     }
     const HalfAxis axis = half_axis(s, part);
     const Shape::Kind kind = part.tube ? Shape::kTube : part.cone ? Shape::kCone : Shape::kStick;
@@ -81,6 +86,7 @@ inline double shape_root(const Shape& shape, const Ray& ray) {
         case Shape::kStick: return stick_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r);
         case Shape::kTube: return capsule_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r, shape.caps);
         case Shape::kCone: return cone_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r);
+        case Shape::kTriangle: return triangle_root(ray.o, ray.d, shape.at, shape.u, shape.w);
     }
     return -1.0;
 }

@@ -1,5 +1,7 @@
 #include "render/cli/crystal_options.h"
 
+#include "render/cli/option_checks.h"
+
 namespace vexil::render {
 
 void add_crystal_options(CLI::App& app, CrystalSettings& s, CrystalWords& w) {
@@ -22,6 +24,11 @@ void add_crystal_options(CLI::App& app, CrystalSettings& s, CrystalWords& w) {
                    "none leaving it (auto: on for a crystal CIF's cell)")
         ->check(CLI::IsMember({"auto", "on", "off"}))->capture_default_str();
     app.add_flag("--bond-stubs", s.bond_stubs, "with --boundary, keep the half sticks of bonds that leave the cell");
+    app.add_option("--polyhedra", s.polyhedra,
+                   "SEL: the convex hull of each selected atom's bonded neighbours as flat faces in its colour, "
+                   "e.g. \"element Ti\"");
+    app.add_option("--polyhedra-opacity", s.polyhedra_opacity, "opacity of the polyhedra's faces, 0 to 1")
+        ->check(rule_check("polyhedra-opacity"))->capture_default_str();
 }
 
 std::optional<std::string> apply_crystal_options(const CLI::App& app, const CrystalWords& w, CrystalSettings& s) {

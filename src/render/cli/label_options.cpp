@@ -14,7 +14,7 @@ void add_label_options(CLI::App& app, LabelSettings& o, LabelWords& w) {
     app.add_option("--label-size", o.size, "label text size in points at --dpi (else at 96 dpi)")
         ->check(rule_check("label-size"))->capture_default_str();
     app.add_option("--label-color", w.color, "COLOR of the labels (default: black, or white on a dark background)");
-    app.add_option("--font", o.font, "TrueType or OpenType FILE for labels and the colour bar")
+    app.add_option("--font", o.font, "TrueType or OpenType FILE for labels and the colour bar (a regular file of at most 64 MiB)")
         ->capture_default_str();
     app.add_flag("--colorbar", o.colorbar, "a bar of the colour map at the right, with --color-by on a number");
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "molecule/text.h"
+
 namespace vexil::render {
 
 namespace {
@@ -14,7 +16,7 @@ CLI::Validator check(const NumberRule& rule) {
         [rule](std::string& text) -> std::string {
             T value{};
             if (CLI::detail::lexical_cast(text, value) && rule.fits(static_cast<double>(value))) return "";
-            return "wants " + rule.wanted() + ", not '" + text + "'";
+            return "wants " + rule.wanted() + ", not " + molecule::quoted(text);
         },
         rule.described());
 }

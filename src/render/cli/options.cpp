@@ -15,6 +15,7 @@
 #include "render/cli/label_options.h"
 #include "render/cli/look_options.h"
 #include "render/cli/option_checks.h"
+#include "render/cli/trajectory_options.h"
 #include "render/run/color_words.h"
 #include "render/run/failure.h"
 #include "render/run/looks.h"
@@ -44,6 +45,7 @@ struct Words {
     CrystalWords crystal;
     ChemistryWords chemistry;
     LabelWords labels;
+    TrajectoryWords trajectory;
     std::string look;  // --look
     bool no_shadows = false;
 };
@@ -81,9 +83,11 @@ void add_look_options(CLI::App& app, Settings& s, Words& w) {
 std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     auto app = std::make_unique<CLI::App>(
         "Ray-trace a ball-and-stick picture of a molecule file (XYZ, PDB, PDBQT, mmCIF, crystal CIF, MOL/SDF,\n"
-        "MOL2, GRO, VASP POSCAR/CONTCAR, coordinate file; any of them gzip-compressed).",
+        "MOL2, GRO, VASP POSCAR/CONTCAR/XDATCAR, LAMMPS dump or data, coordinate file; any of them\n"
+        "gzip-compressed), or of a topology moved by trajectories (XTC, TRR, DCD, Amber NetCDF, ...).",
         "vexil render");
     app->add_option("INPUT", o.input.path, "molecule file, .gz too; - reads standard input")->required();
+    add_trajectory_options(*app, o.input, w.trajectory);
     app->add_option("-o,--output", o.output.path,
                     "picture to write: .png, .tga or .ppm; - writes PNG to standard output "
                     "(default: INPUT's base name + .png here, stdin.png for -)");
@@ -131,9 +135,10 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
 
     // Trajectories.
     app->add_option("--frames", w.frames,
-                    "draw frames all or A:B[:S] (from 0, B excluded, every S-th); -o needs a %d, e.g. frames/%05d.png")
+                    "draw frames all or A:B[:S] (from 0, B excluded, every S-th); -o needs a %d, the picture's "
+                    "number (0, 1, ...), e.g. frames/%05d.png; %f is the frame's index")
         ->excludes(frame);
-    app->add_option("--shard", w.shard, "I/N: draw only the selected frames f with f mod N = I");
+    app->add_option("--shard", w.shard, "I/N: draw only the pictures p with p mod N = I (p as %d numbers it)");
     app->add_flag("--skip-existing", o.frames.skip_existing, "leave frames whose picture file exists alone");
     app->add_option("--bonds", w.bonds, "each: bonds found in every frame; first: the first selected frame's for all")
         ->check(CLI::IsMember({"each", "first"}))->capture_default_str();
@@ -181,10 +186,11 @@ const Grouped kGroups[] = {
     {"Colours", {"color-by", "colormap", "color-range", "color"}},
     {"Selections", {"highlight", "fade", "opacity", "only", "hide"}},
     {"Cells", {"cell", "cell-radius", "cell-color", "supercell", "wrap", "whole"}},
-    {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit", "boundary", "bond-stubs"}},
+    {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit", "boundary", "bond-stubs", "polyhedra",
+                  "polyhedra-opacity"}},
     {"Chemistry", {"bond-orders", "total-charge", "aromatic"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
-    {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing"}},
+    {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing", "type-map"}},
     {"Run", {"threads", "quiet", "stats"}},
 };
 
@@ -215,11 +221,13 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
         std::fputs(app->help().c_str(), out);
         return result;
     } catch (const CLI::ExtrasError& e) {
-        if (const auto hint = unknown_option_hint(*app, argc, argv)) return usage(*hint);
-        return usage(e.what());
+        if (const auto hint = unknown_option_hint(*app, argc, argv)) return usage(molecule::escaped(*hint));
+        return usage(molecule::escaped(e.what()));
     } catch (const CLI::ParseError& e) {
-        return usage(e.what());
+        return usage(molecule::escaped(e.what()));  // CLI11 quotes the words as given
     }
+    if (app->count("--output") > 0 && o.output.path.empty())
+        return usage("-o: an empty name: give a file name, or - for standard output");
     const Given given = [&](std::string_view key) { return app->count("--" + std::string(key)) > 0; };
     CameraSettings& camera = o.camera;
     if (!parse_size(w.size, camera.width, camera.height))
@@ -262,6 +270,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (const auto bad = apply_cell_options(w.cells, o)) return usage(*bad);
     if (const auto bad = apply_crystal_options(*app, w.crystal, o.crystal)) return usage(*bad);
     if (const auto bad = apply_chemistry_options(w.chemistry, o.chemistry, o.style.scene)) return usage(*bad);
+    if (const auto bad = apply_trajectory_options(w.trajectory, o.input)) return usage(*bad);
     if (const auto bad = apply_label_options(w.labels, o.labels)) return usage(*bad);
     if (const auto bad = check_settings(o, given, command_name)) return usage(*bad);
     result.settings = o;

@@ -9,8 +9,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <map>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexil::label {
 
@@ -78,11 +82,41 @@ Font::Font(const std::string& path) : impl_(std::make_unique<Impl>()) {
         const int error = errno ? errno : EIO;
         return FontError("cannot read the font " + path + ": " + std::strerror(error) + package, error);
     };
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw unreadable();
-    impl_->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) throw unreadable();
+    // Not blocking on a FIFO's open; only a regular file of a font's size
+    // is read, so that a device or a pipe cannot take the memory or hang.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw unreadable();
+    struct stat st {};
+    const bool stated = ::fstat(fd, &st) == 0;
+    const auto close_and = [fd](FontError e) {
+        ::close(fd);
+        return e;
+    };
+    if (!stated) throw close_and(unreadable());
+    if (!S_ISREG(st.st_mode))
+        throw close_and(FontError("the font " + path + " is " +
+                                  (S_ISDIR(st.st_mode)    ? "a directory"
+                                   : S_ISFIFO(st.st_mode) ? "a pipe"
+                                   : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                                : "not a regular file") +
+                                  ", not a font file" + package));
+    if (st.st_size > kMostFontBytes)
+        throw close_and(FontError("the font " + path + " is " + std::to_string(st.st_size) + " bytes, more than the " +
+                                  std::to_string(kMostFontBytes >> 20) + " MiB a font file may be" + package));
+    // The size stated, and a byte more to see that it has not grown.
+    impl_->bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, impl_->bytes.data() + got, impl_->bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw close_and(unreadable());
+        if (n == 0 || (got += static_cast<std::size_t>(n)) == impl_->bytes.size()) break;
+    }
+    ::close(fd);
+    if (got > static_cast<std::size_t>(kMostFontBytes))
+        throw FontError("the font " + path + " grew past the " + std::to_string(kMostFontBytes >> 20) +
+                        " MiB a font file may be while it was read" + package);
+    impl_->bytes.resize(got);
     if (FT_Init_FreeType(&impl_->library) != 0) throw FontError("FreeType does not start");
     if (FT_New_Memory_Face(impl_->library, impl_->bytes.data(), static_cast<FT_Long>(impl_->bytes.size()), 0,
                            &impl_->face) != 0 ||

@@ -18,8 +18,13 @@ namespace vexil::label {
 // another.
 inline constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-// A font that cannot be read or is no font; the message names the file and
-// the package that holds the default one.
+// The largest font file read: the largest fonts in use are a few tens of
+// megabytes.
+inline constexpr long kMostFontBytes = 64L << 20;
+
+// A font that cannot be read, is not a regular file of at most
+// kMostFontBytes, or is no font; the message names the file and the package
+// that holds the default one.
 struct FontError : std::runtime_error {
     explicit FontError(const std::string& what, int error_number = 0)
         : std::runtime_error(what), error_number(error_number) {}

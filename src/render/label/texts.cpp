@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "molecule/elements.h"
+#include "molecule/text.h"
 
 namespace vexil::label {
 
@@ -37,7 +38,7 @@ std::string entry(const std::vector<std::string>& column, std::size_t atom) {
 
 LabelRule parse_label_rule(std::string_view words) {
     const auto eq = words.find('=');
-    const std::string quoted = "'" + std::string(words) + "'";
+    const std::string quoted = molecule::quoted(words);
     if (eq == std::string_view::npos) throw std::invalid_argument(std::string(kWanted) + ", not " + quoted);
     LabelRule rule;
     rule.selection = std::string(trim(words.substr(0, eq)));

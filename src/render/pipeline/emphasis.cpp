@@ -24,9 +24,10 @@ Covered emphasised(const Scene& s, const Bvh& bvh, const Ray& ray, Hit hit, Colo
     double solid_t = INFINITY;
     for (;;) {
         const Color c = shade_hit(hit);
-        const bool glass = set_back(s, hit.prim);
+        const double opacity = opacity_of(s, hit.prim);
+        const bool glass = opacity < 1.0;
         if (!glass) solid_t = hit.t;
-        const double share = glass ? through * s.opacity : through;
+        const double share = glass ? through * opacity : through;
         sum = {sum.r + share * c.r, sum.g + share * c.g, sum.b + share * c.b};
         through -= share;
         Hit next;

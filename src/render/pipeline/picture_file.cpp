@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <unistd.h>
+
+#include "base/standard_descriptors.h"
+
 namespace vexil::render {
 
 namespace {
@@ -37,7 +41,8 @@ std::optional<image::Format> picture_format(const std::string& path, const std::
 
 bool PictureFile::open(const std::string& path) {
     to_stdout_ = path == "-";
-    return to_stdout_ || file_.create(path);
+    if (to_stdout_) return !standard_descriptor_was_closed(STDOUT_FILENO);
+    return file_.create(path);
 }
 
 std::FILE* PictureFile::stream() const { return to_stdout_ ? stdout : file_.stream(); }
@@ -48,6 +53,7 @@ bool PictureFile::commit() {
 }
 
 std::string PictureFile::reason() const {
+    if (to_stdout_ && standard_descriptor_was_closed(STDOUT_FILENO)) return "standard output is closed";
     if (!to_stdout_ && !file_.reason().empty()) return file_.reason();
     return std::strerror(errno ? errno : EIO);
 }

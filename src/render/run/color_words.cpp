@@ -84,7 +84,7 @@ std::string color_problem(std::string_view option, std::string_view text) {
     std::vector<std::string> names;
     for (const CssColor& c : kCssColors) names.emplace_back(c.name);
     const auto near = molecule::nearest(text, names);
-    return std::string(option) + ": not a colour: '" + std::string(text) + "'" +
+    return std::string(option) + ": not a colour: " + molecule::quoted(text) +
            (near ? " (did you mean " + *near + "?)" : "") +
            ": give a CSS name such as lightblue or salmon, #rgb, #rrggbb, rgb(R,G,B) from 0 to 255, "
            "or r,g,b from 0 to 1";

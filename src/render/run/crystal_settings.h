@@ -2,6 +2,8 @@
 // is framed on.  Defaults here; the parser's checks in crystal_options.cpp.
 #pragma once
 
+#include <string>
+
 #include "molecule/bond_rules.h"
 
 namespace vexil::render {
@@ -23,6 +25,8 @@ struct CrystalSettings {
     Fit fit = Fit::automatic;        // --fit
     Boundary boundary = Boundary::automatic;  // --boundary
     bool bond_stubs = false;                  // --bond-stubs: the half sticks that leave the cell kept
+    std::string polyhedra;                    // --polyhedra SEL: the centres; empty: none
+    double polyhedra_opacity = 0.5;           // --polyhedra-opacity
 };
 
 }  // namespace vexil::render

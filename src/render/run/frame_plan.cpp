@@ -12,7 +12,10 @@
 #include "render/scene/view_choice.h"
 #include "image/print_size.h"
 #include "molecule/bonds.h"
+#include "molecule/polyhedra.h"
 #include "molecule/read.h"
+#include "molecule/select.h"
+#include "render/scene/faces.h"
 #include "render/run/run_plan.h"
 #include "render/shade/effects.h"
 
@@ -249,6 +252,10 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
     f.bonds = m.bonds.size() + m.image_bonds.size();
     f.note = std::move(looks.note);
     f.scene = build_scene(m, survey.turn, o.style.scene, threads, survey.centre);
+    if (!o.crystal.polyhedra.empty()) {
+        const auto centres = molecule::Selection(o.crystal.polyhedra).evaluate(m);
+        add_faces(f.scene, m, molecule::coordination_faces(m, centres), survey.turn, o.crystal.polyhedra_opacity);
+    }
     m = molecule::Molecule{};  // the scene holds all that is drawn
     f.scene.colors = std::move(looks.colors);
     f.scene.set_back = std::move(looks.set_back);

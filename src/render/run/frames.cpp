@@ -105,23 +105,24 @@ Shard parse_shard(std::string_view text) {
 
 OutputPattern::OutputPattern(std::string_view text) {
     if (text.empty()) refuse("-o", text, "empty file name");
-    std::string* literal = &before_;
+    literals_.emplace_back();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') {
-            *literal += text[i];
+            literals_.back() += text[i];
             continue;
         }
         std::size_t begin = i++;
         if (i < text.size() && text[i] == '%') {
-            *literal += '%';
+            literals_.back() += '%';
             continue;
         }
+        Conversion c;
         for (; i < text.size(); ++i) {
-            char c = text[i];
-            if (c == '-') left_ = true;
-            else if (c == '0') zero_ = true;
-            else if (c == '+') plus_ = true;
-            else if (c == ' ') space_ = true;
+            char ch = text[i];
+            if (ch == '-') c.left = true;
+            else if (ch == '0') c.zero = true;
+            else if (ch == '+') c.plus = true;
+            else if (ch == ' ') c.space = true;
             else break;
         }
         auto digits = [&](int& into) {
@@ -130,48 +131,59 @@ OutputPattern::OutputPattern(std::string_view text) {
             if (i - from > 2) refuse("-o", text, "field width or precision above 99");
             into = from == i ? 0 : std::stoi(std::string(text.substr(from, i - from)));
         };
-        digits(width_);
+        digits(c.width);
         if (i < text.size() && text[i] == '.') {
             ++i;
-            digits(precision_);
+            digits(c.precision);
         }
         if (i >= text.size()) refuse("-o", text, "'%' at the end (write %% for a percent sign)");
-        if (text[i] != 'd' && text[i] != 'i')
+        if (text[i] != 'd' && text[i] != 'i' && text[i] != 'f')
             refuse("-o", text,
                    "'" + std::string(text.substr(begin, i + 1 - begin)) +
-                       "' is not an integer conversion (only %d with flags - 0 + space, a width and a precision;"
-                       " %% for a percent sign)");
-        if (numbered_) refuse("-o", text, "more than one conversion (the name takes the frame index once)");
-        numbered_ = true;
-        literal = &after_;
+                       "' is not a conversion vexil knows (%d for the picture's number, %f for the frame's index,"
+                       " with flags - 0 + space, a width and a precision; %% for a percent sign)");
+        c.frame = text[i] == 'f';
+        for (const Conversion& other : conversion_)
+            if (other.frame == c.frame)
+                refuse("-o", text, c.frame ? "more than one %f (the name takes the frame's index once)"
+                                           : "more than one %d (the name takes the picture's number once)");
+        conversion_.push_back(c);
+        ++conversions_;
+        literals_.emplace_back();
     }
 }
 
-std::string OutputPattern::name(long frame) const {
-    if (!numbered_) return before_;
+std::string OutputPattern::field(const Conversion& c, long value) {
     // The conversion as printf does it: sign, at least `precision` digits,
     // then padding to `width` with spaces (either side) or zeros after the
     // sign; a precision turns the zero flag off, and 0 with precision 0 has
     // no digits.
-    unsigned long magnitude = frame < 0 ? 0ul - static_cast<unsigned long>(frame) : static_cast<unsigned long>(frame);
+    unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     std::string digits;
-    if (!(magnitude == 0 && precision_ == 0)) digits = std::to_string(magnitude);
-    if (precision_ > 0 && digits.size() < static_cast<std::size_t>(precision_))
-        digits.insert(0, precision_ - digits.size(), '0');
-    std::string sign = frame < 0 ? "-" : plus_ ? "+" : space_ ? " " : "";
+    if (!(magnitude == 0 && c.precision == 0)) digits = std::to_string(magnitude);
+    if (c.precision > 0 && digits.size() < static_cast<std::size_t>(c.precision))
+        digits.insert(0, c.precision - digits.size(), '0');
+    std::string sign = value < 0 ? "-" : c.plus ? "+" : c.space ? " " : "";
     std::size_t length = sign.size() + digits.size();
-    std::size_t pad = static_cast<std::size_t>(width_) > length ? width_ - length : 0;
-    std::string field;
-    if (left_) field = sign + digits + std::string(pad, ' ');
-    else if (zero_ && precision_ < 0) field = sign + std::string(pad, '0') + digits;
-    else field = std::string(pad, ' ') + sign + digits;
-    return before_ + field + after_;
+    std::size_t pad = static_cast<std::size_t>(c.width) > length ? c.width - length : 0;
+    if (c.left) return sign + digits + std::string(pad, ' ');
+    if (c.zero && c.precision < 0) return sign + std::string(pad, '0') + digits;
+    return std::string(pad, ' ') + sign + digits;
+}
+
+std::string OutputPattern::name(long picture, long frame) const {
+    std::string out = literals_[0];
+    for (std::size_t k = 0; k < conversion_.size(); ++k)
+        out += field(conversion_[k], conversion_[k].frame ? frame : picture) + literals_[k + 1];
+    return out;
 }
 
 OutputPattern output_pattern_for(std::string_view text, const FrameSlice& frames) {
     OutputPattern pattern(text);
     if (!pattern.numbered() && !frames.at_most_one())
-        refuse("-o", text, "several frames need a %d in the file name for the frame index (e.g. frames/%05d.png)");
+        refuse("-o", text,
+               "several frames need a %d in the file name for the picture's number (e.g. frames/%05d.png; %f is the "
+               "frame's index)");
     return pattern;
 }
 

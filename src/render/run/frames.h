@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexil::render {
 
@@ -31,6 +32,8 @@ struct FrameSlice {
     bool over(long frame) const;
     // At most one frame can be selected, whatever the input's length.
     bool at_most_one() const;
+    // The number of a selected frame's picture in the run: 0, 1, 2, ...
+    long picture(long frame) const { return (frame - start) / step; }
 };
 
 FrameSlice parse_frames(std::string_view text);
@@ -38,35 +41,43 @@ FrameSlice parse_frames(std::string_view text);
 // The N of --frame N: a whole number from 0 to kFrameLimit.
 long parse_frame(std::string_view text);
 
-// Shard I of N: the selected frames f with f mod N == I, so that N runs
-// render disjoint sets of pictures whose union is the whole selection.  It
-// goes by the frame's own index, so a picture's shard does not depend on the
-// slice; with a slice step that shares a factor with N some shards get none.
+// Shard I of N: the pictures p with p mod N == I (p their numbers in the
+// run, FrameSlice::picture), so that N runs render disjoint sets of
+// pictures whose union is the whole selection, each shard its share of it
+// whatever the slice's step.
 struct Shard {
     long index = 0;
     long count = 1;
 
-    bool contains(long frame) const { return frame % count == index; }
+    bool contains(long picture) const { return picture % count == index; }
 };
 
 Shard parse_shard(std::string_view text);  // "I/N", 0 <= I < N
 
-// A file name with at most one integer conversion (%d, %05d, %-4i, %.3d ...)
-// replaced by the frame index; "%%" is a percent sign.  Parsed here rather
-// than handed to printf, so no user text is ever a format.
+// A file name with integer conversions (%d, %05d, %-4i, %.3d ...) replaced
+// by the picture's number in the run (0, 1, 2, ... over the selected
+// frames), and %f (with the same flags) by the frame's index in the file;
+// at most one of each, and "%%" is a percent sign.  Parsed here rather than
+// handed to printf, so no user text is ever a format.
 class OutputPattern {
   public:
     explicit OutputPattern(std::string_view text);
 
-    bool numbered() const { return numbered_; }
-    std::string name(long frame) const;
+    bool numbered() const { return conversions_ > 0; }
+    std::string name(long picture, long frame) const;
 
   private:
-    std::string before_, after_;  // literal text around the conversion
-    bool numbered_ = false;
-    bool left_ = false, zero_ = false, plus_ = false, space_ = false;
-    int width_ = 0;
-    int precision_ = -1;  // -1: none given
+    struct Conversion {
+        bool frame = false;  // %f: the frame's index, else the picture's number
+        bool left = false, zero = false, plus = false, space = false;
+        int width = 0;
+        int precision = -1;  // -1: none given
+    };
+    static std::string field(const Conversion& c, long value);
+
+    std::vector<std::string> literals_;  // one more than the conversions
+    std::vector<Conversion> conversion_;
+    int conversions_ = 0;
 };
 
 // The output pattern for a run over `frames`: refused when more than one

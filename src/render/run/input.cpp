@@ -37,9 +37,48 @@ Input::Input(const InputSettings& in, unsigned threads, const Namer& name, RunSt
     read_.no_hydrogens = in.no_hydrogens;
     read_.no_water = in.no_water;
     read_.threads = threads;
+    read_.type_map = in.type_map;
+    trajectories_ = in.trajectories;
+    if (trajectories_.empty()) {
+        if (molecule::topology_only(file_->format()))
+            fail(ErrorKind::usage, path_ + " is a topology without positions: give a trajectory after it");
+        if (molecule::positions_only(file_->format()))
+            fail(ErrorKind::usage, path_ + " holds positions alone, not what the atoms are: give a topology before "
+                                           "it (vexil render TOPOLOGY " + path_ + ")");
+        return;
+    }
+    // The topology with every atom: the settings leave atoms out of each frame.
+    molecule::ReadOptions all = read_;
+    all.no_hydrogens = all.no_water = false;
+    try {
+        molecule::FrameReader reader(file_->stream(), path_, file_->format(), all);
+        topology_.emplace();
+        if (!reader.next(*topology_)) fail(ErrorKind::input, path_ + ": the topology has no atoms");
+        topology_notes_ = reader.notes();
+    } catch (const molecule::InputError& e) {
+        fail(ErrorKind::input, e.what());
+    }
+    file_.reset();
+}
+
+std::vector<std::string> Input::notes() const {
+    std::vector<std::string> all = topology_notes_;
+    if (reader_)
+        for (std::string& note : reader_->notes()) all.push_back(std::move(note));
+    return all;
 }
 
 molecule::Molecule Input::read_frame(long frame) {
+    if (topology_) {
+        molecule::FrameReader& reader = start();
+        molecule::Molecule m;
+        for (long f = 0; f < frame; ++f)
+            if (!reader.skip()) break;
+        if (!reader.next(m))
+            throw molecule::InputError(path_, 0, "there is no frame " + std::to_string(frame) +
+                                                     " in the trajectories (counted from 0)");
+        return m;
+    }
     started_ = true;
     return molecule::read_frame(file_->stream(), path_, file_->format(), frame, read_);
 }
@@ -47,6 +86,16 @@ molecule::Molecule Input::read_frame(long frame) {
 molecule::FrameReader& Input::start() {
     PhaseTimer reading(stats_, Phase::read);
     reader_.reset();
+    if (topology_) {
+        std::vector<molecule::FrameReader::Trajectory> files;
+        for (const std::string& path : trajectories_) files.push_back({path, std::nullopt});
+        try {
+            reader_ = std::make_unique<molecule::FrameReader>(*topology_, path_, std::move(files), read_);
+        } catch (const molecule::InputError& e) {
+            fail(ErrorKind::input, e.what());
+        }
+        return *reader_;
+    }
     if (started_ && !file_->rewind()) fail(ErrorKind::input, "cannot read " + path_ + " a second time: it cannot seek");
     started_ = true;
     reader_ = std::make_unique<molecule::FrameReader>(file_->stream(), path_, file_->format(), read_);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/run_stats.h"
 #include "molecule/input_file.h"
@@ -17,10 +18,11 @@
 
 namespace vexil::render {
 
-// The input, read from its first frame again for each pass.  Opening it
-// and starting a pass throw RunError when it cannot be done; `name` words
-// the format setting in a message.  Opening and starting count as reading
-// in `stats`, when given.
+// The input, read from its first frame again for each pass: one file, or a
+// topology and the trajectories that move its atoms.  Opening it and
+// starting a pass throw RunError when it cannot be done; `name` words the
+// format setting in a message.  Opening and starting count as reading in
+// `stats`, when given.
 class Input {
   public:
     Input(const InputSettings& in, unsigned threads, const Namer& name = command_name, RunStats* stats = nullptr);
@@ -31,6 +33,8 @@ class Input {
     // The reader of the pass under way.
     const molecule::FrameReader& reader() const { return *reader_; }
     const std::string& name() const { return path_; }
+    // What had to be guessed in the topology and the frames read so far.
+    std::vector<std::string> notes() const;
 
   private:
     std::string path_;
@@ -39,6 +43,9 @@ class Input {
     std::optional<molecule::InputFile> file_;
     bool started_ = false;
     std::unique_ptr<molecule::FrameReader> reader_;
+    std::vector<std::string> trajectories_;
+    std::optional<molecule::Molecule> topology_;  // with trajectories, read once
+    std::vector<std::string> topology_notes_;
 };
 
 // Walks the frames from the first to the end of the selection (or to frame

@@ -26,6 +26,20 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// A picture written over the molecule file read would lose it (and, in a
+// trajectory, the frames still to come): refused, whatever name reaches it.
+void refuse_the_input(const std::string& input, const RunPlan& plan) {
+    struct stat in {};
+    if (input == "-" || ::stat(input.c_str(), &in) != 0) return;
+    for (const long frame : plan.drawn) {
+        const std::string output = plan.name(frame);
+        struct stat out {};
+        if (output == "-" || ::stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode)) continue;
+        if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            fail(ErrorKind::usage, "-o " + output + " is the molecule file being read: give another name");
+    }
+}
+
 }  // namespace
 
 int run_pictures(const Settings& o, std::FILE* err) {
@@ -45,13 +59,13 @@ int run_pictures(const Settings& o, std::FILE* err) {
     Survey s = survey(o, input, err, stats);
     const double first_pass = seconds_since(start);
     const RunPlan plan = plan_run(o, std::move(*output), s.selected, exists);
+    refuse_the_input(o.input.path, plan);
     const long first = o.frames.slice.start;
     if (plan.one) {
         if (s.only && plan.draws(first)) {
             molecule::Molecule& m = *s.only;
             note_unbonded(s.only_unbonded ? *s.only_unbonded : frame_bonds(o, m, threads, stats), o.input.path, err);
-            const std::string line = draw(o, s, m, plan.output.pattern.name(first), plan.output.format, threads,
-                                          err, start, stats);
+            const std::string line = draw(o, s, m, plan.name(first), plan.output.format, threads, err, start, stats);
             if (!o.quiet) std::fputs(line.c_str(), err);
         }
     } else {

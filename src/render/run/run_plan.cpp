@@ -43,10 +43,11 @@ OutputPlan plan_output(const Settings& o) {
 bool RunPlan::draws(long frame) const { return std::binary_search(drawn.begin(), drawn.end(), frame); }
 
 RunPlan plan_run(const Settings& o, OutputPlan output, long selected, const Exists& exists) {
-    RunPlan plan{std::move(output), o.frames.slice.at_most_one(), {}};
+    RunPlan plan{std::move(output), o.frames.slice.at_most_one(), {}, o.frames.slice};
     for (long k = 0; k < selected; ++k) {
         const long frame = o.frames.slice.start + k * o.frames.slice.step;
-        if (o.frames.shard.contains(frame) && !(o.frames.skip_existing && exists(plan.output.pattern.name(frame))))
+        const bool mine = o.frames.shard.contains(o.frames.slice.picture(frame));
+        if (mine && !(o.frames.skip_existing && exists(plan.name(frame))))
             plan.drawn.push_back(frame);
     }
     return plan;

@@ -36,8 +36,11 @@ struct RunPlan {
     OutputPlan output;
     bool one = false;         // at most one frame can be selected: the first pass keeps it
     std::vector<long> drawn;  // the frames this process draws, in order
+    FrameSlice slice;         // the run's frames, which number its pictures
 
     bool draws(long frame) const;
+    // The picture file of a selected frame.
+    std::string name(long frame) const { return output.pattern.name(slice.picture(frame), frame); }
 };
 
 // `selected`: the frames the first pass read, which are the slice's first

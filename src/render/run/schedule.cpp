@@ -29,7 +29,6 @@ constexpr long kTwoPicturesUpTo = 3840L * 2160L;
 // files are written in frame order.
 long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input& input, int threads, std::FILE* err,
                  double& reading, RunStats* stats) {
-    const OutputPattern& pattern = plan.output.pattern;
     const image::Format format = plan.output.format;
     auto mark = std::chrono::steady_clock::now();
     long drawn = 0, f = 0;
@@ -77,13 +76,13 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
                     Beside<Traced> traced([&, shot, m = std::move(m)]() mutable {
                         return trace_in_memory(o, shot, m, format, threads, err, stats);
                     });
-                    drawing.push_back({pattern.name(frame), shot, std::move(traced)});
+                    drawing.push_back({plan.name(frame), shot, std::move(traced)});
                     m = molecule::Molecule{};
                     ++drawn;
                 } else if (mine(frame)) {
                     while (!drawing.empty()) finish_one();
                     const std::string line =
-                        draw(o, shot, m, pattern.name(frame), format, threads, err, std::chrono::steady_clock::now(), stats);
+                        draw(o, shot, m, plan.name(frame), format, threads, err, std::chrono::steady_clock::now(), stats);
                     if (!o.quiet) std::fputs(line.c_str(), err);
                     ++drawn;
                 }  // else read for its bonds only

@@ -28,6 +28,11 @@ struct InputSettings {
     std::string path;    // "-": standard input
     std::string format;  // a format word; empty: by the name or the content
     bool no_hydrogens = false, no_water = false;
+    // Trajectory files moving the atoms of `path`, a topology, played one
+    // after another (by their names, else their content).
+    std::vector<std::string> trajectories;
+    // LAMMPS types' elements: type_map[t - 1] for type t, 0 where not given.
+    std::vector<int> type_map;
 };
 
 // Where the pictures go and how they are written.

@@ -38,6 +38,7 @@ constexpr KeyedRule kNumberRules[] = {
     {"opacity", {NumberRule::from, 0.0, 1.0}},
     {"cell-radius", {NumberRule::at_least, 0.0, 0.0}},
     {"label-size", {NumberRule::from, 1.0, 1000.0}},
+    {"polyhedra-opacity", {NumberRule::from, 0.0, 1.0}},
 };
 
 std::string whole_text(double x) { return std::to_string(static_cast<long>(x)); }
@@ -82,6 +83,7 @@ std::optional<std::string> cell_problems(const Settings& s, const Namer& name) {
     if (s.cell.use == CellUse::off && (s.cell.wrap || s.cell.whole || some || s.camera.view_along))
         return name("wrap") + ", " + name("whole") + ", " + name("supercell") + " and " + name("view-along") +
                " need the cell: not with " + name("cell") + " off";
+    if (!s.crystal.polyhedra.empty()) return selection_problem(name("polyhedra"), s.crystal.polyhedra);
     return std::nullopt;
 }
 

@@ -56,7 +56,7 @@ Survey survey(const Settings& o, Input& input, std::FILE* err, RunStats* stats) 
                          (f == 1 ? " frame" : " frames") + " (counted from 0)");
     }
     if (!o.quiet)
-        for (const std::string& note : input.reader().notes()) std::fprintf(err, "vexil: note: %s\n", note.c_str());
+        for (const std::string& note : input.notes()) std::fprintf(err, "vexil: note: %s\n", note.c_str());
     return s;
 }
 

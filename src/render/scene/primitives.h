@@ -2,8 +2,8 @@
 // the shading share: ball i is primitive i, half stick `side` of stick k
 // (side 0 starts at its atom a, side 1 at b) is primitive n + 2k + side, n
 // the number of balls, cell edge e is primitive n + 2 sticks + e, tube t
-// follows the edges and cone c the tubes.  Among equally near hits the
-// lowest number wins.
+// follows the edges, cone c the tubes and polyhedron face f the cones.
+// Among equally near hits the lowest number wins.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@ struct Part {
     int side;        // half stick: 0 from atom a, 1 from atom b
     bool edge = false;
     bool tube = false, cone = false;
+    bool face = false;  // a polyhedron's face: `stick` is its face, `atom` its centre
 };
 
 inline Part part_of(const Scene& s, uint32_t prim) {
@@ -32,7 +33,9 @@ inline Part part_of(const Scene& s, uint32_t prim) {
         k -= static_cast<uint32_t>(s.edges.size());
         if (k < s.tubes.size()) return Part{false, s.tubes[k].atom, k, 0, false, true};
         k -= static_cast<uint32_t>(s.tubes.size());
-        return Part{false, s.cones[k].atom, k, 0, false, false, true};
+        if (k < s.cones.size()) return Part{false, s.cones[k].atom, k, 0, false, false, true};
+        k -= static_cast<uint32_t>(s.cones.size());
+        return Part{false, s.faces[k].atom, k, 0, false, false, false, true};
     }
     const Stick& st = s.sticks[h >> 1];
     const int side = static_cast<int>(h & 1);
@@ -48,6 +51,8 @@ inline uint32_t tube_number(const Scene& s, uint32_t tube) {
 }
 
 inline uint32_t cone_number(const Scene& s, uint32_t cone) { return tube_number(s, 0) + uint32_t(s.tubes.size()) + cone; }
+
+inline uint32_t face_number(const Scene& s, uint32_t face) { return cone_number(s, 0) + uint32_t(s.cones.size()) + face; }
 
 // A half stick's axis: from its atom's centre along `u` (unit) for
 // `length`; a stick between two atoms in one place has a negative length
@@ -82,10 +87,18 @@ inline double tube_radius(const Scene& s, const Part& p) {
 }
 
 // Whether a primitive is set back behind a highlight (s.set_back given):
-// its atom's; a cell edge never is.
+// its atom's; a cell edge or a face never is.
 inline bool set_back(const Scene& s, uint32_t prim) {
     const Part p = part_of(s, prim);
-    return !p.edge && s.set_back[p.atom];
+    return !p.edge && !p.face && !s.set_back.empty() && s.set_back[p.atom];
+}
+
+// The share of light a primitive stops: below 1 for a translucent one (an
+// atom set back with the scene's opacity, a polyhedron's face).
+inline double opacity_of(const Scene& s, uint32_t prim) {
+    const Part p = part_of(s, prim);
+    if (p.face) return s.face_opacity;
+    return set_back(s, prim) ? s.opacity : 1.0;
 }
 
 }  // namespace vexil::render

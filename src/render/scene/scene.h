@@ -18,6 +18,16 @@ struct Stick {
     double half;         // half the bond's length; -1 for two atoms in one place
 };
 
+// A flat face of a coordination polyhedron: corners a, b, c (counter-
+// clockwise seen from outside), drawn in the colour of its centre atom, its
+// edges kFaceLineShade as bright.
+inline constexpr double kFaceLineShade = 0.45;
+
+struct Triangle {
+    Vec a, b, c;
+    uint32_t atom;
+};
+
 // A cell edge: a tube from `from` along `u` (unit) for `length`.
 struct Edge {
     Vec from, u;
@@ -80,11 +90,16 @@ struct Scene {
     std::vector<uint8_t> set_back;
     double fade = 0.0, opacity = 1.0;
 
-    bool translucent() const { return !set_back.empty() && opacity < 1.0; }
+    // The coordination polyhedra's faces, drawn with `face_opacity`, and
+    // the width of the dark line along their edges.
+    std::vector<Triangle> faces;
+    double face_opacity = 1.0, face_line = 0.0;  // ångströms
+
+    bool translucent() const { return (!set_back.empty() && opacity < 1.0) || (!faces.empty() && face_opacity < 1.0); }
 
     // Primitives, numbered as render/primitives.h says.
     uint64_t primitives() const {
-        return balls.size() + 2 * sticks.size() + edges.size() + tubes.size() + cones.size();
+        return balls.size() + 2 * sticks.size() + edges.size() + tubes.size() + cones.size() + faces.size();
     }
 };
 

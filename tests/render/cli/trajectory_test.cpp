@@ -102,18 +102,24 @@ TEST_F(Trajectory, TheSliceSaysWhichPicturesAppear) {
         {{"--frames", "2:100:3"}, {"f2.ppm", "f5.ppm"}},
         {{"--frames", "3:4"}, {"f3.ppm"}},
         {{"--frame", "5"}, {"f5.ppm"}},
-        {{"--frames", "1::2", "--shard", "0/3"}, {"f3.ppm"}},
+        {{"--frames", "1::2", "--shard", "0/3"}, {"f1.ppm"}},
+        {{"--frames", "::3", "--shard", "1/3"}, {"f3.ppm"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice[1] + (c.choice.size() > 2 ? " " + c.choice[3] : ""));
         std::filesystem::remove_all(path("out"));
         std::filesystem::create_directory(path("out"));
-        auto a = args({"t.xyz", "-o", "out/f%d.ppm"});
+        auto a = args({"t.xyz", "-o", "out/f%f.ppm"});
         a.insert(a.end(), c.choice.begin(), c.choice.end());
         const Result r = vexil(a);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(files_in(path("out")), c.files);
     }
+    // %d numbers the pictures of the run, whatever the frames' indices.
+    std::filesystem::remove_all(path("out"));
+    std::filesystem::create_directory(path("out"));
+    ASSERT_EQ(vexil(args({"t.xyz", "--frames", "1::2", "-o", "out/p%d.ppm"})).status, 0);
+    EXPECT_EQ(files_in(path("out")), (std::set<std::string>{"p0.ppm", "p1.ppm", "p2.ppm"}));
 }
 
 TEST_F(Trajectory, PdbModelsAndSdMoleculesAreFramesToo) {
@@ -254,6 +260,63 @@ TEST_F(Trajectory, BondsOfEachFrameOrOfTheFirst) {
     const Result r = vexil(args({"grow.xyz", "--frames", "all", "--bonds", "first", "-o", "g%d.ppm"}));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("frame 1 has 2 atoms, the first has 1"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace vexil_render_test
+
+namespace vexil_render_test {
+namespace {
+
+// The travelling atoms' topology: an oxygen and two carbons, no bonds.
+const char kTravellingPsf[] =
+    "PSF\n\n       1 !NTITLE\n REMARKS three atoms\n\n       3 !NATOM\n"
+    "       1 A    1    MOL  O    OT   0.0  15.999  0\n"
+    "       2 A    1    MOL  C1   CT   0.0  12.011  0\n"
+    "       3 A    1    MOL  C2   CT   0.0  12.011  0\n\n       0 !NBOND: bonds\n";
+
+TEST_F(Trajectory, ATopologyMovedByTrajectoriesInTurnDrawsAsTheWholeFile) {
+    spit(path("t.xyz"), travelling(6));
+    const std::string all = travelling(6);
+    const std::size_t half = all.find("3\nframe 3");
+    spit(path("a.xyz"), all.substr(0, half));
+    spit(path("b.xyz"), all.substr(half));
+    spit(path("top.psf"), kTravellingPsf);
+    std::filesystem::create_directory(path("one"));
+    std::filesystem::create_directory(path("two"));
+    ASSERT_EQ(vexil(args({"t.xyz", "--frames", "all", "-o", "one/f%d.ppm"})).status, 0);
+    const Result r = vexil(args({"top.psf", "a.xyz", "b.xyz", "--frames", "all", "-o", "two/f%d.ppm"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(files_in(path("two")).size(), 6u);
+    for (int f = 0; f < 6; ++f)
+        EXPECT_EQ(slurp(path("two/f" + std::to_string(f) + ".ppm")), slurp(path("one/f" + std::to_string(f) + ".ppm")))
+            << f;
+}
+
+TEST_F(Trajectory, TopologiesAndTrajectoriesThatDoNotGoTogether) {
+    spit(path("top.psf"), kTravellingPsf);
+    spit(path("four.xyz"), "4\n\nO 0 0 0\nC 4 0 0\nC 0 4 0\nC 0 0 4\n");
+    spit(path("bare.xtc"), std::string("\0\0\x07\xcb", 4) + std::string(100, '\0'));
+    const struct {
+        std::vector<std::string> words;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"top.psf"}, 2, "give a trajectory after it"},
+        {{"bare.xtc"}, 2, "give a topology before it"},
+        {{"top.psf", "four.xyz"}, 1, "has 4 atoms, but the topology top.psf has 3"},
+        {{"top.psf", "missing.dcd"}, 1, "missing.dcd"},
+        {{"four.xyz", "four.xyz", "--type-map", "1=Qq"}, 2, "not an element"},
+        {{"four.xyz", "four.xyz", "--type-map", "0=C"}, 2, "--type-map wants"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : ""));
+        auto a = args(c.words);
+        a.insert(a.end(), {"-o", "x.ppm"});
+        const Result r = vexil(a);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

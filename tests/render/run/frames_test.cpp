@@ -220,18 +220,38 @@ TEST(OutputPattern, NamesFramesAsPrintfWould) {
             char expected[256];
             // The tests' own fixed patterns, as the reference.
             std::snprintf(expected, sizeof expected, text, static_cast<int>(frame));
-            EXPECT_EQ(pattern.name(frame), expected) << text << " with " << frame;
+            EXPECT_EQ(pattern.name(frame, frame), expected) << text << " with " << frame;
         }
+    }
+}
+
+// %d numbers the pictures of the run, %f is the frame's index in the file:
+// frames 4, 7, 10 of --frames 4::3 are pictures 0, 1, 2.
+TEST(OutputPattern, PictureNumbersAndFrameIndices) {
+    const FrameSlice slice = parse_frames("4::3");
+    const struct {
+        const char* text;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"p%d.png", {"p0.png", "p1.png", "p2.png"}},
+        {"f%03f.png", {"f004.png", "f007.png", "f010.png"}},
+        {"%f-%-3d|", {"4-0  |", "7-1  |", "10-2  |"}},
+    };
+    for (const auto& c : cases) {
+        OutputPattern pattern(c.text);
+        std::vector<std::string> names;
+        for (long frame : {4L, 7L, 10L}) names.push_back(pattern.name(slice.picture(frame), frame));
+        EXPECT_EQ(names, c.names) << c.text;
     }
 }
 
 TEST(OutputPattern, ANameWithoutAConversionIsTakenAsWritten) {
     OutputPattern plain("out/picture.png");
     EXPECT_FALSE(plain.numbered());
-    EXPECT_EQ(plain.name(3), "out/picture.png");
+    EXPECT_EQ(plain.name(3, 9), "out/picture.png");
     OutputPattern percent("100%%.png");
     EXPECT_FALSE(percent.numbered());
-    EXPECT_EQ(percent.name(3), "100%.png");
+    EXPECT_EQ(percent.name(3, 9), "100%.png");
 }
 
 TEST(OutputPattern, RefusesAnythingButOneIntegerConversion) {
@@ -241,14 +261,15 @@ TEST(OutputPattern, RefusesAnythingButOneIntegerConversion) {
     };
     const Case cases[] = {
         {"", "empty"},
-        {"%s.png", "'%s' is not an integer conversion"},
+        {"%s.png", "'%s' is not a conversion vexil knows"},
         {"%n", "'%n' is not"},
         {"%x.png", "'%x' is not"},
         {"%ld.png", "'%l' is not"},
         {"%5", "at the end"},
         {"frame%", "at the end"},
-        {"%d%d", "more than one conversion"},
-        {"%05d/%d.png", "more than one conversion"},
+        {"%d%d", "more than one %d"},
+        {"%f-%05f", "more than one %f"},
+        {"%05d/%d.png", "more than one %d"},
         {"%d-%s", "'%s' is not"},
         {"%100d", "above 99"},
         {"%.100d", "above 99"},

@@ -51,17 +51,20 @@ TEST(RunPlan, WhichFramesAreDrawnAndWhereTheyGo) {
         {"single frame skipped", nullptr, nullptr, true, {"pic.png"}, 1, "pic.png", true, {}, {}, {"pic.png"}},
         {"single frame not yet there", nullptr, nullptr, true, {"other.png"}, 1, "pic.png", true, {3}, {"pic.png"},
          {"pic.png"}},
-        {"single frame in another shard", nullptr, "0/2", true, {}, 1, "pic.png", true, {}, {}, {}},
-        {"single frame in its shard", nullptr, "1/2", false, {}, 1, "pic.png", true, {3}, {"pic.png"}, {}},
+        // A run's one picture is its picture 0, whatever the frame.
+        {"single frame in another shard", nullptr, "1/2", true, {}, 1, "pic.png", true, {}, {}, {}},
+        {"single frame in its shard", nullptr, "0/2", false, {}, 1, "pic.png", true, {3}, {"pic.png"}, {}},
         {"range with a step", "2:10:3", nullptr, false, {}, 3, "f%03d.png", false, {2, 5, 8},
+         {"f000.png", "f001.png", "f002.png"}, {}},
+        {"range with a step, named by frame index", "2:10:3", nullptr, false, {}, 3, "f%03f.png", false, {2, 5, 8},
          {"f002.png", "f005.png", "f008.png"}, {}},
-        {"range cut short by the input", "::2", nullptr, false, {}, 2, "f%d.tga", false, {0, 2}, {"f0.tga", "f2.tga"},
+        {"range cut short by the input", "::2", nullptr, false, {}, 2, "f%d.tga", false, {0, 2}, {"f0.tga", "f1.tga"},
          {}},
         {"shard of a range", "0:6", "1/2", false, {}, 6, "f%d.png", false, {1, 3, 5}, {"f1.png", "f3.png", "f5.png"},
          {}},
-        {"shard sharing the step's factor", "1::3", "0/3", false, {}, 4, "f%d.png", false, {}, {}, {}},
-        {"shard matching the step", "1::3", "1/3", false, {}, 3, "f%d.png", false, {1, 4, 7},
-         {"f1.png", "f4.png", "f7.png"}, {}},
+        {"shard of a step that shares a factor with N", "1::3", "0/3", false, {}, 4, "f%d.png", false, {1, 10},
+         {"f0.png", "f3.png"}, {}},
+        {"shard named by frame index", "1::3", "1/3", false, {}, 3, "f%f.png", false, {4}, {"f4.png"}, {}},
         {"skip existing of many", "all", nullptr, true, {"f1.png", "f3.png"}, 5, "f%d.png", false, {0, 2, 4},
          {"f0.png", "f2.png", "f4.png"}, {"f0.png", "f1.png", "f2.png", "f3.png", "f4.png"}},
         {"skip existing asks only in the shard", "all", "0/2", true, {"f2.png"}, 5, "f%d.png", false, {0, 4},
@@ -84,7 +87,7 @@ TEST(RunPlan, WhichFramesAreDrawnAndWhereTheyGo) {
         EXPECT_EQ(plan.one, c.one);
         EXPECT_EQ(plan.drawn, c.drawn);
         std::vector<std::string> names;
-        for (long f : plan.drawn) names.push_back(plan.output.pattern.name(f));
+        for (long f : plan.drawn) names.push_back(plan.name(f));
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(asked, c.asked);
         for (long f = 0; f < 12; ++f) {

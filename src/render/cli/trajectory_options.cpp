@@ -1,0 +1,45 @@
+#include "render/cli/trajectory_options.h"
+
+#include <charconv>
+
+#include "molecule/text.h"
+
+namespace vexil::render {
+
+namespace {
+
+// The most LAMMPS atom types a map may name.
+constexpr long kMostTypes = 100000;
+
+}  // namespace
+
+void add_trajectory_options(CLI::App& app, InputSettings& in, TrajectoryWords& w) {
+    app.add_option("TRAJECTORY", in.trajectories,
+                   "trajectory files moving INPUT's atoms, played in turn: xtc, trr, dcd, nc, lammpstrj, or any "
+                   "multi-frame file above (INPUT is then the topology: gro, pdb, psf, cif, data, prmtop, ...)");
+    app.add_option("--type-map", w.type_map, "LAMMPS atom types' elements: 1=C,2=O,...");
+}
+
+std::optional<std::string> apply_trajectory_options(const TrajectoryWords& w, InputSettings& t) {
+    if (w.type_map.empty()) return std::nullopt;
+    const std::string bad = "--type-map wants TYPE=ELEMENT,... (types from 1), not '" + w.type_map + "'";
+    std::string_view rest = w.type_map;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view pair = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string_view::npos) return bad;
+        long type = 0;
+        const auto [end, ec] = std::from_chars(pair.data(), pair.data() + eq, type);
+        if (ec != std::errc() || end != pair.data() + eq || type < 1 || type > kMostTypes) return bad;
+        const int z = molecule::element_symbol(pair.substr(eq + 1));
+        if (z == 0) return "--type-map: '" + std::string(pair.substr(eq + 1)) + "' is not an element";
+        if (t.type_map.size() < static_cast<std::size_t>(type)) t.type_map.resize(static_cast<std::size_t>(type), 0);
+        t.type_map[static_cast<std::size_t>(type) - 1] = z;
+        if (comma != std::string_view::npos && rest.empty()) return bad;
+    }
+    return std::nullopt;
+}
+
+}  // namespace vexil::render
