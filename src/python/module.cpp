@@ -12,8 +12,9 @@
 
 #include "molecule/read.h"
 #include "python/arrays.h"
-#include "python/released.h"
+#include "python/keywords.h"
 #include "render/cli/options.h"
+#include "python/released.h"
 #include "render/run/cell_frames.h"
 #include "render/run/failure.h"
 #include "render/run/frames.h"
@@ -116,12 +117,6 @@ void warn_note(const std::string& note, const std::string& where) {
     if (PyErr_WarnEx(PyExc_UserWarning, (where + note).c_str(), 2) != 0) throw py::error_already_set();
 }
 
-// The options of the words, with a caller's own value per atom to colour by.
-Settings options_with(const std::vector<std::string>& words, std::vector<double> values) {
-    Settings o = render::settings_from_words(words);
-    o.colors.values = std::move(values);
-    return o;
-}
 
 Image traced(const Settings& o, molecule::Molecule m) {
     Image image;
@@ -132,29 +127,31 @@ Image traced(const Settings& o, molecule::Molecule m) {
     return image;
 }
 
-Image render_file(const std::vector<std::string>& words, std::vector<double> values) {
-    const Settings o = options_with(words, std::move(values));
+Image render_file(const std::string& path, const py::dict& options) {
+    const Settings o = settings_from_keywords(options, "render", path);
     molecule::Molecule m;
     {
         py::gil_scoped_release release;
-        m = render::read_input_frame(o);
+        m = render::read_input_frame(o, keyword_name);
     }
     return traced(o, std::move(m));
 }
 
-Image render_arrays(const std::vector<std::string>& words, py::handle parts, std::vector<double> values) {
-    const Settings o = options_with(words, std::move(values));
+Image render_arrays(const py::dict& options, py::handle parts) {
+    const Settings o = settings_from_keywords(options, "render", std::nullopt);
     return traced(o, molecule_from_parts(parts, o));
 }
 
 // `frames` None: every frame of the input file; otherwise re-iterable, each
-// item a molecule as molecule_from_parts takes it.
-std::vector<std::string> render_frames(const std::vector<std::string>& words, py::object frames,
-                                       const std::string& pattern, std::vector<double> values) {
-    const Settings o = options_with(words, std::move(values));
+// item a molecule as molecule_from_parts takes it; `path` the file then.
+std::vector<std::string> render_frames(const py::dict& options, py::object frames, const std::string& pattern,
+                                       const std::optional<std::string>& path) {
+    if (options.contains("frame"))
+        throw py::type_error("render_frames() draws every frame: frame= is for render()");
+    const Settings o = settings_from_keywords(options, "render_frames", path);
     const render::OutputPattern names = render::output_pattern_for(pattern, render::FrameSlice{});
     render::picture_format_of(pattern);
-    const render::FramePass pass = frames.is_none() ? render::input_frames(o)
+    const render::FramePass pass = frames.is_none() ? render::input_frames(o, keyword_name)
                                                     : render::FramePass([&](const render::FrameVisitor& use) {
                                                           long f = 0;
                                                           for (py::handle item : frames) {
@@ -270,15 +267,15 @@ PYBIND11_MODULE(_core, m) {
                    std::to_string(i.picture.atoms) + " atoms, " + std::to_string(i.picture.bonds) + " bonds>";
         });
 
-    m.def("option_names", [] {
-        std::vector<std::pair<std::string, bool>> names;
-        for (const auto& o : vexil::render::option_table()) names.emplace_back(o.name, o.flag);
-        return names;
-    });
-    // values: a value per atom to colour by (color_by= an array), else empty.
-    const std::vector<double> none;
-    m.def("render_file", &render_file, py::arg("words"), py::arg("values") = none);
-    m.def("render_arrays", &render_arrays, py::arg("words"), py::arg("molecule"), py::arg("values") = none);
-    m.def("render_frames", &render_frames, py::arg("words"), py::arg("frames"), py::arg("pattern"),
-          py::arg("values") = none);
+    m.def("keyword_names", &keyword_names, "Every keyword of render() and render_frames() for the settings");
+    m.def("command_only_options", &command_only_options, "The command's options that are no keywords");
+    m.def("option_table", [] {
+        std::vector<py::tuple> rows;
+        for (const auto& o : vexil::render::option_table()) rows.push_back(py::make_tuple(o.name, o.flag, o.negation));
+        return rows;
+    }, "The command's options: (name, flag, negation)");
+    m.def("render_file", &render_file, py::arg("path"), py::arg("options"));
+    m.def("render_arrays", &render_arrays, py::arg("options"), py::arg("molecule"));
+    m.def("render_frames", &render_frames, py::arg("options"), py::arg("frames"), py::arg("pattern"),
+          py::arg("path") = py::none());
 }

@@ -52,5 +52,5 @@ def test_a_missing_font_and_a_bar_without_numbers_raise():
     assert e.value.errno == errno.ENOENT
     with pytest.raises(ValueError, match="--colorbar needs --color-by on a number"):
         vexil.render(CAFFEINE, **SMALL, colorbar=True)
-    with pytest.raises(ValueError, match="--label wants SEL="):
+    with pytest.raises(ValueError, match="^label wants SEL="):
         vexil.render(CAFFEINE, **SMALL, label="element")

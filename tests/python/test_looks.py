@@ -67,11 +67,11 @@ def test_a_missing_property_warns():
     (dict(color_by=np.arange(5)), ValueError, "5 values for 24 atoms"),
     (dict(highlight=[-1]), ValueError, "count from 0"),
     (dict(highlight=[0.5]), TypeError, "atom indices"),
-    (dict(highlight="chain A and"), ValueError, "--highlight"),
+    (dict(highlight="chain A and"), ValueError, "^highlight: .* in the selection"),
     (dict(only="(" * 30000 + "all" + ")" * 30000), ValueError, "deeper than 1000"),
     (dict(hide="not " * 30000 + "water"), ValueError, "deeper than 1000"),
-    (dict(colormap="jet"), ValueError, "--colormap"),
-    (dict(opacity=0.5), ValueError, "--highlight"),
+    (dict(colormap="jet"), ValueError, "^colormap: wants one of viridis, .*, not 'jet'"),
+    (dict(opacity=0.5), ValueError, "^fade and opacity need highlight"),
 ])
 def test_bad_values(options, error, words):
     with pytest.raises(error, match=words):

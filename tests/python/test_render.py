@@ -137,13 +137,20 @@ def test_mdanalysis_universe_and_atom_group(tmp_path):
     assert (heavy.atoms, heavy.bonds) == (5, 4)
 
 
-def test_options_come_from_the_commands_table():
-    names = dict(vexil._core.option_names())
-    for keyword in ("size", "aa", "rotate", "orient", "fov", "ortho", "zoom", "background", "transparent",
-                    "atom-scale", "bond-radius", "bond-color", "bond-tolerance", "no-hydrogens", "style",
-                    "shadows", "soft-shadows", "ao", "ao-distance", "outline", "fog", "dpi", "threads"):
-        assert keyword in names
-    assert names["orient"] and not names["size"]
+# Options the module offers by another keyword.
+KEYWORD_OF = {"bond-pair": "bond_rules", "no-bond": "bond_rules"}
+
+
+def test_every_option_of_the_command_is_a_keyword_negations_too():
+    keywords = set(vexil._core.keyword_names())
+    command_only = set(vexil._core.command_only_options())
+    for name, flag, negation in vexil._core.option_table():
+        if name in command_only:
+            continue
+        assert KEYWORD_OF.get(name, name.replace("-", "_")) in keywords, name
+        if negation:
+            assert negation.replace("-", "_") in keywords, negation
+    assert not command_only - {name for name, _, _ in vexil._core.option_table()}
 
 
 WATER = dict(numbers=[8, 1, 1], positions=[[0, 0, 0.12], [0, 0.76, -0.47], [0, -0.76, -0.47]])
@@ -163,19 +170,25 @@ BAD = [
     (lambda d: vexil.render(**WATER, bonds=[[0, 3]]), ValueError, r"bonds\[0\]: atom index 3 is not one of the 3"),
     (lambda d: vexil.render(**WATER, bonds=[[0, -1]]), ValueError, r"atom index -1"),
     (lambda d: vexil.render(numbers=[], positions=np.zeros((0, 3))), ValueError, "no atoms to draw"),
-    (lambda d: vexil.render(**WATER, size="12"), ValueError, "--size wants WIDTHxHEIGHT, each from 1 to 32767, not '12'"),
-    (lambda d: vexil.render(**WATER, size=(0, 10)), ValueError, "--size wants WIDTHxHEIGHT"),
-    (lambda d: vexil.render(**WATER, aa=0), ValueError, "--aa"),
-    (lambda d: vexil.render(**WATER, style="cartoon"), ValueError, "--style"),
-    (lambda d: vexil.render(**WATER, background="mauvish"), ValueError, "--background: not a colour: 'mauvish'"),
+    (lambda d: vexil.render(**WATER, size="12"), ValueError,
+     r"size: wants \(width, height\), each a whole number from 1 to 32767, not '12'"),
+    (lambda d: vexil.render(**WATER, size=400), ValueError, r"size: wants \(width, height\), .* not 400"),
+    (lambda d: vexil.render(**WATER, size=(0, 10)), ValueError, r"size: wants \(width, height\)"),
+    (lambda d: vexil.render(**WATER, aa=0), ValueError, "aa: wants a whole number from 1 to 16, not 0"),
+    (lambda d: vexil.render(**WATER, fog=2), ValueError, "fog: wants a number from 0 to 1, not 2"),
+    (lambda d: vexil.render(**WATER, style="cartoon"), ValueError, "style: wants one of ball-and-stick, .*'cartoon'"),
+    (lambda d: vexil.render(**WATER, background="mauvish"), ValueError, "^background: not a colour: 'mauvish'"),
     (lambda d: vexil.render(**WATER, outline=1, outline_color="Salmn"), ValueError,
-     r"--outline-color: not a colour: 'Salmn' \(did you mean salmon\?\): give a CSS name"),
-    (lambda d: vexil.render(**WATER, width_cm=3), ValueError, "--width-cm and --width-in need --dpi"),
+     r"^outline_color: not a colour: 'Salmn' \(did you mean salmon\?\): give a CSS name"),
+    (lambda d: vexil.render(**WATER, width_cm=3), ValueError, "width_cm and width_in need dpi"),
+    (lambda d: vexil.render(**WATER, fade=0.5), ValueError, "fade and opacity need highlight"),
+    (lambda d: vexil.render(**WATER, rotation=(1, 2, 3)), TypeError, "'rotation': did you mean rotate?"),
+    (lambda d: vexil.render(**WATER, no_glos=True), TypeError, "did you mean no_gloss?"),
     (lambda d: vexil.render(**WATER, colour="red"), TypeError, "unexpected keyword argument 'colour'"),
     (lambda d: vexil.render(**WATER, output="x.png"), TypeError, "unexpected keyword argument 'output'"),
     (lambda d: vexil.render(**WATER, orient="yes"), TypeError, "orient= is True or False"),
-    (lambda d: vexil.render(**WATER, aa=True), TypeError, "aa= takes a value"),
-    (lambda d: vexil.render(**WATER, rotate={1: 2}), TypeError, "rotate= cannot be a dict"),
+    (lambda d: vexil.render(**WATER, aa=True), TypeError, "aa= takes a whole number, not True"),
+    (lambda d: vexil.render(**WATER, rotate={1: 2}), TypeError, r"rotate= takes \(x, y, z\) in degrees, not \{1: 2\}"),
     (lambda d: vexil.render(**WATER, frame=1), TypeError, "frame= is for reading a file"),
     (lambda d: vexil.render(object()), TypeError, "cannot draw a object"),
     (lambda d: vexil.render(), TypeError, "needs a molecule"),
@@ -184,7 +197,7 @@ BAD = [
     (lambda d: vexil.render(d), IsADirectoryError, "Is a directory"),
     (lambda d: vexil.render(CAFFEINE.parents[2] / "Makefile"), ValueError,
      "cannot tell the format of '.*Makefile' from its name or its content"),
-    (lambda d: vexil.render(CAFFEINE, format="pqr"), ValueError, "--format: unknown format 'pqr'"),
+    (lambda d: vexil.render(CAFFEINE, format="pqr"), ValueError, "^format: unknown format 'pqr'"),
     (lambda d: vexil.render(CAFFEINE, frame=3), ValueError, "there is no frame 3: the file has 1 frame"),
     (lambda d: water().save(d / "w.gif"), ValueError, "cannot tell the picture format of '.*w.gif'"),
     (lambda d: water().save(d / "no" / "w.png"), FileNotFoundError, "cannot write .*w.png"),

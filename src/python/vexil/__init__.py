@@ -7,16 +7,18 @@
     image.save("water.png")                                 # the bytes vexil render writes
     pixels = numpy.asarray(image)                           # H x W x 3 (or 4) uint8, no copy
 
-The keywords are the options of ``vexil render`` with underscores for dashes
-(``atom_scale=0.3``, ``no_hydrogens=True``, ``size=(w, h)``, ``rotate=(x, y, z)``);
-they are handed to the command's own parser, which checks them.  Besides the
-command's words, ``color_by=`` takes a value per atom (a numpy array),
-``highlight=``, ``only=`` and ``hide=`` an array of atom indices counted from
-0 (or a boolean mask), ``color=`` a list of ``"SEL=COLOR"`` or a dict
-``{SEL: COLOR}``, and ``labels=`` a name every atom is labelled by
-(``"element"``, ``"index"``, a property) or a text per atom.  Molecules of
-other libraries are recognised by what they offer, so importing vexil imports
-none of those libraries.
+The keywords are the settings of ``vexil render``, by its options' names with
+underscores for dashes (``atom_scale=0.3``, ``no_hydrogens=True``, ``size=(w, h)``,
+``rotate=(x, y, z)``); a flag takes ``True`` or ``False`` (``gloss=False`` is
+``--no-gloss``), and the settings are checked as the command checks its options,
+the messages naming keywords.  Besides the command's words, ``color_by=`` takes
+a value per atom (a numpy array), ``highlight=``, ``only=`` and ``hide=`` an
+array of atom indices counted from 0 (or a boolean mask), ``color=`` a list of
+``"SEL=COLOR"`` or a dict ``{SEL: COLOR}``, ``labels=`` a name every atom is
+labelled by (``"element"``, ``"index"``, a property) or a text per atom, and
+``bond_rules=`` a dict of element pairs.  Molecules of other libraries are
+recognised by what they offer, so importing vexil imports none of those
+libraries.
 """
 
 import os
@@ -28,141 +30,38 @@ from ._core import Image
 
 __all__ = ["render", "render_frames", "Image"]
 
-# The command's options by name, and whether each is a flag: the one table.
-_OPTIONS = dict(_core.option_names())
-# Options about the command's files and runs, which the calls take their own way.
-_NOT_KEYWORDS = {"output", "output-format", "quiet", "stats", "frames", "shard", "skip-existing", "bonds"}
-# Options about reading a file: only with a file name.
-_FILE_ONLY = {"format", "frame"}
-
-
 def _is_path(obj):
     return isinstance(obj, (str, bytes, os.PathLike))
 
 
-def _text(key, value):
-    if isinstance(value, (bool, np.bool_)):
-        raise TypeError(f"{key}= takes a value, not {value!r}")
-    if isinstance(value, str):
-        return value
-    if isinstance(value, (int, np.integer)):
-        return str(int(value))
-    if isinstance(value, (float, np.floating)):
-        return repr(float(value))
-    if isinstance(value, (tuple, list, np.ndarray)):
-        # size=(w, h) is written WxH, as the command takes it; the rest X,Y,Z.
-        return ("x" if key == "size" else ",").join(_text(key, v) for v in value)
-    raise TypeError(f"{key}= cannot be a {type(value).__name__}")
-
-
 def _index_selection(key, value):
-    """A selection of the atoms an index array (from 0) or a boolean mask names."""
+    """The atoms an index array (from 0) or a boolean mask names, as sorted indices."""
     picked = np.asarray(value)
     if picked.dtype.kind == "b":
-        picked = np.flatnonzero(picked)
-    elif picked.size and picked.dtype.kind not in "iu":
+        return np.flatnonzero(picked).astype(np.int64)
+    if picked.size and picked.dtype.kind not in "iu":
         raise TypeError(f"{key}= is a selection, or atom indices from 0, not {picked.dtype}")
     picked = np.unique(picked.astype(np.int64).ravel())
     if picked.size and picked[0] < 0:
-        raise ValueError(f"{key}=: atom indices count from 0, not {picked[0]}")
-    if not picked.size:
-        return "none"
-    # runs of neighbours as A-B, counted from 1 as the selections count
-    breaks = np.flatnonzero(np.diff(picked) != 1)
-    starts = np.concatenate(([picked[0]], picked[breaks + 1])) + 1
-    ends = np.concatenate((picked[breaks], [picked[-1]])) + 1
-    return "index " + ",".join(f"{a}" if a == b else f"{a}-{b}" for a, b in zip(starts, ends))
+        raise ValueError(f"{key}: atom indices count from 0, not {picked[0]}")
+    return picked
 
 
 def _looks(options):
-    """The keywords with color_by= values and index arrays taken out of them:
-    (options, the value per atom to colour by or [])."""
+    """The keywords with arrays made what _core takes: color_by= values as
+    float64, index selections as sorted indices, labels= texts as str."""
     options = dict(options)
-    values = []
     by = options.get("color_by")
     if by is not None and not isinstance(by, str):
-        values = np.asarray(by, dtype=np.float64).ravel()
-        if not values.size:
-            raise ValueError("color_by= holds a value per atom, or a property name")
-        del options["color_by"]
+        options["color_by"] = np.ascontiguousarray(np.asarray(by, dtype=np.float64).ravel())
     for key in ("highlight", "only", "hide"):
         value = options.get(key)
         if value is not None and not isinstance(value, str):
             options[key] = _index_selection(key, value)
-    return options, values
-
-
-def _color_words(value):
-    """--color words for color= "SEL=COLOR", a list of them or a dict {SEL: COLOR}."""
-    if isinstance(value, str):
-        value = [value]
-    elif isinstance(value, dict):
-        value = [f"{sel}={_text('color', c)}" for sel, c in value.items()]
-    return [f"--color={_text('color', v)}" for v in value]
-
-
-def _label_words(key, value):
-    """--label words: for label= one "SEL=WHAT" or a list of them; for labels=
-    a name (element, name, index, resname or a property) every atom is
-    labelled by, or a text per atom (None or "" for none)."""
-    if key == "label":
-        return [f"--label={v}" for v in ([value] if isinstance(value, str) else value)]
-    if isinstance(value, str):
-        return [f"--label=all={value}"]
-    texts = ["" if t is None else str(t) for t in value]
-    atoms = {}  # the atoms of each text, in order of first appearance
-    for i, t in enumerate(texts):
-        if t:
-            atoms.setdefault(t, []).append(i)
-    return [f'--label={_index_selection(key, a)}="{t}"' for t, a in atoms.items()]
-
-
-def _bond_rule_words(value):
-    """--bond-pair and --no-bond words for bond_rules= {"A-B": MAX, "A-B": (MIN, MAX), "A-B": None}, in order:
-    None (or False) keeps the pair from bonding."""
-    if not isinstance(value, dict):
-        raise TypeError(f"bond_rules= is a dict of pairs, as {{'Ti-O': 2.3}}, not {type(value).__name__}")
-    words = []
-    for pair, limits in value.items():
-        if not isinstance(pair, str):
-            raise TypeError(f"bond_rules= pairs are words, as 'Ti-O', not {pair!r}")
-        if limits is None or limits is False:
-            words.append(f"--no-bond={pair}")
-        elif isinstance(limits, (tuple, list)) and len(limits) == 2:
-            words.append(f"--bond-pair={pair}:{_text('bond_rules', limits[0])}-{_text('bond_rules', limits[1])}")
-        else:
-            words.append(f"--bond-pair={pair}:{_text('bond_rules', limits)}")
-    return words
-
-
-def _words(call, options, path=None):
-    """The command's words for the keyword options (and the input file)."""
-    words = []
-    for key, value in options.items():
-        name = key.replace("_", "-")
-        if key in ("label", "labels") and value is not None:
-            words += _label_words(key, value)
-            continue
-        if key == "bond_rules" and value is not None:
-            words += _bond_rule_words(value)
-            continue
-        if "-" in key or name not in _OPTIONS or name in _NOT_KEYWORDS:
-            raise TypeError(f"{call}() got an unexpected keyword argument '{key}'")
-        if name in _FILE_ONLY and path is None:
-            raise TypeError(f"{call}(): {key}= is for reading a file, not for a molecule given as an object")
-        if value is None:
-            continue
-        if name == "color":
-            words += _color_words(value)
-            continue
-        if _OPTIONS[name]:
-            if not isinstance(value, (bool, np.bool_)):
-                raise TypeError(f"{key}= is True or False, not {value!r}")
-            if value:
-                words.append("--" + name)
-        else:
-            words.append(f"--{name}={_text(key, value)}")
-    return words + ["--", os.fsdecode(path) if path is not None else "-"]
+    labels = options.get("labels")
+    if labels is not None and not isinstance(labels, str):
+        options["labels"] = ["" if t is None else str(t) for t in labels]
+    return options
 
 
 def _cell(cell, pbc):
@@ -337,7 +236,7 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
     OSError
         A file that cannot be read (``FileNotFoundError``, ...).
     """
-    options, values = _looks(options)
+    options = _looks(options)
     # cell="auto", "on" or "off" is the option; an array is the molecule's cell
     cell = options.pop("cell", None)
     if isinstance(cell, str):
@@ -347,8 +246,7 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
     if obj is None:
         if numbers is None or positions is None:
             raise TypeError("render() needs a molecule: a file name, an object, or numbers= and positions=")
-        return _core.render_arrays(_words("render", options), _arrays(numbers, positions, bonds, cell=cell, pbc=pbc),
-                                   values)
+        return _core.render_arrays(options, _arrays(numbers, positions, bonds, cell=cell, pbc=pbc))
     if numbers is not None or positions is not None or bonds is not None:
         raise TypeError("render() takes a molecule or numbers=, positions= and bonds=, not both")
     if _is_path(obj):
@@ -357,12 +255,12 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
         if cell is not None or pbc is not None:
             raise TypeError("render(): a file gives its own cell: cell= and pbc= are for molecules given as objects "
                             "or arrays")
-        return _core.render_file(_words("render", options, obj), values)
+        return _core.render_file(os.fsdecode(obj), options)
     parts = _molecule(obj, conf_id)
     if cell is not None or pbc is not None:  # over the object's own
         given, flags = _cell(cell, pbc)
         parts = parts[:5] + (given if cell is not None else parts[5], flags if pbc is not None else parts[6], True)
-    return _core.render_arrays(_words("render", options), parts, values)
+    return _core.render_arrays(options, parts)
 
 
 class _Frames:
@@ -421,7 +319,7 @@ def render_frames(frames, pattern, *, atoms=None, **options):
         The names written.
     """
     pattern = os.fsdecode(pattern)
-    options, values = _looks(options)
+    options = _looks(options)
     if _is_path(frames):
-        return _core.render_frames(_words("render_frames", options, frames), None, pattern, values)
-    return _core.render_frames(_words("render_frames", options), _Frames(frames, atoms), pattern, values)
+        return _core.render_frames(options, None, pattern, os.fsdecode(frames))
+    return _core.render_frames(options, _Frames(frames, atoms), pattern)

@@ -74,7 +74,7 @@ std::optional<std::string> apply_atom_look_options(const LookWords& w, Settings&
     SelectionSettings& e = s.selections;
     for (const auto& [text, out] : {std::pair{&w.highlight, &e.highlight}, std::pair{&w.only, &e.only},
                                     std::pair{&w.hide, &e.hide}})
-        if (*text) *out = **text;
+        if (*text) out->text = **text;
     e.fade = w.fade;
     e.opacity = w.opacity;
     return std::nullopt;

@@ -57,13 +57,28 @@ std::string lacking(const molecule::Molecule& m, const std::string& by) {
 
 AtomLooks::AtomLooks(const ColorSettings& colors, const SelectionSettings& selections, double bond_tolerance)
     : o_(colors), bond_tolerance_(bond_tolerance) {
-    if (!selections.highlight.empty()) highlight_.emplace(selections.highlight);
-    if (!selections.only.empty()) only_.emplace(selections.only);
-    if (!selections.hide.empty()) hide_.emplace(selections.hide);
+    highlight_ = pick_of(selections.highlight);
+    only_ = pick_of(selections.only);
+    hide_ = pick_of(selections.hide);
     for (const auto& [text, color] : colors.rules) colors_.emplace_back(molecule::Selection(text), color);
 }
 
 bool AtomLooks::numeric() const { return !o_.values.empty() || (o_.by != "element" && o_.by != "chain"); }
+
+AtomLooks::Pick AtomLooks::pick_of(const AtomPick& p) {
+    Pick pick;
+    if (p.indices) pick.indices = &*p.indices;
+    else if (!p.text.empty()) pick.selection.emplace(p.text);
+    return pick;
+}
+
+std::vector<bool> AtomLooks::select(const Pick& p, const molecule::Molecule& m) const {
+    if (p.selection) return select(*p.selection, m);
+    std::vector<bool> out(m.atoms.size(), false);
+    for (const uint32_t i : *p.indices)
+        if (i < out.size()) out[i] = true;
+    return out;
+}
 
 std::vector<bool> AtomLooks::select(const molecule::Selection& s, const molecule::Molecule& m) const {
     if (!s.reads_bonds() || !m.bonds.empty() || !m.fields.residue_names.empty()) return s.evaluate(m);
@@ -75,9 +90,9 @@ std::vector<bool> AtomLooks::select(const molecule::Selection& s, const molecule
 }
 
 std::vector<bool> AtomLooks::shown(const molecule::Molecule& m) const {
-    std::vector<bool> out = only_ ? select(*only_, m) : std::vector<bool>(m.atoms.size(), true);
+    std::vector<bool> out = only_ ? select(only_, m) : std::vector<bool>(m.atoms.size(), true);
     if (hide_) {
-        const auto hidden = select(*hide_, m);
+        const auto hidden = select(hide_, m);
         for (std::size_t i = 0; i < out.size(); ++i) out[i] = out[i] && !hidden[i];
     }
     return out;
@@ -157,7 +172,7 @@ FrameLooks AtomLooks::apply(molecule::Molecule& m, ValueRange range) const {
             if (picked[i]) f.colors[i] = color;
     }
     if (highlight_) {
-        const auto kept = select(*highlight_, m);
+        const auto kept = select(highlight_, m);
         f.set_back.resize(kept.size());
         for (std::size_t i = 0; i < kept.size(); ++i) f.set_back[i] = !kept[i];
     }

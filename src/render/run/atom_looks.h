@@ -48,13 +48,21 @@ class AtomLooks {
     FrameLooks apply(molecule::Molecule& m, ValueRange range) const;
 
   private:
+    // A selection's words parsed, or the indices of the atoms picked.
+    struct Pick {
+        std::optional<molecule::Selection> selection;
+        const std::vector<uint32_t>* indices = nullptr;
+        explicit operator bool() const { return selection || indices; }
+    };
+    static Pick pick_of(const AtomPick& p);
+    std::vector<bool> select(const Pick& p, const molecule::Molecule& m) const;
     std::vector<bool> select(const molecule::Selection& s, const molecule::Molecule& m) const;
     std::vector<double> numbers(const molecule::Molecule& m, std::string& note) const;
     std::vector<Color> colours(const molecule::Molecule& m, ValueRange range, std::string& note) const;
 
     const ColorSettings& o_;
     double bond_tolerance_;
-    std::optional<molecule::Selection> highlight_, only_, hide_;
+    Pick highlight_, only_, hide_;
     std::vector<std::pair<molecule::Selection, Color>> colors_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "molecule/read.h"
 #include "render/scene/colormap.h"
 
 namespace vexil::render {
@@ -19,6 +20,13 @@ std::vector<label::AtomLabel> Decorations::atom_labels(const molecule::Molecule&
             std::string t = label::label_text(labels_.rules[r], m, i);
             if (!t.empty()) text[i] = std::move(t);
         }
+    }
+    if (!labels_.texts.empty()) {
+        if (labels_.texts.size() != text.size())
+            throw molecule::InputError("labels", 0, std::to_string(labels_.texts.size()) + " texts for " +
+                                                        std::to_string(text.size()) + " atoms");
+        for (size_t i = 0; i < text.size(); ++i)
+            if (!labels_.texts[i].empty()) text[i] = labels_.texts[i];
     }
     std::vector<label::AtomLabel> labels;
     for (size_t i = 0; i < text.size(); ++i)

@@ -65,7 +65,7 @@ void set_looks(const Settings& o, const Shot& survey, PictureSettings& p) {
 // are).  No atom left is bad input.
 std::vector<bool> drawn(const Settings& o, const AtomLooks& looks, const molecule::Molecule& m,
                         const std::string& frame) {
-    if (o.selections.only.empty() && o.selections.hide.empty()) return {};
+    if (!o.selections.only.any() && !o.selections.hide.any()) return {};
     std::vector<bool> shown = looks.shown(m);
     if (!m.atoms.empty() && std::find(shown.begin(), shown.end(), true) == shown.end())
         throw molecule::InputError(o.input.path, 0, frame + "--only and --hide leave no atom to draw");

@@ -76,21 +76,21 @@ void check_format(const MemoryPicture& p, image::Format format) {
 namespace {
 
 // The input as the command opens it; standard input is the command's alone.
-Input module_input(const Settings& o) {
+Input module_input(const Settings& o, const Namer& name) {
     if (o.input.path == "-") fail(ErrorKind::usage, "standard input is not read here: give a file");
-    return Input(o.input, static_cast<unsigned>(render_threads(o)));
+    return Input(o.input, static_cast<unsigned>(render_threads(o)), name);
 }
 
 }  // namespace
 
-molecule::Molecule read_input_frame(const Settings& o) {
-    Input in = module_input(o);
+molecule::Molecule read_input_frame(const Settings& o, const Namer& name) {
+    Input in = module_input(o, name);
     return in.read_frame(o.frames.slice.start);
 }
 
-FramePass input_frames(const Settings& o) {
-    return [o](const FrameVisitor& use) {
-        Input in = module_input(o);
+FramePass input_frames(const Settings& o, const Namer& name) {
+    return [o, name](const FrameVisitor& use) {
+        Input in = module_input(o, name);
         molecule::FrameReader& reader = in.start();
         molecule::Molecule m;
         for (long f = 0; reader.next(m); ++f) use(f, m);

@@ -19,6 +19,7 @@
 #include "render/run/frame_plan.h"
 #include "render/run/failure.h"
 #include "render/run/settings.h"
+#include "render/run/settings_check.h"
 
 namespace vexil::render {
 
@@ -42,10 +43,11 @@ struct MemoryPicture {
 struct Cancelled {};
 
 // The first selected frame of the input file, read as the command reads it.
-molecule::Molecule read_input_frame(const Settings& o);
+// `name` words the format setting in a message.
+molecule::Molecule read_input_frame(const Settings& o, const Namer& name = command_name);
 
 // Every frame of the input file, the file read again for each pass.
-FramePass input_frames(const Settings& o);
+FramePass input_frames(const Settings& o, const Namer& name = command_name);
 
 // The one picture of one molecule, framed on it alone.
 MemoryPicture render_molecule(const Settings& o, molecule::Molecule m, const std::atomic<bool>& cancel);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -91,9 +92,18 @@ struct ColorSettings {
     std::vector<std::pair<std::string, Color>> rules;  // SEL=COLOR, in order
 };
 
+// Atoms picked by a selection's words or, from the module, by their indices
+// in the frame as drawn (counted from 0).
+struct AtomPick {
+    std::string text;                              // empty: none, unless indices
+    std::optional<std::vector<uint32_t>> indices;  // sorted, each once
+
+    bool any() const { return !text.empty() || indices.has_value(); }
+};
+
 // Selections drawn alone, left out or set back.
 struct SelectionSettings {
-    std::string highlight, only, hide;  // empty: none
+    AtomPick highlight, only, hide;
     std::optional<double> fade;         // none: kDefaultFade, unless opacity
     std::optional<double> opacity;
 };
@@ -113,13 +123,14 @@ struct CellSettings {
 // Labels of atoms and the colour bar.
 struct LabelSettings {
     std::vector<label::LabelRule> rules;  // in order: a later one relabels the atoms it selects
+    std::vector<std::string> texts;       // a text per atom (the module's), over the rules'; empty: none
     bool on_top = false;
     double size = 12.0;          // points at the picture's dpi, else at kScreenDpi
     std::optional<Color> color;  // none: black or white, whichever stands out on the background
     std::string font = label::kDefaultFont;
     bool colorbar = false;
 
-    bool any() const { return !rules.empty() || colorbar; }
+    bool any() const { return !rules.empty() || !texts.empty() || colorbar; }
 };
 
 // One camera for the whole run, or each picture framed on its own molecule;

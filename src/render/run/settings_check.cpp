@@ -65,11 +65,11 @@ std::optional<std::string> colour_problems(const Settings& s, const Given& given
     const SelectionSettings& e = s.selections;
     for (const auto& [key, text] : {std::pair{"highlight", &e.highlight}, std::pair{"only", &e.only},
                                     std::pair{"hide", &e.hide}}) {
-        if (!given(key)) continue;
-        if (text->empty()) return name(key) + " wants a selection, such as 'chain A' or 'resname HEM'";
-        if (auto bad = selection_problem(name(key), *text)) return bad;
+        if (!given(key) || text->indices) continue;
+        if (text->text.empty()) return name(key) + " wants a selection, such as 'chain A' or 'resname HEM'";
+        if (auto bad = selection_problem(name(key), text->text)) return bad;
     }
-    if ((given("fade") || given("opacity")) && e.highlight.empty())
+    if ((given("fade") || given("opacity")) && !e.highlight.any())
         return name("fade") + " and " + name("opacity") + " need " + name("highlight");
     if (given("fade") && given("opacity"))
         return name("fade") + " and " + name("opacity") + " are two ways to set atoms back: give one";
@@ -94,7 +94,7 @@ std::optional<std::string> label_problems(const Settings& s, const Given& given,
     if (!l.any())
         for (const char* key : {"labels-on-top", "label-size", "label-color", "font"})
             if (given(key)) return name(key) + " needs " + name("label") + " or " + name("colorbar");
-    if (l.on_top && l.rules.empty()) return name("labels-on-top") + " needs " + name("label");
+    if (l.on_top && l.rules.empty() && l.texts.empty()) return name("labels-on-top") + " needs " + name("label");
     const long dpi = s.output.dpi;
     if (label_em(l, dpi) * s.camera.aa > kMostEmSamples)
         return name("label-size") + " " + readable(l.size) + " at " + std::to_string(dpi > 0 ? dpi : kScreenDpi) +

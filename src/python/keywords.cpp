@@ -1,0 +1,515 @@
+#include "python/keywords.h"
+
+#include <pybind11/numpy.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+#include "molecule/text.h"
+#include "render/label/texts.h"
+#include "render/run/color_words.h"
+#include "render/run/looks.h"
+#include "render/run/settings_check.h"
+
+namespace py = pybind11;
+
+namespace vexil::python {
+
+namespace {
+
+using namespace render;
+
+// "atom_scale" for the setting "atom-scale": how the module names settings.
+std::string keyword_of(std::string_view key) {
+    std::string k(key);
+    std::replace(k.begin(), k.end(), '-', '_');
+    return k;
+}
+
+// numpy's type `name`, which numpy itself keeps alive.
+py::handle numpy_type(const char* name) { return py::object(py::module_::import("numpy").attr(name)); }
+
+bool is_bool(py::handle v) { return PyBool_Check(v.ptr()) || py::isinstance(v, numpy_type("bool_")); }
+bool is_whole(py::handle v) {
+    return !is_bool(v) && (PyLong_Check(v.ptr()) || py::isinstance(v, numpy_type("integer")));
+}
+bool is_number(py::handle v) {
+    return is_whole(v) || PyFloat_Check(v.ptr()) || py::isinstance(v, numpy_type("floating"));
+}
+bool is_text(py::handle v) { return PyUnicode_Check(v.ptr()); }
+bool is_sequence(py::handle v) {
+    return PyTuple_Check(v.ptr()) || PyList_Check(v.ptr()) || py::isinstance<py::array>(v);
+}
+
+std::string shown(py::handle v) { return py::repr(v).cast<std::string>(); }
+
+// The settings as the keywords are read, and what the reading needs beyond
+// them: the words that set several settings at once, and what was given.
+struct Reader {
+    Settings s;
+    std::set<std::string, std::less<>> given;  // settings' keys
+    std::string look, style = "ball-and-stick";
+    bool no_shadows = false;
+    std::optional<double> width_cm, width_in;
+    long frame = 0;
+
+    [[noreturn]] static void wrong_type(std::string_view key, const std::string& wanted, py::handle v) {
+        throw py::type_error(keyword_of(key) + "= " + wanted + ", not " + shown(v));
+    }
+    [[noreturn]] static void wrong_value(std::string_view key, const std::string& wanted, py::handle v) {
+        throw py::value_error(keyword_of(key) + ": wants " + wanted + ", not " + shown(v));
+    }
+
+    static bool flag(std::string_view key, py::handle v) {
+        if (!is_bool(v)) wrong_type(key, "is True or False", v);
+        return v.cast<bool>();
+    }
+    static void in_range(std::string_view key, double x, py::handle v) {
+        if (const NumberRule* rule = number_rule(key); rule && !rule->fits(x)) wrong_value(key, rule->wanted(), v);
+    }
+    static long whole(std::string_view key, py::handle v) {
+        if (!is_whole(v)) wrong_type(key, "takes a whole number", v);
+        const long n = v.cast<long>();
+        in_range(key, static_cast<double>(n), v);
+        return n;
+    }
+    static double number(std::string_view key, py::handle v) {
+        if (!is_number(v)) wrong_type(key, "takes a number", v);
+        const double x = v.cast<double>();
+        in_range(key, x, v);
+        return x;
+    }
+    static std::string text(std::string_view key, py::handle v) {
+        if (!is_text(v)) wrong_type(key, "takes a str", v);
+        return v.cast<std::string>();
+    }
+    template <class Names>
+    static std::string choice(std::string_view key, py::handle v, const Names& names) {
+        const std::string word = text(key, v);
+        std::string listed;
+        for (const auto& n : names) {
+            if (word == n) return word;
+            listed += (listed.empty() ? "" : ", ") + std::string(n);
+        }
+        wrong_value(key, "one of " + listed, v);
+    }
+    // `count` finite numbers: a tuple, a list or an array.
+    static std::vector<double> numbers(std::string_view key, py::handle v, std::size_t count,
+                                       const std::string& wanted) {
+        if (!is_sequence(v)) wrong_type(key, "takes " + wanted, v);
+        std::vector<double> out;
+        for (py::handle x : v) {
+            if (!is_number(x)) wrong_value(key, wanted, v);
+            out.push_back(x.cast<double>());
+            if (!std::isfinite(out.back())) wrong_value(key, wanted + " (finite numbers)", v);
+        }
+        if (out.size() != count) wrong_value(key, wanted, v);
+        return out;
+    }
+    static std::vector<long> wholes(std::string_view key, py::handle v, std::size_t count, const std::string& wanted,
+                                    long lo, long hi) {
+        const std::string full =
+            wanted + ", each a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+        if (!is_sequence(v)) wrong_value(key, full, v);
+        std::vector<long> out;
+        for (py::handle x : v) {
+            if (!is_whole(x)) wrong_value(key, full, v);
+            out.push_back(x.cast<long>());
+            if (out.back() < lo || out.back() > hi) wrong_value(key, full, v);
+        }
+        if (out.size() != count) wrong_value(key, full, v);
+        return out;
+    }
+    // A colour word, or (r, g, b) from 0 to 1.
+    static Color colour(std::string_view key, py::handle v) {
+        if (is_text(v)) {
+            const std::string word = v.cast<std::string>();
+            if (const auto c = parse_color(word)) return *c;
+            throw py::value_error(color_problem(keyword_of(key), word));
+        }
+        const auto c = numbers(key, v, 3, "a colour: a name, #rrggbb or (r, g, b) from 0 to 1");
+        for (double x : c)
+            if (x < 0.0 || x > 1.0) wrong_value(key, "a colour: (r, g, b) each from 0 to 1", v);
+        return {c[0], c[1], c[2]};
+    }
+    // A selection's words, or atom indices from 0 as the package makes them
+    // (sorted, each once).
+    static AtomPick pick(std::string_view key, py::handle v) {
+        AtomPick p;
+        if (is_text(v)) {
+            p.text = v.cast<std::string>();
+            return p;
+        }
+        const auto picked = py::array_t<int64_t, py::array::c_style | py::array::forcecast>::ensure(v);
+        if (!picked) wrong_type(key, "is a selection, or atom indices from 0", v);
+        p.indices.emplace();
+        for (py::ssize_t i = 0; i < picked.size(); ++i) {
+            const int64_t k = picked.data()[i];
+            if (k < 0 || k > UINT32_MAX) wrong_value(key, "atom indices from 0", v);
+            p.indices->push_back(static_cast<uint32_t>(k));
+        }
+        std::sort(p.indices->begin(), p.indices->end());
+        p.indices->erase(std::unique(p.indices->begin(), p.indices->end()), p.indices->end());
+        return p;
+    }
+    static label::LabelRule label_rule(std::string_view text) {
+        try {
+            return label::parse_label_rule(text);
+        } catch (const std::invalid_argument& e) {
+            // The rule's words are the command's; the keyword is label=.
+            std::string message = e.what();
+            if (message.rfind("--label", 0) == 0) message.erase(0, 2);
+            throw py::value_error(message);
+        }
+    }
+};
+
+using Setter = void (*)(Reader& r, std::string_view key, py::handle v);
+
+struct Keyword {
+    const char* key;  // the setting's key: the command's option without its dashes
+    Setter set;
+};
+
+const std::vector<std::string_view> kStyles{"ball-and-stick", "spacefill", "sticks", "wireframe"};
+const std::vector<std::string_view> kCellUses{"auto", "on", "off"};
+
+const Keyword kKeywords[] = {
+    // The file read: for files only.
+    {"format", [](Reader& r, std::string_view k, py::handle v) { r.s.input.format = Reader::text(k, v); }},
+    {"frame",
+     [](Reader& r, std::string_view k, py::handle v) {
+         r.frame = Reader::whole(k, v);
+         if (r.frame < 0 || r.frame > kFrameLimit) Reader::wrong_value(k, "a frame counted from 0", v);
+     }},
+    {"no-hydrogens", [](Reader& r, std::string_view k, py::handle v) { r.s.input.no_hydrogens = Reader::flag(k, v); }},
+    {"no-water", [](Reader& r, std::string_view k, py::handle v) { r.s.input.no_water = Reader::flag(k, v); }},
+    // The picture and its camera.
+    {"size",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // (width, height), or the command's "WxH".
+         if (is_text(v)) {
+             const std::string text = v.cast<std::string>();
+             int w = 0, h = 0;
+             const char *p = text.data(), *end = p + text.size();
+             auto [q, e1] = std::from_chars(p, end, w);
+             if (e1 == std::errc() && q != end && (*q == 'x' || *q == 'X')) {
+                 auto [t, e2] = std::from_chars(q + 1, end, h);
+                 if (e2 == std::errc() && t == end && w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide) {
+                     r.s.camera.width = w;
+                     r.s.camera.height = h;
+                     return;
+                 }
+             }
+         }
+         const auto wh = Reader::wholes(k, v, 2, "(width, height)", 1, kMaxSide);
+         r.s.camera.width = static_cast<int>(wh[0]);
+         r.s.camera.height = static_cast<int>(wh[1]);
+     }},
+    {"aa", [](Reader& r, std::string_view k, py::handle v) { r.s.camera.aa = static_cast<int>(Reader::whole(k, v)); }},
+    {"rotate",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const auto xyz = Reader::numbers(k, v, 3, "(x, y, z) in degrees");
+         std::copy(xyz.begin(), xyz.end(), r.s.camera.rotate.begin());
+     }},
+    {"orient", [](Reader& r, std::string_view k, py::handle v) { r.s.camera.orient = Reader::flag(k, v); }},
+    {"fov", [](Reader& r, std::string_view k, py::handle v) { r.s.camera.fov = Reader::number(k, v); }},
+    {"ortho", [](Reader& r, std::string_view k, py::handle v) { r.s.camera.ortho = Reader::flag(k, v); }},
+    {"zoom", [](Reader& r, std::string_view k, py::handle v) { r.s.camera.zoom = Reader::number(k, v); }},
+    {"view-along",
+     [](Reader& r, std::string_view k, py::handle v) {
+         std::array<double, 3> d{0, 0, 0};
+         if (is_text(v)) {
+             const std::string axis = Reader::choice(k, v, std::vector<std::string_view>{"a", "b", "c"});
+             d[axis[0] - 'a'] = 1;
+         } else {
+             const auto uvw = Reader::numbers(k, v, 3, "'a', 'b', 'c' or (u, v, w)");
+             std::copy(uvw.begin(), uvw.end(), d.begin());
+             if (d == std::array<double, 3>{0, 0, 0}) Reader::wrong_value(k, "(u, v, w) not all 0", v);
+         }
+         r.s.camera.view_along = d;
+     }},
+    // Output.
+    {"transparent", [](Reader& r, std::string_view k, py::handle v) { r.s.output.transparent = Reader::flag(k, v); }},
+    {"dpi", [](Reader& r, std::string_view k, py::handle v) { r.s.output.dpi = Reader::whole(k, v); }},
+    {"width-cm", [](Reader& r, std::string_view k, py::handle v) { r.width_cm = Reader::number(k, v); }},
+    {"width-in", [](Reader& r, std::string_view k, py::handle v) { r.width_in = Reader::number(k, v); }},
+    {"threads", [](Reader& r, std::string_view k, py::handle v) { r.s.threads = static_cast<int>(Reader::whole(k, v)); }},
+    // Style.
+    {"style", [](Reader& r, std::string_view k, py::handle v) { r.style = Reader::choice(k, v, kStyles); }},
+    {"atom-scale", [](Reader& r, std::string_view k, py::handle v) { r.s.style.scene.atom_scale = Reader::number(k, v); }},
+    {"bond-radius",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.style.scene.bond_radius = Reader::number(k, v); }},
+    {"bond-color", [](Reader& r, std::string_view k, py::handle v) { r.s.style.scene.bond_color = Reader::colour(k, v); }},
+    {"bond-tolerance",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.style.bond_tolerance = Reader::number(k, v); }},
+    // Looks.
+    {"look", [](Reader& r, std::string_view k, py::handle v) { r.look = Reader::choice(k, v, look_names()); }},
+    {"background", [](Reader& r, std::string_view k, py::handle v) { r.s.looks.background = Reader::colour(k, v); }},
+    {"shadows",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // shadows=False is no_shadows=True: soft ones off too, whatever the look.
+         if (Reader::flag(k, v)) {
+             r.s.looks.shadows = true;
+         } else {
+             r.no_shadows = true;
+             r.given.insert("no-shadows");
+         }
+     }},
+    {"no-shadows", [](Reader& r, std::string_view k, py::handle v) { r.no_shadows = Reader::flag(k, v); }},
+    {"soft-shadows",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.looks.soft_shadows = static_cast<int>(Reader::whole(k, v)); }},
+    {"light-size", [](Reader& r, std::string_view k, py::handle v) { r.s.looks.light_size = Reader::number(k, v); }},
+    {"ao", [](Reader& r, std::string_view k, py::handle v) { r.s.looks.ao = static_cast<int>(Reader::whole(k, v)); }},
+    {"ao-distance", [](Reader& r, std::string_view k, py::handle v) { r.s.looks.ao_distance = Reader::number(k, v); }},
+    {"outline",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.looks.outline = static_cast<int>(Reader::whole(k, v)); }},
+    {"outline-color", [](Reader& r, std::string_view k, py::handle v) { r.s.looks.outline_color = Reader::colour(k, v); }},
+    {"fog", [](Reader& r, std::string_view k, py::handle v) { r.s.looks.fog = Reader::number(k, v); }},
+    {"gloss", [](Reader& r, std::string_view k, py::handle v) { r.s.looks.gloss = Reader::flag(k, v); }},
+    {"no-gloss",
+     [](Reader& r, std::string_view k, py::handle v) {
+         r.s.looks.gloss = !Reader::flag(k, v);
+         r.given.insert("gloss");
+     }},
+    // Colours.
+    {"color-by",
+     [](Reader& r, std::string_view k, py::handle v) {
+         if (is_text(v)) {
+             r.s.colors.by = v.cast<std::string>();
+             return;
+         }
+         const auto values = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(v);
+         if (!values) Reader::wrong_type(k, "is a property name or a value per atom", v);
+         if (values.size() == 0) throw py::value_error("color_by= holds a value per atom, or a property name");
+         r.s.colors.values.assign(values.data(), values.data() + values.size());
+     }},
+    {"colormap",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.colors.map = colormap_named(Reader::choice(k, v, colormap_names())); }},
+    {"color-range",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const auto lh = Reader::numbers(k, v, 2, "(lo, hi)");
+         r.s.colors.range = std::pair{lh[0], lh[1]};
+     }},
+    {"color",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // "SEL=COLOR", a list of them, or {SEL: COLOR} applied in order.
+         auto add = [&](const std::string& sel, py::handle colour) {
+             r.s.colors.rules.emplace_back(sel, Reader::colour(k, colour));
+         };
+         auto add_word = [&](py::handle word) {
+             const std::string text = Reader::text(k, word);
+             const auto eq = text.find('=');
+             if (eq == std::string::npos) Reader::wrong_value(k, "SEL=COLOR, such as 'chain A=red'", word);
+             add(text.substr(0, eq), py::str(text.substr(eq + 1)));
+         };
+         if (PyDict_Check(v.ptr())) {
+             for (auto [sel, colour] : v.cast<py::dict>()) add(Reader::text(k, sel), colour);
+         } else if (is_text(v)) {
+             add_word(v);
+         } else if (is_sequence(v)) {
+             for (py::handle word : v) add_word(word);
+         } else {
+             Reader::wrong_type(k, "is 'SEL=COLOR', a list of them or {SEL: COLOR}", v);
+         }
+     }},
+    // Selections.
+    {"highlight", [](Reader& r, std::string_view k, py::handle v) { r.s.selections.highlight = Reader::pick(k, v); }},
+    {"only", [](Reader& r, std::string_view k, py::handle v) { r.s.selections.only = Reader::pick(k, v); }},
+    {"hide", [](Reader& r, std::string_view k, py::handle v) { r.s.selections.hide = Reader::pick(k, v); }},
+    {"fade", [](Reader& r, std::string_view k, py::handle v) { r.s.selections.fade = Reader::number(k, v); }},
+    {"opacity", [](Reader& r, std::string_view k, py::handle v) { r.s.selections.opacity = Reader::number(k, v); }},
+    // Cells and crystals.
+    {"cell",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const std::string use = Reader::choice(k, v, kCellUses);
+         r.s.cell.use = use == "on" ? CellUse::on : use == "off" ? CellUse::off : CellUse::automatic;
+     }},
+    {"cell-radius",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.style.scene.cell_radius = Reader::number(k, v); }},
+    {"cell-color", [](Reader& r, std::string_view k, py::handle v) { r.s.style.scene.cell_color = Reader::colour(k, v); }},
+    {"supercell",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const auto abc = Reader::wholes(k, v, 3, "(a, b, c)", 1, 1000);
+         for (int i = 0; i < 3; ++i) r.s.cell.supercell[i] = static_cast<int>(abc[i]);
+     }},
+    {"wrap", [](Reader& r, std::string_view k, py::handle v) { r.s.cell.wrap = Reader::flag(k, v); }},
+    {"whole", [](Reader& r, std::string_view k, py::handle v) { r.s.cell.whole = Reader::flag(k, v); }},
+    {"bond-rule",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const std::string rule = Reader::choice(k, v, std::vector<std::string_view>{"covalent", "ionic"});
+         r.s.crystal.bond_rules.rule = rule == "ionic" ? molecule::BondRule::ionic : molecule::BondRule::covalent;
+     }},
+    {"bond-rules",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // {"A-B": MAX, "A-B": (MIN, MAX), "A-B": None}, in order: None (or
+         // False) keeps the pair from bonding.
+         if (!PyDict_Check(v.ptr())) Reader::wrong_type(k, "is a dict of pairs, as {'Ti-O': 2.3}", v);
+         for (auto [pair, limits] : v.cast<py::dict>()) {
+             std::string text = Reader::text(k, pair);
+             const bool bonded = !(limits.is_none() || (is_bool(limits) && !limits.cast<bool>()));
+             if (bonded) {
+                 auto number = [&](py::handle x) {
+                     if (!is_number(x)) Reader::wrong_value(k, "a distance or (min, max) for " + text, limits);
+                     return readable(x.cast<double>());
+                 };
+                 const bool window = is_sequence(limits) && py::len(limits) == 2;
+                 text += ":" + (window ? number(limits[py::int_(0)]) + "-" + number(limits[py::int_(1)])
+                                       : number(limits));
+             }
+             molecule::BondPairRule rule;
+             if (const auto bad = molecule::parse_bond_pair(text, bonded, rule))
+                 throw py::value_error(keyword_of(k) + ": " + *bad);
+             r.s.crystal.bond_rules.pairs.push_back(rule);
+         }
+     }},
+    {"fit",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const std::string fit = Reader::choice(k, v, std::vector<std::string_view>{"auto", "atoms", "cell"});
+         r.s.crystal.fit = fit == "atoms" ? Fit::atoms : fit == "cell" ? Fit::cell : Fit::automatic;
+     }},
+    {"boundary",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const std::string b = Reader::choice(k, v, kCellUses);
+         r.s.crystal.boundary = b == "on" ? Boundary::on : b == "off" ? Boundary::off : Boundary::automatic;
+     }},
+    {"bond-stubs", [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.bond_stubs = Reader::flag(k, v); }},
+    // Chemistry.
+    {"bond-orders",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const std::string b = Reader::choice(k, v, std::vector<std::string_view>{"auto", "file", "off"});
+         r.s.chemistry.bond_orders = b == "file"  ? BondOrderSource::file
+                                     : b == "off" ? BondOrderSource::off
+                                                  : BondOrderSource::automatic;
+     }},
+    {"aromatic",
+     [](Reader& r, std::string_view k, py::handle v) {
+         r.s.style.scene.aromatic_dashed =
+             Reader::choice(k, v, std::vector<std::string_view>{"kekule", "dashed"}) == "dashed";
+     }},
+    // Labels and the colour bar.
+    {"label",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // "SEL=WHAT", or a list of them.
+         if (is_text(v)) {
+             r.s.labels.rules.push_back(Reader::label_rule(v.cast<std::string>()));
+         } else if (is_sequence(v)) {
+             for (py::handle rule : v) r.s.labels.rules.push_back(Reader::label_rule(Reader::text(k, rule)));
+         } else {
+             Reader::wrong_type(k, "is 'SEL=WHAT' or a list of them", v);
+         }
+     }},
+    {"labels",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // What every atom is labelled by, or a text per atom (None or ""
+         // for none).
+         if (is_text(v)) {
+             label::LabelRule rule = Reader::label_rule("all=" + v.cast<std::string>());
+             r.s.labels.rules.push_back(std::move(rule));
+             return;
+         }
+         if (!is_sequence(v)) Reader::wrong_type(k, "is a name every atom is labelled by, or a text per atom", v);
+         for (py::handle t : v) r.s.labels.texts.push_back(t.is_none() ? "" : py::str(t).cast<std::string>());
+     }},
+    {"labels-on-top", [](Reader& r, std::string_view k, py::handle v) { r.s.labels.on_top = Reader::flag(k, v); }},
+    {"label-size", [](Reader& r, std::string_view k, py::handle v) { r.s.labels.size = Reader::number(k, v); }},
+    {"label-color", [](Reader& r, std::string_view k, py::handle v) { r.s.labels.color = Reader::colour(k, v); }},
+    {"font", [](Reader& r, std::string_view k, py::handle v) { r.s.labels.font = Reader::text(k, v); }},
+    {"colorbar", [](Reader& r, std::string_view k, py::handle v) { r.s.labels.colorbar = Reader::flag(k, v); }},
+    // Several frames.
+    {"framing",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const std::string f = Reader::choice(k, v, std::vector<std::string_view>{"run", "each"});
+         r.s.frames.framing = f == "run" ? Framing::run : Framing::each;
+     }},
+};
+
+// The keyword a misspelt one means: the nearest by letters, else the one
+// it shares the longest start with, when that is most of both (rotation=
+// for rotate=).
+std::optional<std::string> meant(const std::string& word) {
+    const std::vector<std::string> names = keyword_names();
+    if (auto near = molecule::nearest(word, names)) return near;
+    std::optional<std::string> best;
+    std::size_t longest = 0;
+    for (const std::string& n : names) {
+        std::size_t common = 0;
+        while (common < n.size() && common < word.size() && n[common] == word[common]) ++common;
+        if (common >= 4 && 5 * common >= 3 * std::max(n.size(), word.size()) && common > longest)
+            best = n, longest = common;
+    }
+    return best;
+}
+
+const std::vector<std::string> kCommandOnly{"output", "output-format", "quiet",  "frames", "shard",
+                                            "skip-existing", "bonds", "stats"};
+
+// Settings several keywords or a word make: the look, the style, the
+// shadows, the print width; then the checks of them all.
+void finish(Reader& r, bool file) {
+    Settings& s = r.s;
+    const Given given = [&](std::string_view key) { return r.given.count(key) > 0; };
+    const Namer name = keyword_of;
+    if (!r.look.empty()) apply_look(*find_look(r.look), given, s.looks);
+    if (r.no_shadows) {
+        s.looks.shadows = false;
+        s.looks.soft_shadows = 0;
+    }
+    if (s.looks.soft_shadows > 0) s.looks.shadows = true;
+    if (const auto bad = apply_style(r.style, given, name, s.style)) throw py::value_error(*bad);
+    if (r.width_cm && r.width_in) throw py::value_error("width_cm and width_in each give the print width: give one");
+    if (r.width_cm || r.width_in) {
+        s.output.print_width = r.width_cm ? *r.width_cm : *r.width_in;
+        s.output.print_inches = r.width_in.has_value();
+    }
+    if (const auto bad = apply_print_width(given, name, s)) throw py::value_error(*bad);
+    if (file) s.frames.slice = FrameSlice{r.frame, r.frame + 1, 1};
+    if (const auto bad = check_settings(s, given, name)) throw py::value_error(*bad);
+}
+
+}  // namespace
+
+Settings settings_from_keywords(const py::dict& keywords, const std::string& call,
+                                const std::optional<std::string>& path) {
+    Reader r;
+    for (auto [k, value] : keywords) {
+        const std::string word = py::str(k).cast<std::string>();
+        std::string key = word;
+        std::replace(key.begin(), key.end(), '_', '-');
+        const Keyword* found = nullptr;
+        if (word.find('-') == std::string::npos)
+            for (const Keyword& kw : kKeywords)
+                if (key == kw.key) found = &kw;
+        if (!found) {
+            std::string message = call + "() got an unexpected keyword argument '" + word + "'";
+            if (const auto near = meant(word)) message += ": did you mean " + *near + "?";
+            throw py::type_error(message);
+        }
+        if (!path && (key == "format" || key == "frame"))
+            throw py::type_error(call + "(): " + word + "= is for reading a file, not for a molecule given as an object");
+        if (value.is_none()) continue;
+        r.given.insert(key);
+        found->set(r, key, value);
+    }
+    if (path) r.s.input.path = *path;
+    finish(r, path.has_value());
+    return r.s;
+}
+
+std::string keyword_name(std::string_view key) { return keyword_of(key); }
+
+std::vector<std::string> keyword_names() {
+    std::vector<std::string> names;
+    for (const Keyword& k : kKeywords) names.push_back(keyword_of(k.key));
+    return names;
+}
+
+std::vector<std::string> command_only_options() { return kCommandOnly; }
+
+}  // namespace vexil::python
