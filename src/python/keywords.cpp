@@ -383,10 +383,11 @@ const Keyword kKeywords[] = {
     // Chemistry.
     {"bond-orders",
      [](Reader& r, std::string_view k, py::handle v) {
-         const std::string b = Reader::choice(k, v, std::vector<std::string_view>{"auto", "file", "off"});
-         r.s.chemistry.bond_orders = b == "file"  ? BondOrderSource::file
-                                     : b == "off" ? BondOrderSource::off
-                                                  : BondOrderSource::automatic;
+         r.s.chemistry.bond_orders = bond_order_source(Reader::choice(k, v, kBondOrderWords));
+     }},
+    {"total-charge",
+     [](Reader& r, std::string_view k, py::handle v) {
+         r.s.chemistry.total_charge = static_cast<int>(Reader::whole(k, v));
      }},
     {"aromatic",
      [](Reader& r, std::string_view k, py::handle v) {

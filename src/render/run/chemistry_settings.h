@@ -20,6 +20,12 @@ struct ChemistrySettings {
     std::optional<int> total_charge;  // the molecule's charge for the perception; none: from the file, else 0
 };
 
+// The words of --bond-orders, in BondOrderSource's order, for the
+// command's parser and the module's keyword alike.
+inline constexpr const char* kBondOrderWords[] = {"auto", "file", "perceive", "off"};
+// The source a word names (one of kBondOrderWords; anything else is auto).
+BondOrderSource bond_order_source(const std::string& word);
+
 // The frame's bond orders as the settings want them, after its bonds are
 // found.
 void apply_bond_orders(const ChemistrySettings& c, molecule::Molecule& m);
