@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "molecule/disorder.h"
 #include "molecule/molecule.h"
 
 namespace vexil::molecule {
@@ -87,6 +88,10 @@ struct ReadOptions {
     // Where the counts of each frame's left-out atoms go; FrameReader sets
     // it to its own.
     LeftOut* left_out = nullptr;
+    // Sites shared by species and disorder groups: each frame as
+    // resolve_disorder leaves it (molecule/disorder.h), its note once.
+    DisorderMode disorder = DisorderMode::majority;
+    int disorder_group = 1;
 };
 
 // The frames of one input, in order: XYZ and GRO frames, PDB and mmCIF

@@ -90,6 +90,7 @@ class CrystalBlock {
             if (out) {
                 out->fields.names.push_back(site.label);
                 out->fields.number_column("occupancy").push_back(site.occ);
+                if (any_group_) out->fields.number_column("disorder_group").push_back(site.disorder_group);
             }
         }
         frame.finish();
@@ -100,6 +101,8 @@ class CrystalBlock {
     }
 
   private:
+    bool any_group_ = false;  // some site names its disorder group
+
     [[noreturn]] void fail(int line, const std::string& what) const {
         throw InputError(file_, std::max(line, 0), what);
     }
@@ -112,9 +115,10 @@ class CrystalBlock {
     int sites_line() const { return line_of("_atom_site_fract_x"); }
 
     // The sites as the block lists them: the asymmetric unit.
-    void read_sites(gemmi::SmallStructure& st) const {
+    void read_sites(gemmi::SmallStructure& st) {
         cif::Table table =
-            block_.find("_atom_site_", {"label", "?type_symbol", "fract_x", "fract_y", "fract_z", "?occupancy"});
+            block_.find("_atom_site_", {"label", "?type_symbol", "fract_x", "fract_y", "fract_z", "?occupancy",
+                                        "?disorder_group"});
         if (!table.ok()) fail(sites_line(), "the _atom_site_ loop needs label, fract_x, fract_y and fract_z");
         for (cif::Table::Row row : table) {
             gemmi::SmallStructure::Site site;
@@ -122,6 +126,9 @@ class CrystalBlock {
             site.type_symbol = row.has2(1) ? cif::as_string(row[1]) : site.label;
             site.fract = gemmi::Fractional(cif::as_number(row[2]), cif::as_number(row[3]), cif::as_number(row[4]));
             if (row.has2(5)) site.occ = cif::as_number(row[5], 1.0);
+            // "-1" (a group about a special position) counts as its group
+            if (row.has2(6)) site.disorder_group = std::abs(cif::as_int(row[6], 0));
+            any_group_ = any_group_ || site.disorder_group != 0;
             gemmi::split_element_and_charge(site.type_symbol, &site);
             st.sites.push_back(site);
         }

@@ -188,6 +188,21 @@ const Keyword kKeywords[] = {
          r.frame = Reader::whole(k, v);
          if (r.frame < 0 || r.frame > kFrameLimit) Reader::wrong_value(k, "a frame counted from 0", v);
      }},
+    {"type-map",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // {TYPE: ELEMENT}: LAMMPS atom types (from 1) and their elements.
+         if (!PyDict_Check(v.ptr())) Reader::wrong_type(k, "is a dict of types and elements, as {1: 'C', 2: 'O'}", v);
+         auto& map = r.s.input.type_map;
+         for (auto [type, element] : v.cast<py::dict>()) {
+             if (!is_whole(type) || type.cast<long>() < 1 || type.cast<long>() > 100000)
+                 Reader::wrong_value(k, "atom types from 1", type);
+             const int z = molecule::element_symbol(Reader::text(k, element));
+             if (z == 0) Reader::wrong_value(k, "an element for type " + shown(type), element);
+             const auto t = static_cast<std::size_t>(type.cast<long>());
+             if (map.size() < t) map.resize(t, 0);
+             map[t - 1] = z;
+         }
+     }},
     {"no-hydrogens", [](Reader& r, std::string_view k, py::handle v) { r.s.input.no_hydrogens = Reader::flag(k, v); }},
     {"no-water", [](Reader& r, std::string_view k, py::handle v) { r.s.input.no_water = Reader::flag(k, v); }},
     // The picture and its camera.
@@ -379,6 +394,9 @@ const Keyword kKeywords[] = {
          const std::string b = Reader::choice(k, v, kCellUses);
          r.s.crystal.boundary = b == "on" ? Boundary::on : b == "off" ? Boundary::off : Boundary::automatic;
      }},
+    {"polyhedra", [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.polyhedra = Reader::text(k, v); }},
+    {"polyhedra-opacity",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.polyhedra_opacity = Reader::number(k, v); }},
     {"bond-stubs", [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.bond_stubs = Reader::flag(k, v); }},
     // Chemistry.
     {"bond-orders",
@@ -389,6 +407,43 @@ const Keyword kKeywords[] = {
      [](Reader& r, std::string_view k, py::handle v) {
          r.s.chemistry.total_charge = static_cast<int>(Reader::whole(k, v));
      }},
+    {"hbonds",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // True for every atom, or a selection.
+         if (is_bool(v)) {
+             if (v.cast<bool>()) r.s.chemistry.hbonds = "all";
+             return;
+         }
+         if (!is_text(v)) Reader::wrong_type(k, "takes True or a selection", v);
+         r.s.chemistry.hbonds = v.cast<std::string>();
+     }},
+    {"contacts",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // (SEL1, SEL2, D) or a list of them.
+         const std::string wanted = "(SEL1, SEL2, D) or a list of them";
+         auto add = [&](py::handle rule) {
+             if (!is_sequence(rule) || py::len(rule) != 3 || !is_text(rule[py::int_(0)]) || !is_text(rule[py::int_(1)]))
+                 Reader::wrong_value(k, wanted, v);
+             r.s.chemistry.contacts.push_back({rule[py::int_(0)].cast<std::string>(), rule[py::int_(1)].cast<std::string>(),
+                                               Reader::number(k, rule[py::int_(2)])});
+         };
+         if (!is_sequence(v) || py::len(v) == 0) Reader::wrong_type(k, "takes " + wanted, v);
+         if (is_text(v[py::int_(0)])) add(v);
+         else
+             for (py::handle rule : v) add(rule);
+     }},
+    {"dashes",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // [(i, j), ...], atoms counted from 0.
+         if (!is_sequence(v)) Reader::wrong_type(k, "takes pairs of atom indices, as [(0, 5)]", v);
+         for (py::handle pair : v) {
+             const auto ij = Reader::wholes(k, pair, 2, "(i, j)", 0, UINT32_MAX - 1L);
+             r.s.chemistry.dashes.push_back({static_cast<uint32_t>(ij[0]), static_cast<uint32_t>(ij[1])});
+         }
+     }},
+    {"dash-color", [](Reader& r, std::string_view k, py::handle v) { r.s.chemistry.dash_color = Reader::colour(k, v); }},
+    {"dash-radius", [](Reader& r, std::string_view k, py::handle v) { r.s.chemistry.dash_radius = Reader::number(k, v); }},
+    {"coordination", [](Reader& r, std::string_view k, py::handle v) { r.s.chemistry.coordination = Reader::flag(k, v); }},
     {"aromatic",
      [](Reader& r, std::string_view k, py::handle v) {
          r.s.style.scene.aromatic_dashed =

@@ -38,6 +38,8 @@ molecule::ReadOptions read_options(const Settings& o) {
     molecule::ReadOptions r;
     r.no_hydrogens = o.input.no_hydrogens;
     r.no_water = o.input.no_water;
+    r.disorder = o.input.disorder;
+    r.disorder_group = o.input.disorder_group;
     return r;
 }
 

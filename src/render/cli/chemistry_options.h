@@ -1,5 +1,6 @@
 // The chemistry options of `vexil render` (--bond-orders, --total-charge,
-// --aromatic) onto
+// --aromatic, --hbonds, --contacts, --dash, --dash-color, --dash-radius,
+// --coordination) onto
 // ChemistrySettings and the scene's settings.
 #pragma once
 
@@ -7,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "render/run/chemistry_settings.h"
 #include "render/scene/scene.h"
@@ -15,7 +17,9 @@ namespace vexil::render {
 
 // The words of the options before they are checked.
 struct ChemistryWords {
-    std::string bond_orders = "auto", aromatic = "kekule";
+    std::string bond_orders = "auto", aromatic = "kekule", hbonds, dash_color;
+    std::vector<std::vector<std::string>> contacts;  // SEL1 SEL2 D each
+    std::vector<std::string> dashes;                 // I-J each
 };
 
 void add_chemistry_options(CLI::App& app, ChemistrySettings& c, ChemistryWords& w);

@@ -4,7 +4,7 @@
 
 namespace vexil::render {
 
-void add_crystal_options(CLI::App& app, CrystalSettings& s, CrystalWords& w) {
+void add_crystal_options(CLI::App& app, CrystalSettings& s, InputSettings& in, CrystalWords& w) {
     app.add_option("--bond-rule", w.bond_rule,
                    "covalent: any two atoms within their covalent radii + --bond-tolerance; ionic: the same, but "
                    "never two metals (default: ionic for a cell holding metals and non-metals, else covalent)")
@@ -29,9 +29,16 @@ void add_crystal_options(CLI::App& app, CrystalSettings& s, CrystalWords& w) {
                    "e.g. \"element Ti\"");
     app.add_option("--polyhedra-opacity", s.polyhedra_opacity, "opacity of the polyhedra's faces, 0 to 1")
         ->check(rule_check("polyhedra-opacity"))->capture_default_str();
+    app.add_option("--disorder", w.disorder,
+                   "a site shared by species (by occupancy): majority draws its largest share, all every atom")
+        ->check(CLI::IsMember({"majority", "all"}))->capture_default_str();
+    app.add_option("--disorder-group", in.disorder_group, "the disorder group drawn (CIF _atom_site_disorder_group)")
+        ->check(rule_check("disorder-group"))->capture_default_str();
 }
 
-std::optional<std::string> apply_crystal_options(const CLI::App& app, const CrystalWords& w, CrystalSettings& s) {
+std::optional<std::string> apply_crystal_options(const CLI::App& app, const CrystalWords& w, CrystalSettings& s,
+                                                 InputSettings& in) {
+    in.disorder = w.disorder == "all" ? molecule::DisorderMode::all : molecule::DisorderMode::majority;
     auto& rules = s.bond_rules;
     if (!w.bond_rule.empty()) rules.rule = w.bond_rule == "ionic" ? molecule::BondRule::ionic : molecule::BondRule::covalent;
     // --bond-pair and --no-bond in the order they were given

@@ -129,7 +129,7 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     add_look_options(*app, o, w);
     add_atom_look_options(*app, o, w.looks);
     add_cell_options(*app, o, w.cells);
-    add_crystal_options(*app, o.crystal, w.crystal);
+    add_crystal_options(*app, o.crystal, o.input, w.crystal);
     add_chemistry_options(*app, o.chemistry, w.chemistry);
     add_label_options(*app, o.labels, w.labels);
 
@@ -187,8 +187,9 @@ const Grouped kGroups[] = {
     {"Selections", {"highlight", "fade", "opacity", "only", "hide"}},
     {"Cells", {"cell", "cell-radius", "cell-color", "supercell", "wrap", "whole"}},
     {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit", "boundary", "bond-stubs", "polyhedra",
-                  "polyhedra-opacity"}},
-    {"Chemistry", {"bond-orders", "total-charge", "aromatic"}},
+                  "polyhedra-opacity", "disorder", "disorder-group"}},
+    {"Chemistry", {"bond-orders", "total-charge", "aromatic", "hbonds", "contacts", "dash", "dash-color", "dash-radius",
+                   "coordination"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
     {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing", "type-map"}},
     {"Run", {"threads", "quiet", "stats"}},
@@ -268,7 +269,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (!w.framing.empty()) o.frames.framing = w.framing == "run" ? Framing::run : Framing::each;
     if (const auto bad = apply_atom_look_options(w.looks, o)) return usage(*bad);
     if (const auto bad = apply_cell_options(w.cells, o)) return usage(*bad);
-    if (const auto bad = apply_crystal_options(*app, w.crystal, o.crystal)) return usage(*bad);
+    if (const auto bad = apply_crystal_options(*app, w.crystal, o.crystal, o.input)) return usage(*bad);
     if (const auto bad = apply_chemistry_options(w.chemistry, o.chemistry, o.style.scene)) return usage(*bad);
     if (const auto bad = apply_trajectory_options(w.trajectory, o.input)) return usage(*bad);
     if (const auto bad = apply_label_options(w.labels, o.labels)) return usage(*bad);
