@@ -19,7 +19,7 @@ void add_chemistry_options(CLI::App& app, ChemistrySettings& c, ChemistryWords& 
         ->check(CLI::IsMember(std::vector<std::string>(std::begin(kBondOrderWords), std::end(kBondOrderWords))))
         ->capture_default_str();
     app.add_option("--total-charge", c.total_charge,
-                   "N: the molecule's charge, for --bond-orders perceive (default: the file's formal charges, else 0)")
+                   "the molecule's charge, for --bond-orders perceive (default: the file's formal charges, else 0)")
         ->check(rule_check("total-charge"));
     app.add_option("--aromatic", w.aromatic,
                    "kekule: aromatic rings as alternating single and double bonds; dashed: a full stick and a "
@@ -27,14 +27,15 @@ void add_chemistry_options(CLI::App& app, ChemistrySettings& c, ChemistryWords& 
         ->check(CLI::IsMember({"kekule", "dashed"}))->capture_default_str();
     // A flag whose value comes only after '=', so that it never takes the input's name.
     app.add_flag("--hbonds{all}", w.hbonds,
-                 "[=SEL] hydrogen bonds dashed: N and O at most 3.5 angstroms apart, the D-H...A angle at least 120 "
-                 "degrees where hydrogens are given; among the atoms of SEL (default all)");
+                 "hydrogen bonds dashed: N and O at most 3.5 angstroms apart, the D-H...A angle at least 120 degrees "
+                 "where hydrogens are given; among the atoms of SEL, given only after = (default all)")
+        ->type_name("[=SEL]");
     app.add_option("--contacts", w.contacts,
-                   "SEL1 SEL2 D: dashed lines between atoms of SEL1 and of SEL2 at most D angstroms apart; repeatable")
-        ->expected(3)->allow_extra_args(false);
-    app.add_option("--dash", w.dashes, "I-J: a dashed line between atoms I and J (from 1, as files count); repeatable")
-        ->allow_extra_args(false);
-    app.add_option("--dash-color", w.dash_color, "COLOR of the dashed lines (default: grey)");
+                   "dashed lines between atoms of SEL1 and of SEL2 at most D angstroms apart; repeatable")
+        ->expected(3)->allow_extra_args(false)->type_name("SEL1 SEL2 D");
+    app.add_option("--dash", w.dashes, "a dashed line between atoms I and J (from 1, as files count); repeatable")
+        ->allow_extra_args(false)->type_name("I-J");
+    app.add_option("--dash-color", w.dash_color, "colour of the dashed lines (default: grey)")->type_name("COLOR");
     app.add_option("--dash-radius", c.dash_radius, "radius of the dashes, angstroms")
         ->check(rule_check("dash-radius"))->capture_default_str();
     app.add_flag("--coordination", c.coordination, "bonds between a metal and a non-metal drawn dashed");
