@@ -16,6 +16,7 @@
 #include "molecule/read.h"
 #include "molecule/select.h"
 #include "render/scene/faces.h"
+#include "render/run/atom_styles.h"
 #include "render/run/run_plan.h"
 #include "render/shade/effects.h"
 
@@ -83,7 +84,9 @@ void each_drawn(const molecule::Molecule& m, const std::vector<bool>& shown, F&&
 template <class F>
 void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector<bool>& shown, const Rotation& turn,
                F&& use) {
-    each_drawn(m, shown, [&](const molecule::Atom& a) { use(turned_ball(a, turn, o.style.scene)); });
+    const AtomStyles styles = atom_styles(o.style, m);
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
+        if (shown.empty() || shown[i]) use(styled_ball(styles, i, m.atoms[i], turn, o.style.scene));
     if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
 }
 
@@ -252,6 +255,7 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
     f.bonds = m.bonds.size() + m.image_bonds.size();
     f.note = std::move(looks.note);
     f.scene = build_scene(m, survey.turn, o.style.scene, threads, survey.centre);
+    apply_atom_styles(atom_styles(o.style, m), f.scene);
     if (!o.crystal.polyhedra.empty()) {
         const auto centres = molecule::Selection(o.crystal.polyhedra).evaluate(m);
         add_faces(f.scene, m, molecule::coordination_faces(m, centres), survey.turn, o.crystal.polyhedra_opacity);
