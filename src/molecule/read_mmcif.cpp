@@ -4,9 +4,10 @@
 // (read_chem_comp.h) is each block a frame.  A crystal (small-molecule) CIF,
 // whose sites are fractions of the cell, is each block a frame: the sites
 // spread over the unit cell by the space group.  The input is held in
-// memory as text; the _atom_site table is read from it word by word
-// (cif_tokens.h), without building the document, which would take many
-// times the text's size.  Files without one (crystals, components) are
+// memory as text (up to ReadOptions::most_whole_bytes, no line longer than
+// a line-based reader takes); the _atom_site table is read from it word by
+// word (cif_tokens.h), without building the document, which would take
+// many times the text's size.  Files without one (crystals, components) are
 // parsed whole by gemmi (MPL-2.0), for the symmetry and the components'
 // tables.  gemmi's headers are included here only, so that their compile
 // time is spent once.
@@ -16,6 +17,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <map>
 #include <optional>
@@ -469,7 +471,7 @@ class MmcifSource : public FrameSource {
         if (!loaded_) {
             loaded_ = true;
             try {
-                load();
+                load(options.most_whole_bytes);
             } catch (const InputError&) {
                 throw;
             } catch (const std::bad_alloc&) {
@@ -511,10 +513,29 @@ class MmcifSource : public FrameSource {
   private:
     [[noreturn]] void fail(const std::string& what) const { throw InputError(lines_.name(), 0, what); }
 
-    void load() {
+    // The whole text, at most `most` bytes of it, and no line longer than
+    // a line-based reader takes: NUL bytes or one endless line stop at once.
+    void load(std::size_t most) {
         std::istream& in = lines_.stream();
         char chunk[1 << 16];
-        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text_.append(chunk, static_cast<std::size_t>(in.gcount()));
+        long line = 1;
+        std::size_t line_start = 0;
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+            const auto got = static_cast<std::size_t>(in.gcount());
+            if (text_.size() + got > most)
+                fail("more than " + std::to_string(most >> 20) +
+                     " MiB of text: an mmCIF or CIF file is read whole, and at most that much");
+            const std::size_t from = text_.size();
+            text_.append(chunk, got);
+            for (const char* p = text_.data() + from;
+                 (p = static_cast<const char*>(std::memchr(p, '\n', text_.size() - (p - text_.data())))) != nullptr;
+                 ++p, ++line)
+                line_start = static_cast<std::size_t>(p - text_.data()) + 1;
+            if (text_.size() - line_start > kMostLineBytes + 1)
+                throw InputError(lines_.name(), line, "line " + std::to_string(line) + " is longer than " +
+                                                           std::to_string(kMostLineBytes) +
+                                                           " bytes (1 MiB), the longest line read");
+        }
         if (in.bad()) lines_.fail_read();
         if (text_.rfind("\xEF\xBB\xBF", 0) == 0) text_.erase(0, 3);  // a byte order mark
         std::optional<AtomSiteScan> scan;
