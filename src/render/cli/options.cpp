@@ -76,7 +76,7 @@ void add_look_options(CLI::App& app, Settings& s, Words& w) {
     app.add_option("--style", w.styles,
                    "ball-and-stick, spacefill, sticks or wireframe; SEL=WORD: that style for the atoms SEL picks, "
                    "e.g. \"element Pt=spacefill\" (repeatable, a later one wins for its atoms)")
-        ->allow_extra_args(false)->default_str("ball-and-stick");
+        ->allow_extra_args(false)->type_name("WORD|SEL=WORD")->default_str("ball-and-stick");
     app.add_option("--dpi", s.output.dpi, "print resolution written into the PNG")->check(rule_check("dpi"));
     auto* cm = app.add_option("--width-cm", w.width_cm, "print width in cm: with --dpi, sets the pixel width")
                    ->check(rule_check("width-cm"));
