@@ -52,7 +52,7 @@ class VexilExample(Directive):
         page_dir = os.path.dirname(env.doc2path(env.docname))
         image = nodes.image(uri=os.path.relpath(shown, page_dir), alt=self.options.get("alt", text))
         image["classes"].append("vexil-picture")
-        code = nodes.literal_block(text, text, language="python" if python else "console")
+        code = nodes.literal_block(text, text, language="python" if python else "bash")
         code["classes"].append("vexil-command")
         box = nodes.container(classes=["vexil-example"])
         box += nodes.container("", image, classes=["vexil-example-picture"])
