@@ -28,9 +28,10 @@ Covered emphasised(const Scene& s, const Bvh& bvh, const Ray& ray, Hit hit, Colo
     layers_until_opaque(s, bvh, ray, layers);
     for (const Hit& h : layers) {
         hit = h;
-        const Color c = shade_hit(hit);
+        Color c = shade_hit(hit);
         const double opacity = opacity_of(s, hit.prim);
         const bool glass = opacity < 1.0;
+        if (!glass && set_back(s, hit.prim)) c = blend(c, background, s.fade);
         if (!glass) solid_t = hit.t;
         const double share = glass ? through * opacity : through;
         sum = {sum.r + share * c.r, sum.g + share * c.g, sum.b + share * c.b};

@@ -23,6 +23,7 @@
 namespace vexil::render {
 
 class Decorations;
+struct VolumeRun;
 
 // How a picture is framed: the turn, the camera that fits its balls, and
 // the box the looks scale by.
@@ -41,6 +42,8 @@ struct Shot {
     // The colour bar beside the picture, for rows without and with alpha;
     // the view leaves its strip out, so it is narrower than the picture.
     std::shared_ptr<const label::ColorBar> bar, alpha_bar;
+    // The run's grid and its surfaces; none without them.
+    std::shared_ptr<const VolumeRun> volume;
 };
 
 // What the first pass finds out about the selected frames: the shot that
@@ -76,7 +79,8 @@ void survey_frames(const Settings& o, bool one, const FramePass& pass, const Fra
 // the atoms --only and --hide leave, and the range of its colour values
 // (with --colorbar, the bar of that range beside it).  `decorations`: the
 // run's (Shot::decorations).
-Shot shoot(const Settings& o, const molecule::Molecule& m, std::shared_ptr<const Decorations> decorations);
+Shot shoot(const Settings& o, const molecule::Molecule& m, std::shared_ptr<const Decorations> decorations,
+           std::shared_ptr<const VolumeRun> volume = nullptr);
 
 // The threads a run renders on: --threads, else one per core.
 int render_threads(const Settings& o);
