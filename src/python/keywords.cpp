@@ -256,6 +256,7 @@ const Keyword kKeywords[] = {
     {"width-cm", [](Reader& r, std::string_view k, py::handle v) { r.width_cm = Reader::number(k, v); }},
     {"width-in", [](Reader& r, std::string_view k, py::handle v) { r.width_in = Reader::number(k, v); }},
     {"threads", [](Reader& r, std::string_view k, py::handle v) { r.s.threads = static_cast<int>(Reader::whole(k, v)); }},
+    {"strict", [](Reader& r, std::string_view k, py::handle v) { r.s.strict = Reader::flag(k, v); }},
     // Style.
     {"style", [](Reader& r, std::string_view k, py::handle v) { r.style = Reader::choice(k, v, kStyles); }},
     {"atom-scale", [](Reader& r, std::string_view k, py::handle v) { r.s.style.scene.atom_scale = Reader::number(k, v); }},

@@ -30,6 +30,7 @@ struct MemoryPicture {
     uint64_t atoms = 0, bonds = 0;
     std::size_t unbonded = 0;  // pairs the distance rule left out (unbonded_note)
     std::string note;          // what the colouring missed in the file (PreparedFrame::note)
+    std::vector<std::string> missed;  // the selections that picked no atom (SelectionTally::misses)
 };
 
 // The calls below throw RunError (failure.h) and molecule::InputError.
@@ -45,7 +46,9 @@ molecule::Molecule read_input_frame(const Settings& o, const Namer& name = comma
 FramePass input_frames(const Settings& o, const Namer& name = command_name);
 
 // The one picture of one molecule, framed on it alone.
-MemoryPicture render_molecule(const Settings& o, molecule::Molecule m, const std::atomic<bool>& cancel);
+// Selections that picked no atom are in `missed`, named by `name`.
+MemoryPicture render_molecule(const Settings& o, molecule::Molecule m, const std::atomic<bool>& cancel,
+                              const Namer& name = command_name);
 
 // A frame of a run whose camera `s` fitted all its frames, made ready and
 // its bonds found (ready_frame, which returned `unbonded`), traced.  Throws
