@@ -50,7 +50,7 @@ docs:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVEXIL_PYTHON=ON -DPython_EXECUTABLE=$(PYTHON)
 	cmake --build $(BUILD) -j $(JOBS) --target vexil vexil_python
 	rm -rf $(BUILD)/docs
-	VEXIL=$(CURDIR)/$(BUILD)/vexil PYTHONPATH=$(CURDIR)/$(BUILD)/python \
+	VEXIL=$(CURDIR)/$(BUILD)/vexil PYTHONPATH=$(CURDIR)/$(BUILD)/python PYTHONDONTWRITEBYTECODE=1 \
 	    $(PYTHON) -m sphinx -W --keep-going -q -b html -d $(BUILD)/docs/doctrees docs $(BUILD)/docs/html
 	$(PYTHON) docs/check_links.py $(BUILD)/docs/html
 	@echo "make docs: $(BUILD)/docs/html/index.html"

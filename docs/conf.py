@@ -9,7 +9,7 @@ project = "vexil"
 author = "the vexil developers"
 copyright = "the vexil developers"
 
-extensions = ["vexil_examples", "sphinx.ext.autodoc", "sphinx.ext.napoleon"]
+extensions = ["vexil_examples", "vexil_options", "sphinx.ext.autodoc", "sphinx.ext.napoleon"]
 napoleon_use_rtype = False
 html_static_path = ["_static"]
 
@@ -19,6 +19,8 @@ root_doc = "index"
 templates_path = []
 html_theme = "sphinx_rtd_theme"
 html_title = "vexil"
+# "--dpi" stays two dashes, as the command takes it.
+smartquotes = False
 html_show_sourcelink = False
 html_theme_options = {"navigation_depth": 3}
 # A reference to a page or label that is not there is a warning, so an error
@@ -33,6 +35,16 @@ class _QuietEmptyGuideGlob:
         return "glob pattern 'guide/*'" not in record.getMessage()
 
 
+def _plain_keyword_help(app, what, name, obj, options, lines):
+    """The keywords' help lines (written from the command's table into the
+    docstrings) as plain text: their | and * are not markup."""
+    if "Other Parameters" not in lines:
+        return
+    for i in range(lines.index("Other Parameters"), len(lines)):
+        lines[i] = lines[i].replace("|", "\\|").replace("*", "\\*")
+
+
 def setup(app):
     import logging
     logging.getLogger("sphinx.sphinx.directives.other").addFilter(_QuietEmptyGuideGlob())
+    app.connect("autodoc-process-docstring", _plain_keyword_help, priority=400)

@@ -77,6 +77,7 @@ struct FrameReader::Impl {
     ReadOptions options;
     LeftOut left_out;
     std::unique_ptr<FrameSource> source;
+    std::string disorder_note;  // the first frame's that had one
 };
 
 std::unique_ptr<FrameSource> text_source(Lines& lines, Format format) {
@@ -115,13 +116,22 @@ FrameReader::FrameReader(Molecule topology, std::string topology_name, std::vect
 
 FrameReader::~FrameReader() = default;
 
-bool FrameReader::next(Molecule& out) { return impl_->source->next(&out, impl_->options); }
+bool FrameReader::next(Molecule& out) {
+    if (!impl_->source->next(&out, impl_->options)) return false;
+    const Disorder d = resolve_disorder(out, impl_->options.disorder, impl_->options.disorder_group);
+    if (impl_->disorder_note.empty()) impl_->disorder_note = d.note;
+    return true;
+}
 
 bool FrameReader::skip() { return impl_->source->next(nullptr, impl_->options); }
 
 const LeftOut& FrameReader::left_out() const { return impl_->left_out; }
 
-std::vector<std::string> FrameReader::notes() const { return impl_->source->notes(); }
+std::vector<std::string> FrameReader::notes() const {
+    std::vector<std::string> all = impl_->source->notes();
+    if (!impl_->disorder_note.empty()) all.push_back(impl_->disorder_note);
+    return all;
+}
 
 Molecule read_frame(std::istream& in, const std::string& name, Format format, long frame,
                     const ReadOptions& options) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "molecule/disorder.h"
 #include "molecule/molecule.h"
 
 namespace vexil::molecule {
@@ -71,6 +72,9 @@ struct LeftOut {
 };
 
 // Atoms left out while reading; the file's bonds are renumbered past them.
+// mmCIF and CIF files are read whole: at most this much text (2 GiB).
+inline constexpr std::size_t kMostWholeBytes = std::size_t(2) << 30;
+
 struct ReadOptions {
     bool no_hydrogens = false;
     bool no_water = false;  // PDB residues named as water: HOH, WAT, DOD, SOL, ...
@@ -87,6 +91,13 @@ struct ReadOptions {
     // Where the counts of each frame's left-out atoms go; FrameReader sets
     // it to its own.
     LeftOut* left_out = nullptr;
+    // The most text a format read whole (mmCIF, CIF) may be: more is bad
+    // input, named as such.
+    std::size_t most_whole_bytes = kMostWholeBytes;
+    // Sites shared by species and disorder groups: each frame as
+    // resolve_disorder leaves it (molecule/disorder.h), its note once.
+    DisorderMode disorder = DisorderMode::majority;
+    int disorder_group = 1;
 };
 
 // The frames of one input, in order: XYZ and GRO frames, PDB and mmCIF

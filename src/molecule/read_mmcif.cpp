@@ -4,9 +4,10 @@
 // (read_chem_comp.h) is each block a frame.  A crystal (small-molecule) CIF,
 // whose sites are fractions of the cell, is each block a frame: the sites
 // spread over the unit cell by the space group.  The input is held in
-// memory as text; the _atom_site table is read from it word by word
-// (cif_tokens.h), without building the document, which would take many
-// times the text's size.  Files without one (crystals, components) are
+// memory as text (up to ReadOptions::most_whole_bytes, no line longer than
+// a line-based reader takes); the _atom_site table is read from it word by
+// word (cif_tokens.h), without building the document, which would take
+// many times the text's size.  Files without one (crystals, components) are
 // parsed whole by gemmi (MPL-2.0), for the symmetry and the components'
 // tables.  gemmi's headers are included here only, so that their compile
 // time is spent once.
@@ -16,6 +17,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <map>
 #include <optional>
@@ -90,6 +92,7 @@ class CrystalBlock {
             if (out) {
                 out->fields.names.push_back(site.label);
                 out->fields.number_column("occupancy").push_back(site.occ);
+                if (any_group_) out->fields.number_column("disorder_group").push_back(site.disorder_group);
             }
         }
         frame.finish();
@@ -100,6 +103,8 @@ class CrystalBlock {
     }
 
   private:
+    bool any_group_ = false;  // some site names its disorder group
+
     [[noreturn]] void fail(int line, const std::string& what) const {
         throw InputError(file_, std::max(line, 0), what);
     }
@@ -112,9 +117,10 @@ class CrystalBlock {
     int sites_line() const { return line_of("_atom_site_fract_x"); }
 
     // The sites as the block lists them: the asymmetric unit.
-    void read_sites(gemmi::SmallStructure& st) const {
+    void read_sites(gemmi::SmallStructure& st) {
         cif::Table table =
-            block_.find("_atom_site_", {"label", "?type_symbol", "fract_x", "fract_y", "fract_z", "?occupancy"});
+            block_.find("_atom_site_", {"label", "?type_symbol", "fract_x", "fract_y", "fract_z", "?occupancy",
+                                        "?disorder_group"});
         if (!table.ok()) fail(sites_line(), "the _atom_site_ loop needs label, fract_x, fract_y and fract_z");
         for (cif::Table::Row row : table) {
             gemmi::SmallStructure::Site site;
@@ -122,6 +128,9 @@ class CrystalBlock {
             site.type_symbol = row.has2(1) ? cif::as_string(row[1]) : site.label;
             site.fract = gemmi::Fractional(cif::as_number(row[2]), cif::as_number(row[3]), cif::as_number(row[4]));
             if (row.has2(5)) site.occ = cif::as_number(row[5], 1.0);
+            // "-1" (a group about a special position) counts as its group
+            if (row.has2(6)) site.disorder_group = std::abs(cif::as_int(row[6], 0));
+            any_group_ = any_group_ || site.disorder_group != 0;
             gemmi::split_element_and_charge(site.type_symbol, &site);
             st.sites.push_back(site);
         }
@@ -462,7 +471,7 @@ class MmcifSource : public FrameSource {
         if (!loaded_) {
             loaded_ = true;
             try {
-                load();
+                load(options.most_whole_bytes);
             } catch (const InputError&) {
                 throw;
             } catch (const std::bad_alloc&) {
@@ -504,10 +513,29 @@ class MmcifSource : public FrameSource {
   private:
     [[noreturn]] void fail(const std::string& what) const { throw InputError(lines_.name(), 0, what); }
 
-    void load() {
+    // The whole text, at most `most` bytes of it, and no line longer than
+    // a line-based reader takes: NUL bytes or one endless line stop at once.
+    void load(std::size_t most) {
         std::istream& in = lines_.stream();
         char chunk[1 << 16];
-        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text_.append(chunk, static_cast<std::size_t>(in.gcount()));
+        long line = 1;
+        std::size_t line_start = 0;
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+            const auto got = static_cast<std::size_t>(in.gcount());
+            if (text_.size() + got > most)
+                fail("more than " + std::to_string(most >> 20) +
+                     " MiB of text: an mmCIF or CIF file is read whole, and at most that much");
+            const std::size_t from = text_.size();
+            text_.append(chunk, got);
+            for (const char* p = text_.data() + from;
+                 (p = static_cast<const char*>(std::memchr(p, '\n', text_.size() - (p - text_.data())))) != nullptr;
+                 ++p, ++line)
+                line_start = static_cast<std::size_t>(p - text_.data()) + 1;
+            if (text_.size() - line_start > kMostLineBytes + 1)
+                throw InputError(lines_.name(), line, "line " + std::to_string(line) + " is longer than " +
+                                                           std::to_string(kMostLineBytes) +
+                                                           " bytes (1 MiB), the longest line read");
+        }
         if (in.bad()) lines_.fail_read();
         if (text_.rfind("\xEF\xBB\xBF", 0) == 0) text_.erase(0, 3);  // a byte order mark
         std::optional<AtomSiteScan> scan;

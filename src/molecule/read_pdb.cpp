@@ -301,7 +301,8 @@ class PdbSource : public FrameSource {
         if (here == std::streampos(-1)) return;
         long number = lines_.number() + 1;  // the MODEL line just put back
         std::string line;
-        while (std::getline(in, line)) {
+        // A line past the bound ends the look (the reading names it).
+        while (read_line(in, line) && line.size() <= kMostLineBytes + 1) {
             ++number;
             if (line.rfind("MODEL", 0) == 0) trailing_.clear();
             if (line.rfind("CONECT", 0) == 0) parse_conect(line, number, trailing_);

@@ -191,7 +191,8 @@ class XyzSource : public FrameSource {
     // starts_, each line's end its '\n' or "\r\n" left out; the memory
     // follows the bytes there are, not `n`.  False, with the stream back at
     // `start`, when the stream ends first or a line is too short for an
-    // atom; else the stream is just past the lines.
+    // atom or longer than kMostLineBytes; else the stream is just past the
+    // lines.
     bool cut_lines(std::size_t n, std::streampos start) {
         std::istream& in = lines_.stream();
         std::string& text = batches_[0].text;
@@ -201,15 +202,15 @@ class XyzSource : public FrameSource {
         starts_.clear();
         const std::size_t in_file = bytes_left(in, start);
         std::size_t scanned = 0, line_start = 0, used = 0;
-        bool at_end = false, too_short = false;
+        bool at_end = false, unfit = false;  // unfit: a line too short for an atom, or past the bound
         auto add = [&](std::size_t end, std::size_t next) {
-            if (end - line_start < kShortestAtomLine) return false;
+            if (end - line_start < kShortestAtomLine || end - line_start > kMostLineBytes) return false;
             starts_.push_back(line_start);
             ends.push_back(end);
             used = scanned = line_start = next;
             return true;
         };
-        while (ends.size() < n && !at_end && !too_short) {
+        while (ends.size() < n && !at_end && !unfit) {
             // About 48 bytes a line, in as many bytes as the file still has,
             // or as were read so far, whichever is more.
             const std::size_t have = text.size(), left = n - ends.size();
@@ -227,16 +228,18 @@ class XyzSource : public FrameSource {
                 const void* nl = std::memchr(text.data() + scanned, '\n', text.size() - scanned);
                 if (!nl) {
                     scanned = text.size();
+                    // a line past the bound: read in turn, which names it
+                    if (scanned - line_start > kMostLineBytes + 1) unfit = true;
                     break;
                 }
                 const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - text.data());
                 if (!add(at > line_start && text[at - 1] == '\r' ? at - 1 : at, at + 1)) {
-                    too_short = true;
+                    unfit = true;
                     break;
                 }
             }
         }
-        if (ends.size() < n && at_end && !too_short && line_start < text.size()) {
+        if (ends.size() < n && at_end && !unfit && line_start < text.size()) {
             // the file's last line, without a line end
             const std::size_t at = text.size();
             add(text[at - 1] == '\r' ? at - 1 : at, at);

@@ -148,6 +148,32 @@ std::optional<std::string> nearest(std::string_view word, const std::vector<std:
     return best;
 }
 
+bool read_line(std::istream& in, std::string& line) {
+    line.clear();
+    // In pieces, so that a line without an end (NUL bytes, /dev/zero) stops
+    // a byte past the bound instead of taking all memory.
+    char piece[4096];
+    for (;;) {
+        in.getline(piece, sizeof piece);
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (!in.fail()) {  // the line end found and taken (not stored), or the end of the last line
+            line.append(piece, in.eof() ? got : got - 1);
+            return true;
+        }
+        if (in.bad()) return false;
+        if (in.eof()) return !line.empty();  // nothing more; a full piece before it was the last line
+        // the piece is full and the line goes on
+        line.append(piece, got);
+        in.clear();
+        if (line.size() > kMostLineBytes + 1) return true;  // too long even without a '\r'
+    }
+}
+
+void Lines::too_long() const {
+    throw InputError(name_, number_, "line " + std::to_string(number_) + " is longer than " +
+                                         std::to_string(kMostLineBytes) + " bytes (1 MiB), the longest line read");
+}
+
 bool Lines::next(std::string& line) {
     ++number_;
     if (has_pushed_back_) {
@@ -155,7 +181,7 @@ bool Lines::next(std::string& line) {
         line = pushed_back_;
         return true;
     }
-    if (!std::getline(in_, line)) {
+    if (!read_line(in_, line)) {
         // A stream that fails to read (a disk error, a directory) is not a
         // file that ends: say so rather than take what came so far.
         if (in_.bad()) fail_read();
@@ -163,6 +189,7 @@ bool Lines::next(std::string& line) {
         return false;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMostLineBytes) too_long();
     // A byte order mark some editors put before UTF-8 text is no part of it.
     if (number_ == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     return true;

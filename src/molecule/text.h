@@ -39,8 +39,18 @@ struct Place {
     [[noreturn]] void fail(const std::string& what) const;
 };
 
+// The longest line a line-based reader takes, its line end aside: a longer
+// one is an error of its line, read no further than a byte past this.
+inline constexpr std::size_t kMostLineBytes = std::size_t(1) << 20;
+
+// The next line of `in` without its '\n', as std::getline, but stopping
+// once it holds more than kMostLineBytes + 1 (a '\r' aside, too long);
+// false at the end of the stream (or when the stream fails: bad()).
+bool read_line(std::istream& in, std::string& line);
+
 // Reads a text stream line by line, counting lines, dropping a carriage
-// return before the line end and a UTF-8 byte order mark before the first.
+// return before the line end and a UTF-8 byte order mark before the first;
+// a line longer than kMostLineBytes is an InputError naming it.
 class Lines {
   public:
     Lines(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
@@ -70,6 +80,8 @@ class Lines {
     [[noreturn]] void fail_after(const std::string& what) const;
 
   private:
+    [[noreturn]] void too_long() const;
+
     std::istream& in_;
     std::string name_;
     std::string line_;  // need()'s

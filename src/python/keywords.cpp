@@ -399,6 +399,13 @@ const Keyword kKeywords[] = {
     {"polyhedra-opacity",
      [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.polyhedra_opacity = Reader::number(k, v); }},
     {"bond-stubs", [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.bond_stubs = Reader::flag(k, v); }},
+    {"disorder",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const std::string d = Reader::choice(k, v, std::vector<std::string_view>{"majority", "all"});
+         r.s.input.disorder = d == "all" ? molecule::DisorderMode::all : molecule::DisorderMode::majority;
+     }},
+    {"disorder-group",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.input.disorder_group = static_cast<int>(Reader::whole(k, v)); }},
     // Chemistry.
     {"bond-orders",
      [](Reader& r, std::string_view k, py::handle v) {

@@ -38,6 +38,8 @@ molecule::ReadOptions read_options(const Settings& o) {
     molecule::ReadOptions r;
     r.no_hydrogens = o.input.no_hydrogens;
     r.no_water = o.input.no_water;
+    r.disorder = o.input.disorder;
+    r.disorder_group = o.input.disorder_group;
     return r;
 }
 
@@ -261,6 +263,16 @@ PYBIND11_MODULE(_core, m) {
                    std::to_string(i.picture.atoms) + " atoms, " + std::to_string(i.picture.bonds) + " bonds>";
         });
 
+    // The parser's table, row by row, for the documentation written from it.
+    m.def("option_reference", [] {
+        py::list rows;
+        for (const auto& o : vexil::render::option_table())
+            rows.append(py::dict(py::arg("name") = o.name, py::arg("letter") = o.letter, py::arg("flag") = o.flag,
+                                 py::arg("value") = o.value, py::arg("default") = o.fallback,
+                                 py::arg("help") = o.help, py::arg("group") = o.group,
+                                 py::arg("negation") = o.negation));
+        return rows;
+    });
     m.def("keyword_names", &keyword_names, "Every keyword of render() and render_frames() for the settings");
     m.def("command_only_options", &command_only_options, "The command's options that are no keywords");
     m.def("option_table", [] {

@@ -76,7 +76,13 @@ def build(docs, vexil, module, out):
                            capture_output=True, text=True, timeout=120)
     if links.returncode != 0:
         return [f"links: {links.stderr}"], html
-    return [], html
+    # the reference lists every option of the parser's table
+    table = subprocess.run([sys.executable, "-c", "import json, vexil._core as c; print(json.dumps(c.option_reference()))"],
+                           env=env, capture_output=True, text=True, timeout=60, check=True)
+    with open(os.path.join(html, "options.html"), encoding="utf-8") as f:
+        reference = f.read()
+    missing = [row["name"] for row in json.loads(table.stdout) if f"--{row['name']}" not in reference]
+    return ([f"options.html lacks {missing}"] if missing else []), html
 
 
 def browser():

@@ -80,7 +80,8 @@ std::string conect(std::initializer_list<int> serials) {
     return line + "\n";
 }
 
-const std::string kLong(1 << 20, 'x');  // a line of a megabyte
+const std::string kLong((1 << 20) - 64, 'x');  // a line of nearly a megabyte, within the bound on a line
+const std::string kTooLong((1 << 20) + 1, 'x');  // a byte past it
 
 // A first MOL2 molecule of three atoms, on lines 1 to 7.
 const std::string kMol2Propane =
@@ -124,6 +125,18 @@ TEST(Hostile, EachReaderFailsWithTheMessageItOwes) {
         {"mol V3000 long atom index", Format::mol,
          mol_v3000 + "M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 " + kLong + " C 0 0 0 0\n", 8, "atom index"},
         {"coo long atomic number", Format::coo, "6 0 0 0\n" + kLong + " 1 1 1\n", 2, "record 2: expected an atomic number"},
+        // A line past the bound, or bytes with no line end at all, in each
+        // line-based format: an error of its line, read no further.
+        {"xyz line too long", Format::xyz, "1\n" + kTooLong + "\nC 0 0 0\n", 2, "line 2 is longer than 1048576 bytes"},
+        {"xyz atom line too long", Format::xyz, "1\nc\nC 0 0 0" + kTooLong + "\n", 3, "line 3 is longer than"},
+        {"xyz atom line too long in a large frame", Format::xyz, "20000\nc\n" + xyz_lines(500) + kTooLong + "\n" + big,
+         503, "line 503 is longer than"},
+        {"pdb line too long", Format::pdb, pdb_atom(1, 0) + "REMARK" + kTooLong, 2, "line 2 is longer than"},
+        {"mol line too long", Format::mol, "m\n" + kTooLong + "\r\n", 2, "line 2 is longer than"},
+        {"mol2 NUL bytes", Format::mol2, std::string(3 << 20, '\0'), 1, "line 1 is longer than"},
+        {"coo line too long", Format::coo, "6 0 0 0\n6 1.5 0 0" + kTooLong, 2, "line 2 is longer than"},
+        {"gro line too long", Format::gro, kTooLong + "\n", 1, "line 1 is longer than"},
+        {"mmcif NUL bytes", Format::mmcif, "data_x\n" + std::string(3 << 20, '\0'), 2, "line 2 is longer than"},
         // A molecule's atom ids are its own: a bond read before them, or
         // naming an id of the molecule before, is an error of its line.
         {"mol2 bonds before the atoms of a later molecule", Format::mol2,
@@ -160,6 +173,51 @@ TEST(Hostile, LongLinesAreQuotedCutShortAtACharacter) {
         ADD_FAILURE() << "read without an error";
     } catch (const InputError& e) {
         EXPECT_EQ(e.reason(), "unknown element '" + std::string(79, 'x') + "...' (281 bytes)");
+    }
+}
+
+TEST(Hostile, TextReadWholeIsBounded) {
+    // An mmCIF or CIF beyond its bound: an error before the text is
+    // parsed, whatever the text is.
+    std::string cif = "data_x\nloop_\n_atom_site.type_symbol\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n"
+                      "_atom_site.Cartn_z\n";
+    while (cif.size() < (3u << 20)) cif += "C 0 0 0\n";
+    vm::ReadOptions options;
+    options.most_whole_bytes = 2u << 20;
+    std::istringstream in(cif);
+    try {
+        vm::read_frame(in, "big.cif", Format::mmcif, 0, options);
+        ADD_FAILURE() << "read past the bound";
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.reason(), "more than 2 MiB of text: an mmCIF or CIF file is read whole, and at most that much");
+    }
+    options.most_whole_bytes = 4u << 20;
+    std::istringstream again(cif);
+    EXPECT_EQ(vm::read_frame(again, "big.cif", Format::mmcif, 0, options).atoms.size(), (cif.size() - 93) / 8);
+}
+
+TEST(Hostile, TheLineBoundCountsTheLineWithoutItsEnd) {
+    // Exactly the bound, with either line end or none, is read whole; a
+    // byte more is an error of its line.
+    const std::size_t most = vm::kMostLineBytes;
+    for (const char* end : {"\n", "\r\n", ""}) {
+        SCOPED_TRACE(std::string(end) == "\n" ? "LF" : *end ? "CRLF" : "none");
+        std::istringstream in("a\n" + std::string(most, 'y') + end);
+        vm::Lines lines(in, "in");
+        std::string line;
+        ASSERT_TRUE(lines.next(line));
+        ASSERT_TRUE(lines.next(line));
+        EXPECT_EQ(line.size(), most);
+        EXPECT_FALSE(lines.next(line));
+        std::istringstream over("a\n" + std::string(most + 1, 'y') + end + "b\n");
+        vm::Lines more(over, "in");
+        ASSERT_TRUE(more.next(line));
+        try {
+            more.next(line);
+            ADD_FAILURE() << "read a line past the bound";
+        } catch (const InputError& e) {
+            EXPECT_EQ(e.line(), 2);
+        }
     }
 }
 

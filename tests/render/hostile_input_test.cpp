@@ -310,6 +310,31 @@ void add_second_round_rows(std::vector<Row>& t) {
     t.push_back({.name = "s14_standard_output_open", .files = {{"w.xyz", kWater}},
                  .args = render({"w.xyz", "-o", "-"}), .status = {0}});
 
+    // One endless line: NUL bytes, gzip-compressed or from a device, in a
+    // line-based format and in one read whole; read a megabyte past, no
+    // further.
+    const struct {
+        const char* name;
+        const char* make;
+        const char* input;
+        const char* said;
+    } endless[] = {
+        {"gzip_nul_xyz", "head -c 67108864 /dev/zero | gzip -1 > z.xyz.gz && ", "z.xyz.gz",
+         "z.xyz.gz:1: line 1 is longer than 1048576 bytes"},
+        {"gzip_nul_mmcif", "head -c 67108864 /dev/zero | gzip -1 > z.cif.gz && ", "z.cif.gz",
+         "z.cif.gz:1: line 1 is longer than 1048576 bytes"},
+        {"gzip_endless_pdb", "(echo 'ATOM      1  C   MOL A   1       0.000   0.000   0.000  1.00  0.00           C';"
+                             " head -c 67108864 /dev/zero | tr '\\0' x) | gzip -1 > x.pdb.gz && ", "x.pdb.gz",
+         "x.pdb.gz:2: line 2 is longer than 1048576 bytes"},
+        {"dev_zero_mol2", "", "/dev/zero --format mol2", "/dev/zero:1: line 1 is longer than 1048576 bytes"},
+        {"dev_zero_xyz", "", "/dev/zero --format xyz", "/dev/zero:1: line 1 is longer than 1048576 bytes"},
+    };
+    for (const auto& e : endless)
+        t.push_back({.name = std::string("s05_endless_line_") + e.name,
+                     .args = {"-c", std::string(e.make) + "exec " + VEXIL_BINARY + " render " + e.input +
+                                        " -o z.png --size 40x30 -q"},
+                     .program = "/bin/sh", .status = {1}, .said = {e.said}, .peak_mb = 60, .deadline_s = 30});
+
     // A font that is no regular file of a font's size: a clear error at
     // once, with the file's name and the package of the default font.
     const struct {

@@ -323,3 +323,67 @@ def render_frames(frames, pattern, *, atoms=None, **options):
     if _is_path(frames):
         return _core.render_frames(options, None, pattern, os.fsdecode(frames))
     return _core.render_frames(options, _Frames(frames, atoms), pattern)
+
+
+# The Python type each kind of value takes, by the value the command's
+# table names; the rest take what the command's word takes, as a str.
+_KEYWORD_TYPES = {"WxH": "(int, int) or str", "X,Y,Z": "(float, float, float) or str",
+                  "LO,HI": "(float, float) or str", "A,B,C": "(int, int, int) or str",
+                  "COLOR": "str or (float, float, float)", "SEL": "str, or array of int or bool",
+                  "SEL=COLOR": "str, list of str or dict", "SEL=WHAT": "str or list of str",
+                  "WORD": "str", "N": "int", "FILE": "str or os.PathLike", "a|b|c|U,V,W": "str or (int, int, int)"}
+# Keywords that take more than their option's words.
+_KEYWORD_TYPE_OF = {"color_by": "str or array of float"}
+
+
+def _keyword_type(row):
+    value = row["value"]
+    if row["name"].replace("-", "_") in _KEYWORD_TYPE_OF:
+        return _KEYWORD_TYPE_OF[row["name"].replace("-", "_")]
+    if row["flag"]:
+        return "bool"
+    if value.startswith("INT"):
+        return "int, " + value[3:].strip() if value[3:].strip() else "int"
+    if value.startswith("FLOAT"):
+        return "float, " + value[5:].strip() if value[5:].strip() else "float"
+    if value.startswith("{"):
+        return "str, one of " + ", ".join(value.strip("{}").split(","))
+    return _KEYWORD_TYPES.get(value, "str")
+
+
+# Keywords that are no option of the command, or take Python values the
+# command's words do not: their type and help.
+_PYTHON_KEYWORDS = {
+    "bond_rules": ("dict", "{'A-B': MAX, 'A-B': (MIN, MAX), 'A-B': None}: the bonding distances of element pairs "
+                           "(* for any element), None for a pair that never bonds; the command's --bond-pair and "
+                           "--no-bond"),
+    "labels": ("str or list of str", "a name every atom is labelled by (element, name, index, resname or a "
+                                     "property), or one text per atom (None or \"\" for none)"),
+}
+
+
+def _keywords_doc():
+    """The keywords, written from the command's own table of options (name,
+    type, default and help) as numpydoc's "Other Parameters", with those the
+    module adds."""
+    keywords = _core.keyword_names()
+    rows = {row["name"].replace("-", "_"): row for row in _core.option_reference()}
+    negations = {row["negation"].replace("-", "_"): name for name, row in rows.items() if row["negation"]}
+    lines = ["", "    Other Parameters", "    ----------------"]
+    for name in keywords:
+        if name in _PYTHON_KEYWORDS:
+            kind, text = _PYTHON_KEYWORDS[name]
+        elif name in negations:
+            kind, text = "bool", f"True turns {negations[name]} off, as the command's --{rows[negations[name]]['negation']}"
+        elif name in rows:
+            row = rows[name]
+            kind = _keyword_type(row)
+            text = row["help"] + (f" (default: {row['default']})" if row["default"] else "")
+            text += f"; the command's --{row['name']}"
+        else:
+            kind, text = "str", "the command's option of this name"
+        lines += [f"    {name} : {kind}", f"        {text}."]
+    return "\n".join(lines) + "\n"
+
+
+render.__doc__ += _keywords_doc()

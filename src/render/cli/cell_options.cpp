@@ -41,11 +41,11 @@ void add_cell_options(CLI::App& app, Settings& o, CellWords& w) {
         ->check(CLI::IsMember({"auto", "on", "off"}))->capture_default_str();
     app.add_option("--cell-radius", o.style.scene.cell_radius, "radius of the cell's edges, angstroms (0: none drawn)")
         ->check(rule_check("cell-radius"))->capture_default_str();
-    app.add_option("--cell-color", w.cell_color, "COLOR of the cell's edges (default: dark grey)");
-    app.add_option("--supercell", w.supercell, "A,B,C: repeat the cell A, B and C times along its vectors");
+    app.add_option("--cell-color", w.cell_color, "COLOR of the cell's edges (default: dark grey)")->type_name("COLOR");
+    app.add_option("--supercell", w.supercell, "A,B,C: repeat the cell A, B and C times along its vectors")->type_name("A,B,C");
     app.add_flag("--wrap", o.cell.wrap, "first move every atom into the cell by cell vectors");
     app.add_flag("--whole", o.cell.whole, "move atoms by cell vectors so that every bonded molecule is in one piece");
-    app.add_option("--view-along", w.view_along, "a, b, c or U,V,W: look down the lattice direction U a + V b + W c");
+    app.add_option("--view-along", w.view_along, "a, b, c or U,V,W: look down the lattice direction U a + V b + W c")->type_name("a|b|c|U,V,W");
 }
 
 std::optional<std::string> apply_cell_options(const CellWords& w, Settings& o) {

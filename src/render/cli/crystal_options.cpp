@@ -4,16 +4,16 @@
 
 namespace vexil::render {
 
-void add_crystal_options(CLI::App& app, CrystalSettings& s, CrystalWords& w) {
+void add_crystal_options(CLI::App& app, CrystalSettings& s, InputSettings& in, CrystalWords& w) {
     app.add_option("--bond-rule", w.bond_rule,
                    "covalent: any two atoms within their covalent radii + --bond-tolerance; ionic: the same, but "
                    "never two metals (default: ionic for a cell holding metals and non-metals, else covalent)")
         ->check(CLI::IsMember({"covalent", "ionic"}));
     app.add_option("--bond-pair", w.bond_pairs,
                    "A-B:MAX or A-B:MIN-MAX: elements A and B (or * for any) bond from MIN (0.4) to MAX angstroms "
-                   "apart, whatever the rule; repeatable, a later rule wins for its pair")
+                   "apart, whatever the rule; repeatable, a later rule wins for its pair")->type_name("A-B:[MIN-]MAX")
         ->allow_extra_args(false);
-    app.add_option("--no-bond", w.no_bonds, "A-B: elements A and B (or * for any) never bond; repeatable")
+    app.add_option("--no-bond", w.no_bonds, "A-B: elements A and B (or * for any) never bond; repeatable")->type_name("A-B")
         ->allow_extra_args(false);
     app.add_option("--fit", w.fit,
                    "frame the picture on the atoms or the drawn cell (auto: the cell when drawn and at most twice "
@@ -26,12 +26,20 @@ void add_crystal_options(CLI::App& app, CrystalSettings& s, CrystalWords& w) {
     app.add_flag("--bond-stubs", s.bond_stubs, "with --boundary, keep the half sticks of bonds that leave the cell");
     app.add_option("--polyhedra", s.polyhedra,
                    "SEL: the convex hull of each selected atom's bonded neighbours as flat faces in its colour, "
-                   "e.g. \"element Ti\"");
+                   "e.g. \"element Ti\"")
+        ->type_name("SEL");
     app.add_option("--polyhedra-opacity", s.polyhedra_opacity, "opacity of the polyhedra's faces, 0 to 1")
         ->check(rule_check("polyhedra-opacity"))->capture_default_str();
+    app.add_option("--disorder", w.disorder,
+                   "a site shared by species (by occupancy): majority draws its largest share, all every atom")
+        ->check(CLI::IsMember({"majority", "all"}))->capture_default_str();
+    app.add_option("--disorder-group", in.disorder_group, "the disorder group drawn (CIF _atom_site_disorder_group)")
+        ->check(rule_check("disorder-group"))->capture_default_str();
 }
 
-std::optional<std::string> apply_crystal_options(const CLI::App& app, const CrystalWords& w, CrystalSettings& s) {
+std::optional<std::string> apply_crystal_options(const CLI::App& app, const CrystalWords& w, CrystalSettings& s,
+                                                 InputSettings& in) {
+    in.disorder = w.disorder == "all" ? molecule::DisorderMode::all : molecule::DisorderMode::majority;
     auto& rules = s.bond_rules;
     if (!w.bond_rule.empty()) rules.rule = w.bond_rule == "ionic" ? molecule::BondRule::ionic : molecule::BondRule::covalent;
     // --bond-pair and --no-bond in the order they were given

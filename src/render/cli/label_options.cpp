@@ -9,12 +9,15 @@ namespace vexil::render {
 
 void add_label_options(CLI::App& app, LabelSettings& o, LabelWords& w) {
     app.add_option("--label", w.labels,
-                   "SEL=element|name|index|resname|PROPERTY|\"TEXT\": label the selected atoms (repeatable)");
+                   "SEL=element|name|index|resname|PROPERTY|\"TEXT\": label the selected atoms (repeatable)")->type_name("SEL=WHAT");
     app.add_flag("--labels-on-top", o.on_top, "draw labels over everything, not hidden by atoms in front");
     app.add_option("--label-size", o.size, "label text size in points at --dpi (else at 96 dpi)")
         ->check(rule_check("label-size"))->capture_default_str();
-    app.add_option("--label-color", w.color, "COLOR of the labels (default: black, or white on a dark background)");
-    app.add_option("--font", o.font, "TrueType or OpenType FILE for labels and the colour bar (a regular file of at most 64 MiB)")
+    app.add_option("--label-color", w.color, "COLOR of the labels (default: black, or white on a dark background)")
+        ->type_name("COLOR");
+    app.add_option("--font", o.font,
+                   "TrueType or OpenType FILE for labels and the colour bar (a regular file of at most 64 MiB)")
+        ->type_name("FILE")
         ->capture_default_str();
     app.add_flag("--colorbar", o.colorbar, "a bar of the colour map at the right, with --color-by on a number");
 }

@@ -36,21 +36,21 @@ bool parse_range(const std::string& text, std::pair<double, double>& out) {
 
 void add_atom_look_options(CLI::App& app, Settings& o, LookWords& w) {
     app.add_option("--color-by", o.colors.by,
-                   "element, chain, residue, index, bfactor, occupancy, charge or a per-atom PROPERTY of the file")
+                   "element, chain, residue, index, bfactor, occupancy, charge or a per-atom PROPERTY of the file")->type_name("WORD")
         ->capture_default_str();
     const auto maps = colormap_names();
     app.add_option("--colormap", w.colormap, "viridis, magma, inferno, plasma, cividis, turbo, coolwarm or tab10 "
                                              "(default: viridis; tab10 for chains)")
         ->check(CLI::IsMember(std::vector<std::string>(maps.begin(), maps.end())));
-    app.add_option("--color-range", w.color_range, "LO,HI: the values at the map's two ends (default: the data's own)");
-    app.add_option("--color", w.colors, "SEL=COLOR: colour the selected atoms (repeatable, applied in order)");
-    app.add_option("--highlight", w.highlight, "SEL: keep these as drawn and set the other atoms back");
+    app.add_option("--color-range", w.color_range, "LO,HI: the values at the map's two ends (default: the data's own)")->type_name("LO,HI");
+    app.add_option("--color", w.colors, "SEL=COLOR: colour the selected atoms (repeatable, applied in order)")->type_name("SEL=COLOR");
+    app.add_option("--highlight", w.highlight, "SEL: keep these as drawn and set the other atoms back")->type_name("SEL");
     app.add_option("--fade", w.fade, "with --highlight: blend the others toward the background by F, 0 to 1 (default 0.7)")
         ->check(rule_check("fade"));
     app.add_option("--opacity", w.opacity, "with --highlight: draw the others with opacity F, 0 to 1")
         ->check(rule_check("opacity"));
-    app.add_option("--only", w.only, "SEL: draw the selected atoms alone");
-    app.add_option("--hide", w.hide, "SEL: leave the selected atoms out");
+    app.add_option("--only", w.only, "SEL: draw the selected atoms alone")->type_name("SEL");
+    app.add_option("--hide", w.hide, "SEL: leave the selected atoms out")->type_name("SEL");
 }
 
 std::optional<std::string> apply_atom_look_options(const LookWords& w, Settings& s) {

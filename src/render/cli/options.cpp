@@ -12,6 +12,7 @@
 #include "render/cli/cell_options.h"
 #include "render/cli/chemistry_options.h"
 #include "render/cli/crystal_options.h"
+#include "render/cli/help.h"
 #include "render/cli/label_options.h"
 #include "render/cli/look_options.h"
 #include "render/cli/option_checks.h"
@@ -67,7 +68,7 @@ void add_look_options(CLI::App& app, Settings& s, Words& w) {
     app.add_option("--ao-distance", o.ao_distance, "how far occlusion rays look, angstroms")
         ->check(rule_check("ao-distance"))->capture_default_str();
     app.add_option("--outline", o.outline, "dark silhouettes W pixels wide (0: none)")->check(rule_check("outline"));
-    app.add_option("--outline-color", w.outline_color, "COLOR of the silhouettes")->capture_default_str();
+    app.add_option("--outline-color", w.outline_color, "COLOR of the silhouettes")->type_name("COLOR")->capture_default_str();
     app.add_option("--fog", o.fog, "depth cueing from 0 (none) to 1, nearest to farthest surface")
         ->check(rule_check("fog"));
     app.add_flag("--gloss,!--no-gloss", o.gloss, "crisp white highlights of the key light, none of the fill");
@@ -90,19 +91,19 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     add_trajectory_options(*app, o.input, w.trajectory);
     app->add_option("-o,--output", o.output.path,
                     "picture to write: .png, .tga or .ppm; - writes PNG to standard output "
-                    "(default: INPUT's base name + .png here, stdin.png for -)");
+                    "(default: INPUT's base name + .png here, stdin.png for -)")->type_name("FILE");
     app->add_option("--output-format", o.output.format,
                     "picture format whatever OUTPUT's name says: png, tga or ppm (for a device, say)")
         ->check(CLI::IsMember({"png", "tga", "ppm"}));
     app->add_option("--format", o.input.format,
                     "input format when the name does not say: xyz, pdb, pdbqt, cif, mol, sdf, mol2, gro, vasp, coo "
-                    "(default: by the name, else by the content)");
-    auto* frame = app->add_option("--frame", w.frame, "draw frame, model or molecule N of the file, counted from 0")
+                    "(default: by the name, else by the content)")->type_name("WORD");
+    auto* frame = app->add_option("--frame", w.frame, "draw frame, model or molecule N of the file, counted from 0")->type_name("N")
         ->capture_default_str();
-    app->add_option("--size", w.size, "picture width x height in pixels, each up to 32767")->capture_default_str();
+    app->add_option("--size", w.size, "picture width x height in pixels, each up to 32767")->type_name("WxH")->capture_default_str();
     app->add_option("--aa", o.camera.aa, "N x N samples per pixel (1: one ray through the centre)")
         ->check(rule_check("aa"))->capture_default_str();
-    app->add_option("--rotate", w.rotate, "X,Y,Z degrees about x, then y, then z (counter-clockwise)");
+    app->add_option("--rotate", w.rotate, "X,Y,Z degrees about x, then y, then z (counter-clockwise)")->type_name("X,Y,Z");
     app->add_flag("--orient", o.camera.orient,
                   "turn the longest axis along the width, the second along the height, "
                   "then the view hiding fewest atoms");
@@ -111,13 +112,13 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     app->add_flag("--ortho", o.camera.ortho, "orthographic instead of perspective view");
     app->add_option("--zoom", o.camera.zoom, "magnify the framed picture by F")
         ->check(rule_check("zoom"))->capture_default_str();
-    app->add_option("--background", w.background, "COLOR: a CSS name (lightblue, salmon, ...), #rgb, #rrggbb, rgb(R,G,B) from 0 to 255 or r,g,b from 0 to 1")->capture_default_str();
+    app->add_option("--background", w.background, "COLOR: a CSS name (lightblue, salmon, ...), #rgb, #rrggbb, rgb(R,G,B) from 0 to 255 or r,g,b from 0 to 1")->type_name("COLOR")->capture_default_str();
     app->add_flag("--transparent", o.output.transparent, "alpha 0 where no atom is met (PNG, Targa)");
     app->add_option("--atom-scale", o.style.scene.atom_scale, "sphere radius as a share of the van der Waals radius")
         ->check(rule_check("atom-scale"))->capture_default_str();
     app->add_option("--bond-radius", o.style.scene.bond_radius, "bond radius in angstroms (0: no bonds drawn)")
         ->check(rule_check("bond-radius"))->capture_default_str();
-    app->add_option("--bond-color", w.bond_color, "COLOR of every bond (default: each half in its atom's colour)");
+    app->add_option("--bond-color", w.bond_color, "COLOR of every bond (default: each half in its atom's colour)")->type_name("COLOR");
     app->add_option("--bond-tolerance", o.style.bond_tolerance,
                     "bonded when distance <= sum of covalent radii + this, angstroms")
         ->check(rule_check("bond-tolerance"))->capture_default_str();
@@ -130,7 +131,7 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     add_look_options(*app, o, w);
     add_atom_look_options(*app, o, w.looks);
     add_cell_options(*app, o, w.cells);
-    add_crystal_options(*app, o.crystal, w.crystal);
+    add_crystal_options(*app, o.crystal, o.input, w.crystal);
     add_chemistry_options(*app, w.chemistry);
     add_label_options(*app, o.labels, w.labels);
 
@@ -138,8 +139,10 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     app->add_option("--frames", w.frames,
                     "draw frames all or A:B[:S] (from 0, B excluded, every S-th); -o needs a %d, the picture's "
                     "number (0, 1, ...), e.g. frames/%05d.png; %f is the frame's index")
+        ->type_name("all|A:B[:S]")
         ->excludes(frame);
-    app->add_option("--shard", w.shard, "I/N: draw only the pictures p with p mod N = I (p as %d numbers it)");
+    app->add_option("--shard", w.shard, "I/N: draw only the pictures p with p mod N = I (p as %d numbers it)")
+        ->type_name("I/N");
     app->add_flag("--skip-existing", o.frames.skip_existing, "leave frames whose picture file exists alone");
     app->add_option("--bonds", w.bonds, "each: bonds found in every frame; first: the first selected frame's for all")
         ->check(CLI::IsMember({"each", "first"}))->capture_default_str();
@@ -188,7 +191,7 @@ const Grouped kGroups[] = {
     {"Selections", {"highlight", "fade", "opacity", "only", "hide"}},
     {"Cells", {"cell", "cell-radius", "cell-color", "supercell", "wrap", "whole"}},
     {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit", "boundary", "bond-stubs", "polyhedra",
-                  "polyhedra-opacity"}},
+                  "polyhedra-opacity", "disorder", "disorder-group"}},
     {"Chemistry", {"bond-orders", "aromatic"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
     {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing", "type-map"}},
@@ -200,6 +203,44 @@ std::string group_of(const std::string& name) {
         for (const char* n : g.names)
             if (name == n) return g.group;
     return {};
+}
+
+// Where an option stands in the reference: its group's place, then its own
+// in the group; options of no group last.
+std::size_t rank_of(const std::string& name) {
+    std::size_t rank = 0;
+    for (const Grouped& g : kGroups)
+        for (const char* n : g.names) {
+            if (name == n) return rank;
+            ++rank;
+        }
+    return rank;
+}
+
+// The table of the parser's options, in the reference's order.
+std::vector<OptionInfo> table_of(const CLI::App& app) {
+    std::vector<OptionInfo> table;
+    for (const CLI::Option* option : app.get_options()) {
+        if (option == app.get_help_ptr() || !option->nonpositional() || option->get_lnames().empty()) continue;
+        OptionInfo info;
+        const auto& names = option->get_lnames();
+        info.name = names.front();
+        if (!option->get_snames().empty()) info.letter = option->get_snames().front();
+        info.flag = option->get_expected_max() == 0;
+        if (info.flag && names.size() > 1) info.negation = names[1];
+        if (!info.flag) {
+            // "INT:INT in [1, 16]": the type, then what its check wants.
+            info.value = option->get_type_name();
+            if (const auto colon = info.value.find(':'); colon != std::string::npos) info.value.erase(0, colon + 1);
+        }
+        info.fallback = option->get_default_str();
+        info.help = option->get_description();
+        info.group = group_of(info.name);
+        table.push_back(std::move(info));
+    }
+    std::stable_sort(table.begin(), table.end(),
+                     [](const OptionInfo& a, const OptionInfo& b) { return rank_of(a.name) < rank_of(b.name); });
+    return table;
 }
 
 }  // namespace
@@ -219,7 +260,12 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
         // CLI11 wants the program name first; ours is the subcommand word.
         app->parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app->help().c_str(), out);
+        std::vector<Positional> positionals;
+        for (const CLI::Option* option : app->get_options())
+            if (option->get_positional() && !option->nonpositional())
+                positionals.push_back({option->get_name(), option->get_required(), option->get_expected_max() > 1,
+                                       option->get_description()});
+        std::fputs(help_text(app->get_description(), positionals, table_of(*app)).c_str(), out);
         return result;
     } catch (const CLI::ExtrasError& e) {
         if (const auto hint = unknown_option_hint(*app, argc, argv)) return usage(molecule::escaped(*hint));
@@ -269,7 +315,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (!w.framing.empty()) o.frames.framing = w.framing == "run" ? Framing::run : Framing::each;
     if (const auto bad = apply_atom_look_options(w.looks, o)) return usage(*bad);
     if (const auto bad = apply_cell_options(w.cells, o)) return usage(*bad);
-    if (const auto bad = apply_crystal_options(*app, w.crystal, o.crystal)) return usage(*bad);
+    if (const auto bad = apply_crystal_options(*app, w.crystal, o.crystal, o.input)) return usage(*bad);
     if (const auto bad = apply_chemistry_options(w.chemistry, o.chemistry, o.style.scene)) return usage(*bad);
     if (const auto bad = apply_trajectory_options(w.trajectory, o.input)) return usage(*bad);
     if (const auto bad = apply_label_options(w.labels, o.labels)) return usage(*bad);
@@ -298,26 +344,7 @@ Settings settings_from_words(const std::vector<std::string>& words) {
 std::vector<OptionInfo> option_table() {
     Settings o;
     Words w;
-    const auto app = make_app(o, w);
-    std::vector<OptionInfo> table;
-    for (const CLI::Option* option : app->get_options()) {
-        if (option == app->get_help_ptr() || !option->nonpositional() || option->get_lnames().empty()) continue;
-        OptionInfo info;
-        const auto& names = option->get_lnames();
-        info.name = names.front();
-        info.flag = option->get_expected_max() == 0;
-        if (info.flag && names.size() > 1) info.negation = names[1];
-        if (!info.flag) {
-            // "INT:INT in [1, 16]": the type, then what its check wants.
-            info.value = option->get_type_name();
-            if (const auto colon = info.value.find(':'); colon != std::string::npos) info.value.erase(0, colon + 1);
-        }
-        info.fallback = option->get_default_str();
-        info.help = option->get_description();
-        info.group = group_of(info.name);
-        table.push_back(std::move(info));
-    }
-    return table;
+    return table_of(*make_app(o, w));
 }
 
 }  // namespace vexil::render

@@ -29,6 +29,7 @@ Settings settings_from_words(const std::vector<std::string>& words);
 // the reference and the manual page are written from.
 struct OptionInfo {
     std::string name;      // the long name without its dashes: "atom-scale"
+    std::string letter;    // the short name without its dash: "o" for -o; empty: none
     bool flag = false;     // takes no value
     std::string value;     // what it takes, as the help shows it: "FLOAT > 0", "TEXT"; empty for a flag
     std::string fallback;  // its default as the help shows it; empty: none shown

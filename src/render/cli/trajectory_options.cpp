@@ -17,7 +17,7 @@ void add_trajectory_options(CLI::App& app, InputSettings& in, TrajectoryWords& w
     app.add_option("TRAJECTORY", in.trajectories,
                    "trajectory files moving INPUT's atoms, played in turn: xtc, trr, dcd, nc, lammpstrj, or any "
                    "multi-frame file above (INPUT is then the topology: gro, pdb, psf, cif, data, prmtop, ...)");
-    app.add_option("--type-map", w.type_map, "LAMMPS atom types' elements: 1=C,2=O,...");
+    app.add_option("--type-map", w.type_map, "LAMMPS atom types' elements: 1=C,2=O,...")->type_name("T=E,...");
 }
 
 std::optional<std::string> apply_trajectory_options(const TrajectoryWords& w, InputSettings& t) {

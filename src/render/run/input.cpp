@@ -36,6 +36,8 @@ Input::Input(const InputSettings& in, unsigned threads, const Namer& name, RunSt
     }
     read_.no_hydrogens = in.no_hydrogens;
     read_.no_water = in.no_water;
+    read_.disorder = in.disorder;
+    read_.disorder_group = in.disorder_group;
     read_.threads = threads;
     read_.type_map = in.type_map;
     trajectories_ = in.trajectories;

@@ -64,7 +64,9 @@ int run_pictures(const Settings& o, std::FILE* err) {
     if (plan.one) {
         if (s.only && plan.draws(first)) {
             molecule::Molecule& m = *s.only;
-            note_unbonded(s.only_unbonded ? *s.only_unbonded : frame_bonds(o, m, threads, stats), o.input.path, err);
+            const std::size_t unbonded = s.only_unbonded ? *s.only_unbonded : frame_bonds(o, m, threads, stats);
+            // --disorder all keeps atoms in one place: their crowd is the file's, not absurd input
+            if (o.input.disorder != molecule::DisorderMode::all) note_unbonded(unbonded, o.input.path, err);
             const std::string line = draw(o, s, m, plan.name(first), plan.output.format, threads, err, start, stats);
             if (!o.quiet) std::fputs(line.c_str(), err);
         }

@@ -54,7 +54,8 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
             input.start(), o.input.path, o.frames.slice, s.end, f, [&](long frame) { return (o.frames.bonds_first && !have_first) || mine(frame); },
             [&](long frame, molecule::Molecule& m) {
                 const bool bonds = !o.frames.bonds_first || !have_first;
-                if (const auto dropped = ready_frame(o, m, frame, threads, bonds, stats); dropped && bonds)
+                if (const auto dropped = ready_frame(o, m, frame, threads, bonds, stats);
+                    dropped && bonds && o.input.disorder != molecule::DisorderMode::all)
                     note_unbonded(*dropped, o.input.path + " frame " + std::to_string(frame), err);
                 if (o.frames.bonds_first) {
                     if (have_first) {

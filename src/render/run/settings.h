@@ -16,6 +16,7 @@
 #include "render/label/text.h"
 #include "render/label/texts.h"
 #include "render/run/chemistry_settings.h"
+#include "molecule/disorder.h"
 #include "render/run/crystal_settings.h"
 #include "render/run/frames.h"
 #include "render/run/stats_settings.h"
@@ -34,6 +35,10 @@ struct InputSettings {
     std::vector<std::string> trajectories;
     // LAMMPS types' elements: type_map[t - 1] for type t, 0 where not given.
     std::vector<int> type_map;
+    // Sites shared by species (by their occupancies) and disorder groups
+    // (molecule/disorder.h): --disorder, --disorder-group.
+    molecule::DisorderMode disorder = molecule::DisorderMode::majority;
+    int disorder_group = 1;
 };
 
 // Where the pictures go and how they are written.

@@ -39,6 +39,7 @@ constexpr KeyedRule kNumberRules[] = {
     {"cell-radius", {NumberRule::at_least, 0.0, 0.0}},
     {"label-size", {NumberRule::from, 1.0, 1000.0}},
     {"polyhedra-opacity", {NumberRule::from, 0.0, 1.0}},
+    {"disorder-group", {NumberRule::whole_from, 1, 1000}},
 };
 
 std::string whole_text(double x) { return std::to_string(static_cast<long>(x)); }
