@@ -21,6 +21,8 @@ html_theme = "sphinx_rtd_theme"
 html_title = "vexil"
 # "--dpi" stays two dashes, as the command takes it.
 smartquotes = False
+# Literal blocks are commands and their output, not Python.
+highlight_language = "none"
 html_show_sourcelink = False
 html_theme_options = {"navigation_depth": 3}
 # A reference to a page or label that is not there is a warning, so an error

@@ -13,8 +13,8 @@ interpreter with the module of PYTHONPATH, and ``:picture: NAME`` says which
 file it writes. A Targa picture is shown as a PNG. A command or script that
 fails, or a picture that is not made, fails the build.
 
-Each example runs in a folder of its own under the build's ``examples/``
-(beside its html folder), holding links to the checkout's ``docs/`` and
+Each example runs in a folder of its own under the build's doctrees folder
+(``vexil-examples/``), holding links to the checkout's ``docs/`` and
 ``examples/``.
 """
 import os
@@ -43,7 +43,7 @@ class VexilExample(Directive):
         count = env.temp_data.setdefault("vexil_examples", 0) + 1
         env.temp_data["vexil_examples"] = count
         name = f"{env.docname.replace('/', '-')}-{count}"
-        work = os.path.join(os.path.dirname(os.path.abspath(app.outdir)), "examples", name)
+        work = os.path.join(os.path.abspath(app.doctreedir), "vexil-examples", name)
         picture = self._run(text, python, work, app)
         shown = os.path.splitext(picture)[0] + ".png"
         if not picture.endswith(".png"):
@@ -52,7 +52,7 @@ class VexilExample(Directive):
         page_dir = os.path.dirname(env.doc2path(env.docname))
         image = nodes.image(uri=os.path.relpath(shown, page_dir), alt=self.options.get("alt", text))
         image["classes"].append("vexil-picture")
-        code = nodes.literal_block(text, text, language="python" if python else "console")
+        code = nodes.literal_block(text, text, language="python" if python else "bash")
         code["classes"].append("vexil-command")
         box = nodes.container(classes=["vexil-example"])
         box += nodes.container("", image, classes=["vexil-example-picture"])
@@ -66,6 +66,10 @@ class VexilExample(Directive):
     def _run(self, text, python, work, app):
         """Runs the example in `work`; the path of the picture it made."""
         source = os.path.abspath(app.srcdir)
+        examples = os.path.join(os.path.dirname(source), "examples")
+        for kept in (source, examples):  # the examples write only into the build's own folders
+            if (os.path.realpath(work) + os.sep).startswith(os.path.realpath(kept) + os.sep):
+                raise self.error(f"vexil-example: the build's folder {work} lies inside {kept}")
         os.makedirs(work, exist_ok=True)
         for link, target in (("docs", source), ("examples", os.path.join(os.path.dirname(source), "examples"))):
             if not os.path.lexists(os.path.join(work, link)):

@@ -6,11 +6,45 @@
 
 puts a section for each group, each a table of its options in the parser's
 order, where it stands.
+
+Every page is checked for option words too: a ``--word`` that is no option
+of vexil render (an option renamed or gone) is a warning, so an error of the
+build, unless OTHER_PROGRAMS says whose it is.
 """
+import re
+
+from sphinx.util import logging
 from docutils.parsers.rst import Directive
 from docutils.statemachine import StringList
 
 UNDERLINE = "-"
+
+# --words the pages name that belong to other programs, and whose they are.
+OTHER_PROGRAMS = {
+    "center": "vexil-import", "execute": "jupyter nbconvert", "to": "jupyter nbconvert", "export": "sbatch",
+    "gen3d": "obabel", "install": "cmake", "prefix": "cmake", "list": "scripts/install-deps",
+    "sise": "the misspelling an error message names",
+}
+OPTION_WORD = re.compile(r"(?<![\w-])--([a-z][a-z0-9]*(?:-[a-z0-9]+)*)")
+logger = logging.getLogger(__name__)
+
+
+def table():
+    from vexil import _core
+    return _core.option_reference()
+
+
+def check_option_words(app, docname, source):
+    try:
+        rows = table()
+    except ImportError:
+        return  # the reference's directive says so
+    known = {"help", "version"} | {r["name"] for r in rows} | {r["negation"] for r in rows if r["negation"]}
+    for line_number, line in enumerate(source[0].split("\n"), 1):
+        for word in OPTION_WORD.findall(line):
+            if word not in known and word not in OTHER_PROGRAMS:
+                logger.warning(f"--{word} is no option of vexil render (another program's? add it to "
+                               "OTHER_PROGRAMS in docs/_ext/vexil_options.py)", location=(docname, line_number))
 
 
 def literal(text):
@@ -60,4 +94,5 @@ class VexilOptions(Directive):
 
 def setup(app):
     app.add_directive("vexil-options", VexilOptions)
+    app.connect("source-read", check_option_words)
     return {"parallel_read_safe": True, "parallel_write_safe": True}
