@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang 14 into build-fuzz/ (or $1).
 #   fuzz/build.sh && build-fuzz/fuzz_pipeline fuzz/corpus/pipeline -max_total_time=600
-#   build-fuzz/fuzz_mmcif fuzz/corpus/mmcif (also mol2, gro, pdbqt, gzip, positions: the molecule readers)
+#   build-fuzz/fuzz_mmcif fuzz/corpus/mmcif (also mol2, gro, pdbqt, gzip, positions: the molecule readers;
+#   volume: the grid readers)
 # fuzz/run.sh runs every target briefly over its corpus (the CI's run).
 # Installs clang-14 and libclang-rt-14-dev if missing (scripts/install-deps fuzz),
 # with the build group's libpng and CLI11 that the render targets need, unless
@@ -25,12 +26,12 @@ finish() {  # waits for every job started so far; fails if one failed
 }
 
 objs=()
-for src in "$root"/src/{base,image,molecule}/*.cpp "$root"/src/classic/*/*.cpp "$root"/src/render/*/*.cpp; do
+for src in "$root"/src/{base,image,molecule,volume}/*.cpp "$root"/src/classic/*/*.cpp "$root"/src/render/*/*.cpp; do
     rel="${src#$root/src/}"
     obj="$out/obj/${rel//\//_}.o"
     # gemmi 0.5.7's headers do not build as C++20 with clang 14 (a vector of
     # a type still incomplete): its reader files are C++17.
-    std=(); case "$(basename "$src")" in read_mmcif.cpp | read_chem_comp.cpp) std=(-std=c++17) ;; esac
+    std=(); case "$(basename "$src")" in read_mmcif.cpp | read_chem_comp.cpp | read_ccp4.cpp) std=(-std=c++17) ;; esac
     if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root/src" -name '*.h' -newer "$obj" -print -quit)" ]; then
         "$cxx" "${flags[@]}" "${std[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj" &
         pids+=($!)
@@ -56,8 +57,8 @@ for format in xyz pdb mol coo vasp lammps_dump lammps_data psf prmtop; do
 done
 finish
 
-# The new molecule readers' targets.
-for target in mmcif mol2 gro pdbqt gzip positions; do
+# The new molecule readers' targets, and the grid readers'.
+for target in mmcif mol2 gro pdbqt gzip positions volume; do
     "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/fuzz_$target.cpp" "${objs[@]}" "${libs[@]}" \
         -o "$out/fuzz_$target" &
     pids+=($!)

@@ -32,6 +32,7 @@ std::optional<Format> format_from_word(std::string_view word) {
     if (w == "trr") return Format::trr;
     if (w == "dcd") return Format::dcd;
     if (w == "nc" || w == "ncdf" || w == "netcdf") return Format::netcdf;
+    if (w == "cube" || w == "cub") return Format::cube;
     return std::nullopt;
 }
 
@@ -49,12 +50,18 @@ std::optional<Format> format_from_name(std::string_view path) {
     const std::string lower = lowercase(base);
     for (std::string_view vasp : {"poscar", "contcar", "xdatcar"})
         if (lower.find(vasp) != std::string::npos) return Format::vasp;
+    // The grid files that start with a POSCAR: CHGCAR, CHG, PARCHG, LOCPOT,
+    // ELFCAR, AECCAR0..2, followed by nothing or by '.', '_', '-' and more.
+    for (std::string_view vasp : {"chgcar", "chg", "parchg", "locpot", "elfcar", "aeccar0", "aeccar1", "aeccar2"})
+        if (lower.rfind(vasp, 0) == 0 &&
+            (lower.size() == vasp.size() || std::string_view("._-").find(lower[vasp.size()]) != std::string_view::npos))
+            return Format::vasp;
     return std::nullopt;
 }
 
 std::string format_words(bool with_coo) {
     return std::string("xyz, pdb (.ent), pdbqt, cif (mmCIF, .mmcif), mol/sdf (.sd, .mdl), mol2, gro, vasp (POSCAR, "
-                       "XDATCAR), lammpstrj (LAMMPS dump), data (LAMMPS data, .lmp)") +
+                       "XDATCAR), lammpstrj (LAMMPS dump), data (LAMMPS data, .lmp), cube") +
            (with_coo ? ", coo" : "") +
            ", each also gzip-compressed (.gz); topologies psf, prmtop (.parm7) and trajectories xtc, trr, dcd, "
            "nc (Amber NetCDF) after a topology";
@@ -95,6 +102,7 @@ std::unique_ptr<FrameSource> text_source(Lines& lines, Format format) {
             case Format::lammps_data: return lammps_data_source(lines);
             case Format::psf: return psf_source(lines);
             case Format::prmtop: return prmtop_source(lines);
+            case Format::cube: return cube_source(lines);
             case Format::xtc:
             case Format::trr:
             case Format::dcd:

@@ -21,8 +21,8 @@ namespace vexil::molecule {
 
 enum class Format {
     xyz, pdb, mol, coo, mmcif, mol2, gro, pdbqt, vasp,
-    lammps_dump, lammps_data, psf, prmtop,  // text
-    xtc, trr, dcd, netcdf,                  // positions alone: need a topology
+    lammps_dump, lammps_data, psf, prmtop, cube,  // text
+    xtc, trr, dcd, netcdf,                        // positions alone: need a topology
 };
 
 // A format whose frames hold positions but not what the atoms are.
@@ -32,12 +32,14 @@ bool topology_only(Format f);
 
 // "xyz", "pdb"/"ent", "pdbqt", "cif"/"mmcif", "mol"/"mdl", "sdf"/"sd",
 // "mol2", "gro", "coo", "vasp"/"poscar"/"contcar"/"xdatcar",
-// "lammpstrj"/"dump", "data"/"lmp", "psf", "prmtop"/"parm7", "xtc", "trr",
-// "dcd", "nc"/"ncdf"/"netcdf" in any letter case.
+// "lammpstrj"/"dump", "data"/"lmp", "psf", "prmtop"/"parm7", "cube"/"cub",
+// "xtc", "trr", "dcd", "nc"/"ncdf"/"netcdf" in any letter case.
 std::optional<Format> format_from_word(std::string_view word);
 // The format named by a file's extension, the one under ".gz" for a
 // compressed file ("1abc.cif.gz"); else VASP's for a file whose name holds
-// POSCAR, CONTCAR or XDATCAR in any case (SPOSCAR, Si_POSCAR, CONTCAR.relax).
+// POSCAR, CONTCAR or XDATCAR in any case (SPOSCAR, Si_POSCAR, CONTCAR.relax),
+// or one of the grid files that start with a POSCAR (CHGCAR, CHG, PARCHG,
+// LOCPOT, ELFCAR, AECCAR0..2, followed by nothing or by '.', '_', '-').
 std::optional<Format> format_from_name(std::string_view path);
 // A name that ends in ".gz" (any letter case).
 bool gzip_name(std::string_view path);

@@ -16,6 +16,7 @@
 #include "render/run/color_words.h"
 #include "render/run/looks.h"
 #include "render/run/settings_check.h"
+#include "render/run/volume_settings.h"
 
 namespace py = pybind11;
 
@@ -88,6 +89,11 @@ struct Reader {
     static std::string text(std::string_view key, py::handle v) {
         if (!is_text(v)) wrong_type(key, "takes a str", v);
         return v.cast<std::string>();
+    }
+    // A file name: a str or an os.PathLike.
+    static std::string path(std::string_view key, py::handle v) {
+        if (!is_text(v) && !py::hasattr(v, "__fspath__")) wrong_type(key, "takes a file name", v);
+        return py::module_::import("os").attr("fsdecode")(v).cast<std::string>();
     }
     template <class Names>
     static std::string choice(std::string_view key, py::handle v, const Names& names) {
@@ -454,6 +460,58 @@ const Keyword kKeywords[] = {
          const std::string f = Reader::choice(k, v, std::vector<std::string_view>{"run", "each"});
          r.s.frames.framing = f == "run" ? Framing::run : Framing::each;
      }},
+    // Grids and their surfaces (an array given as volume= is the module's).
+    {"volume", [](Reader& r, std::string_view k, py::handle v) { r.s.volume.volume = Reader::path(k, v); }},
+    {"volume-format",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.volume.volume_format = Reader::text(k, v); }},
+    {"orbital", [](Reader& r, std::string_view k, py::handle v) { r.s.volume.orbital = Reader::whole(k, v); }},
+    {"volume-block",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.volume.block = static_cast<int>(Reader::whole(k, v)); }},
+    {"iso",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // A level, a sequence of them, or the command's "+V,-V".
+         if (is_number(v)) {
+             r.s.volume.iso = {Reader::number(k, v)};
+         } else if (is_text(v)) {
+             const auto levels = parse_levels(v.cast<std::string>());
+             if (!levels) Reader::wrong_value(k, "a level, or levels such as (0.02, -0.02)", v);
+             r.s.volume.iso = *levels;
+         } else {
+             if (!is_sequence(v)) Reader::wrong_type(k, "is a level or a sequence of them", v);
+             r.s.volume.iso = Reader::numbers(k, v, py::len(v), "levels such as (0.02, -0.02)");
+         }
+     }},
+    {"iso-enclose",
+     [](Reader& r, std::string_view k, py::handle v) {
+         if (is_text(v)) {
+             const auto p = parse_share(v.cast<std::string>());
+             if (!p) Reader::wrong_value(k, "a share in %, such as 90 or '90%'", v);
+             r.s.volume.enclose = *p;
+         } else {
+             r.s.volume.enclose = Reader::number(k, v);
+         }
+     }},
+    {"iso-color",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // A colour, or a sequence of them, one per level.
+         if (is_text(v)) {
+             const auto c = parse_colours(v.cast<std::string>());
+             if (!c) Reader::wrong_value(k, "colours, one per level", v);
+             r.s.volume.colors = *c;
+         } else if (is_sequence(v) && py::len(v) > 0 && !is_number(v[py::int_(0)])) {
+             r.s.volume.colors.clear();
+             for (py::handle c : v) r.s.volume.colors.push_back(Reader::colour(k, c));
+         } else {
+             r.s.volume.colors = {Reader::colour(k, v)};
+         }
+     }},
+    {"iso-opacity", [](Reader& r, std::string_view k, py::handle v) { r.s.volume.opacity = Reader::number(k, v); }},
+    {"iso-style",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const std::string st = Reader::choice(k, v, std::vector<std::string_view>{"solid", "mesh"});
+         r.s.volume.style = st == "mesh" ? IsoStyle::mesh : IsoStyle::solid;
+     }},
+    {"color-volume", [](Reader& r, std::string_view k, py::handle v) { r.s.volume.color_volume = Reader::path(k, v); }},
 };
 
 // The keyword a misspelt one means: the nearest by letters, else the one

@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <cerrno>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "render/run/frames.h"
 #include "render/run/memory_picture.h"
 #include "render/label/text.h"
+#include "volume/grid.h"
 
 namespace py = pybind11;
 
@@ -120,29 +122,66 @@ void warn_note(const std::string& note, const std::string& where) {
 }
 
 
-Image traced(const Settings& o, molecule::Molecule m) {
+// A grid given as (values, origin, axes): an nx x ny x nz array of values
+// at origin + i axes[0] + j axes[1] + k axes[2] (angstroms); none for None.
+std::shared_ptr<const volume::Grid> grid_from(py::handle given) {
+    if (given.is_none()) return nullptr;
+    const auto parts = py::reinterpret_borrow<py::tuple>(given);
+    const auto values = parts[0].cast<py::array_t<float, py::array::c_style | py::array::forcecast>>();
+    const auto origin = parts[1].cast<py::array_t<double, py::array::c_style | py::array::forcecast>>();
+    const auto axes = parts[2].cast<py::array_t<double, py::array::c_style | py::array::forcecast>>();
+    if (values.ndim() != 3) throw py::value_error("volume= wants a 3-dimensional array of values");
+    if (origin.size() != 3) throw py::value_error("volume_origin= wants 3 numbers (angstroms)");
+    if (axes.size() != 9) throw py::value_error("volume_axes= wants 3 x 3 numbers: the grid's three steps");
+    auto g = std::make_shared<volume::Grid>();
+    for (int k = 0; k < 3; ++k) {
+        if (values.shape(k) > py::ssize_t(UINT32_MAX)) throw py::value_error("volume=: too many points");
+        g->n[k] = static_cast<uint32_t>(values.shape(k));
+        g->origin[k] = origin.data()[k];
+        for (int c = 0; c < 3; ++c) g->step[k][c] = axes.data()[3 * k + c];
+    }
+    g->what = "the array";
+    if (const std::string problem = volume::grid_problem(*g); !problem.empty())
+        throw py::value_error("volume=: " + problem);
+    g->values.resize(g->points());
+    const float* v = values.data();
+    const uint64_t nx = g->n[0], ny = g->n[1], nz = g->n[2];
+    for (uint64_t i = 0; i < nx; ++i)
+        for (uint64_t j = 0; j < ny; ++j)
+            for (uint64_t k = 0; k < nz; ++k) {
+                const float x = v[(i * ny + j) * nz + k];
+                if (!std::isfinite(x)) throw py::value_error("volume=: a value is not a finite number");
+                g->values[g->index(i, j, k)] = x;
+            }
+    return g;
+}
+
+Image traced(const Settings& o, molecule::Molecule m, std::shared_ptr<const volume::Grid> grid = nullptr) {
     Image image;
-    image.picture = run_released(
-        [&](const std::atomic<bool>& cancel) { return render::render_molecule(o, std::move(m), cancel, keyword_name); });
+    image.picture = run_released([&](const std::atomic<bool>& cancel) {
+        return render::render_molecule(o, std::move(m), cancel, grid, keyword_name);
+    });
     warn_unbonded(image.picture.unbonded, "");
     warn_note(image.picture.note, "");
     for (const std::string& miss : image.picture.missed) warn_note(miss, "");
     return image;
 }
 
-Image render_file(const std::string& path, const py::dict& options) {
+Image render_file(const std::string& path, const py::dict& options, py::handle grid) {
     const Settings o = settings_from_keywords(options, "render", path);
+    auto given = grid_from(grid);
     molecule::Molecule m;
     {
         py::gil_scoped_release release;
         m = render::read_input_frame(o, keyword_name);
     }
-    return traced(o, std::move(m));
+    return traced(o, std::move(m), std::move(given));
 }
 
-Image render_arrays(const py::dict& options, py::handle parts) {
+Image render_arrays(const py::dict& options, py::handle parts, py::handle grid) {
     const Settings o = settings_from_keywords(options, "render", std::nullopt);
-    return traced(o, molecule_from_parts(parts, o));
+    auto given = grid_from(grid);
+    return traced(o, molecule_from_parts(parts, o), std::move(given));
 }
 
 // `frames` None: every frame of the input file; otherwise re-iterable, each
@@ -280,8 +319,9 @@ PYBIND11_MODULE(_core, m) {
         for (const auto& o : vexil::render::option_table()) rows.push_back(py::make_tuple(o.name, o.flag, o.negation));
         return rows;
     }, "The command's options: (name, flag, negation)");
-    m.def("render_file", &render_file, py::arg("path"), py::arg("options"));
-    m.def("render_arrays", &render_arrays, py::arg("options"), py::arg("molecule"));
+    // grid: (values, origin, axes) of a grid to draw surfaces from, or None.
+    m.def("render_file", &render_file, py::arg("path"), py::arg("options"), py::arg("grid") = py::none());
+    m.def("render_arrays", &render_arrays, py::arg("options"), py::arg("molecule"), py::arg("grid") = py::none());
     m.def("render_frames", &render_frames, py::arg("options"), py::arg("frames"), py::arg("pattern"),
           py::arg("path") = py::none());
 }

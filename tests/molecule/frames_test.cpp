@@ -75,6 +75,8 @@ std::string three_frames(Format format) {
                               "ITEM: ATOMS id element x y z\n2 O %d.0 1.2 0\n1 C %d.0 0 0\n",
                               k, k, k);
                 break;
+            case Format::cube:  // one frame, its grid after the atoms
+                return "a\nb\n2 0 0 0\n-2 1 0 0\n2 0 1 0\n2 0 0 1\n6 0 0 0 0\n8 0 0 1.2 0\n1 2\n3 4\n5 6\n7 8\n";
             default: return "";  // formats of positions alone or of one frame
         }
         text += buf;
@@ -134,6 +136,7 @@ TEST(Frames, FrameOutOfRangeNamesTheCount) {
         {Format::mol2, 4, "there is no frame 4: the file has 3 frames"},
         {Format::gro, 3, "there is no frame 3: the file has 3 frames"},
         {Format::coo, 1, "there is no frame 1: the file has 1 frame"},
+        {Format::cube, 1, "there is no frame 1: the file has 1 frame"},
         {Format::xyz, -1, "frame -1 does not exist"},
     };
     for (auto c : cases) {

@@ -183,7 +183,34 @@ def _molecule(obj, conf_id=None):
                     "an MDAnalysis Universe or AtomGroup, or numbers= and positions=")
 
 
-def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, **options):
+def _grid(volume, origin, axes):
+    """A grid as _core takes it, (values, origin, axes), from an array and its
+    origin and steps (angstroms), or from the dict ase.io.cube.read_cube
+    returns; None when `volume` is a file name or None."""
+    if volume is None or _is_path(volume):
+        if origin is not None or axes is not None:
+            raise TypeError("volume_origin= and volume_axes= go with volume= an array")
+        return None
+    if isinstance(volume, dict):
+        if origin is None:
+            origin = volume.get("origin", (0.0, 0.0, 0.0))
+        if axes is None:
+            axes = volume.get("spacing")
+        if axes is None and "atoms" in volume:
+            # ASE's cube cell is the grid's steps times its points.
+            shape = np.shape(volume["data"])
+            axes = np.asarray(volume["atoms"].cell)[:3] / np.reshape(shape, (3, 1))
+        volume = volume["data"]
+    if axes is None:
+        raise TypeError("volume= an array needs volume_axes=: the grid's three steps (3 x 3, angstroms)")
+    if origin is None:
+        origin = (0.0, 0.0, 0.0)
+    return (np.asarray(volume, dtype=np.float32), np.asarray(origin, dtype=np.float64),
+            np.asarray(axes, dtype=np.float64))
+
+
+def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, volume=None, volume_origin=None,
+           volume_axes=None, **options):
     """The picture of a molecule, as ``vexil render`` draws it.
 
     Parameters
@@ -209,6 +236,17 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
         ``"off"``, the command's ``--cell``.
     pbc : bool or sequence of 3 bool, optional
         Which cell directions repeat (all when not given).
+    volume : str, os.PathLike, numpy.ndarray or dict, optional
+        A grid file to draw surfaces of, or an nx x ny x nz array of values
+        with ``volume_origin`` and ``volume_axes``, or the dict
+        ``ase.io.cube.read_cube`` returns (which may also be ``obj``, its
+        atoms then drawn); ``iso=``, ``iso_enclose=`` and the other grid
+        keywords say which surfaces.
+    volume_origin : array_like of float, shape (3,), optional
+        The array's first point, angstroms (default the origin).
+    volume_axes : array_like of float, shape (3, 3), optional
+        The array's three steps, from one point to the next along each of
+        its axes, angstroms.
     **options
         The options of ``vexil render`` with underscores for dashes, checked
         by the command's own parser (see the options' reference): flags take
@@ -236,6 +274,13 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
     OSError
         A file that cannot be read (``FileNotFoundError``, ...).
     """
+    if isinstance(obj, dict) and "data" in obj and "atoms" in obj:
+        if volume is None:
+            volume = obj
+        obj = obj["atoms"]
+    grid = _grid(volume, volume_origin, volume_axes)
+    if grid is None and volume is not None:
+        options["volume"] = volume
     options = _looks(options)
     # cell="auto", "on" or "off" is the option; an array is the molecule's cell
     cell = options.pop("cell", None)
@@ -246,7 +291,7 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
     if obj is None:
         if numbers is None or positions is None:
             raise TypeError("render() needs a molecule: a file name, an object, or numbers= and positions=")
-        return _core.render_arrays(options, _arrays(numbers, positions, bonds, cell=cell, pbc=pbc))
+        return _core.render_arrays(options, _arrays(numbers, positions, bonds, cell=cell, pbc=pbc), grid)
     if numbers is not None or positions is not None or bonds is not None:
         raise TypeError("render() takes a molecule or numbers=, positions= and bonds=, not both")
     if _is_path(obj):
@@ -255,12 +300,12 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
         if cell is not None or pbc is not None:
             raise TypeError("render(): a file gives its own cell: cell= and pbc= are for molecules given as objects "
                             "or arrays")
-        return _core.render_file(os.fsdecode(obj), options)
+        return _core.render_file(os.fsdecode(obj), options, grid)
     parts = _molecule(obj, conf_id)
     if cell is not None or pbc is not None:  # over the object's own
         given, flags = _cell(cell, pbc)
         parts = parts[:5] + (given if cell is not None else parts[5], flags if pbc is not None else parts[6], True)
-    return _core.render_arrays(options, parts)
+    return _core.render_arrays(options, parts, grid)
 
 
 class _Frames:

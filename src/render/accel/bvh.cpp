@@ -9,6 +9,7 @@
 #include "base/threads.h"
 #include "render/accel/bvh_builder.h"
 #include "render/accel/bvh_groups.h"
+#include "render/scene/field_trace.h"
 #include "render/scene/primitives.h"
 
 namespace vexil::render {
@@ -18,6 +19,10 @@ using namespace tree_build;
 Box primitive_box(const Scene& s, uint32_t prim) {
     const Part part = part_of(s, prim);
     Box box;
+    if (part.brick) {
+        brick_bounds(s, part.stick, box.lo, box.hi);
+        return box;
+    }
     if (part.ball) {
         const Ball& b = s.balls[part.atom];
         const double c[3] = {b.x, b.y, b.z};

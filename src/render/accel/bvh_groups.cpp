@@ -20,6 +20,7 @@ using Key = std::array<uint64_t, 10>;
 Key key_of(const Scene& s, uint32_t prim) {
     const Part part = part_of(s, prim);
     const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    if (part.brick) return Key{6, prim};  // no two bricks are copies
     if (part.ball) {
         const Ball& b = s.balls[part.atom];
         return Key{0, bits(b.x), bits(b.y), bits(b.z), bits(b.r), 0, 0, 0, 0, 0};
@@ -136,6 +137,11 @@ Groups group_primitives(const Scene& s, int threads) {
     });
     if (!s.edges.empty()) {  // the cell's edges: a group after the atoms'
         for (uint64_t e = 0; e < s.edges.size(); ++e) g.prims.push_back(static_cast<uint32_t>(n + 2 * sticks + e));
+        g.start.push_back(static_cast<uint32_t>(g.prims.size()));
+    }
+    const uint64_t first = s.first_brick();
+    for (uint64_t b = 0; b < s.bricks.size(); ++b) {
+        g.prims.push_back(static_cast<uint32_t>(first + b));
         g.start.push_back(static_cast<uint32_t>(g.prims.size()));
     }
     return g;

@@ -30,7 +30,10 @@ struct Groups {
 // has them; a half stick left out when it has no length or is a copy of
 // one from the same atom with a lower number.
 Groups group_primitives(const Scene& s, int threads);
-inline uint64_t group_count(const Scene& s) { return s.balls.size() + (s.edges.empty() ? 0 : 1); }
+// Each of a field's bricks is a group of its own, after the edges'.
+inline uint64_t group_count(const Scene& s) {
+    return s.balls.size() + (s.edges.empty() ? 0 : 1) + s.bricks.size();
+}
 
 // The exact bounds of group g's primitives that are kept.
 Box group_box(const Scene& s, const Groups& groups, uint32_t g);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "render/accel/walk.h"
+#include "render/scene/field_trace.h"
 #include "render/scene/primitives.h"
 
 namespace vexil::render {
@@ -78,19 +79,28 @@ bool any_hit(const Scene& s, const Bvh& bvh, const Ray& ray, double limit, WalkC
 
 bool next_hit(const Scene& s, const Bvh& bvh, const Ray& ray, const Hit& after, Hit& hit) {
     if (bvh.node_count == 0) return false;
-    return search<false>(s, bvh, ray, hit, NoCount{}, [&](double r, uint32_t prim) {
-        return r > after.t || (r == after.t && prim > after.prim);
-    });
+    return search<false>(
+        s, bvh, ray, hit, NoCount{},
+        [&](double r, uint32_t prim) { return r > after.t || (r == after.t && prim > after.prim); }, after.t);
 }
 
 double transmission(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
     if (bvh.node_count == 0) return 1.0;
     if (!s.translucent()) return blocked(s, bvh, ray, limit) ? 0.0 : 1.0;
     // translucent primitives passed through, of the atoms' opacity and the faces'
+    // and a field's surface at each of its crossings
     long atoms = 0, faces = 0;
+    double surfaces = 1.0;
     const bool opaque = blocked(s, bvh, ray, limit, NoCount{}, [&](uint32_t prim) {
         const Part p = part_of(s, prim);
         if (p.face && s.face_opacity < 1.0) return ++faces, false;
+        if (p.brick) {
+            const double opacity = s.fields[s.bricks[p.stick].field].spec.opacity;
+            if (!(opacity < 1.0)) return true;
+            const long layers = brick_crossings(s, p.stick, ray.o, ray.d, 0.0, limit);
+            for (long k = 0; k < layers; ++k) surfaces *= 1.0 - opacity;
+            return false;
+        }
         if (!set_back(s, prim) || !(s.opacity < 1.0)) return true;
         ++atoms;
         return false;
@@ -99,7 +109,7 @@ double transmission(const Scene& s, const Bvh& bvh, const Ray& ray, double limit
     double share = 1.0;
     for (long k = 0; k < atoms; ++k) share *= 1.0 - s.opacity;
     for (long k = 0; k < faces; ++k) share *= 1.0 - s.face_opacity;
-    return share;
+    return share * surfaces;
 }
 
 namespace {
@@ -132,7 +142,9 @@ Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
     if (part.face) return face_surface(s, ray, p, part);
     Vec normal;
     Color base;
-    if (part.ball) {
+    if (part.brick) {
+        brick_surface(s, part.stick, p, ray.d, normal, base);
+    } else if (part.ball) {
         const Ball& b = s.balls[part.atom];
         normal = unit(p - Vec{b.x, b.y, b.z});
         base = s.colors.empty() ? element_color(s.element[part.atom]) : s.colors[part.atom];

@@ -10,6 +10,7 @@
 
 #include "base/roots.h"
 #include "render/accel/tracer.h"
+#include "render/scene/field_trace.h"
 #include "render/scene/primitives.h"
 
 namespace vexil::render::walk {
@@ -53,18 +54,22 @@ inline void box_entries(const Node& n, const Slabs& r, double limit, double out[
 }
 
 // One primitive as its ray test takes it: a ball, a half stick, tube or
-// cone from `at` along `u` for `length`, or a triangle `at`, `u`, `w`.
-// Looked up once for all the rays of a packet.
+// cone from `at` along `u` for `length`, a triangle `at`, `u`, `w`, or a
+// field's brick.  Looked up once for all the rays of a packet.
 struct Shape {
-    enum Kind : uint8_t { kBall, kStick, kTube, kCone, kTriangle };
+    enum Kind : uint8_t { kBall, kStick, kTube, kCone, kTriangle, kBrick };
     Vec at, u;
     double r, length;
     Kind kind;
     uint8_t caps;  // a tube's rounded ends
     Vec w{};
+    uint32_t brick = UINT32_MAX;  // a brick's index in Scene::bricks
+    const Scene* scene = nullptr;  // a brick's scene
 };
 
 inline Shape shape_of(const Scene& s, uint32_t prim) {
+    if (is_brick(s, prim)) [[unlikely]]
+        return Shape{Vec{}, Vec{}, 0.0, 0.0, Shape::kBrick, 0, Vec{}, static_cast<uint32_t>(prim - s.first_brick()), &s};
     const Part part = part_of(s, prim);
     if (part.ball) {
         const Ball& b = s.balls[part.atom];
@@ -80,19 +85,22 @@ inline Shape shape_of(const Scene& s, uint32_t prim) {
                  part.tube ? s.tubes[part.stick].caps : uint8_t{0}};
 }
 
-inline double shape_root(const Shape& shape, const Ray& ray) {
+// `after`: a brick's crossings at or before it are passed over (a ray
+// walked on from a crossing); the other shapes leave that to the caller.
+inline double shape_root(const Shape& shape, const Ray& ray, double after = 0.0) {
     switch (shape.kind) {
         case Shape::kBall: return ball_root(ray.o, ray.d, shape.at, shape.r);
         case Shape::kStick: return stick_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r);
         case Shape::kTube: return capsule_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r, shape.caps);
         case Shape::kCone: return cone_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r);
         case Shape::kTriangle: return triangle_root(ray.o, ray.d, shape.at, shape.u, shape.w);
+        case Shape::kBrick: return brick_root(*shape.scene, shape.brick, ray.o, ray.d, after);
     }
     return -1.0;
 }
 
-inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray) {
-    return shape_root(shape_of(s, prim), ray);
+inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray, double after = 0.0) {
+    return shape_root(shape_of(s, prim), ray, after);
 }
 
 // Counters of a walk: none on the pictures' own rays, WalkCount's for the
@@ -112,8 +120,10 @@ inline constexpr auto kInFront = [](double r, uint32_t) { return r > 0.0; };
 
 // kAtOrigin: the ray starts at (0, 0, 0), where b - 0 is b.  `accept(r,
 // prim)`: whether a primitive met at r may be the answer.
+// `after`: as shape_root's.
 template <bool kAtOrigin, class Count = NoCount, class Accept = decltype(kInFront)>
-bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count count = {}, Accept accept = kInFront) {
+bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count count = {}, Accept accept = kInFront,
+            double after = 0.0) {
     const Slabs slabs = slabs_of(ray);
     double best = INFINITY;
     uint32_t best_prim = 0;
@@ -140,7 +150,7 @@ bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count coun
             for (uint32_t i = child.index; i < child.index + child.count; ++i) {
                 const uint32_t prim = bvh.prims[i];
                 count.test();
-                const double r = primitive_root(s, prim, ray);
+                const double r = primitive_root(s, prim, ray, after);
                 if (accept(r, prim) && (r < best || (r == best && prim < best_prim))) {
                     best = r;
                     best_prim = prim;

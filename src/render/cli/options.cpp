@@ -11,6 +11,7 @@
 #include "molecule/text.h"
 #include "render/cli/cell_options.h"
 #include "render/cli/chemistry_options.h"
+#include "render/cli/volume_options.h"
 #include "render/cli/crystal_options.h"
 #include "render/cli/help.h"
 #include "render/cli/label_options.h"
@@ -45,6 +46,7 @@ struct Words {
     CellWords cells;
     CrystalWords crystal;
     ChemistryWords chemistry;
+    VolumeWords volume;
     LabelWords labels;
     TrajectoryWords trajectory;
     std::string look;  // --look
@@ -133,6 +135,7 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     add_cell_options(*app, o, w.cells);
     add_crystal_options(*app, o.crystal, o.input, w.crystal);
     add_chemistry_options(*app, w.chemistry);
+    add_volume_options(*app, o.volume, w.volume);
     add_label_options(*app, o.labels, w.labels);
 
     // Trajectories.
@@ -193,6 +196,8 @@ const Grouped kGroups[] = {
     {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit", "boundary", "bond-stubs", "polyhedra",
                   "polyhedra-opacity", "disorder", "disorder-group"}},
     {"Chemistry", {"bond-orders", "aromatic"}},
+    {"Grids", {"volume", "volume-format", "orbital", "volume-block", "iso", "iso-enclose", "iso-color", "iso-opacity",
+               "iso-style", "color-volume"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
     {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing", "type-map"}},
     {"Run", {"threads", "quiet", "stats", "strict"}},
@@ -318,6 +323,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (const auto bad = apply_crystal_options(*app, w.crystal, o.crystal, o.input)) return usage(*bad);
     if (const auto bad = apply_chemistry_options(w.chemistry, o.chemistry, o.style.scene)) return usage(*bad);
     if (const auto bad = apply_trajectory_options(w.trajectory, o.input)) return usage(*bad);
+    if (const auto bad = apply_volume_options(w.volume, o.volume)) return usage(*bad);
     if (const auto bad = apply_label_options(w.labels, o.labels)) return usage(*bad);
     if (const auto bad = check_settings(o, given, command_name)) return usage(*bad);
     result.settings = o;

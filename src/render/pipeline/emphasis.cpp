@@ -23,9 +23,10 @@ Covered emphasised(const Scene& s, const Bvh& bvh, const Ray& ray, Hit hit, Colo
     double through = 1.0;  // the share of light still coming from behind
     double solid_t = INFINITY;
     for (;;) {
-        const Color c = shade_hit(hit);
+        Color c = shade_hit(hit);
         const double opacity = opacity_of(s, hit.prim);
         const bool glass = opacity < 1.0;
+        if (!glass && set_back(s, hit.prim)) c = blend(c, background, s.fade);
         if (!glass) solid_t = hit.t;
         const double share = glass ? through * opacity : through;
         sum = {sum.r + share * c.r, sum.g + share * c.g, sum.b + share * c.b};

@@ -120,7 +120,7 @@ void shade_pixel_row(const Scene& s, const Bvh& bvh, const View& view, const Pic
     uint8_t shaded[kMaxSamples];
     Color out[kMaxSamples];
     const auto at = [&](int x, int k) { return (k / n) * stride + static_cast<size_t>(x) * n + k % n; };
-    if (!p.effects.any() && s.set_back.empty() && s.faces.empty()) {
+    if (!p.effects.any() && s.set_back.empty() && s.faces.empty() && !s.translucent()) {
         // Nothing shared: each sample shaded where it lies.
         for (int j = 0; j < n; ++j)
             for (size_t k = 0; k < stride; ++k) {
@@ -141,7 +141,7 @@ void shade_pixel_row(const Scene& s, const Bvh& bvh, const View& view, const Pic
             shaded[k] = sample.hit && !(inked && inked[at(x, k)]);
             if (sample.hit) rays[k] = sample_ray(view, n, x, y, k % n, k / n);
         }
-        if (s.set_back.empty() && s.faces.empty()) {
+        if (s.set_back.empty() && s.faces.empty() && !s.translucent()) {
             shader.shade(px, py, count, rays, hits, shaded, out);
         } else {
             for (int k = 0; k < count; ++k) {

@@ -1,4 +1,5 @@
 #include "render/run/draw.h"
+#include "render/run/volume_run.h"
 
 #include <cstdlib>
 #include <new>
@@ -21,10 +22,12 @@ namespace {
 std::string summary(const Shot& s, const std::string& output, uint64_t atoms, uint64_t bonds, bool ionic,
                     double seconds) {
     char line[160];
-    std::snprintf(line, sizeof line, ": %d x %d, %llu atoms, %llu bonds%s, %.2f s\n", s.width, s.height,
+    std::snprintf(line, sizeof line, ": %d x %d, %llu atoms, %llu bonds%s", s.width, s.height,
                   static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds),
-                  ionic ? " (ionic rule)" : "", seconds);
-    return output + line;
+                  ionic ? " (ionic rule)" : "");
+    char time[40];
+    std::snprintf(time, sizeof time, ", %.2f s\n", seconds);
+    return output + line + (s.volume ? s.volume->summary : std::string()) + time;
 }
 
 bool ionic(const Settings& o, const molecule::Molecule& m) {

@@ -1,4 +1,5 @@
 #include "render/run/frame_plan.h"
+#include "render/run/volume_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,12 +82,18 @@ void each_drawn(const molecule::Molecule& m, const std::vector<bool>& shown, F&&
 }
 
 // The turned balls a frame is framed by: its drawn atoms', then its cell's
-// and the half sticks towards images.
+// and the half sticks towards images, then the corners of the run's grid
+// points inside a level.
 template <class F>
 void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector<bool>& shown, const Rotation& turn,
-               F&& use) {
+               F&& use, const VolumeRun* volume) {
     each_drawn(m, shown, [&](const molecule::Atom& a) { use(turned_ball(a, turn, o.style.scene)); });
     if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
+    if (volume)
+        for (const Vec& p : volume->frame_points) {
+            const Vec q = turn.apply(p);
+            use(Ball{q.x, q.y, q.z, 0.0});
+        }
 }
 
 // With --colorbar, the bar of `range` beside the shot's pictures; the
@@ -114,6 +121,7 @@ Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
     Shot s;
     s.decorations = run.decorations;
     s.tally = run.tally;
+    s.volume = run.volume;
     const AtomLooks looks(o.colors, o.selections, o.style.bond_tolerance);
     const std::vector<bool> shown = drawn(o, looks, m, "");
     std::optional<Rotation> axes;
@@ -132,12 +140,12 @@ Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
     s.turn = plan_turn(o, axes);
     s.width = o.camera.width;
     s.height = o.camera.height;
-    each_ball(o, m, shown, s.turn, [&](const Ball& b) { widen(s, b); });
+    each_ball(o, m, shown, s.turn, [&](const Ball& b) { widen(s, b); }, s.volume.get());
     if (o.output.print_width && !o.camera.size_given) s.height = print_height(s, s.width);
     looks.widen(m, shown, s.color_range);
     const int strip = add_bar(o, looks, s.color_range, s);
     Framer framer(s.width - strip, s.height, o.camera.fov, o.camera.ortho, o.camera.zoom);
-    each_ball(o, m, shown, s.turn, [&](const Ball& b) { framer.add(b); });
+    each_ball(o, m, shown, s.turn, [&](const Ball& b) { framer.add(b); }, s.volume.get());
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
     return s;
@@ -195,7 +203,7 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
     s.height = o.camera.height;
     if (o.output.print_width && !o.camera.size_given && whole_run) {
         pass([&](long frame, const molecule::Molecule& m) {
-            each_ball(o, m, drawn(o, looks, m, frame_name(frame)), s.turn, [&](const Ball& b) { widen(s, b); });
+            each_ball(o, m, drawn(o, looks, m, frame_name(frame)), s.turn, [&](const Ball& b) { widen(s, b); }, s.volume.get());
         });
         s.height = print_height(s, s.width);
     }
@@ -235,10 +243,13 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
             return;
         }
         const std::vector<bool> shown = drawn(o, looks, m, frame_name(frame));
-        each_ball(o, m, shown, s.turn, [&](const Ball& b) {
-            framer.add(b);
-            widen(s, b);
-        });
+        each_ball(
+            o, m, shown, s.turn,
+            [&](const Ball& b) {
+                framer.add(b);
+                widen(s, b);
+            },
+            s.volume.get());
         looks.widen(m, shown, s.color_range);
     });
     if (by_property && !has_property_seen && s.selected > 0) no_such_property(o.colors.by, properties, name);
@@ -279,6 +290,7 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
     f.bonds = m.bonds.size() + m.image_bonds.size();
     f.note = std::move(looks.note);
     f.scene = build_scene(m, survey.turn, o.style.scene, threads, survey.centre);
+    if (survey.volume) add_field(f.scene, survey.volume->spec, survey.turn, survey.centre, threads);
     if (!o.crystal.polyhedra.empty()) {
         const auto centres = molecule::Selection(o.crystal.polyhedra).evaluate(m);
         add_faces(f.scene, m, molecule::coordination_faces(m, centres), survey.turn, o.crystal.polyhedra_opacity);

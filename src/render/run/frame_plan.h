@@ -25,6 +25,7 @@
 namespace vexil::render {
 
 class Decorations;
+struct VolumeRun;
 
 // How a picture is framed: the turn, the camera that fits its balls, and
 // the box the looks scale by.
@@ -46,6 +47,8 @@ struct Shot {
     // Which selections picked an atom in the frames drawn; none without
     // selections.
     std::shared_ptr<SelectionTally> tally;
+    // The run's grid and its surfaces; none without them.
+    std::shared_ptr<const VolumeRun> volume;
 };
 
 // What the first pass finds out about the selected frames: the shot that
@@ -82,7 +85,7 @@ void survey_frames(const Settings& o, bool one, const FramePass& pass, const Fra
 // --orient its own axes), the height a print width gives, the camera, on
 // the atoms --only and --hide leave, and the range of its colour values
 // (with --colorbar, the bar of that range beside it).  `run`: the run's
-// shot, whose decorations and selection tally it shares.
+// shot, whose decorations, selection tally and grid it shares.
 Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run);
 
 // The threads a run renders on: --threads, else one per core.

@@ -1,4 +1,5 @@
 #include "render/run/memory_picture.h"
+#include "render/run/volume_run.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -98,8 +99,9 @@ FramePass input_frames(const Settings& o, const Namer& name) {
 }
 
 MemoryPicture render_molecule(const Settings& o, molecule::Molecule m, const std::atomic<bool>& cancel,
-                              const Namer& name) {
+                              std::shared_ptr<const volume::Grid> grid, const Namer& name) {
     Survey s;
+    s.volume = load_volume(o, render_threads(o), std::move(grid));
     survey_frames(
         o, true, [&](const FrameVisitor& use) { use(0, m); },
         [](long, const molecule::Molecule& frame) {

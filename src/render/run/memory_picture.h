@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "image/row_writer.h"
 #include "molecule/molecule.h"
 #include "render/run/frame_plan.h"
+#include "volume/grid.h"
 #include "render/run/failure.h"
 #include "render/run/settings.h"
 #include "render/run/settings_check.h"
@@ -46,9 +48,10 @@ molecule::Molecule read_input_frame(const Settings& o, const Namer& name = comma
 FramePass input_frames(const Settings& o, const Namer& name = command_name);
 
 // The one picture of one molecule, framed on it alone.
-// Selections that picked no atom are in `missed`, named by `name`.
+// `grid`, when given, is the grid its surfaces are drawn from instead of a
+// file's.  Selections that picked no atom are in `missed`, named by `name`.
 MemoryPicture render_molecule(const Settings& o, molecule::Molecule m, const std::atomic<bool>& cancel,
-                              const Namer& name = command_name);
+                              std::shared_ptr<const volume::Grid> grid = nullptr, const Namer& name = command_name);
 
 // A frame of a run whose camera `s` fitted all its frames, made ready and
 // its bonds found (ready_frame, which returned `unbonded`), traced.  Throws

@@ -1,4 +1,5 @@
 #include "render/run/run.h"
+#include "render/run/volume_run.h"
 
 #include <chrono>
 #include <optional>
@@ -56,7 +57,7 @@ int run_pictures(const Settings& o, std::FILE* err) {
     RunStats* const stats = timed ? &*timed : nullptr;
     Input input(o.input, static_cast<unsigned>(threads), command_name, stats);
 
-    Survey s = survey(o, input, err, stats);
+    Survey s = survey(o, input, err, stats, load_volume(o, threads, nullptr, stats));
     const double first_pass = seconds_since(start);
     const RunPlan plan = plan_run(o, std::move(*output), s.selected, exists);
     refuse_the_input(o.input.path, plan);

@@ -40,6 +40,9 @@ constexpr KeyedRule kNumberRules[] = {
     {"label-size", {NumberRule::from, 1.0, 1000.0}},
     {"polyhedra-opacity", {NumberRule::from, 0.0, 1.0}},
     {"disorder-group", {NumberRule::whole_from, 1, 1000}},
+    {"iso-opacity", {NumberRule::from, 0.0, 1.0}},
+    {"volume-block", {NumberRule::whole_from, 1, 2}},
+    {"orbital", {NumberRule::whole_at_least, 1, 0}},
 };
 
 std::string whole_text(double x) { return std::to_string(static_cast<long>(x)); }
@@ -150,10 +153,26 @@ const NumberRule* number_rule(std::string_view key) {
     return nullptr;
 }
 
+// The levels of the grid's surfaces and what needs them.
+std::optional<std::string> volume_problems(const VolumeSettings& v, const Given& given, const Namer& name) {
+    if (v.iso.size() > kMostLevels)
+        return name("iso") + " draws up to " + std::to_string(kMostLevels) + " levels, not " + std::to_string(v.iso.size());
+    if (!v.iso.empty() && v.enclose)
+        return name("iso") + " and " + name("iso-enclose") + " are two ways to choose the level: give one";
+    if (v.enclose && !(*v.enclose > 0.0 && *v.enclose < 100.0))
+        return name("iso-enclose") + " wants a share above 0 and below 100 %, such as 90%";
+    if (!v.any()) {
+        for (const char* key : {"volume", "color-volume", "iso-color", "iso-opacity", "iso-style", "orbital"})
+            if (given(key)) return name(key) + " needs " + name("iso") + " or " + name("iso-enclose");
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> check_settings(const Settings& s, const Given& given, const Namer& name) {
     if (const auto bad = beyond_reach(s.style.scene)) return bad;
     if (auto bad = colour_problems(s, given, name)) return bad;
     if (auto bad = cell_problems(s, name)) return bad;
+    if (auto bad = volume_problems(s.volume, given, name)) return bad;
     return label_problems(s, given, name);
 }
 

@@ -23,8 +23,10 @@ std::string nothing_to_draw(const Settings& o, const molecule::LeftOut& left, bo
 }  // namespace
 
 // The first pass over the input file; a bad frame ends the selection there.
-Survey survey(const Settings& o, Input& input, std::FILE* err, RunStats* stats) {
+Survey survey(const Settings& o, Input& input, std::FILE* err, RunStats* stats,
+              std::shared_ptr<const VolumeRun> volume) {
     Survey s;
+    s.volume = std::move(volume);
     const bool one = o.frames.slice.at_most_one();
     long f = 0, first_atoms = -1;
     auto pass = [&](const FrameVisitor& use) {

@@ -14,6 +14,8 @@ namespace vexil::render {
 // A bad frame ends the selection there (Survey::end and error); what leaves
 // nothing to draw ends the run through fail().  The reading and the bonds
 // found count in `stats`, when given.
-Survey survey(const Settings& o, Input& input, std::FILE* err, RunStats* stats = nullptr);
+// `volume`: the run's grid, framed with the atoms.
+Survey survey(const Settings& o, Input& input, std::FILE* err, RunStats* stats = nullptr,
+              std::shared_ptr<const VolumeRun> volume = nullptr);
 
 }  // namespace vexil::render

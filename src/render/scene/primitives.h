@@ -2,8 +2,9 @@
 // the shading share: ball i is primitive i, half stick `side` of stick k
 // (side 0 starts at its atom a, side 1 at b) is primitive n + 2k + side, n
 // the number of balls, cell edge e is primitive n + 2 sticks + e, tube t
-// follows the edges, cone c the tubes and polyhedron face f the cones.
-// Among equally near hits the lowest number wins.
+// follows the edges, cone c the tubes, polyhedron face f the cones and a
+// field's brick b (render/scene/field.h) the faces.  Among equally near
+// hits the lowest number wins.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct Part {
     bool edge = false;
     bool tube = false, cone = false;
     bool face = false;  // a polyhedron's face: `stick` is its face, `atom` its centre
+    bool brick = false;  // a field's brick: `stick` is its index in Scene::bricks
 };
 
 inline Part part_of(const Scene& s, uint32_t prim) {
@@ -35,7 +37,9 @@ inline Part part_of(const Scene& s, uint32_t prim) {
         k -= static_cast<uint32_t>(s.tubes.size());
         if (k < s.cones.size()) return Part{false, s.cones[k].atom, k, 0, false, false, true};
         k -= static_cast<uint32_t>(s.cones.size());
-        return Part{false, s.faces[k].atom, k, 0, false, false, false, true};
+        if (k < s.faces.size()) return Part{false, s.faces[k].atom, k, 0, false, false, false, true};
+        k -= static_cast<uint32_t>(s.faces.size());
+        return Part{false, UINT32_MAX, k, 0, false, false, false, false, true};
     }
     const Stick& st = s.sticks[h >> 1];
     const int side = static_cast<int>(h & 1);
@@ -87,17 +91,21 @@ inline double tube_radius(const Scene& s, const Part& p) {
 }
 
 // Whether a primitive is set back behind a highlight (s.set_back given):
-// its atom's; a cell edge or a face never is.
+// its atom's; a cell edge, a face or a brick never is.
 inline bool set_back(const Scene& s, uint32_t prim) {
     const Part p = part_of(s, prim);
-    return !p.edge && !p.face && !s.set_back.empty() && s.set_back[p.atom];
+    return !p.edge && !p.face && !p.brick && !s.set_back.empty() && s.set_back[p.atom];
 }
 
+inline bool is_brick(const Scene& s, uint32_t prim) { return prim >= s.first_brick(); }
+
 // The share of light a primitive stops: below 1 for a translucent one (an
-// atom set back with the scene's opacity, a polyhedron's face).
+// atom set back with the scene's opacity, a polyhedron's face, a brick of a
+// field seen through, at each crossing of its surface).
 inline double opacity_of(const Scene& s, uint32_t prim) {
     const Part p = part_of(s, prim);
     if (p.face) return s.face_opacity;
+    if (p.brick) return s.fields[s.bricks[p.stick].field].spec.opacity;
     return set_back(s, prim) ? s.opacity : 1.0;
 }
 

@@ -94,6 +94,7 @@ void move_eye_to_origin(Scene& s, View& view) {
     for (Tube& t : s.tubes) t.from.z -= view.eye_z;
     for (Cone& c : s.cones) c.from.z -= view.eye_z;
     for (Triangle& f : s.faces) f.a.z -= view.eye_z, f.b.z -= view.eye_z, f.c.z -= view.eye_z;
+    move_fields(s, Vec{0.0, 0.0, -view.eye_z});
     view.eye_z = 0.0;
 }
 

@@ -9,6 +9,7 @@
 #include "base/color.h"
 #include "molecule/molecule.h"
 #include "render/scene/camera.h"
+#include "render/scene/field.h"
 
 namespace vexil::render {
 
@@ -95,10 +96,23 @@ struct Scene {
     std::vector<Triangle> faces;
     double face_opacity = 1.0, face_line = 0.0;  // ångströms
 
-    bool translucent() const { return (!set_back.empty() && opacity < 1.0) || (!faces.empty() && face_opacity < 1.0); }
+    // Scalar fields drawn as isosurfaces (render/scene/field.h), and their
+    // bricks that reach a level.
+    std::vector<SceneField> fields;
+    std::vector<IsoBrick> bricks;
+
+    // Whether some primitive is seen through: set-back atoms drawn with an
+    // opacity, faces or a field's surface.
+    bool translucent() const {
+        if ((!set_back.empty() && opacity < 1.0) || (!faces.empty() && face_opacity < 1.0)) return true;
+        for (const SceneField& f : fields)
+            if (f.spec.opacity < 1.0) return true;
+        return false;
+    }
 
     // Primitives, numbered as render/primitives.h says.
-    uint64_t primitives() const {
+    uint64_t primitives() const { return first_brick() + bricks.size(); }
+    uint64_t first_brick() const {
         return balls.size() + 2 * sticks.size() + edges.size() + tubes.size() + cones.size() + faces.size();
     }
 };

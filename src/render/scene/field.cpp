@@ -1,0 +1,130 @@
+#include "render/scene/field.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/threads.h"
+#include "render/scene/field_samples.h"
+#include "render/scene/scene.h"
+
+namespace vexil::render {
+
+Affine inverse(const Affine& a) {
+    const auto& m = a.m;
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    Affine r;
+    r.m[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
+    r.m[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+    r.m[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+    r.m[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
+    r.m[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+    r.m[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+    r.m[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
+    r.m[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+    r.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+    const Vec t = r.linear(a.t);
+    r.t = Vec{-t.x, -t.y, -t.z};
+    return r;
+}
+
+namespace {
+
+// Grid indices to the molecule's ångströms.
+Affine grid_to_molecule(const volume::Grid& g) {
+    Affine a;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) a.m[r][k] = g.step[k][r];
+    a.t = Vec{g.origin[0], g.origin[1], g.origin[2]};
+    return a;
+}
+
+// a then b.
+Affine then(const Affine& a, const Affine& b) {
+    Affine r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r.m[i][j] = b.m[i][0] * a.m[0][j] + b.m[i][1] * a.m[1][j] + b.m[i][2] * a.m[2][j];
+    r.t = b.apply(a.t);
+    return r;
+}
+
+}  // namespace
+
+std::size_t add_field(Scene& s, FieldSpec spec, const Rotation& turn, Vec centre, int threads) {
+    const volume::Grid& g = *spec.grid;
+    SceneField f;
+    Affine view;  // molecule to view
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) view.m[i][j] = turn.m[i][j];
+    view.t = Vec{-centre.x, -centre.y, -centre.z};
+    f.to_view = then(grid_to_molecule(g), view);
+    f.to_index = inverse(f.to_view);
+    f.to_molecule = inverse(view);
+    if (spec.coloring) f.color_index = then(f.to_molecule, inverse(grid_to_molecule(*spec.coloring->grid)));
+    f.mesh_half_width = 0.04;
+    if (!g.periodic) spec.repeat = {1, 1, 1};
+    const uint16_t index = static_cast<uint16_t>(s.fields.size());
+    // The bricks of one image, each with its samples' least and greatest.
+    const FieldSamples samples(g);
+    int32_t cells[3], count[3];
+    for (int k = 0; k < 3; ++k) {
+        cells[k] = static_cast<int32_t>(g.cells(k));
+        count[k] = (cells[k] + kBrick - 1) / kBrick;
+    }
+    const uint64_t per_image = uint64_t(count[0]) * count[1] * count[2];
+    std::vector<uint8_t> reaches(per_image, 0);
+    in_chunks(per_image, threads, [&](uint64_t begin, uint64_t end, int) {
+        for (uint64_t b = begin; b < end; ++b) {
+            const int32_t bi = static_cast<int32_t>(b % count[0]), bj = static_cast<int32_t>((b / count[0]) % count[1]),
+                          bk = static_cast<int32_t>(b / (uint64_t(count[0]) * count[1]));
+            float lo = INFINITY, hi = -INFINITY;
+            for (int32_t k = bk * kBrick; k <= std::min(cells[2], (bk + 1) * kBrick); ++k)
+                for (int32_t j = bj * kBrick; j <= std::min(cells[1], (bj + 1) * kBrick); ++j)
+                    for (int32_t i = bi * kBrick; i <= std::min(cells[0], (bi + 1) * kBrick); ++i) {
+                        const float v = samples.at(i, j, k);
+                        lo = std::min(lo, v);
+                        hi = std::max(hi, v);
+                    }
+            for (const IsoLevel& l : spec.levels)
+                if (lo <= l.value && l.value <= hi) reaches[b] = 1;
+        }
+    });
+    const std::size_t before = s.bricks.size();
+    for (int mk = 0; mk < spec.repeat[2]; ++mk)
+        for (int mj = 0; mj < spec.repeat[1]; ++mj)
+            for (int mi = 0; mi < spec.repeat[0]; ++mi)
+                for (uint64_t b = 0; b < per_image; ++b) {
+                    if (!reaches[b]) continue;
+                    const int32_t at[3] = {static_cast<int32_t>(b % count[0]),
+                                           static_cast<int32_t>((b / count[0]) % count[1]),
+                                           static_cast<int32_t>(b / (uint64_t(count[0]) * count[1]))};
+                    const int m[3] = {mi, mj, mk};
+                    IsoBrick brick;
+                    brick.field = index;
+                    for (int k = 0; k < 3; ++k) {
+                        brick.lo[k] = at[k] * kBrick + m[k] * cells[k];
+                        brick.size[k] = static_cast<uint8_t>(std::min(kBrick, cells[k] - at[k] * kBrick));
+                    }
+                    s.bricks.push_back(brick);
+                }
+    f.spec = std::move(spec);
+    s.fields.push_back(std::move(f));
+    return s.bricks.size() - before;
+}
+
+void move_fields(Scene& s, Vec by) {
+    for (SceneField& f : s.fields) {
+        f.to_view.t = f.to_view.t + by;
+        f.to_index = inverse(f.to_view);
+        Affine back = f.to_molecule;  // view' = view + by
+        back.t = back.t - back.linear(by);
+        if (f.spec.coloring) {
+            // The colouring grid's indices from the moved view space.
+            f.color_index.t = f.color_index.t - f.color_index.linear(by);
+        }
+        f.to_molecule = back;
+    }
+}
+
+}  // namespace vexil::render

@@ -1,0 +1,67 @@
+// A grid's samples as the tracer reads them: by index over its images
+// (wrapped where the grid repeats, else clamped to its edge), the eight
+// corners of a cell, and the interpolated central-difference gradient.
+#pragma once
+
+#include <cstdint>
+
+#include "base/vec.h"
+#include "volume/grid.h"
+
+namespace vexil::render {
+
+class FieldSamples {
+  public:
+    explicit FieldSamples(const volume::Grid& g)
+        : v_(g.values.data()), n_{int64_t(g.n[0]), int64_t(g.n[1]), int64_t(g.n[2])}, periodic_(g.periodic) {}
+
+    int64_t fold(int64_t i, int k) const {
+        if (periodic_) {
+            i %= n_[k];
+            return i < 0 ? i + n_[k] : i;
+        }
+        return i < 0 ? 0 : i >= n_[k] ? n_[k] - 1 : i;
+    }
+    float at(int64_t i, int64_t j, int64_t k) const {
+        return v_[fold(i, 0) + n_[0] * (fold(j, 1) + n_[1] * fold(k, 2))];
+    }
+    // The corners of cell (i, j, k): c[x + 2 y + 4 z].
+    void corners(int64_t i, int64_t j, int64_t k, double c[8]) const {
+        const int64_t x[2] = {fold(i, 0), fold(i + 1, 0)}, y[2] = {fold(j, 1), fold(j + 1, 1)},
+                      z[2] = {fold(k, 2), fold(k + 1, 2)};
+        for (int q = 0; q < 8; ++q) c[q] = v_[x[q & 1] + n_[0] * (y[(q >> 1) & 1] + n_[1] * z[q >> 2])];
+    }
+    // The central difference at a point along each axis (one-sided at the
+    // edge of a grid that does not repeat), in value per index.
+    Vec difference(int64_t i, int64_t j, int64_t k) const {
+        const auto d = [&](int axis) {
+            int64_t lo[3] = {i, j, k}, hi[3] = {i, j, k};
+            lo[axis] -= 1;
+            hi[axis] += 1;
+            double span = 2.0;
+            if (!periodic_) {
+                const int64_t p = axis == 0 ? i : axis == 1 ? j : k;
+                if (p <= 0) lo[axis] = p, span = 1.0;
+                if (p >= n_[axis] - 1) hi[axis] = p, span = 1.0;
+            }
+            return (double(at(hi[0], hi[1], hi[2])) - double(at(lo[0], lo[1], lo[2]))) / span;
+        };
+        return Vec{d(0), d(1), d(2)};
+    }
+
+  private:
+    const float* v_;
+    int64_t n_[3];
+    bool periodic_;
+};
+
+// The trilinear interpolant of c (corners as FieldSamples::corners gives
+// them) at local coordinates (u, v, w) in [0, 1].
+inline double trilinear(const double c[8], double u, double v, double w) {
+    const double x00 = c[0] + u * (c[1] - c[0]), x10 = c[2] + u * (c[3] - c[2]);
+    const double x01 = c[4] + u * (c[5] - c[4]), x11 = c[6] + u * (c[7] - c[6]);
+    const double y0 = x00 + v * (x10 - x00), y1 = x01 + v * (x11 - x01);
+    return y0 + w * (y1 - y0);
+}
+
+}  // namespace vexil::render
