@@ -65,6 +65,7 @@ bench:
 	$(BUILD)-bench/bench/vexil_tree_bench
 	if [ -x $(BUILD)-bench/bench/vexil_embree_trace ]; then VEXIL=$(BUILD)-bench/vexil bench/embree_vs_vexil.sh; \
 	else echo "make bench: no Embree 3 (libembree-dev): the comparison with it left out"; fi
+	VEXIL=$(BUILD)-bench/vexil bench/phase_scaling.sh
 	bench/formats.sh $(BUILD)-bench/vexil
 	PYTHONPATH=$(BUILD)-bench/python $(PYTHON) bench/python_bench.py $(BUILD)-bench/vexil
 

@@ -41,7 +41,7 @@ for src in "$root"/src/{base,image,molecule,volume}/*.cpp "$root"/src/classic/*/
 done
 finish
 
-libs=(-lpng -lfreetype -lz -lnetcdf -lpthread)
+libs=(-lpng -lfreetype -lz -ldl -lpthread)
 for target in coordinates atomic_file render_file switches pipeline render_options render; do
     "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/fuzz_$target.cpp" "${objs[@]}" "${libs[@]}" \
         -o "$out/fuzz_$target" &

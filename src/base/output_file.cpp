@@ -93,6 +93,16 @@ ssize_t sink_write(void* cookie, const char* bytes, std::size_t size) {
     return static_cast<ssize_t>(done);
 }
 
+// Seeks where the file can (a movie's muxer goes back to write sizes); a
+// pipe or a device answers ESPIPE.
+int sink_seek(void* cookie, off64_t* offset, int whence) {
+    auto& sink = *static_cast<OutputFile::Sink*>(cookie);
+    const off64_t at = ::lseek64(sink.fd, *offset, whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+}
+
 int sink_close(void* cookie) {
     auto& sink = *static_cast<OutputFile::Sink*>(cookie);
     if (sink.fd >= 0 && ::close(sink.fd) != 0 && !sink.error) sink.error = errno;
@@ -120,7 +130,7 @@ bool OutputFile::fail(int error, const std::string& what) {
 
 bool OutputFile::open_stream(int fd) {
     sink_ = {fd, 0};
-    file_ = fopencookie(&sink_, "w", {nullptr, sink_write, nullptr, sink_close});
+    file_ = fopencookie(&sink_, "w", {nullptr, sink_write, sink_seek, sink_close});
     if (file_) return true;
     int error = errno;
     ::close(fd);

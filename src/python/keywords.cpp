@@ -259,6 +259,23 @@ const Keyword kKeywords[] = {
     // Output.
     {"transparent", [](Reader& r, std::string_view k, py::handle v) { r.s.output.transparent = Reader::flag(k, v); }},
     {"dpi", [](Reader& r, std::string_view k, py::handle v) { r.s.output.dpi = Reader::whole(k, v); }},
+    {"fps", [](Reader& r, std::string_view k, py::handle v) { r.s.output.fps = static_cast<int>(Reader::whole(k, v)); }},
+    {"quality",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.output.quality = static_cast<int>(Reader::whole(k, v)); }},
+    // LAMMPS types' elements: {1: "C", 2: "O"}.
+    {"type-map",
+     [](Reader& r, std::string_view k, py::handle v) {
+         if (!py::isinstance<py::dict>(v)) Reader::wrong_type(k, "is a dict of LAMMPS types to elements, {1: \"C\"}", v);
+         for (auto [type, element] : py::reinterpret_borrow<py::dict>(v)) {
+             const long t = Reader::whole(k, type);
+             const int z = molecule::element_symbol(Reader::text(k, element));
+             if (t < 1 || t > 100000 || z == 0)
+                 Reader::wrong_value(k, "maps types from 1 to element symbols", v);
+             auto& map = r.s.input.type_map;
+             if (map.size() < static_cast<std::size_t>(t)) map.resize(static_cast<std::size_t>(t), 0);
+             map[static_cast<std::size_t>(t) - 1] = z;
+         }
+     }},
     {"width-cm", [](Reader& r, std::string_view k, py::handle v) { r.width_cm = Reader::number(k, v); }},
     {"width-in", [](Reader& r, std::string_view k, py::handle v) { r.width_in = Reader::number(k, v); }},
     {"threads", [](Reader& r, std::string_view k, py::handle v) { r.s.threads = static_cast<int>(Reader::whole(k, v)); }},

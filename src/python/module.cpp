@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "image/video.h"
 #include "molecule/read.h"
 #include "python/arrays.h"
 #include "python/keywords.h"
@@ -184,6 +186,22 @@ Image render_arrays(const py::dict& options, py::handle parts, py::handle grid) 
     return traced(o, molecule_from_parts(parts, o), std::move(given));
 }
 
+// The next picture of a movie, which the first one opens.
+void add_to_movie(std::optional<image::VideoWriter>& movie, const std::string& path, image::VideoFormat format,
+                  const render::OutputSettings& settings, const MemoryPicture& p) {
+    const int w = static_cast<int>(p.shape.width), h = static_cast<int>(p.shape.height);
+    const std::size_t channels = p.shape.alpha ? 4 : 3;
+    std::vector<uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    for (std::size_t i = 0; i < rgb.size() / 3; ++i)
+        for (int k = 0; k < 3; ++k) rgb[3 * i + k] = p.pixels[channels * i + k];
+    try {
+        if (!movie) movie.emplace(path, format, w, h, image::VideoSettings{settings.fps, settings.quality});
+        movie->add(rgb.data(), static_cast<std::size_t>(w) * 3);
+    } catch (const image::VideoError& e) {
+        render::fail(render::ErrorKind::file, e.what(), EIO);
+    }
+}
+
 // `frames` None: every frame of the input file; otherwise re-iterable, each
 // item a molecule as molecule_from_parts takes it; `path` the file then.
 std::vector<std::string> render_frames(const py::dict& options, py::object frames, const std::string& pattern,
@@ -191,8 +209,12 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
     if (options.contains("frame"))
         throw py::type_error("render_frames() draws every frame: frame= is for render()");
     const Settings o = settings_from_keywords(options, "render_frames", path);
-    const render::OutputPattern names = render::output_pattern_for(pattern, render::FrameSlice{});
-    render::picture_format_of(pattern);
+    // A movie's name: the frames are one movie, encoded as they are traced.
+    const std::optional<image::VideoFormat> video = image::video_format(pattern);
+    std::optional<image::VideoWriter> movie;
+    const render::OutputPattern names =
+        video ? render::OutputPattern("movie") : render::output_pattern_for(pattern, render::FrameSlice{});
+    if (!video) render::picture_format_of(pattern);
     const render::FramePass pass = frames.is_none() ? render::input_frames(o, keyword_name)
                                                     : render::FramePass([&](const render::FrameVisitor& use) {
                                                           long f = 0;
@@ -215,15 +237,27 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
             // A library of different molecules is framed molecule by molecule.
             const render::Shot shot = s.each ? render::shoot(o, m, s) : static_cast<const render::Shot&>(s);
             MemoryPicture p = render::render_frame(o, shot, std::move(m), dropped, cancel);
-            render::save_picture(p, name);
+            if (video) {
+                add_to_movie(movie, pattern, *video, o.output, p);
+            } else {
+                render::save_picture(p, name);
+            }
             p.pixels = {};
             p.png = {};
             return p;
         });
         warn_unbonded(p.unbonded, "frame " + std::to_string(frame) + ": ");
         warn_note(p.note, "frame " + std::to_string(frame) + ": ");
-        written.push_back(name);
+        if (!video) written.push_back(name);
     });
+    if (video) {
+        try {
+            movie->finish();
+        } catch (const image::VideoError& e) {
+            render::fail(render::ErrorKind::file, e.what(), EIO);
+        }
+        written.push_back(pattern);
+    }
     if (s.tally) {
         const std::vector<std::string> misses = s.tally->misses(keyword_name);
         if (o.strict && !misses.empty()) render::fail(render::ErrorKind::usage, misses.front());

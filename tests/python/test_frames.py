@@ -70,7 +70,7 @@ def test_mdanalysis_trajectory_slice(tmp_path):
     ([], "f%d.png", ValueError, "no frames to draw"),
     ([(np.zeros(0, int), np.zeros((0, 3)))], "f%d.png", ValueError, "frame 0: no atoms to draw"),
     (turning_frames(), "f.png", ValueError, "several frames need a %d"),
-    (turning_frames(), "f%d.gif", ValueError, "cannot tell the picture format"),
+    (turning_frames(), "f%d.bmp", ValueError, "cannot tell the picture format"),
     (turning_frames(), "f%d.png", TypeError, "unexpected keyword argument 'shard'"),
     ([object()], "f%d.png", TypeError, "cannot draw a object"),
 ])
@@ -79,3 +79,21 @@ def test_bad_frames(tmp_path, frames, pattern, exception, message):
     with pytest.raises(exception, match=message):
         vexil.render_frames(frames, tmp_path / pattern, **options)
     assert list(tmp_path.iterdir()) == []
+
+
+def test_a_movie_as_the_command_makes_it(tmp_path):
+    """A movie's name makes the frames one movie, byte for byte the command's."""
+    frames = turning_frames(4)
+    (tmp_path / "t.xyz").write_text(xyz_text(frames))
+    for name in ("c.mp4", "c.gif"):
+        command(tmp_path / "t.xyz", "--frames", "all", "-o", tmp_path / name, "--size", "120x90", "--aa", "2",
+                "--fps", "12", "--quality", "40")
+        mine = tmp_path / ("p" + name[1:])
+        assert vexil.render_frames(tmp_path / "t.xyz", mine, fps=12, quality=40, **SMALL) == [str(mine)]
+        assert mine.read_bytes() == (tmp_path / name).read_bytes(), name
+    # From objects too, and a bad keyword value is refused before anything is written.
+    assert vexil.render_frames(frames, tmp_path / "o.mp4", fps=12, quality=40, **SMALL) == [str(tmp_path / "o.mp4")]
+    assert (tmp_path / "o.mp4").read_bytes() == (tmp_path / "c.mp4").read_bytes()
+    with pytest.raises(ValueError, match="fps"):
+        vexil.render_frames(frames, tmp_path / "bad.mp4", fps=0, **SMALL)
+    assert not (tmp_path / "bad.mp4").exists()

@@ -92,7 +92,8 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     app->add_option("INPUT", o.input.path, "molecule file, .gz too; - reads standard input")->required();
     add_trajectory_options(*app, o.input, w.trajectory);
     app->add_option("-o,--output", o.output.path,
-                    "picture to write: .png, .tga or .ppm; - writes PNG to standard output "
+                    "picture to write: .png, .tga or .ppm; a movie of the frames: .mp4, .webm or .gif; - writes PNG "
+                    "to standard output "
                     "(default: INPUT's base name + .png here, stdin.png for -)")->type_name("FILE");
     app->add_option("--output-format", o.output.format,
                     "picture format whatever OUTPUT's name says: png, tga or ppm (for a device, say)")
@@ -116,6 +117,10 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
         ->check(rule_check("zoom"))->capture_default_str();
     app->add_option("--background", w.background, "COLOR: a CSS name (lightblue, salmon, ...), #rgb, #rrggbb, rgb(R,G,B) from 0 to 255 or r,g,b from 0 to 1")->type_name("COLOR")->capture_default_str();
     app->add_flag("--transparent", o.output.transparent, "alpha 0 where no atom is met (PNG, Targa)");
+    app->add_option("--fps", o.output.fps, "a movie's pictures a second")->check(rule_check("fps"))
+        ->capture_default_str();
+    app->add_option("--quality", o.output.quality, "a movie's quality from 0 (smallest) to 100 (best), constant")
+        ->check(rule_check("quality"))->capture_default_str();
     app->add_option("--atom-scale", o.style.scene.atom_scale, "sphere radius as a share of the van der Waals radius")
         ->check(rule_check("atom-scale"))->capture_default_str();
     app->add_option("--bond-radius", o.style.scene.bond_radius, "bond radius in angstroms (0: no bonds drawn)")
@@ -185,7 +190,7 @@ struct Grouped {
 
 const Grouped kGroups[] = {
     {"Input", {"format", "frame", "no-hydrogens", "no-water"}},
-    {"Output", {"output", "output-format", "transparent", "dpi", "width-cm", "width-in"}},
+    {"Output", {"output", "output-format", "transparent", "fps", "quality", "dpi", "width-cm", "width-in"}},
     {"Camera", {"size", "aa", "rotate", "orient", "view-along", "fov", "ortho", "zoom"}},
     {"Style", {"style", "atom-scale", "bond-radius", "bond-color", "bond-tolerance"}},
     {"Looks", {"look", "background", "shadows", "no-shadows", "soft-shadows", "light-size", "ao", "ao-distance",

@@ -30,14 +30,29 @@ OutputPlan plan_output(const Settings& o) {
         const std::string ext = o.output.format.empty() ? "png" : o.output.format;
         output = o.input.path == "-" ? "stdin." + ext : default_output(o.input.path, ext);
     }
+    if (const auto video = image::video_format(output)) {
+        if (o.frames.slice.at_most_one())
+            throw std::invalid_argument("-o " + output + ": a movie needs several frames: give --frames");
+        if (o.frames.skip_existing)
+            throw std::invalid_argument("--skip-existing leaves pictures alone; a movie is written whole");
+        if (o.frames.shard.count > 1)
+            throw std::invalid_argument("--shard with a movie: each shard would write its own; draw pictures instead");
+        if (o.input.path == "-")
+            throw std::invalid_argument("standard input is read once: several frames need an input file");
+        // The name as written: a movie is one file.
+        std::string literal;
+        for (char c : output) literal += c == '%' ? std::string("%%") : std::string(1, c);
+        return {output, OutputPattern(literal), image::Format::ppm, video};
+    }
     OutputPattern pattern = output_pattern_for(output, o.frames.slice);
     const auto format = picture_format(output, o.output.format);
     if (!format)
         throw std::invalid_argument("cannot tell the picture format of '" + output +
-                                    "': use .png, .tga or .ppm, or --output-format");
+                                    "': use .png, .tga or .ppm (a picture a frame), .mp4, .webm or .gif (a movie), or "
+                                    "--output-format");
     if (o.input.path == "-" && !o.frames.slice.at_most_one())
         throw std::invalid_argument("standard input is read once: several frames need an input file");
-    return {output, std::move(pattern), *format};
+    return {output, std::move(pattern), *format, std::nullopt};
 }
 
 bool RunPlan::draws(long frame) const { return std::binary_search(drawn.begin(), drawn.end(), frame); }

@@ -12,6 +12,7 @@
 
 #include "base/rotation.h"
 #include "image/row_writer.h"
+#include "image/video.h"
 #include "render/run/frames.h"
 #include "render/run/settings.h"
 
@@ -21,7 +22,8 @@ namespace vexil::render {
 struct OutputPlan {
     std::string name;       // -o, else the input's base name with the format's extension
     OutputPattern pattern;  // the name of each frame's picture
-    image::Format format;
+    image::Format format;   // of the pictures (PPM in memory for a movie)
+    std::optional<image::VideoFormat> video;  // the pictures are one movie, `name`
 };
 
 // Throws std::invalid_argument, a usage error, when several frames can be

@@ -1,7 +1,9 @@
 #include "render/run/schedule.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "render/run/cell_frames.h"
 #include "render/run/draw.h"
 #include "render/run/failure.h"
+#include "render/run/movie.h"
 
 namespace vexil::render {
 
@@ -21,12 +24,23 @@ constexpr size_t kTwoFramesBelow = 1000000;
 // Pictures of up to this many pixels (4K) are traced into memory when two
 // are traced at once.
 constexpr long kTwoPicturesUpTo = 3840L * 2160L;
+// A thread keeps busy on a picture of this many pixels and more; smaller
+// pictures are traced several at a time, each on its share of the threads.
+constexpr long kPixelsAThread = 256L * 256L;
+
+// How many pictures of `pixels` are traced at once on `threads` threads:
+// two at least (the threads one leaves idle at its last bands work on the
+// next), one a thread for pictures of kPixelsAThread or fewer.
+int in_flight(long pixels, int threads) {
+    const long share = pixels > 0 ? std::max(1L, kPixelsAThread * threads / pixels) : 1;
+    return static_cast<int>(std::clamp<long>(share, 2, std::max(2, threads)));
+}
 
 }  // namespace
 
-// Small pictures of small frames are traced two at a time into memory, so
-// that the threads one leaves idle at its last bands work on the other; the
-// files are written in frame order.
+// Small pictures of small frames are traced several at a time into memory,
+// so that every thread has work; the files are written in frame order.  A
+// picture's bytes do not depend on the threads it is traced on.
 long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input& input, int threads, std::FILE* err,
                  double& reading, RunStats* stats) {
     const image::Format format = plan.output.format;
@@ -42,8 +56,17 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
         Beside<Traced> traced;
     };
     std::deque<InFlight> drawing;
+    std::optional<Movie> movie;
+    if (plan.output.video) movie.emplace(plan.output.name, *plan.output.video, o.output);
+    const auto started = std::chrono::steady_clock::now();
     auto finish_one = [&] {
         InFlight& front = drawing.front();
+        if (movie) {
+            PhaseTimer write(stats, Phase::write);
+            movie->add(front.traced.get());
+            drawing.pop_front();
+            return;
+        }
         const std::string line = write_traced(front.shot, front.traced.get(), front.name, stats);
         drawing.pop_front();
         if (!o.quiet) std::fputs(line.c_str(), err);
@@ -72,10 +95,13 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
                 const Shot shot = s.each && mine(frame) ? shoot(o, m, s) : static_cast<const Shot&>(s);
                 reading += seconds_since(mark);
                 const bool small_picture = static_cast<long>(shot.width) * shot.height <= kTwoPicturesUpTo;
-                if (mine(frame) && small_picture && m.atoms.size() < kTwoFramesBelow) {
-                    while (drawing.size() >= 2) finish_one();
-                    Beside<Traced> traced([&, shot, m = std::move(m)]() mutable {
-                        return trace_in_memory(o, shot, m, format, threads, err, stats);
+                // A movie's pictures all go through memory to its encoder.
+                if (mine(frame) && (movie || (small_picture && m.atoms.size() < kTwoFramesBelow))) {
+                    const int at_once = in_flight(static_cast<long>(shot.width) * shot.height, threads);
+                    const int each = std::max(1, threads / at_once);
+                    while (drawing.size() >= static_cast<std::size_t>(at_once)) finish_one();
+                    Beside<Traced> traced([&, each, shot, m = std::move(m)]() mutable {
+                        return trace_in_memory(o, shot, m, format, each, err, stats);
                     });
                     drawing.push_back({plan.name(frame), shot, std::move(traced)});
                     m = molecule::Molecule{};
@@ -92,9 +118,18 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
             stats);
         while (!drawing.empty()) finish_one();
     } catch (const molecule::InputError& e) {
-        // The file changed since the first pass.
+        // The file changed since the first pass: the pictures traced are
+        // written, but a movie cut short is not.
+        if (movie) drawing.clear();
         while (!drawing.empty()) finish_one();
         fail(ErrorKind::input, e.what());
+    }
+    // A run that ends in error (a frame gone bad in the first pass) leaves
+    // no movie: its temporary file goes with `movie`.
+    if (movie && s.error.empty()) {
+        PhaseTimer write(stats, Phase::write);
+        const std::string line = movie->finish(seconds_since(started));
+        if (!o.quiet) std::fputs(line.c_str(), err);
     }
     return drawn;
 }

@@ -47,6 +47,10 @@ struct OutputSettings {
     std::string path;    // empty: the input's base name + .png (stdin.png); "-": PNG on stdout
     std::string format;  // png, tga or ppm; empty: by the path's extension
     bool transparent = false;
+    // A movie (a path ending .mp4, .webm or .gif): pictures a second, and a
+    // constant quality from 0 (smallest file) to 100 (best).
+    int fps = 24;
+    int quality = 70;
     // Print size: pHYs at dpi; a print width sets the pixel width, and the
     // height follows the molecule's aspect unless the size was given.
     long dpi = 0;

@@ -19,6 +19,8 @@ struct KeyedRule {
 
 constexpr KeyedRule kNumberRules[] = {
     {"aa", {NumberRule::whole_from, 1, 16}},
+    {"fps", {NumberRule::whole_from, 1, 240}},
+    {"quality", {NumberRule::whole_from, 0, 100}},
     {"fov", {NumberRule::from, 0.01, 179.0}},
     {"zoom", {NumberRule::from, kMinZoom, kMaxZoom}},
     {"atom-scale", {NumberRule::above, 0.0, 0.0}},

@@ -118,7 +118,8 @@ TEST(RunPlan, OutputNameAndFormat) {
         {"t.xyz", "t%04d.tga", "", "all", "t%04d.tga", image::Format::targa, ""},
         {"t.xyz", "", "", "all", "", image::Format::png, "several frames need a %d in the file name"},
         {"mol.xyz", "out.bmp", "", nullptr, "", image::Format::png,
-         "cannot tell the picture format of 'out.bmp': use .png, .tga or .ppm, or --output-format"},
+         "cannot tell the picture format of 'out.bmp': use .png, .tga or .ppm (a picture a frame), .mp4, .webm or .gif "
+         "(a movie), or --output-format"},
         {"-", "f%d.png", "", "all", "", image::Format::png,
          "standard input is read once: several frames need an input file"},
     };
