@@ -9,7 +9,7 @@ project = "vexil"
 author = "the vexil developers"
 copyright = "the vexil developers"
 
-extensions = ["vexil_examples", "vexil_options", "sphinx.ext.autodoc", "sphinx.ext.napoleon"]
+extensions = ["vexil_examples", "vexil_options", "vexil_colours", "sphinx.ext.autodoc", "sphinx.ext.napoleon"]
 napoleon_use_rtype = False
 html_static_path = ["_static"]
 

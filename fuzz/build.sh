@@ -14,7 +14,7 @@ cxx="${CXX_FUZZ:-clang++-14}"
 [ -n "${CXX_FUZZ:-}" ] || "$root/scripts/install-deps" build fuzz
 mkdir -p "$out/obj"
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -ffp-contract=off
-       -fsanitize=address,undefined -fno-sanitize-recover=all -I"$root/src" -I/usr/include/freetype2)
+       -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -I"$root/src" -I/usr/include/freetype2)
 
 jobs="${FUZZ_JOBS:-8}"  # compilers at once
 pids=()

@@ -24,6 +24,12 @@ Vec3 unit(const Vec3& p) {
     return {p[0] / n, p[1] / n, p[2] / n};
 }
 bool zero(const Vec3& p) { return p[0] == 0.0 && p[1] == 0.0 && p[2] == 0.0; }
+// The length, scaled first so that no square underflows or overflows.
+double length(const Vec3& p) {
+    const double m = std::max({std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])});
+    if (m == 0.0) return 0.0;
+    return m * norm({p[0] / m, p[1] / m, p[2] / m});
+}
 
 // The vectors with those of zero length completed (they are along
 // directions that do not repeat, or the cell has a problem).
@@ -82,13 +88,27 @@ std::optional<std::string> cell_problem(const Cell& cell) {
             return std::string("the cell's ") + kName[k] + " vector is zero, yet the cell repeats along it";
     }
     if (!any) return std::string("the cell's vectors are all zero");
-    Vec3 v[3];
-    completed(cell, v);
-    const double volume = std::fabs(dot(v[0], cross(v[1], v[2])));
-    if (!(volume > 1e-9 * norm(v[0]) * norm(v[1]) * norm(v[2])))
-        return std::string("the cell's vectors are coplanar: they enclose no volume");
+    // The shape from unit vectors, the size from the lengths: no product of
+    // tiny or huge lengths underflows to a cell that passes.
+    double lengths[3];
+    Cell shape = cell;
     for (int k = 0; k < 3; ++k) {
-        const double thickness = volume / norm(cross(v[(k + 1) % 3], v[(k + 2) % 3]));
+        lengths[k] = length(cell.vectors[k]);
+        if (lengths[k] == 0.0) continue;
+        if (lengths[k] < kShortestCellVector) {
+            char text[160];
+            std::snprintf(text, sizeof text, "the cell's %s vector is %.3g A long, shorter than the %g A a cell vector must be",
+                          kName[k], lengths[k], kShortestCellVector);
+            return std::string(text);
+        }
+        for (double& x : shape.vectors[k]) x /= lengths[k];
+    }
+    Vec3 u[3];
+    completed(shape, u);
+    const double volume = std::fabs(dot(u[0], cross(u[1], u[2])));  // of the unit vectors' cell
+    if (!(volume > 1e-9)) return std::string("the cell's vectors are coplanar: they enclose no volume");
+    for (int k = 0; k < 3; ++k) {
+        const double thickness = lengths[k] * volume / norm(cross(u[(k + 1) % 3], u[(k + 2) % 3]));
         if (cell.periodic[k] && thickness < kThinnestCell) {
             char text[160];
             std::snprintf(text, sizeof text,

@@ -21,9 +21,10 @@ using Vec3 = std::array<double, 3>;
 std::optional<Cell> cell_from_parameters(double a, double b, double c, double alpha, double beta, double gamma);
 
 // Why a file's cell cannot be used, or nothing: a number that is not
-// finite or beyond kLongestCell, a zero vector along a periodic direction, coplanar vectors, a
-// periodic direction thinner than kThinnestCell between its faces.
-inline constexpr double kThinnestCell = 0.1, kLongestCell = 1e100;  // ångströms
+// finite or beyond kLongestCell, a zero vector along a periodic direction, a
+// vector shorter than kShortestCellVector (yet not zero), coplanar vectors,
+// a periodic direction thinner than kThinnestCell between its faces.
+inline constexpr double kThinnestCell = 0.1, kShortestCellVector = 1e-6, kLongestCell = 1e100;  // ångströms
 std::optional<std::string> cell_problem(const Cell& cell);
 
 // Why bonds `reach` ångströms long cannot be searched across the cell, or

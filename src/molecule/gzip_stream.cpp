@@ -56,9 +56,30 @@ struct GzipBuffer::State {
 
     [[noreturn]] void fail(const std::string& what) const { throw InputError(name, 0, what); }
     std::size_t inflate_into(std::string& chunk);
+    void zeros_to_the_end();
     void run();
     void halt();
 };
+
+constexpr const char* kTrailing =
+    "bytes after the gzip data that are neither zeros nor another gzip member: the file is damaged";
+
+// The input left after the last member, to its end: zeros only.
+void GzipBuffer::State::zeros_to_the_end() {
+    auto zeros = [](const char* p, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k)
+            if (p[k] != 0) return false;
+        return true;
+    };
+    if (!zeros(reinterpret_cast<const char*>(z.next_in), z.avail_in)) fail(kTrailing);
+    z.avail_in = 0;
+    for (;;) {
+        const std::streamsize got = source->sgetn(in.data(), static_cast<std::streamsize>(in.size()));
+        if (got <= 0) return;
+        read += got;
+        if (!zeros(in.data(), static_cast<std::size_t>(got))) fail(kTrailing);
+    }
+}
 
 // The next inflated bytes into `chunk`; 0 at the end of the data.
 std::size_t GzipBuffer::State::inflate_into(std::string& chunk) {
@@ -83,8 +104,18 @@ std::size_t GzipBuffer::State::inflate_into(std::string& chunk) {
             z.avail_in = static_cast<uInt>(got);
         }
         if (member_done) {
-            // Another member follows, or bytes that are not gzip (padding), which end the data.
+            // Another member follows, or zeros to the end (a tape's padding);
+            // anything else is a damaged member, which gzip -d reports too.
+            if (z.avail_in == 1 && z.next_in[0] == 0x1f) {  // a member's magic split between reads
+                in[0] = static_cast<char>(0x1f);
+                const std::streamsize more = source->sgetn(in.data() + 1, static_cast<std::streamsize>(in.size() - 1));
+                if (more <= 0) fail(kTrailing);
+                read += more;
+                z.next_in = reinterpret_cast<Bytef*>(in.data());
+                z.avail_in = static_cast<uInt>(more + 1);
+            }
             if (!gzip_magic(std::string_view(reinterpret_cast<const char*>(z.next_in), z.avail_in))) {
+                zeros_to_the_end();
                 finished = true;
                 break;
             }

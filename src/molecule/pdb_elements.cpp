@@ -75,6 +75,13 @@ int ion_element(std::string_view residue, std::string_view name) {
     return elements::atomic_number(r);
 }
 
+// The names water models give their charge sites.
+bool virtual_site_name(const std::string& n) {
+    for (const char* prefix : {"MW", "EP", "LP"})
+        if (n.rfind(prefix, 0) == 0) return true;
+    return n == "OM" || n == "M" || n == "VS" || n == "DUM";
+}
+
 }  // namespace
 
 NameElement element_in_residue(std::string_view residue, std::string_view name) {
@@ -86,7 +93,10 @@ NameElement element_in_residue(std::string_view residue, std::string_view name) 
         const char c = n[first];
         if (c == 'H' || c == 'D') return {1, NameElement::residue};
         if (c == 'O' && n != "OM") return {8, NameElement::residue};
-        return {0, NameElement::virtual_site};  // MW, EPW, LP1, OM: no atom, only a charge
+        // The charge sites of four- and five-point models, no atoms: MW, EPW,
+        // LP1, OM, ...  Any other name is read by its letters, as elsewhere.
+        if (virtual_site_name(n)) return {0, NameElement::virtual_site};
+        return {};
     }
     if (standard_residue(r)) {
         if ((r == "MSE" || r == "SEC") && n.compare(first, 2, "SE") == 0) return {34, NameElement::residue};

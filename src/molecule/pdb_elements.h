@@ -18,8 +18,9 @@ struct NameElement {
 // In one of the 20 amino acids and their common variants (protonation
 // states, termini, caps, MSE), the nucleotides and water: the element of
 // that residue's atom of that name, in any justification or letter case
-// ("CA" in ALA is carbon, "Hg13" in VAL hydrogen); the massless site of a
-// four-point water model ("MW", "EPW") is a virtual site.  In an ion
+// ("CA" in ALA is carbon, "Hg13" in VAL hydrogen); in water, a massless
+// charge site by its name (MW*, EP*, LP*, OM, M, VS, DUM) is a virtual
+// site, any other name none (read by its letters).  In an ion
 // residue ("CA" in CA, "SOD", "Na+"), the ion's element.  Otherwise none.
 NameElement element_in_residue(std::string_view residue, std::string_view name);
 

@@ -20,9 +20,14 @@ class GroSource : public FrameSource {
   public:
     explicit GroSource(Lines& lines) : lines_(lines) {}
 
+    // Elements from the residue's names are the rule for GRO, not a guess
+    // worth a note; those by the name's letters, and the virtual sites left
+    // out, are always said.
     std::vector<std::string> notes() const override {
-        const std::string note = guesses_.note("a GRO file", "by the name's letters");
-        if (note.empty() || guesses_.by_name == 0) return {};
+        ElementGuesses said = guesses_;
+        if (said.by_name == 0) said.by_residue = 0;
+        const std::string note = said.note("a GRO file", "by the name's letters");
+        if (note.empty()) return {};
         return {lines_.name() + ": " + note};
     }
 

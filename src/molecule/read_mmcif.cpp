@@ -15,6 +15,7 @@
 #include <gemmi/numb.hpp>
 #include <gemmi/small.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -85,6 +86,7 @@ class CrystalBlock {
             for (double& v : f) {
                 if (!std::isfinite(v))
                     fail(sites_line(), "site " + molecule::quoted(site.label) + ": a coordinate is not a number");
+
                 v -= std::floor(v);  // into the cell
             }
             const Vec3 p = lattice.translation(f[0], f[1], f[2]);
@@ -103,6 +105,9 @@ class CrystalBlock {
     }
 
   private:
+    // Fractions beyond this many cells are no site of the cell (and lose
+    // the digits that place them in it).
+    static constexpr double kMostFraction = 1e6;
     bool any_group_ = false;  // some site names its disorder group
 
     [[noreturn]] void fail(int line, const std::string& what) const {
@@ -127,6 +132,10 @@ class CrystalBlock {
             site.label = cif::as_string(row[0]);
             site.type_symbol = row.has2(1) ? cif::as_string(row[1]) : site.label;
             site.fract = gemmi::Fractional(cif::as_number(row[2]), cif::as_number(row[3]), cif::as_number(row[4]));
+            for (const double v : {site.fract.x, site.fract.y, site.fract.z})
+                if (std::fabs(v) > kMostFraction)
+                    fail(sites_line(), "site " + molecule::quoted(site.label) +
+                                           ": a fractional coordinate beyond ±1000000 cells");
             if (row.has2(5)) site.occ = cif::as_number(row[5], 1.0);
             // "-1" (a group about a special position) counts as its group
             if (row.has2(6)) site.disorder_group = std::abs(cif::as_int(row[6], 0));
@@ -159,8 +168,12 @@ class CrystalBlock {
         for (const char* tag :
              {"_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz", "_space_group_symop.operation_xyz"}) {
             for (const std::string& text : block_.find_values(tag)) {
+                const std::string triplet = cif::as_string(text);
+                if (const auto bad = beyond_operation(triplet))
+                    fail(line_of(tag), "symmetry operation " + molecule::quoted(triplet) + ": the number " + *bad +
+                                           " is beyond the 24 an operation's numbers may be");
                 try {
-                    ops.push_back(gemmi::parse_triplet(cif::as_string(text)));
+                    ops.push_back(gemmi::parse_triplet(triplet));
                 } catch (const std::exception& e) {
                     fail(line_of(tag), std::string("symmetry operation ") + molecule::quoted(cif::as_string(text)) +
                                            ": " + e.what());
@@ -170,7 +183,13 @@ class CrystalBlock {
         }
         gemmi::GroupOps group;
         if (!ops.empty()) {
+            if (ops.size() > kMostOperations)
+                fail(line_of("_space_group_symop_operation_xyz"),
+                     std::to_string(ops.size()) + " symmetry operations, more than the 192 of any space group");
             group = gemmi::split_centering_vectors(ops);
+            if (const auto missing = not_a_group(group))
+                fail(line_of("_space_group_symop_operation_xyz"),
+                     "the symmetry operations form no group: " + *missing + " is not among them");
         } else if (const gemmi::SpaceGroup* sg = named_group(st)) {
             group = sg->operations();
         } else {
@@ -182,6 +201,41 @@ class CrystalBlock {
                 st.cell.images.push_back(gemmi::Transform{rot_as_mat33(op), tran_as_vec3(op)});
     }
 
+    static constexpr std::size_t kMostOperations = 192;
+
+    // The first number of a triplet beyond 24 (an operation's integers and
+    // denominators are twelfths and twenty-fourths), before gemmi, whose
+    // integer arithmetic it would overflow.
+    static std::optional<std::string> beyond_operation(const std::string& triplet) {
+        for (std::size_t i = 0; i < triplet.size();) {
+            if (!std::isdigit(static_cast<unsigned char>(triplet[i]))) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < triplet.size() && std::isdigit(static_cast<unsigned char>(triplet[j]))) ++j;
+            const std::string digits = triplet.substr(i, j - i);
+            std::size_t first = digits.find_first_not_of('0');
+            if (first != std::string::npos && (digits.size() - first > 2 || std::stoi(digits.substr(first)) > 24))
+                return digits;
+            i = j;
+        }
+        return std::nullopt;
+    }
+
+    // An operation the products of the listed ones give that is not listed
+    // (as a triplet), or nothing when they form a group.
+    static std::optional<std::string> not_a_group(const gemmi::GroupOps& group) {
+        std::vector<gemmi::Op> all;
+        for (gemmi::Op op : group) all.push_back(op.wrap());
+        for (const gemmi::Op& a : all)
+            for (const gemmi::Op& b : all) {
+                const gemmi::Op c = a * b;
+                if (std::find(all.begin(), all.end(), c) == all.end()) return c.triplet();
+            }
+        return std::nullopt;
+    }
+
     // The space group by its Hermann-Mauguin name, else its number; null
     // when the block names none.
     const gemmi::SpaceGroup* named_group(const gemmi::SmallStructure& st) const {
@@ -191,9 +245,11 @@ class CrystalBlock {
             if (!v || cif::is_null(*v)) continue;
             const std::string name = cif::as_string(*v);
             const bool by_number = std::string(tag).find("number") != std::string::npos;
-            const int number = by_number ? static_cast<int>(cif::as_number(name, 0)) : 0;
+            // 1 to 230, checked before it is made an int
+            const double wanted = by_number ? cif::as_number(name, 0) : 0.0;
+            const int number = wanted >= 1 && wanted <= 230 ? static_cast<int>(wanted) : 0;
             const gemmi::SpaceGroup* sg =
-                by_number ? gemmi::find_spacegroup_by_number(number)
+                by_number ? (number > 0 ? gemmi::find_spacegroup_by_number(number) : nullptr)
                           : gemmi::find_spacegroup_by_name(name, st.cell.alpha, st.cell.gamma);
             if (!sg)
                 fail(line_of(tag),

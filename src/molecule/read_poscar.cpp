@@ -91,6 +91,8 @@ class PoscarSource : public FrameSource {
     }
 
   private:
+    static constexpr long kMostAtoms = 1000000000000000000;  // 10^18
+
     // The header up to the coordinate mode, whose line it returns.
     std::string header() {
         std::string comment;
@@ -170,10 +172,14 @@ class PoscarSource : public FrameSource {
         std::vector<std::string_view> count_words;
         split_words(counts, count_words);
         std::vector<std::pair<int, long>> kinds;
+        long total = 0;
         for (auto w : count_words) {
             if (w.front() == '!' || w.front() == '#') break;
             const auto n = to_long(w);
             if (!n || *n < 0) lines_.fail("expected a count of atoms, found " + quoted(w));
+            // Summed without overflow: the frame's atoms are counted in a long.
+            if (*n > kMostAtoms - total) lines_.fail("the counts add up to more than 10^18 atoms");
+            total += *n;
             kinds.push_back({0, *n});
         }
         if (kinds.empty()) lines_.fail("expected the count of each element");
@@ -181,6 +187,15 @@ class PoscarSource : public FrameSource {
         if (name_words.size() < kinds.size())
             at.fail(has_names ? "fewer element names than counts"
                               : "the file names no elements: a POSCAR without a names line needs them on its first line");
+        if (has_names) {
+            std::size_t names_given = 0;
+            while (names_given < name_words.size() && name_words[names_given].front() != '!' &&
+                   name_words[names_given].front() != '#')
+                ++names_given;
+            if (names_given != kinds.size())
+                at.fail(std::to_string(names_given) + " element names but " + std::to_string(kinds.size()) +
+                        (kinds.size() == 1 ? " count" : " counts") + " on the next line");
+        }
         for (std::size_t k = 0; k < kinds.size(); ++k) kinds[k].first = potcar_element(at, name_words[k]);
         return kinds;
     }

@@ -432,11 +432,49 @@ const Keyword kKeywords[] = {
     // Chemistry.
     {"bond-orders",
      [](Reader& r, std::string_view k, py::handle v) {
-         const std::string b = Reader::choice(k, v, std::vector<std::string_view>{"auto", "file", "off"});
-         r.s.chemistry.bond_orders = b == "file"  ? BondOrderSource::file
-                                     : b == "off" ? BondOrderSource::off
-                                                  : BondOrderSource::automatic;
+         r.s.chemistry.bond_orders = bond_order_source(Reader::choice(k, v, kBondOrderWords));
      }},
+    {"total-charge",
+     [](Reader& r, std::string_view k, py::handle v) {
+         r.s.chemistry.total_charge = static_cast<int>(Reader::whole(k, v));
+     }},
+    {"hbonds",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // True for every atom, or a selection.
+         if (is_bool(v)) {
+             if (v.cast<bool>()) r.s.chemistry.hbonds = "all";
+             return;
+         }
+         if (!is_text(v)) Reader::wrong_type(k, "takes True or a selection", v);
+         r.s.chemistry.hbonds = v.cast<std::string>();
+     }},
+    {"contacts",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // (SEL1, SEL2, D) or a list of them.
+         const std::string wanted = "(SEL1, SEL2, D) or a list of them";
+         auto add = [&](py::handle rule) {
+             if (!is_sequence(rule) || py::len(rule) != 3 || !is_text(rule[py::int_(0)]) || !is_text(rule[py::int_(1)]))
+                 Reader::wrong_value(k, wanted, v);
+             r.s.chemistry.contacts.push_back({rule[py::int_(0)].cast<std::string>(), rule[py::int_(1)].cast<std::string>(),
+                                               Reader::number(k, rule[py::int_(2)])});
+         };
+         if (!is_sequence(v) || py::len(v) == 0) Reader::wrong_type(k, "takes " + wanted, v);
+         if (is_text(v[py::int_(0)])) add(v);
+         else
+             for (py::handle rule : v) add(rule);
+     }},
+    {"dashes",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // [(i, j), ...], atoms counted from 0.
+         if (!is_sequence(v)) Reader::wrong_type(k, "takes pairs of atom indices, as [(0, 5)]", v);
+         for (py::handle pair : v) {
+             const auto ij = Reader::wholes(k, pair, 2, "(i, j)", 0, UINT32_MAX - 1L);
+             r.s.chemistry.dashes.push_back({static_cast<uint32_t>(ij[0]), static_cast<uint32_t>(ij[1])});
+         }
+     }},
+    {"dash-color", [](Reader& r, std::string_view k, py::handle v) { r.s.chemistry.dash_color = Reader::colour(k, v); }},
+    {"dash-radius", [](Reader& r, std::string_view k, py::handle v) { r.s.chemistry.dash_radius = Reader::number(k, v); }},
+    {"coordination", [](Reader& r, std::string_view k, py::handle v) { r.s.chemistry.coordination = Reader::flag(k, v); }},
     {"aromatic",
      [](Reader& r, std::string_view k, py::handle v) {
          r.s.style.scene.aromatic_dashed =

@@ -310,6 +310,18 @@ PYBIND11_MODULE(_core, m) {
         .def_property_readonly("atoms", [](const Image& i) { return i.picture.atoms; }, "int: atoms drawn")
         .def_property_readonly("bonds", [](const Image& i) { return i.picture.bonds; },
                                "int: bonds drawn, those found by distance included")
+        .def_property_readonly(
+            "bond_orders",
+            [](const Image& i) {
+                const auto& rows = i.picture.bond_orders;
+                py::array_t<int64_t> out({static_cast<py::ssize_t>(rows.size()), py::ssize_t{3}});
+                auto v = out.mutable_unchecked<2>();
+                for (std::size_t k = 0; k < rows.size(); ++k)
+                    for (int c = 0; c < 3; ++c) v(static_cast<py::ssize_t>(k), c) = rows[k][c];
+                return out;
+            },
+            "numpy.ndarray: the bonds as rows (i, j, order), atoms counted from 0, the order 1, 2, 3, 4 for "
+            "aromatic, or 0 where none is known")
         .def_property_readonly("mode", [](const Image& i) { return i.picture.shape.alpha ? "RGBA" : "RGB"; },
                                "str: \"RGB\", or \"RGBA\" for a transparent picture")
         .def(

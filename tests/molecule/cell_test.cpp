@@ -50,6 +50,13 @@ TEST(Cell, Problems) {
         {"too long to work with", cell_of({1e200, 0, 0}, {0, 5, 0}, {0, 0, 5}), "beyond 1e100"},
         {"too thin", cell_of({5, 0, 0}, {0, 5, 0}, {0, 0, 0.05}), "thick across its c vector"},
         {"thin but not periodic", cell_of({5, 0, 0}, {0, 5, 0}, {0, 0, 0.05}, {true, true, false}), ""},
+        // Lengths whose squares underflow or overflow: the shape is measured
+        // on unit vectors, the vectors' own lengths against their bounds.
+        {"tiny", cell_of({1e-100, 0, 0}, {0, 1e-100, 0}, {0, 0, 1e-100}), "a vector is 1e-100 A long, shorter than"},
+        {"tiny but not periodic", cell_of({5, 0, 0}, {0, 5, 0}, {0, 0, 1e-200}, {true, true, false}), "c vector is 1e-200"},
+        {"long and thin", cell_of({1e99, 0, 0}, {0, 1e99, 0}, {0, 0, 0.05}), "thick across its c vector"},
+        {"long and square", cell_of({1e99, 0, 0}, {0, 1e99, 0}, {0, 0, 1e99}), ""},
+        {"long, nearly flat", cell_of({1e99, 0, 0}, {0, 1e99, 0}, {1e99, 1e99, 1e80}), "coplanar"},
     };
     for (const auto& c : cases) {
         const auto problem = vm::cell_problem(c.cell);

@@ -138,7 +138,7 @@ def test_mdanalysis_universe_and_atom_group(tmp_path):
 
 
 # Options the module offers by another keyword.
-KEYWORD_OF = {"bond-pair": "bond_rules", "no-bond": "bond_rules"}
+KEYWORD_OF = {"bond-pair": "bond_rules", "no-bond": "bond_rules", "dash": "dashes"}
 
 
 def test_every_option_of_the_command_is_a_keyword_negations_too():

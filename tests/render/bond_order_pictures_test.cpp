@@ -124,5 +124,39 @@ TEST_F(BondOrderPictures, StoredSameOnAnyThreadsAndOffIsPlain) {
     }
 }
 
+TEST_F(BondOrderPictures, DashedLinesTheirNotesAndErrors) {
+    // Two waters, one donating to the other, and a lone sodium by an oxygen.
+    spit(path("w.xyz"),
+         "7\n\nO 0 0 0\nH 0.96 0 0\nH -0.24 0.93 0\nO 2.9 0 0\nH 3.14 0.93 0\nH 3.14 -0.93 0\nNa 2.9 2.4 0\n");
+    auto draw = [&](std::vector<std::string> extra, int threads = 1) {
+        std::vector<std::string> args{"render", "w.xyz", "-o", "w.ppm", "--size", "96x64", "--aa", "2",
+                                      "--threads", std::to_string(threads)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return vexil(args);
+    };
+    ASSERT_EQ(draw({}).status, 0);
+    const std::string plain = slurp(path("w.ppm"));
+    std::set<std::string> seen{plain};
+    for (const auto& extra : std::vector<std::vector<std::string>>{
+             {"--hbonds"}, {"--dash", "1-5"}, {"--contacts", "element Na", "element O", "4"}, {"--coordination"},
+             {"--hbonds", "--dash-color", "red", "--dash-radius", "0.1"}}) {
+        const Result r = draw(extra);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string bytes = slurp(path("w.ppm"));
+        EXPECT_TRUE(seen.insert(bytes).second) << extra[0] << ": the picture of another row";
+        ASSERT_EQ(draw(extra, 7).status, 0);
+        EXPECT_EQ(slurp(path("w.ppm")), bytes) << extra[0] << " on 7 threads";
+    }
+    EXPECT_NE(draw({"--hbonds"}).err.find("1 hydrogen bonds drawn"), std::string::npos);
+    // Among the atoms of one water alone there is none; the value only after '='.
+    EXPECT_NE(draw({"--hbonds=index 1-3"}).err.find("0 hydrogen bonds drawn"), std::string::npos);
+    const Result after = vexil({"render", "--hbonds", "w.xyz", "-o", "w.ppm", "--size", "32x24"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(draw({"--dash", "1-8"}).status, 1);
+    EXPECT_EQ(draw({"--dash", "1:2"}).status, 2);
+    EXPECT_EQ(draw({"--contacts", "element Na", "element O", "far"}).status, 2);
+    EXPECT_EQ(draw({"--hbonds=resname (("}).status, 2);
+}
+
 }  // namespace
 }  // namespace vexil_render_test

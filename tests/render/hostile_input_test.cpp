@@ -394,6 +394,107 @@ void add_second_round_rows(std::vector<Row>& t) {
                  }});
 }
 
+// A crystal CIF of one sodium and one chloride site, with `symmetry` (a
+// space group item or an operation loop) and the chloride's x.
+std::string crystal(const std::string& symmetry, const std::string& cl_x = "0.5") {
+    return "data_salt\n_cell_length_a 5.64\n_cell_length_b 5.64\n_cell_length_c 5.64\n"
+           "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n" +
+           symmetry +
+           "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+           "_atom_site_fract_z\nNa1 Na 0 0 0\nCl1 Cl " + cl_x + " 0.5 0.5\n";
+}
+
+std::string operations(std::initializer_list<const char*> ops) {
+    std::string s = "loop_\n_space_group_symop_operation_xyz\n";
+    for (const char* op : ops) s += std::string("'") + op + "'\n";
+    return s;
+}
+
+void add_cell_rows(std::vector<Row>& t) {
+    // Cells and their symmetry: each wrong one an error naming its line,
+    // checked before any arithmetic it could overflow.
+    const struct {
+        const char* name;
+        std::string cif;
+        const char* said;
+    } cifs[] = {
+        {"operations_a_group", crystal(operations({"x,y,z", "-x,-y,-z"})), ""},
+        {"operations_no_group", crystal(operations({"x,y,z", "-x,y,z+1/3"})),
+         "s.cif:8: the symmetry operations form no group: x,y,z+2/3 is not among them"},
+        {"operation_beyond_24", crystal(operations({"x,y,z", "x+99999999999,y,z"})),
+         "s.cif:8: symmetry operation 'x+99999999999,y,z': the number 99999999999 is beyond the 24"},
+        {"operation_denominator_beyond_24", crystal(operations({"x,y,z", "x+1/4294967296,y,z"})),
+         "the number 4294967296 is beyond the 24"},
+        {"space_group_number_past_an_int", crystal("_space_group_IT_number 99999999999999999999\n"),
+         "s.cif:8: unknown space group '99999999999999999999'"},
+        {"fraction_1e300", crystal("", "1e300"), "site 'Cl1': a fractional coordinate beyond"},
+    };
+    for (const auto& c : cifs)
+        t.push_back({.name = std::string("s15_cif_") + c.name, .files = {{"s.cif", c.cif}},
+                     .args = render({"s.cif", "-o", "s.png"}), .status = {*c.said ? 1 : 0},
+                     .said = {c.said}});
+    const std::string poscar_cell = "5 0 0\n0 5 0\n0 0 5\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* said;
+    } poscars[] = {
+        {"scale_minus_1e300", "x\n-1e-300\n" + poscar_cell + "Na\n1\nDirect\n0 0 0\n",
+         "POSCAR:5: the cell's a vector is"},
+        {"three_names_two_counts", "x\n1\n" + poscar_cell + "Na Cl K\n1 1\nDirect\n0 0 0\n0.5 0.5 0.5\n",
+         "POSCAR:6: 3 element names but 2 counts"},
+        {"counts_that_overflow", "x\n1\n" + poscar_cell + "Na Cl\n9000000000000000000 9000000000000000000\nDirect\n",
+         "POSCAR:7: the counts add up to more than 10^18 atoms"},
+    };
+    for (const auto& c : poscars)
+        t.push_back({.name = std::string("s10_poscar_") + c.name, .files = {{"POSCAR", c.text}},
+                     .args = render({"POSCAR", "-o", "p.png"}), .status = {1}, .said = {c.said}});
+    t.push_back({.name = "s10_cell_1e_minus_100", .files = {{"t.xyz", "2\nLattice=\"1e-100 0 0 0 1e-100 0 0 0 1e-100\"\nC 0 0 0\nC 0 0 0\n"}},
+                 .args = render({"t.xyz", "-o", "t.png"}), .status = {1}, .said = {"a vector is 1e-100 A long"}});
+}
+
+// A GRO water of four sites, the fourth named `site`.
+std::string gro_water(const char* site) {
+    char line[64];
+    std::snprintf(line, sizeof line, "    1SOL  %5s    4   0.010   0.000   0.000\n", site);
+    return std::string("water\n    4\n") + "    1SOL     OW    1   0.000   0.000   0.000\n" +
+           "    1SOL    HW1    2   0.096   0.000   0.000\n" + "    1SOL    HW2    3  -0.024   0.093   0.000\n" + line +
+           "   1.00000   1.00000   1.00000\n";
+}
+
+void add_reader_rows(std::vector<Row>& t) {
+    // After the last gzip member: zeros (padding) or nothing; other bytes
+    // are a damaged member, whose frames would be lost without a word.
+    const std::string two_frames = "printf '1\\na\\nC 0 0 0\\n' | gzip > w.xyz.gz && printf '1\\nb\\nO 0 0 0\\n' | gzip > 2.gz && ";
+    const struct {
+        const char* name;
+        std::string make;
+        int status;
+        const char* said;
+    } tails[] = {
+        {"second_member", two_frames + "cat 2.gz >> w.xyz.gz && ", 0, "2 of 2 frames"},
+        {"zeros", two_frames + "head -c 3000 /dev/zero >> w.xyz.gz && ", 0, "1 of 1 frames"},
+        {"damaged_second_member", two_frames + "tail -c +3 2.gz >> w.xyz.gz && ", 1,
+         "w.xyz.gz: bytes after the gzip data that are neither zeros nor another gzip member"},
+        {"zeros_then_bytes", two_frames + "head -c 3000 /dev/zero >> w.xyz.gz && printf x >> w.xyz.gz && ", 1,
+         "neither zeros nor another gzip member"},
+    };
+    for (const auto& c : tails)
+        t.push_back({.name = std::string("s11_gzip_then_") + c.name,
+                     .args = {"-c", c.make + "exec " + VEXIL_BINARY +
+                                        " render w.xyz.gz -o 'w%d.png' --frames all --size 40x30"},
+                     .program = "/bin/sh", .status = {c.status}, .said = {c.said}});
+
+    // A water's charge site is left out by its name, and said so; any other
+    // name is an atom as elsewhere, or an error.
+    t.push_back({.name = "s12_gro_water_virtual_site", .files = {{"w.gro", gro_water("MW")}},
+                 .args = {"render", "w.gro", "-o", "w.png", "--size", "40x30"}, .status = {0},
+                 .said = {"w.gro: 1 virtual site of a four-point water model", "3 atoms"}});
+    t.push_back({.name = "s12_gro_water_unknown_name", .files = {{"w.gro", gro_water("QQ")}},
+                 .args = render({"w.gro", "-o", "w.png"}), .status = {1},
+                 .said = {"w.gro:6: no element in the atom name 'QQ' of residue 'SOL'"}});
+}
+
 std::vector<Row> rows() {
     std::vector<Row> t;
     add_crash_rows(t);
@@ -401,6 +502,8 @@ std::vector<Row> rows() {
     add_option_rows(t);
     add_message_rows(t);
     add_second_round_rows(t);
+    add_cell_rows(t);
+    add_reader_rows(t);
     // 13 is the fuzz targets (fuzz/).
     return t;
 }

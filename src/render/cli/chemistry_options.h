@@ -1,4 +1,6 @@
-// The chemistry options of `vexil render` (--bond-orders, --aromatic) onto
+// The chemistry options of `vexil render` (--bond-orders, --total-charge,
+// --aromatic, --hbonds, --contacts, --dash, --dash-color, --dash-radius,
+// --coordination) onto
 // ChemistrySettings and the scene's settings.
 #pragma once
 
@@ -6,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "render/run/chemistry_settings.h"
 #include "render/scene/scene.h"
@@ -14,10 +17,12 @@ namespace vexil::render {
 
 // The words of the options before they are checked.
 struct ChemistryWords {
-    std::string bond_orders = "auto", aromatic = "kekule";
+    std::string bond_orders = "auto", aromatic = "kekule", hbonds, dash_color;
+    std::vector<std::vector<std::string>> contacts;  // SEL1 SEL2 D each
+    std::vector<std::string> dashes;                 // I-J each
 };
 
-void add_chemistry_options(CLI::App& app, ChemistryWords& w);
+void add_chemistry_options(CLI::App& app, ChemistrySettings& c, ChemistryWords& w);
 
 // Fills the settings from the words; returns the usage error, if any.
 std::optional<std::string> apply_chemistry_options(const ChemistryWords& w, ChemistrySettings& c, SceneSettings& scene);

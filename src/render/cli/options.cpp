@@ -139,7 +139,7 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     add_atom_look_options(*app, o, w.looks);
     add_cell_options(*app, o, w.cells);
     add_crystal_options(*app, o.crystal, o.input, w.crystal);
-    add_chemistry_options(*app, w.chemistry);
+    add_chemistry_options(*app, o.chemistry, w.chemistry);
     add_volume_options(*app, o.volume, w.volume);
     add_label_options(*app, o.labels, w.labels);
 
@@ -200,7 +200,8 @@ const Grouped kGroups[] = {
     {"Cells", {"cell", "cell-radius", "cell-color", "supercell", "wrap", "whole"}},
     {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit", "boundary", "bond-stubs", "polyhedra",
                   "polyhedra-opacity", "disorder", "disorder-group"}},
-    {"Chemistry", {"bond-orders", "aromatic"}},
+    {"Chemistry", {"bond-orders", "total-charge", "aromatic", "hbonds", "contacts", "dash", "dash-color", "dash-radius",
+                   "coordination"}},
     {"Grids", {"volume", "volume-format", "orbital", "volume-block", "iso", "iso-enclose", "iso-color", "iso-opacity",
                "iso-style", "color-volume"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},

@@ -3,10 +3,16 @@
 // here; the parser's words in cli/chemistry_options.cpp.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "base/color.h"
 
 #include "molecule/molecule.h"
+#include "render/scene/scene.h"
 
 namespace vexil::render {
 
@@ -15,13 +21,49 @@ namespace vexil::render {
 // the file's, else found from the geometry; off: every bond single.
 enum class BondOrderSource { automatic, file, perceive, off };
 
+// Close contacts drawn dashed: pairs of an atom of `first` and one of
+// `second` within `reach` Å.
+struct ContactRule {
+    std::string first, second;
+    double reach;
+};
+
 struct ChemistrySettings {
     BondOrderSource bond_orders = BondOrderSource::automatic;
     std::optional<int> total_charge;  // the molecule's charge for the perception; none: from the file, else 0
+    // Dashed lines: hydrogen bonds among the atoms of a selection ("all":
+    // every atom), contacts, pairs by atom index (from 0), metals' bonds.
+    std::optional<std::string> hbonds;
+    std::vector<ContactRule> contacts;
+    std::vector<std::pair<uint32_t, uint32_t>> dashes;
+    bool coordination = false;
+    std::optional<Color> dash_color;  // none: the scene's grey
+    double dash_radius = 0.06;        // Å
 };
+
+// The words of --bond-orders, in BondOrderSource's order, for the
+// command's parser and the module's keyword alike.
+inline constexpr const char* kBondOrderWords[] = {"auto", "file", "perceive", "off"};
+// The source a word names (one of kBondOrderWords; anything else is auto).
+BondOrderSource bond_order_source(const std::string& word);
 
 // The frame's bond orders as the settings want them, after its bonds are
 // found.
 void apply_bond_orders(const ChemistrySettings& c, molecule::Molecule& m);
+
+// The pairs a frame draws dashed, by the frame's atom indices (before
+// --only or --hide leave atoms out), and how many are hydrogen bonds (-1:
+// none asked).  A --dash pair beyond the frame's atoms is an input error.
+struct FrameDashes {
+    std::vector<molecule::Bond> pairs;
+    long hydrogen_bonds = -1;
+};
+FrameDashes frame_dashes(const ChemistrySettings& c, const molecule::Molecule& m);
+
+// Adds the dashes to the scene of the frame `m` as drawn, `shown` the atoms
+// of the frame it kept (empty: all), and dashes the metals' bonds when
+// asked.
+void add_frame_dashes(Scene& s, const ChemistrySettings& c, const molecule::Molecule& m, const FrameDashes& d,
+                      const std::vector<bool>& shown);
 
 }  // namespace vexil::render

@@ -280,6 +280,7 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
     std::vector<bool> labelled;  // whether each label rule picked an atom
     std::vector<label::AtomLabel> labels =
         survey.decorations ? survey.decorations->atom_labels(m, &labelled) : std::vector<label::AtomLabel>{};
+    const FrameDashes dashes = frame_dashes(o.chemistry, m);
     FrameLooks looks = AtomLooks(o.colors, o.selections, o.style.bond_tolerance).apply(m, survey.color_range);
     if (survey.tally) {
         survey.tally->mark(looks.picked);
@@ -291,6 +292,9 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
     f.note = std::move(looks.note);
     f.scene = build_scene(m, survey.turn, o.style.scene, threads, survey.centre);
     if (survey.volume) add_field(f.scene, survey.volume->spec, survey.turn, survey.centre, threads);
+    add_frame_dashes(f.scene, o.chemistry, m, dashes, looks.shown);
+    if (dashes.hydrogen_bonds >= 0)
+        f.note += (f.note.empty() ? "" : "; ") + std::to_string(dashes.hydrogen_bonds) + " hydrogen bonds drawn";
     if (!o.crystal.polyhedra.empty()) {
         const auto centres = molecule::Selection(o.crystal.polyhedra).evaluate(m);
         add_faces(f.scene, m, molecule::coordination_faces(m, centres), survey.turn, o.crystal.polyhedra_opacity);

@@ -123,6 +123,9 @@ MemoryPicture render_frame(const Settings& o, const Shot& s, molecule::Molecule 
     p.unbonded = unbonded;
     if (cancel.load()) throw Cancelled{};
     p.shape = picture_shape(o, s, o.output.transparent);
+    p.bond_orders.reserve(m.bonds.size());
+    for (std::size_t k = 0; k < m.bonds.size(); ++k)
+        p.bond_orders.push_back({m.bonds[k].a, m.bonds[k].b, m.bond_orders.empty() ? 0u : m.bond_orders[k]});
     const PreparedFrame frame = prepare_frame(o, s, m, p.shape.alpha, threads);
     p.atoms = frame.atoms;
     p.bonds = frame.bonds;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct MemoryPicture {
     std::vector<uint8_t> pixels;
     std::string png;
     uint64_t atoms = 0, bonds = 0;
+    // The frame's bonds within the cell as (i, j, order) rows, atoms counted
+    // from 0 in the frame's order, the order 1, 2, 3, 4 (aromatic) or 0
+    // (none given), before --only or --hide leave any out.
+    std::vector<std::array<uint32_t, 3>> bond_orders;
     std::size_t unbonded = 0;  // pairs the distance rule left out (unbonded_note)
     std::string note;          // what the colouring missed in the file (PreparedFrame::note)
     std::vector<std::string> missed;  // the selections that picked no atom (SelectionTally::misses)

@@ -45,6 +45,9 @@ constexpr KeyedRule kNumberRules[] = {
     {"iso-opacity", {NumberRule::from, 0.0, 1.0}},
     {"volume-block", {NumberRule::whole_from, 1, 2}},
     {"orbital", {NumberRule::whole_at_least, 1, 0}},
+    {"total-charge", {NumberRule::whole_from, -1000, 1000}},
+    {"dash-radius", {NumberRule::above, 0.0, 0.0}},
+    {"contacts", {NumberRule::from, 0.0, 20.0}},
 };
 
 std::string whole_text(double x) { return std::to_string(static_cast<long>(x)); }
@@ -155,6 +158,20 @@ const NumberRule* number_rule(std::string_view key) {
     return nullptr;
 }
 
+namespace {
+
+std::optional<std::string> chemistry_problems(const ChemistrySettings& c, const Namer& name) {
+    if (c.hbonds && *c.hbonds != "all")
+        if (auto bad = selection_problem(name("hbonds"), *c.hbonds)) return bad;
+    for (const ContactRule& r : c.contacts) {
+        if (auto bad = selection_problem(name("contacts"), r.first)) return bad;
+        if (auto bad = selection_problem(name("contacts"), r.second)) return bad;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 // The levels of the grid's surfaces and what needs them.
 std::optional<std::string> volume_problems(const VolumeSettings& v, const Given& given, const Namer& name) {
     if (v.iso.size() > kMostLevels)
@@ -172,6 +189,7 @@ std::optional<std::string> volume_problems(const VolumeSettings& v, const Given&
 
 std::optional<std::string> check_settings(const Settings& s, const Given& given, const Namer& name) {
     if (const auto bad = beyond_reach(s.style.scene)) return bad;
+    if (auto bad = chemistry_problems(s.chemistry, name)) return bad;
     if (auto bad = colour_problems(s, given, name)) return bad;
     if (auto bad = cell_problems(s, name)) return bad;
     if (auto bad = volume_problems(s.volume, given, name)) return bad;

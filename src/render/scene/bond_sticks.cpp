@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "molecule/bond_orders.h"
+#include "molecule/bond_rules.h"
 #include "molecule/kekule.h"
 
 namespace vexil::render {
@@ -142,6 +143,30 @@ void add_bond_order_sticks(Scene& s, const molecule::Molecule& m, const SceneSet
                 add_line(s, pa, pb, u, length, shift * R * side, 0.0, kDoubleRadius * R, a, b);
         }
     }
+}
+
+void add_dash_lines(Scene& s, const std::vector<molecule::Bond>& pairs, double r) {
+    for (const molecule::Bond& p : pairs) {
+        const Ball& a = s.balls[p.a];
+        const Ball& b = s.balls[p.b];
+        const Vec pa = centre_of(a), pb = centre_of(b);
+        const Vec d = pb - pa;
+        const double length = std::sqrt(dot(d, d));
+        if (!(length > a.r + b.r)) continue;
+        const Vec u = (1.0 / length) * d;
+        add_dashes(s, pa + a.r * u, pb - b.r * u, r, kDashLength, kDashGap, p.a, p.b, Paint::dash);
+    }
+}
+
+void dash_metal_bonds(Scene& s, const molecule::Molecule& m, double r) {
+    std::vector<molecule::Bond> pairs;
+    for (std::size_t k = 0; k < m.bonds.size() && k < s.sticks.size(); ++k) {
+        const molecule::Bond& b = m.bonds[k];
+        if (molecule::is_metal(m.atoms[b.a].number) == molecule::is_metal(m.atoms[b.b].number)) continue;
+        s.sticks[k].half = -1.0;
+        pairs.push_back(b);
+    }
+    add_dash_lines(s, pairs, r);
 }
 
 }  // namespace vexil::render

@@ -33,4 +33,17 @@ void add_bond_order_sticks(Scene& s, const molecule::Molecule& m, const SceneSet
 void add_dashes(Scene& s, Vec from, Vec to, double r, double dash, double gap, uint32_t a, uint32_t b,
                 Paint paint);
 
+// The dashes of a contact, a hydrogen bond or a metal's bond: radius, and
+// the length of each dash and gap, Å.
+inline constexpr double kDashRadius = 0.06, kDashLength = 0.25, kDashGap = 0.18;
+
+// A dashed line for each pair (atom indices of the scene), from ball
+// surface to ball surface, in the scene's dash colour; none for two balls
+// that overlap.
+void add_dash_lines(Scene& s, const std::vector<molecule::Bond>& pairs, double r);
+
+// Each bond of m.bonds between a metal and a non-metal drawn dashed instead
+// of as a stick (s.sticks[k] for bond k hidden).
+void dash_metal_bonds(Scene& s, const molecule::Molecule& m, double r);
+
 }  // namespace vexil::render
