@@ -73,38 +73,89 @@ std::size_t add_field(Scene& s, FieldSpec spec, const Rotation& turn, Vec centre
         count[k] = (cells[k] + kBrick - 1) / kBrick;
     }
     const uint64_t per_image = uint64_t(count[0]) * count[1] * count[2];
-    std::vector<uint8_t> reaches(per_image, 0);
+    // Per brick of one image: the box of its cells that enclose a level
+    // (size 0: none) and which they are.
+    struct Found {
+        int32_t lo[3];
+        uint8_t size[3];
+        BrickCells cells;
+    };
+    std::vector<Found> found(per_image);
     in_chunks(per_image, threads, [&](uint64_t begin, uint64_t end, int) {
+        float v[(kBrick + 1) * (kBrick + 1) * (kBrick + 1)];
+        uint8_t in[kBrick * kBrick * kBrick];
         for (uint64_t b = begin; b < end; ++b) {
-            const int32_t bi = static_cast<int32_t>(b % count[0]), bj = static_cast<int32_t>((b / count[0]) % count[1]),
-                          bk = static_cast<int32_t>(b / (uint64_t(count[0]) * count[1]));
-            float lo = INFINITY, hi = -INFINITY;
-            for (int32_t k = bk * kBrick; k <= std::min(cells[2], (bk + 1) * kBrick); ++k)
-                for (int32_t j = bj * kBrick; j <= std::min(cells[1], (bj + 1) * kBrick); ++j)
-                    for (int32_t i = bi * kBrick; i <= std::min(cells[0], (bi + 1) * kBrick); ++i) {
-                        const float v = samples.at(i, j, k);
-                        lo = std::min(lo, v);
-                        hi = std::max(hi, v);
+            const int32_t at[3] = {static_cast<int32_t>(b % count[0]), static_cast<int32_t>((b / count[0]) % count[1]),
+                                   static_cast<int32_t>(b / (uint64_t(count[0]) * count[1]))};
+            int32_t o[3], n[3];
+            for (int k = 0; k < 3; ++k) {
+                o[k] = at[k] * kBrick;
+                n[k] = std::min(kBrick, cells[k] - o[k]);
+            }
+            const auto sample = [&](int i, int j, int k) -> float& {
+                return v[i + (kBrick + 1) * (j + (kBrick + 1) * k)];
+            };
+            for (int k = 0; k <= n[2]; ++k)
+                for (int j = 0; j <= n[1]; ++j)
+                    for (int i = 0; i <= n[0]; ++i) sample(i, j, k) = samples.at(o[0] + i, o[1] + j, o[2] + k);
+            int32_t lo[3] = {kBrick, kBrick, kBrick}, hi[3] = {-1, -1, -1};
+            for (int k = 0; k < n[2]; ++k)
+                for (int j = 0; j < n[1]; ++j)
+                    for (int i = 0; i < n[0]; ++i) {
+                        float a = INFINITY, z = -INFINITY;
+                        for (int q = 0; q < 8; ++q) {
+                            const float c = sample(i + (q & 1), j + ((q >> 1) & 1), k + (q >> 2));
+                            a = std::min(a, c);
+                            z = std::max(z, c);
+                        }
+                        bool encloses = false;
+                        for (const IsoLevel& l : spec.levels) encloses = encloses || (a <= l.value && l.value <= z);
+                        in[i + kBrick * (j + kBrick * k)] = encloses;
+                        if (!encloses) continue;
+                        const int p[3] = {i, j, k};
+                        for (int c = 0; c < 3; ++c) {
+                            lo[c] = std::min(lo[c], p[c]);
+                            hi[c] = std::max(hi[c], p[c]);
+                        }
                     }
-            for (const IsoLevel& l : spec.levels)
-                if (lo <= l.value && l.value <= hi) reaches[b] = 1;
+            Found& f = found[b];
+            f.cells = BrickCells{};
+            if (hi[0] < 0) {
+                f.size[0] = f.size[1] = f.size[2] = 0;
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) {
+                f.lo[c] = o[c] + lo[c];
+                f.size[c] = static_cast<uint8_t>(hi[c] - lo[c] + 1);
+            }
+            for (int k = lo[2]; k <= hi[2]; ++k)
+                for (int j = lo[1]; j <= hi[1]; ++j)
+                    for (int i = lo[0]; i <= hi[0]; ++i)
+                        if (in[i + kBrick * (j + kBrick * k)]) {
+                            const int bit = (i - lo[0]) + f.size[0] * ((j - lo[1]) + f.size[1] * (k - lo[2]));
+                            f.cells.bits[bit >> 6] |= uint64_t(1) << (bit & 63);
+                        }
         }
     });
     const std::size_t before = s.bricks.size();
+    std::vector<uint32_t> cells_at(per_image, UINT32_MAX);
+    for (uint64_t b = 0; b < per_image; ++b)
+        if (found[b].size[0] > 0) {
+            cells_at[b] = static_cast<uint32_t>(s.brick_cells.size());
+            s.brick_cells.push_back(found[b].cells);
+        }
     for (int mk = 0; mk < spec.repeat[2]; ++mk)
         for (int mj = 0; mj < spec.repeat[1]; ++mj)
             for (int mi = 0; mi < spec.repeat[0]; ++mi)
                 for (uint64_t b = 0; b < per_image; ++b) {
-                    if (!reaches[b]) continue;
-                    const int32_t at[3] = {static_cast<int32_t>(b % count[0]),
-                                           static_cast<int32_t>((b / count[0]) % count[1]),
-                                           static_cast<int32_t>(b / (uint64_t(count[0]) * count[1]))};
+                    if (found[b].size[0] == 0) continue;
                     const int m[3] = {mi, mj, mk};
                     IsoBrick brick;
                     brick.field = index;
+                    brick.cells = cells_at[b];
                     for (int k = 0; k < 3; ++k) {
-                        brick.lo[k] = at[k] * kBrick + m[k] * cells[k];
-                        brick.size[k] = static_cast<uint8_t>(std::min(kBrick, cells[k] - at[k] * kBrick));
+                        brick.lo[k] = found[b].lo[k] + m[k] * cells[k];
+                        brick.size[k] = found[b].size[k];
                     }
                     s.bricks.push_back(brick);
                 }

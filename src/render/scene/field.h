@@ -82,11 +82,22 @@ struct SceneField {
 inline constexpr int kBrick = 8;
 
 // A brick: cells lo .. lo + size - 1 along each axis, counted over the
-// images (a periodic grid's cell i of image m is cell i + m n).
+// images (a periodic grid's cell i of image m is cell i + m n), the box of
+// the cells of its 8^3 whose corners enclose a level; `cells` indexes
+// Scene::brick_cells, which says which of them do.
 struct IsoBrick {
     int32_t lo[3];
     uint16_t field;
     uint8_t size[3];
+    uint32_t cells;
+};
+
+// Which cells of a brick enclose a level: bit (i + size0 (j + size1 k)) of
+// the cell at lo + (i, j, k).  The others hold no crossing, and a ray
+// passes them without reading their samples.
+struct BrickCells {
+    uint64_t bits[kBrick * kBrick * kBrick / 64];
+    bool has(int i) const { return (bits[i >> 6] >> (i & 63)) & 1; }
 };
 
 struct Scene;

@@ -90,6 +90,7 @@ template <class Met>
 void walk_cells(const Scene& s, uint32_t b, Vec o, Vec d, double after, double limit, Met met) {
     const IsoBrick& brick = s.bricks[b];
     const SceneField& f = s.fields[brick.field];
+    const BrickCells& cells = s.brick_cells[brick.cells];
     BrickRay r{f, brick, FieldSamples(*f.spec.grid), f.to_index.apply(o), f.to_index.linear(d), {}};
     const double dir[3] = {r.d.x, r.d.y, r.d.z}, org[3] = {r.o.x, r.o.y, r.o.z};
     // A step of a millionth of a cell past `after`: a ray from a surface
@@ -154,6 +155,17 @@ void walk_cells(const Scene& s, uint32_t b, Vec o, Vec d, double after, double l
             }
         }
         if (tb < ta) tb = ta;
+        const int bit = int(c[0] - brick.lo[0]) + brick.size[0] * int(c[1] - brick.lo[1] + brick.size[1] * (c[2] - brick.lo[2]));
+        if (!cells.has(bit)) {
+            // No level in the cell: its faces are on the side of its
+            // corners, as the cells beside it see them.
+            std::fill(side, side + nlev, int8_t(-2));
+            if (axis < 0 || tb >= t1) return;
+            c[axis] += dir[axis] > 0.0 ? 1 : -1;
+            if (c[axis] < brick.lo[axis] || c[axis] >= brick.lo[axis] + brick.size[axis]) return;
+            ta = tb;
+            continue;
+        }
         r.samples.corners(c[0], c[1], c[2], corners);
         const double lo = *std::min_element(corners, corners + 8), hi = *std::max_element(corners, corners + 8);
         double found[4 * kMostLevels];
@@ -186,6 +198,14 @@ void walk_cells(const Scene& s, uint32_t b, Vec o, Vec d, double after, double l
                 k[1] += v * (a1 * b0 * c0 + a0 * b1 * c0 + a0 * b0 * c1);
                 k[2] += v * (a1 * b1 * c0 + a1 * b0 * c1 + a0 * b1 * c1);
                 k[3] += v * (a1 * b1 * c1);
+            }
+            if ((ya >= 0.0) == (yb >= 0.0)) {
+                // The cubic lies in the hull of its Bernstein coefficients
+                // over [0, h]: when they are all on one side, so is it.
+                const double b1 = k[0] + k[1] * h / 3.0;
+                const double b2 = k[0] + 2.0 * k[1] * h / 3.0 + k[2] * h * h / 3.0;
+                const bool up = ya >= 0.0;
+                if ((b1 >= 0.0) == up && (b2 >= 0.0) == up) continue;
             }
             double split[4] = {0.0};
             int ns = 1;
@@ -302,13 +322,28 @@ void brick_surface(const Scene& s, uint32_t b, Vec p, Vec d, Vec& normal, Color&
     locate(&brick, g, f.to_index.apply(p), c, u);
     samples.corners(c[0], c[1], c[2], corners);
     const double value = trilinear(corners, u[0], u[1], u[2]);
-    // The central differences at the corners, interpolated.
+    // The central differences at the corners, from the 4 x 4 x 4 points
+    // around the cell, interpolated.
+    double block[64];
+    for (int z = 0; z < 4; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) block[x + 4 * (y + 4 * z)] = samples.at(c[0] - 1 + x, c[1] - 1 + y, c[2] - 1 + z);
     double gx[8], gy[8], gz[8];
+    double* g_axis[3] = {gx, gy, gz};
     for (int q = 0; q < 8; ++q) {
-        const Vec dq = samples.difference(c[0] + (q & 1), c[1] + ((q >> 1) & 1), c[2] + (q >> 2));
-        gx[q] = dq.x;
-        gy[q] = dq.y;
-        gz[q] = dq.z;
+        const int at[3] = {1 + (q & 1), 1 + ((q >> 1) & 1), 1 + (q >> 2)};
+        for (int a = 0; a < 3; ++a) {
+            int lo[3] = {at[0], at[1], at[2]}, hi[3] = {at[0], at[1], at[2]};
+            const int64_t p = c[a] + at[a] - 1;
+            // One-sided at the edge of a grid that does not repeat.
+            const bool first = !g.periodic && p <= 0, last = !g.periodic && p >= int64_t(g.n[a]) - 1;
+            if (!first) lo[a] -= 1;
+            if (!last) hi[a] += 1;
+            const double span = hi[a] - lo[a];
+            g_axis[a][q] = span > 0.0 ? (block[hi[0] + 4 * (hi[1] + 4 * hi[2])] - block[lo[0] + 4 * (lo[1] + 4 * lo[2])]) /
+                                            span
+                                      : 0.0;
+        }
     }
     const Vec gi{trilinear(gx, u[0], u[1], u[2]), trilinear(gy, u[0], u[1], u[2]), trilinear(gz, u[0], u[1], u[2])};
     // A gradient in index units to view space: the transpose of the map.

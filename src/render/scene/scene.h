@@ -100,6 +100,7 @@ struct Scene {
     // bricks that reach a level.
     std::vector<SceneField> fields;
     std::vector<IsoBrick> bricks;
+    std::vector<BrickCells> brick_cells;
 
     // Whether some primitive is seen through: set-back atoms drawn with an
     // opacity, faces or a field's surface.
