@@ -85,8 +85,11 @@ class SharedPhases {
         }
         const auto t0 = std::chrono::steady_clock::now();
         f();
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
-        thread_ns_[static_cast<int>(p)].fetch_add(ns.count(), std::memory_order_relaxed);
+        add(p, std::chrono::steady_clock::now() - t0);
+    }
+    // Adds `d` spent on this thread to phase `p`, as time() does.
+    void add(Phase p, std::chrono::nanoseconds d) {
+        if (stats_) thread_ns_[static_cast<int>(p)].fetch_add(d.count(), std::memory_order_relaxed);
     }
     void finish();
 

@@ -19,40 +19,48 @@ TEST(RunStats, StretchesAddUpAndSharedPhasesSplitTheirWall) {
         PhaseTimer a(&stats, Phase::read);
         sleep_ms(20);
     }
+    double counted = 0.0;
     {
         PhaseTimer b(&stats, Phase::read);
         sleep_ms(20);
         b.finish();
-        sleep_ms(300);  // after finish: not counted
+        counted = stats.seconds(Phase::read);
+        sleep_ms(30);  // after finish: not counted, nor when b goes
     }
     // Sleeps may run long on a busy machine, never short.
-    EXPECT_GE(stats.seconds(Phase::read), 0.039);
-    EXPECT_LT(stats.seconds(Phase::read), 0.3);
+    EXPECT_GE(counted, 0.039);
+    EXPECT_EQ(stats.seconds(Phase::read), counted);
     EXPECT_GT(stats.peak_bytes(Phase::read), 0u);
     EXPECT_EQ(stats.seconds(Phase::bonds), 0.0);
     EXPECT_EQ(stats.peak_bytes(Phase::bonds), 0u);  // never ran
 
-    // Two threads for 90 ms of wall: one traces for 90 ms, the other
-    // shades for 10 ms and writes for 80.  Half the wall to tracing, an
-    // eighth as much to shading as to writing; the three add up to the wall.
+    // Two threads: one traces for 90 ms, the other shades for 10 ms and
+    // writes for 80 (told, so that a busy machine cannot skew the shares).
+    // Half the wall to tracing, an eighth as much to shading as to writing;
+    // the three add up to the wall.
+    using std::chrono::milliseconds;
     const auto begin = std::chrono::steady_clock::now();
     {
         SharedPhases shared(&stats);
         std::thread other([&] {
-            shared.time(Phase::shade, [] { sleep_ms(10); });
-            shared.time(Phase::write, [] { sleep_ms(80); });
+            shared.add(Phase::shade, milliseconds(10));
+            shared.add(Phase::write, milliseconds(80));
         });
-        shared.time(Phase::trace, [] { sleep_ms(90); });
+        shared.add(Phase::trace, milliseconds(90));
+        int ran = 0;
+        shared.time(Phase::encode, [&] { ++ran; });  // time() runs its work and adds to its phase
+        EXPECT_EQ(ran, 1);
         other.join();
+        sleep_ms(5);  // some wall to split
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const double trace = stats.seconds(Phase::trace), shade = stats.seconds(Phase::shade),
-                 write = stats.seconds(Phase::write);
-    EXPECT_EQ(stats.seconds(Phase::encode), 0.0);
-    EXPECT_LE(trace + shade + write, wall + 1e-6);
-    EXPECT_GE(trace + shade + write, 0.089);
-    EXPECT_NEAR(trace / (trace + shade + write), 0.5, 0.15);
-    EXPECT_LT(shade / write, 0.5);
+                 write = stats.seconds(Phase::write), encode = stats.seconds(Phase::encode);
+    const double all = trace + shade + write + encode;
+    EXPECT_LE(all, wall + 1e-6);
+    EXPECT_GE(all, 0.005);
+    EXPECT_NEAR(trace / all, 0.5, 0.01);
+    EXPECT_NEAR(shade / write, 0.125, 1e-3);
     EXPECT_GT(shade, 0.0);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "render/cli/help.h"
+#include "render/cli/help_output.h"
 
 namespace vexil::render {
 namespace {
@@ -38,15 +39,7 @@ TEST(Help, GroupsNamesValuesAndDefaultsFromTheTable) {
 // The command's own --help lists every option of the parser's table, under
 // its group, in the table's order.
 TEST(Help, TheCommandsHelpIsTheTables) {
-    char* data = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&data, &size);
-    char render[] = "render", help[] = "--help";
-    char* argv[] = {render, help};
-    parse_options(2, argv, out, out);
-    std::fclose(out);
-    const std::string text(data, size);
-    std::free(data);
+    const std::string text = help_output();
     std::size_t at = 0;
     std::string group;
     for (const OptionInfo& o : option_table()) {

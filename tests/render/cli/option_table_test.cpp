@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "render/cli/help_output.h"
 #include "render/cli/options.h"
 
 namespace vexil::render {
@@ -14,15 +15,7 @@ namespace {
 TEST(OptionTable, EveryOptionHasAGroupAndIsWhatTheHelpLists) {
     const auto table = option_table();
     ASSERT_GT(table.size(), 50u);
-    char* data = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&data, &size);
-    char render[] = "render", help[] = "--help";
-    char* argv[] = {render, help};
-    parse_options(2, argv, out, out);
-    std::fclose(out);
-    const std::string text(data, size);
-    std::free(data);
+    const std::string text = help_output();
     std::set<std::string> names;
     for (const OptionInfo& o : table) {
         SCOPED_TRACE(o.name);

@@ -45,11 +45,12 @@ double summary_seconds(const std::string& err) {
 
 TEST_F(Stats, EveryPhaseOnceInOrderAndTheWholeRunInTheSummary) {
     spit(path("m.xyz"), kMolecule);
-    // Standard input that keeps the reader waiting: the wait is reading, and
-    // the summary counts it.  The program may start well into the wait on a
-    // busy machine: half of it is asked for.
-    const std::string command = std::string("(sleep 1; cat m.xyz) | ") + VEXIL_BINARY +
-                                " render - --format xyz -o slow.png --size 160x120 --stats";
+    // A FIFO that keeps the reader waiting a second after it has opened it
+    // (the writer's open returns only then, however late the program starts
+    // on a busy machine): the wait is reading, and the summary counts it.
+    const std::string command = std::string("mkfifo slow.fifo && { ") + VEXIL_BINARY +
+                                " render slow.fifo --format xyz -o slow.png --size 160x120 --stats &"
+                                " exec 3>slow.fifo; sleep 1; cat m.xyz >&3; exec 3>&-; wait $!; }";
     const Result r = run("/bin/sh", {"-c", command});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<PhaseLine> lines = stats_lines(r.err);
@@ -65,10 +66,10 @@ TEST_F(Stats, EveryPhaseOnceInOrderAndTheWholeRunInTheSummary) {
     }
     // Every phase of this run ran, and left the memory it had.
     for (size_t k = 0; k < names.size(); ++k) EXPECT_GT(lines[k].peak, 0.0) << lines[k].name;
-    EXPECT_GE(lines[0].seconds, 0.5) << r.err;    // the wait
+    EXPECT_GE(lines[0].seconds, 0.9) << r.err;    // the wait
     EXPECT_LT(lines[0].threads, 0.5) << r.err;    // waiting is not working
     EXPECT_GT(lines[4].seconds, 0.0) << r.err;    // some tracing
-    EXPECT_GE(summary_seconds(r.err), 0.5) << r.err;
+    EXPECT_GE(summary_seconds(r.err), 0.9) << r.err;
     EXPECT_LE(phases, lines.back().seconds + 0.005) << r.err;
     EXPECT_GE(lines.back().seconds + 0.005, summary_seconds(r.err)) << r.err;
 
