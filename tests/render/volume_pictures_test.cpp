@@ -1,13 +1,15 @@
 // The grid options through the command: a cube file's orbital drawn with
 // both phases, the same bytes on any thread count; the summary names the
 // levels and the grid; a surface asked of a file without a grid is a usage
-// error that names --volume.
+// error that names --volume; a second grid colours the surface, and the
+// colour bar reads its values.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
 #include <string>
 
+#include "images.h"
 #include "process.h"
 
 namespace vexil_render_test {
@@ -61,6 +63,54 @@ TEST_F(VolumePictures, SurfaceWithoutGridIsAUsageError) {
         vexil({"render", "m.xyz", "--volume", "water.cube", "--iso-enclose", "90%", "--size", "80x60", "-o", "m.png"});
     EXPECT_EQ(v.status, 0) << v.err;
     EXPECT_NE(v.err.find("enclosing 90 % of the integral of f^2"), std::string::npos) << v.err;
+}
+
+// The orbital's surface coloured by the orbital itself, turned so that +z
+// points down: the positive lobe below in the map's warm end, the negative
+// above in its cool end; --colorbar draws the map beside it, warm at the
+// top.
+TEST_F(VolumePictures, SecondGridColoursTheSurface) {
+    spit(path("water.cube"), p_orbital_cube());
+    const std::vector<std::string> common{"render", "water.cube", "--iso", "+0.05,-0.05", "--color-volume",
+                                          "water.cube", "--colormap", "coolwarm", "--color-range", "-0.1,0.1",
+                                          "--size", "400x300", "--rotate", "90,0,0"};
+    std::vector<std::string> plain = common, bar = common;
+    plain.insert(plain.end(), {"-o", "plain.png"});
+    bar.insert(bar.end(), {"--colorbar", "-o", "bar.png"});
+    ASSERT_EQ(vexil(plain).status, 0);
+    ASSERT_EQ(vexil(bar).status, 0);
+    const auto warm = [](const uint8_t* p) { return p[0] > p[2] + 40; };
+    const auto cool = [](const uint8_t* p) { return p[2] > p[0] + 40; };
+    const auto image = vexil_render_test::read_png(slurp(path("plain.png")));
+    ASSERT_TRUE(image.ok());
+    long cool_top = 0, warm_bottom = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.at(x, y);
+            if (y < image.height / 2 && cool(p)) ++cool_top;
+            if (y >= image.height / 2 && warm(p)) ++warm_bottom;
+        }
+    EXPECT_GT(cool_top, 1000);
+    EXPECT_GT(warm_bottom, 1000);
+    // A column whose coloured pixels run from warm at the top to cool at
+    // the bottom: the bar's, which the surface alone has not.
+    const auto bar_columns = [&](const vexil_render_test::Image& im) {
+        int n = 0;
+        for (int x = 0; x < im.width; ++x) {
+            int top = -1, bottom = -1;
+            for (int y = 0; y < im.height; ++y)
+                if (warm(im.at(x, y)) || cool(im.at(x, y))) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+            n += top >= 0 && bottom - top > im.height / 2 && warm(im.at(x, top)) && cool(im.at(x, bottom));
+        }
+        return n;
+    };
+    const auto with_bar = vexil_render_test::read_png(slurp(path("bar.png")));
+    ASSERT_TRUE(with_bar.ok());
+    EXPECT_EQ(bar_columns(image), 0);
+    EXPECT_GT(bar_columns(with_bar), 5);
 }
 
 }  // namespace

@@ -75,4 +75,21 @@ std::shared_ptr<const label::ColorBar> Decorations::bar(const ColorSettings& col
     return std::make_shared<const label::ColorBar>(font_, look, width, height);
 }
 
+std::shared_ptr<const label::ColorBar> Decorations::field_bar(const FieldColoring& coloring, const std::string& name,
+                                                             const Color& background, int width, int height,
+                                                             bool alpha) const {
+    if (!(coloring.hi > coloring.lo)) return nullptr;
+    label::ColorBarLook look;
+    look.name = name;
+    look.lo = coloring.lo;
+    look.hi = coloring.hi;
+    const Colormap map = coloring.map;
+    look.map = [map](double t) { return colormap_at(map, t); };
+    look.em = label_em(labels_, dpi_);
+    look.ink = label_ink(labels_, background);
+    look.background = background;
+    look.alpha = alpha;
+    return std::make_shared<const label::ColorBar>(font_, look, width, height);
+}
+
 }  // namespace vexil::render

@@ -40,6 +40,9 @@ class Decorations {
     // number or the picture is too small.
     std::shared_ptr<const label::ColorBar> bar(const ColorSettings& colors, const Color& background, const AtomLooks& looks, ValueRange range, int width,
                                                int height, bool alpha) const;
+    // The bar of a field's colouring grid (--color-volume), named `name`.
+    std::shared_ptr<const label::ColorBar> field_bar(const FieldColoring& coloring, const std::string& name,
+                                                     const Color& background, int width, int height, bool alpha) const;
 
   private:
     LabelSettings labels_;

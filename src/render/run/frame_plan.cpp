@@ -100,6 +100,15 @@ void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector
 // pixels its strip takes at the right, which the framing leaves out.
 int add_bar(const Settings& o, const AtomLooks& looks, ValueRange range, Shot& s) {
     if (!o.labels.colorbar) return 0;
+    if (s.volume && s.volume->spec.coloring) {
+        // The surfaces' colours are what the bar reads.
+        const std::string& path = o.volume.color_volume;
+        const std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+        const FieldColoring& k = *s.volume->spec.coloring;
+        s.bar = s.decorations->field_bar(k, name, o.looks.background, s.width, s.height, false);
+        if (o.output.transparent) s.alpha_bar = s.decorations->field_bar(k, name, o.looks.background, s.width, s.height, true);
+        return s.bar ? s.bar->strip() : 0;
+    }
     s.bar = s.decorations->bar(o.colors, o.looks.background, looks, range, s.width, s.height, false);
     if (o.output.transparent) s.alpha_bar = s.decorations->bar(o.colors, o.looks.background, looks, range, s.width, s.height, true);
     return s.bar ? s.bar->strip() : 0;
