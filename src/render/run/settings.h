@@ -89,6 +89,9 @@ struct LookSettings {
 struct StyleSettings {
     SceneSettings scene;
     double bond_tolerance = molecule::kDefaultBondTolerance;
+    // Styles of selected atoms over the run's (--style "SEL=WORD"), a later
+    // rule winning for its atoms: (selection, style word).
+    std::vector<std::pair<std::string, std::string>> by_selection;
 };
 
 // Colours by a property or by selections.
