@@ -280,7 +280,23 @@ const Keyword kKeywords[] = {
     {"width-in", [](Reader& r, std::string_view k, py::handle v) { r.width_in = Reader::number(k, v); }},
     {"threads", [](Reader& r, std::string_view k, py::handle v) { r.s.threads = static_cast<int>(Reader::whole(k, v)); }},
     // Style.
-    {"style", [](Reader& r, std::string_view k, py::handle v) { r.style = Reader::choice(k, v, kStyles); }},
+    // A word for all atoms; "SEL=WORD", a list of them or a dict {SEL: WORD} for selections.
+    {"style",
+     [](Reader& r, std::string_view k, py::handle v) {
+         auto one = [&](const std::string& word) {
+             const std::size_t equals = word.rfind('=');
+             if (equals == std::string::npos) r.style = Reader::choice(k, py::str(word), kStyles);
+             else r.s.style.by_selection.push_back({word.substr(0, equals), word.substr(equals + 1)});
+         };
+         if (py::isinstance<py::dict>(v)) {
+             for (auto [sel, word] : py::reinterpret_borrow<py::dict>(v))
+                 r.s.style.by_selection.push_back({Reader::text(k, sel), Reader::text(k, word)});
+         } else if (py::isinstance<py::list>(v) || py::isinstance<py::tuple>(v)) {
+             for (py::handle item : v) one(Reader::text(k, item));
+         } else {
+             one(Reader::text(k, v));
+         }
+     }},
     {"atom-scale", [](Reader& r, std::string_view k, py::handle v) { r.s.style.scene.atom_scale = Reader::number(k, v); }},
     {"bond-radius",
      [](Reader& r, std::string_view k, py::handle v) { r.s.style.scene.bond_radius = Reader::number(k, v); }},

@@ -104,3 +104,13 @@ def test_polyhedra_keyword_draws_as_the_command(tmp_path):
     clear = np.asarray(vexil.render(atoms, size=(80, 60), polyhedra="element Ti", polyhedra_opacity=0))
     assert not np.array_equal(plain, faces)
     assert np.array_equal(plain, clear)
+
+
+def test_style_by_selection_as_a_word_a_list_or_a_dict():
+    atoms = rutile()
+    words = np.asarray(vexil.render(atoms, size=(80, 60), style=["sticks", "element Ti=spacefill"]))
+    table = np.asarray(vexil.render(atoms, size=(80, 60), style={"element Ti": "spacefill", "element O": "sticks"}))
+    assert np.array_equal(words, table)
+    assert not np.array_equal(words, np.asarray(vexil.render(atoms, size=(80, 60), style="sticks")))
+    with pytest.raises(ValueError, match="style"):
+        vexil.render(atoms, size=(80, 60), style={"element Ti": "cartoon"})

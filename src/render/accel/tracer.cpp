@@ -84,6 +84,27 @@ bool next_hit(const Scene& s, const Bvh& bvh, const Ray& ray, const Hit& after, 
         [&](double r, uint32_t prim) { return r > after.t || (r == after.t && prim > after.prim); }, after.t);
 }
 
+void layers_until_opaque(const Scene& s, const Bvh& bvh, const Ray& ray, std::vector<Hit>& out) {
+    out.clear();
+    if (bvh.node_count == 0) return;
+    // One walk for the nearest opaque primitive, the translucent ones met
+    // on the way noted; those beyond it (or as near, numbered after it) are
+    // left out afterwards.
+    Hit opaque;
+    const bool solid = search<false>(s, bvh, ray, opaque, NoCount{}, [&](double r, uint32_t prim) {
+        if (!(r > 0.0)) return false;
+        if (opacity_of(s, prim) >= 1.0) return true;
+        out.push_back({r, prim});
+        return false;
+    });
+    const auto before = [](const Hit& a, const Hit& b) { return a.t != b.t ? a.t < b.t : a.prim < b.prim; };
+    if (solid) {
+        out.erase(std::remove_if(out.begin(), out.end(), [&](const Hit& h) { return !before(h, opaque); }), out.end());
+        out.push_back(opaque);
+    }
+    std::sort(out.begin(), out.end(), before);
+}
+
 double transmission(const Scene& s, const Bvh& bvh, const Ray& ray, double limit) {
     if (bvh.node_count == 0) return 1.0;
     if (!s.translucent()) return blocked(s, bvh, ray, limit) ? 0.0 : 1.0;

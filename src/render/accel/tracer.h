@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "render/accel/bvh.h"
 #include "render/scene/scene.h"
@@ -39,6 +40,11 @@ bool any_hit(const Scene& s, const Bvh& bvh, const Ray& ray, double limit);
 // it, or as near with a higher number.  Walking a ray on from hit to hit
 // meets each primitive once, in the order of distance.
 bool next_hit(const Scene& s, const Bvh& bvh, const Ray& ray, const Hit& after, Hit& hit);
+
+// Every primitive the ray meets in front of its origin, nearest first (as
+// near: by number), up to the first opaque one (opacity_of 1): the hits
+// next_hit would walk from the first one on, in one walk.
+void layers_until_opaque(const Scene& s, const Bvh& bvh, const Ray& ray, std::vector<Hit>& out);
 
 // The share of light that passes along the ray from its origin to `limit`:
 // 0 when it meets an opaque primitive, else (1 - opacity)^k after k

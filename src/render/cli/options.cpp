@@ -39,7 +39,8 @@ bool parse_size(const std::string& text, int& w, int& h) {
 
 struct Words {
     std::string size = "1200x900", rotate, background = "white", bond_color;
-    std::string style = "ball-and-stick", outline_color = "black";
+    std::vector<std::string> styles;  // --style WORD or SEL=WORD, repeatable
+    std::string outline_color = "black";
     std::optional<double> width_cm, width_in;
     std::string frame = "0", frames, shard, bonds = "each", framing;
     LookWords looks;
@@ -74,8 +75,10 @@ void add_look_options(CLI::App& app, Settings& s, Words& w) {
     app.add_option("--fog", o.fog, "depth cueing from 0 (none) to 1, nearest to farthest surface")
         ->check(rule_check("fog"));
     app.add_flag("--gloss,!--no-gloss", o.gloss, "crisp white highlights of the key light, none of the fill");
-    app.add_option("--style", w.style, "ball-and-stick, spacefill, sticks or wireframe")
-        ->check(CLI::IsMember({"ball-and-stick", "spacefill", "sticks", "wireframe"}))->capture_default_str();
+    app.add_option("--style", w.styles,
+                   "ball-and-stick, spacefill, sticks or wireframe; SEL=WORD: that style for the atoms SEL picks, "
+                   "e.g. \"element Pt=spacefill\" (repeatable, a later one wins for its atoms)")
+        ->allow_extra_args(false)->type_name("WORD|SEL=WORD")->default_str("ball-and-stick");
     app.add_option("--dpi", s.output.dpi, "print resolution written into the PNG")->check(rule_check("dpi"));
     auto* cm = app.add_option("--width-cm", w.width_cm, "print width in cm: with --dpi, sets the pixel width")
                    ->check(rule_check("width-cm"));
@@ -308,7 +311,13 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
         o.looks.soft_shadows = 0;
     }
     if (o.looks.soft_shadows > 0) o.looks.shadows = true;
-    if (const auto bad = apply_style(w.style, given, command_name, o.style)) return usage(*bad);
+    std::string style = "ball-and-stick";
+    for (const std::string& word : w.styles) {
+        const std::size_t equals = word.rfind('=');
+        if (equals == std::string::npos) style = word;
+        else o.style.by_selection.push_back({word.substr(0, equals), word.substr(equals + 1)});
+    }
+    if (const auto bad = apply_style(style, given, command_name, o.style)) return usage(*bad);
     if (w.width_cm || w.width_in) {
         o.output.print_width = w.width_cm ? *w.width_cm : *w.width_in;
         o.output.print_inches = w.width_in.has_value();

@@ -1,5 +1,7 @@
 #include "render/pipeline/emphasis.h"
 
+#include <vector>
+
 #include "render/scene/primitives.h"
 
 namespace vexil::render {
@@ -22,7 +24,10 @@ Covered emphasised(const Scene& s, const Bvh& bvh, const Ray& ray, Hit hit, Colo
     Color sum;
     double through = 1.0;  // the share of light still coming from behind
     double solid_t = INFINITY;
-    for (;;) {
+    thread_local std::vector<Hit> layers;  // front to back, the first opaque one last
+    layers_until_opaque(s, bvh, ray, layers);
+    for (const Hit& h : layers) {
+        hit = h;
         Color c = shade_hit(hit);
         const double opacity = opacity_of(s, hit.prim);
         const bool glass = opacity < 1.0;
@@ -31,9 +36,7 @@ Covered emphasised(const Scene& s, const Bvh& bvh, const Ray& ray, Hit hit, Colo
         const double share = glass ? through * opacity : through;
         sum = {sum.r + share * c.r, sum.g + share * c.g, sum.b + share * c.b};
         through -= share;
-        Hit next;
-        if (!(through >= kLeftUnseen) || !next_hit(s, bvh, ray, hit, next)) break;
-        hit = next;
+        if (!(through >= kLeftUnseen)) break;
     }
     const double cover = 1.0 - through;
     if (!(cover > 0.0)) return {background, 0.0, solid_t};

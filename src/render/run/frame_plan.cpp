@@ -17,6 +17,7 @@
 #include "molecule/read.h"
 #include "molecule/select.h"
 #include "render/scene/faces.h"
+#include "render/run/atom_styles.h"
 #include "render/run/run_plan.h"
 #include "render/shade/effects.h"
 
@@ -85,7 +86,9 @@ void each_drawn(const molecule::Molecule& m, const std::vector<bool>& shown, F&&
 template <class F>
 void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector<bool>& shown, const Rotation& turn,
                F&& use, const VolumeRun* volume) {
-    each_drawn(m, shown, [&](const molecule::Atom& a) { use(turned_ball(a, turn, o.style.scene)); });
+    const AtomStyles styles = atom_styles(o.style, m);
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
+        if (shown.empty() || shown[i]) use(styled_ball(styles, i, m.atoms[i], turn, o.style.scene));
     if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
     if (volume)
         for (const Vec& p : volume->frame_points) {
@@ -274,6 +277,7 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
     f.bonds = m.bonds.size() + m.image_bonds.size();
     f.note = std::move(looks.note);
     f.scene = build_scene(m, survey.turn, o.style.scene, threads, survey.centre);
+    apply_atom_styles(atom_styles(o.style, m), f.scene);
     if (survey.volume) add_field(f.scene, survey.volume->spec, survey.turn, survey.centre, threads);
     add_frame_dashes(f.scene, o.chemistry, m, dashes, looks.shown);
     if (dashes.hydrogen_bonds >= 0)

@@ -92,7 +92,14 @@ std::optional<std::string> cell_problems(const Settings& s, const Namer& name) {
     if (s.cell.use == CellUse::off && (s.cell.wrap || s.cell.whole || some || s.camera.view_along))
         return name("wrap") + ", " + name("whole") + ", " + name("supercell") + " and " + name("view-along") +
                " need the cell: not with " + name("cell") + " off";
-    if (!s.crystal.polyhedra.empty()) return selection_problem(name("polyhedra"), s.crystal.polyhedra);
+    if (!s.crystal.polyhedra.empty())
+        if (auto bad = selection_problem(name("polyhedra"), s.crystal.polyhedra)) return bad;
+    for (const auto& [selection, word] : s.style.by_selection) {
+        if (word != "ball-and-stick" && word != "spacefill" && word != "sticks" && word != "wireframe")
+            return name("style") + " " + selection + "=" + word +
+                   ": the style is ball-and-stick, spacefill, sticks or wireframe";
+        if (auto bad = selection_problem(name("style"), selection)) return bad;
+    }
     return std::nullopt;
 }
 
