@@ -11,12 +11,16 @@ namespace vexil::molecule {
 
 namespace {
 
+constexpr std::size_t kMostOnASite = 64;
+
 // The atoms within kSiteReach of each other, as groups of indices in atom
 // order; atoms alone are left out.
 std::vector<std::vector<uint32_t>> sites_of(const Molecule& m) {
     const std::size_t n = m.atoms.size();
-    std::vector<uint32_t> order(n);
-    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::vector<uint32_t> order;  // the atoms with finite coordinates, by x
+    order.reserve(n);
+    for (uint32_t i = 0; i < n; ++i)
+        if (std::isfinite(m.atoms[i].x) && std::isfinite(m.atoms[i].y) && std::isfinite(m.atoms[i].z)) order.push_back(i);
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         return m.atoms[a].x != m.atoms[b].x ? m.atoms[a].x < m.atoms[b].x : a < b;
     });
@@ -27,9 +31,11 @@ std::vector<std::vector<uint32_t>> sites_of(const Molecule& m) {
         while (root[i] != i) i = root[i] = root[root[i]];
         return i;
     };
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
         const Atom& a = m.atoms[order[k]];
-        for (std::size_t l = k + 1; l < n && m.atoms[order[l]].x - a.x <= kSiteReach; ++l) {
+        // no real site holds more atoms than this: a pile of absurd input stays linear
+        const std::size_t last = std::min(order.size(), k + 1 + kMostOnASite);
+        for (std::size_t l = k + 1; l < last && m.atoms[order[l]].x - a.x <= kSiteReach; ++l) {
             const Atom& b = m.atoms[order[l]];
             if (std::hypot(a.x - b.x, a.y - b.y, a.z - b.z) <= kSiteReach) {
                 const uint32_t p = find(order[k]), q = find(order[l]);
