@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
 #include "molecule/elements.h"
 #include "molecule/select.h"
@@ -12,6 +14,17 @@ namespace vexil::molecule {
 namespace {
 
 constexpr std::size_t kMostOnASite = 64;
+
+// "29:0.5 79:0.5": atomic numbers and shares, largest first.
+std::string shares_text(const std::vector<std::pair<int, double>>& shares) {
+    std::string out;
+    for (const auto& [z, share] : shares) {
+        char part[40];
+        std::snprintf(part, sizeof part, "%s%d:%.17g", out.empty() ? "" : " ", z, share);
+        out += part;
+    }
+    return out;
+}
 
 // The atoms within kSiteReach of each other, as groups of indices in atom
 // order; atoms alone are left out.
@@ -58,6 +71,18 @@ std::vector<std::vector<uint32_t>> sites_of(const Molecule& m) {
 }
 
 }  // namespace
+
+std::vector<std::pair<int, double>> site_shares(std::string_view text) {
+    std::vector<std::pair<int, double>> out;
+    std::string word;
+    std::istringstream in{std::string(text)};
+    while (in >> word) {
+        const std::size_t colon = word.find(':');
+        if (colon == std::string::npos) continue;
+        out.push_back({std::atoi(word.substr(0, colon).c_str()), std::atof(word.substr(colon + 1).c_str())});
+    }
+    return out;
+}
 
 Disorder resolve_disorder(Molecule& m, DisorderMode mode, int group) {
     Disorder d;
@@ -118,6 +143,11 @@ Disorder resolve_disorder(Molecule& m, DisorderMode mode, int group) {
         }
     for (bool k : keep) d.dropped += !k;
     if (d.dropped == 0) return d;
+    if (mode == DisorderMode::split && !d.shared.empty()) {
+        std::vector<std::string>& parts = m.fields.text_column(kSiteShares);
+        parts.resize(n);
+        for (const SharedSite& site : d.shared) parts[site.atom] = shares_text(site.shares);
+    }
     // the shared sites' atoms counted again after those before them leave
     std::vector<uint32_t> renumber(n);
     uint32_t next = 0;
