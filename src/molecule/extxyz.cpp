@@ -3,6 +3,7 @@
 #include "molecule/cell.h"
 
 #include <array>
+#include <cmath>
 
 #include "molecule/text.h"
 
@@ -67,9 +68,13 @@ XyzComment::XyzComment(const Place& at, std::string_view line) {
         if (is_key(key, "pbc")) {
             std::vector<std::string_view> flags;
             list_words(value, flags);
-            if (flags.size() == 3) {
-                pbc.emplace();
-                for (int k = 0; k < 3; ++k) (*pbc)[k] = !flags[k].empty() && (flags[k][0] == 'T' || flags[k][0] == 't');
+            if (flags.size() != 3) at.fail("pbc: expected three of T and F, found " + quoted(value));
+            pbc.emplace();
+            for (int k = 0; k < 3; ++k) {
+                const std::string flag = lowercase(flags[k]);
+                if (flag == "t" || flag == "true" || flag == "1") (*pbc)[k] = true;
+                else if (flag == "f" || flag == "false" || flag == "0") (*pbc)[k] = false;
+                else at.fail("pbc: expected T or F, found " + quoted(flags[k]));
             }
         } else if (is_key(key, "Lattice")) {
             std::vector<std::string_view> numbers;
@@ -138,8 +143,9 @@ void XyzComment::atom(const Place& at, std::string_view line, std::vector<std::s
                 v = !w.empty() && (w[0] == 'T' || w[0] == 't') ? 1.0 : 0.0;
             } else {
                 std::optional<double> d = to_double(w);
-                if (!d) at.fail(p.name + ": " + quoted(w) + " is not a number");
-                v = *d;
+                // nan is a column's way of saying "no value" (grey when coloured by)
+                if (!d && lowercase(trim(w)) != "nan") at.fail(p.name + ": " + quoted(w) + " is not a number");
+                v = d ? *d : std::nan("");
             }
             m.fields.number_column(name).push_back(v);
         }

@@ -201,6 +201,10 @@ class MolSource : public FrameSource {
             if (!charges_given) std::fill(charges.begin(), charges.end(), 0.0);
             charges_given = true;
             split_words(std::string_view(line_).substr(6), words_);
+            // "M  CHGnn8 a1 c1 ...": the count first, then that many pairs
+            const std::optional<long> pairs = words_.empty() ? std::nullopt : to_long(words_[0]);
+            if (!pairs || *pairs < 1 || *pairs > 8 || words_.size() != 1 + 2 * static_cast<std::size_t>(*pairs))
+                lines_.fail("M  CHG: expected a count from 1 to 8, then that many pairs of atom number and charge");
             for (std::size_t k = 1; k + 1 < words_.size(); k += 2) {
                 std::optional<long> atom = to_long(words_[k]), charge = to_long(words_[k + 1]);
                 if (!atom || !charge || *atom < 1 || *atom > static_cast<long>(charges.size()))

@@ -492,6 +492,26 @@ const Keyword kKeywords[] = {
     {"dash-color", [](Reader& r, std::string_view k, py::handle v) { r.s.chemistry.dash_color = Reader::colour(k, v); }},
     {"dash-radius", [](Reader& r, std::string_view k, py::handle v) { r.s.chemistry.dash_radius = Reader::number(k, v); }},
     {"coordination", [](Reader& r, std::string_view k, py::handle v) { r.s.chemistry.coordination = Reader::flag(k, v); }},
+    {"arrows",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // A per-atom vector of the file by name, or N x 3 values.
+         if (is_text(v)) {
+             r.s.chemistry.arrows = v.cast<std::string>();
+             return;
+         }
+         const auto values = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(v);
+         if (!values || values.ndim() != 2 || values.shape(1) != 3)
+             Reader::wrong_type(k, "is a vector's name or N x 3 values, one row per atom", v);
+         r.s.chemistry.arrow_values.assign(values.data(), values.data() + values.size());
+         for (double x : r.s.chemistry.arrow_values)
+             if (!std::isfinite(x)) Reader::wrong_value(k, "finite numbers", v);
+     }},
+    {"arrow-scale",
+     [](Reader& r, std::string_view k, py::handle v) {
+         if (is_text(v) && v.cast<std::string>() == "auto") return;
+         r.s.chemistry.arrow_scale = Reader::number(k, v);
+     }},
+    {"arrow-color", [](Reader& r, std::string_view k, py::handle v) { r.s.chemistry.arrow_color = Reader::colour(k, v); }},
     {"aromatic",
      [](Reader& r, std::string_view k, py::handle v) {
          r.s.style.scene.aromatic_dashed =

@@ -335,6 +335,24 @@ void add_second_round_rows(std::vector<Row>& t) {
                                         " -o z.png --size 40x30 -q"},
                      .program = "/bin/sh", .status = {1}, .said = {e.said}, .peak_mb = 60, .deadline_s = 30});
 
+    // Label text is set at most 1024 samples to the em: the largest size
+    // allowed costs tens of megabytes, a larger one is a usage error.
+    t.push_back({.name = "s06_label_size_1000", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--label", "all=element", "--label-size", "1000"}),
+                 .status = {2}, .said = {"--label-size 1000 at 96 dpi with --aa 3 is more than 1024 samples to the em"},
+                 .peak_mb = 100});
+    t.push_back({.name = "s06_label_size_at_the_bound", .files = {{"w.xyz", kWater}},
+                 .args = {"render", "w.xyz", "-o", "w.png", "--size", "400x300", "--label", "all=element",
+                          "--label-size", "250", "-q"},
+                 .status = {0}, .peak_mb = 300, .deadline_s = 30});
+
+    // The widest outline at the most samples: its cost per sample grows with
+    // the width, not its square (30 s before, a few now; the deadline is a
+    // guard, the figures are the benchmark's).
+    t.push_back({.name = "s08_widest_outline_most_samples", .files = {{"w.xyz", kWater}},
+                 .args = {"render", "w.xyz", "-o", "w.png", "--size", "400x300", "--outline", "64", "--aa", "16", "-q"},
+                 .status = {0}, .peak_mb = 2000, .deadline_s = 60});
+
     // A font that is no regular file of a font's size: a clear error at
     // once, with the file's name and the package of the default font.
     const struct {
@@ -484,6 +502,20 @@ void add_reader_rows(std::vector<Row>& t) {
                      .args = {"-c", c.make + "exec " + VEXIL_BINARY +
                                         " render w.xyz.gz -o 'w%d.png' --frames all --size 40x30"},
                      .program = "/bin/sh", .status = {c.status}, .said = {c.said}});
+
+    // Smaller ones of the readers: each an error of its line, or the value
+    // a file means.
+    t.push_back({.name = "s18_extxyz_nan_is_no_value",
+                 .files = {{"q.xyz", "2\nProperties=species:S:1:pos:R:3:q:R:1\nC 0 0 0 nan\nO 1.2 0 0 0.5\n"}},
+                 .args = render({"q.xyz", "-o", "q.png", "--color-by", "q"}), .status = {0}});
+    t.push_back({.name = "s18_extxyz_pbc_of_other_letters",
+                 .files = {{"p.xyz", "1\nLattice=\"5 0 0 0 5 0 0 0 5\" pbc=\"X Y Z\"\nC 0 0 0\n"}},
+                 .args = render({"p.xyz", "-o", "p.png"}), .status = {1}, .said = {"p.xyz:2: pbc: expected T or F, found 'X'"}});
+    t.push_back({.name = "s18_mol_charges_fewer_than_their_count",
+                 .files = {{"c.mol", "c\n\n\n  2  0  0  0  0  0  0  0  0  0999 V2000\n"
+                                     "    0.0000    0.0000    0.0000 C   0  0\n    1.5000    0.0000    0.0000 O   0  0\n"
+                                     "M  CHG  8   1   1\nM  END\n"}},
+                 .args = render({"c.mol", "-o", "c.png"}), .status = {1}, .said = {"c.mol:7: M  CHG: expected a count"}});
 
     // A water's charge site is left out by its name, and said so; any other
     // name is an atom as elsewhere, or an error.

@@ -301,11 +301,36 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
             raise TypeError("render(): a file gives its own cell: cell= and pbc= are for molecules given as objects "
                             "or arrays")
         return _core.render_file(os.fsdecode(obj), options, grid)
+    arrows = options.get("arrows")
+    if isinstance(arrows, str):
+        vectors = _object_vectors(obj, arrows)
+        if vectors is not None:
+            options["arrows"] = vectors
     parts = _molecule(obj, conf_id)
     if cell is not None or pbc is not None:  # over the object's own
         given, flags = _cell(cell, pbc)
-        parts = parts[:5] + (given if cell is not None else parts[5], flags if pbc is not None else parts[6], True)
+        parts = parts[:5] + (given if cell is not None else parts[5], flags if pbc is not None else parts[6],
+                             True) + parts[8:]
     return _core.render_arrays(options, parts, grid)
+
+
+def _object_vectors(obj, name):
+    """The per-atom vectors `name` of an ASE Atoms (its arrays, or the
+    calculator's forces) or an MDAnalysis group (velocities, forces), as an
+    N x 3 array; None for another object, which says nothing of them."""
+    group = _atom_group(obj)
+    if group is not None:
+        return np.asarray(getattr(group, name), dtype=np.float64)
+    arrays = getattr(obj, "arrays", None)
+    if isinstance(arrays, dict) and hasattr(obj, "get_positions"):
+        if name in arrays:
+            return np.asarray(arrays[name], dtype=np.float64)
+        if name == "forces" and getattr(obj, "calc", None) is not None:
+            return np.asarray(obj.get_forces(), dtype=np.float64)
+        if name == "magmoms" and "initial_magmoms" in arrays:
+            return np.asarray(arrays["initial_magmoms"], dtype=np.float64)
+        raise ValueError(f"arrows={name!r}: the atoms have no such array (theirs: {', '.join(sorted(arrays))})")
+    return None
 
 
 class _Frames:

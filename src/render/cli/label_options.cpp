@@ -11,7 +11,7 @@ void add_label_options(CLI::App& app, LabelSettings& o, LabelWords& w) {
     app.add_option("--label", w.labels,
                    "SEL=element|name|index|resname|PROPERTY|\"TEXT\": label the selected atoms (repeatable)")->type_name("SEL=WHAT");
     app.add_flag("--labels-on-top", o.on_top, "draw labels over everything, not hidden by atoms in front");
-    app.add_option("--label-size", o.size, "label text size in points at --dpi (else at 96 dpi)")
+    app.add_option("--label-size", o.size, "label text size in points at --dpi (else at 96 dpi), at most 1024 samples to the em with --aa")
         ->check(rule_check("label-size"))->capture_default_str();
     app.add_option("--label-color", w.color, "COLOR of the labels (default: black, or white on a dark background)")
         ->type_name("COLOR");

@@ -203,7 +203,7 @@ const Grouped kGroups[] = {
     {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit", "boundary", "bond-stubs", "polyhedra",
                   "polyhedra-opacity", "disorder", "disorder-group"}},
     {"Chemistry", {"bond-orders", "total-charge", "aromatic", "hbonds", "contacts", "dash", "dash-color", "dash-radius",
-                   "coordination"}},
+                   "coordination", "arrows", "arrow-scale", "arrow-color"}},
     {"Grids", {"volume", "volume-format", "orbital", "volume-block", "iso", "iso-enclose", "iso-color", "iso-opacity",
                "iso-style", "color-volume"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},

@@ -81,7 +81,7 @@ void each_drawn(const molecule::Molecule& m, const std::vector<bool>& shown, F&&
 }
 
 // The turned balls a frame is framed by: its drawn atoms', then its cell's
-// and the half sticks towards images, then the corners of the run's grid
+// and the half sticks towards images, its arrows' tips, then the corners of the run's grid
 // points inside a level.
 template <class F>
 void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector<bool>& shown, const Rotation& turn,
@@ -90,6 +90,7 @@ void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector
     for (std::size_t i = 0; i < m.atoms.size(); ++i)
         if (shown.empty() || shown[i]) use(styled_ball(styles, i, m.atoms[i], turn, o.style.scene));
     if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
+    for_each_arrow_tip(o.chemistry, m, shown, turn, o.style.scene, use);
     if (volume)
         for (const Vec& p : volume->frame_points) {
             const Vec q = turn.apply(p);
@@ -286,6 +287,7 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
     }
     if (survey.volume) add_field(f.scene, survey.volume->spec, survey.turn, survey.centre, threads);
     add_frame_dashes(f.scene, o.chemistry, m, dashes, looks.shown);
+    add_frame_arrows(f.scene, o.chemistry, m, looks.shown, survey.turn);
     if (dashes.hydrogen_bonds >= 0)
         f.note += (f.note.empty() ? "" : "; ") + std::to_string(dashes.hydrogen_bonds) + " hydrogen bonds drawn";
     if (!o.crystal.polyhedra.empty()) {

@@ -192,9 +192,9 @@ inline constexpr double kWireRadius = 0.04;
 inline constexpr double kDefaultFade = 0.7;
 // The resolution label sizes count points at without a dpi.
 inline constexpr long kScreenDpi = 96;
-// Text is set at most this many samples to the em (a glyph's coverage is
-// then at most a few megabytes).
-inline constexpr double kMostEmSamples = 4096.0;
+// Text is set at most this many samples to the em: a glyph's coverage and
+// halo then take some tens of megabytes at most (4096 took gigabytes).
+inline constexpr double kMostEmSamples = 1024.0;
 // The largest picture side, pixels.
 inline constexpr int kMaxSide = 32767;
 

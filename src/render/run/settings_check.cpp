@@ -48,6 +48,7 @@ constexpr KeyedRule kNumberRules[] = {
     {"total-charge", {NumberRule::whole_from, -1000, 1000}},
     {"dash-radius", {NumberRule::above, 0.0, 0.0}},
     {"contacts", {NumberRule::from, 0.0, 20.0}},
+    {"arrow-scale", {NumberRule::from, 1e-6, 1e6}},
 };
 
 std::string whole_text(double x) { return std::to_string(static_cast<long>(x)); }

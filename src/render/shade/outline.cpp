@@ -1,6 +1,7 @@
 #include "render/shade/outline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace vexil::shade {
@@ -55,19 +56,43 @@ void BandOutline::add(long row, std::span<const double> depth, std::span<const i
         if (!counted) {
             for (int x = 0; x < width_; ++x)
                 background_before_[x + 1] = background_before_[x] + (object[x] == kBackgroundObject);
+            tabulate(depth);
             counted = true;
         }
         const int h = half_width_[static_cast<size_t>(r > row ? r - row : row - r)];
         size_t kept = 0;
         for (const int32_t x : o.pending) {
             const int a = std::max(0, x - h), b = std::min(width_ - 1, x + h);
-            bool on = background_before_[b + 1] > background_before_[a];
-            for (int q = a; q <= b && !on; ++q) on = depth[q] > o.limit[x];
+            const bool on = background_before_[b + 1] > background_before_[a] || deepest(a, b) > o.limit[x];
             if (on) o.on[x] = 1;
             else o.pending[kept++] = x;
         }
         o.pending.resize(kept);
     }
+}
+
+// deepest_[k][x]: the deepest of samples x .. x + 2^k - 1 of the row, for
+// spans up to the widest a row offset reaches; NaN counts as no depth, as
+// no comparison with it is true.
+void BandOutline::tabulate(std::span<const double> depth) {
+    int levels = 1;
+    while ((2 << (levels - 1)) <= 2 * radius_ + 1) ++levels;
+    deepest_.resize(static_cast<size_t>(levels));
+    deepest_[0].resize(static_cast<size_t>(width_));
+    for (int x = 0; x < width_; ++x) deepest_[0][x] = std::isnan(depth[x]) ? -INFINITY : depth[x];
+    for (int k = 1; k < levels; ++k) {
+        const int half = 1 << (k - 1);
+        const std::vector<double>& below = deepest_[k - 1];
+        std::vector<double>& t = deepest_[k];
+        t.resize(static_cast<size_t>(width_));
+        for (int x = 0; x + 2 * half <= width_; ++x) t[x] = std::max(below[x], below[x + half]);
+    }
+}
+
+double BandOutline::deepest(int a, int b) const {
+    int k = 0;
+    while ((2 << k) <= b - a + 1) ++k;
+    return std::max(deepest_[k][a], deepest_[k][b - (1 << k) + 1]);
 }
 
 std::span<const uint8_t> BandOutline::outline(long row) const {

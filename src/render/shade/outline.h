@@ -25,8 +25,9 @@ inline constexpr int32_t kBackgroundObject = -1;
 inline constexpr double kDefaultDepthJump = 0.01;
 
 // The outline of the rows first .. first + rows - 1 of a picture.  Its
-// memory is that of those rows, whatever the radius: the rows in reach are
-// looked at one at a time as they come.
+// memory is that of those rows, and of a few tables of one row (a dozen at
+// the widest radius), whatever the radius: the rows in reach are looked at
+// one at a time as they come.
 class BandOutline {
   public:
     // width >= 1 samples a row, radius >= 0 samples (0: no outline), rows >= 0.
@@ -53,6 +54,10 @@ class BandOutline {
         std::vector<int32_t> pending;  // the samples neither on nor background, so far
     };
     void check(std::span<const double> depth, std::span<const int32_t> object) const;
+    // The deepest sample of a span of the row being added, at once: the
+    // cost of a sample grows with the radius, not with its square.
+    void tabulate(std::span<const double> depth);
+    double deepest(int a, int b) const;
 
     int width_;
     int radius_;
@@ -61,6 +66,7 @@ class BandOutline {
     std::vector<int> half_width_;  // reach along a row at each row offset
     std::vector<Own> rows_;
     std::vector<int> background_before_;  // of the row being added
+    std::vector<std::vector<double>> deepest_;  // of the row being added, by spans of 2^k
 };
 
 }  // namespace vexil::shade
