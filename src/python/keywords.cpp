@@ -279,6 +279,7 @@ const Keyword kKeywords[] = {
     {"width-cm", [](Reader& r, std::string_view k, py::handle v) { r.width_cm = Reader::number(k, v); }},
     {"width-in", [](Reader& r, std::string_view k, py::handle v) { r.width_in = Reader::number(k, v); }},
     {"threads", [](Reader& r, std::string_view k, py::handle v) { r.s.threads = static_cast<int>(Reader::whole(k, v)); }},
+    {"strict", [](Reader& r, std::string_view k, py::handle v) { r.s.strict = Reader::flag(k, v); }},
     // Style.
     // A word for all atoms; "SEL=WORD", a list of them or a dict {SEL: WORD} for selections.
     {"style",

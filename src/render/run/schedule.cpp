@@ -92,8 +92,7 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
                     }
                     have_first = true;
                 }
-                const Shot shot =
-                    s.each && mine(frame) ? shoot(o, m, s.decorations, s.volume) : static_cast<const Shot&>(s);
+                const Shot shot = s.each && mine(frame) ? shoot(o, m, s) : static_cast<const Shot&>(s);
                 reading += seconds_since(mark);
                 const bool small_picture = static_cast<long>(shot.width) * shot.height <= kTwoPicturesUpTo;
                 // A movie's pictures all go through memory to its encoder.
