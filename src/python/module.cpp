@@ -161,10 +161,11 @@ std::shared_ptr<const volume::Grid> grid_from(py::handle given) {
 Image traced(const Settings& o, molecule::Molecule m, std::shared_ptr<const volume::Grid> grid = nullptr) {
     Image image;
     image.picture = run_released([&](const std::atomic<bool>& cancel) {
-        return render::render_molecule(o, std::move(m), cancel, grid);
+        return render::render_molecule(o, std::move(m), cancel, grid, keyword_name);
     });
     warn_unbonded(image.picture.unbonded, "");
     warn_note(image.picture.note, "");
+    for (const std::string& miss : image.picture.missed) warn_note(miss, "");
     return image;
 }
 
@@ -226,7 +227,7 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
     auto check = [](long frame, const molecule::Molecule& m) {
         if (m.atoms.empty()) render::fail(render::ErrorKind::input, "frame " + std::to_string(frame) + ": no atoms to draw");
     };
-    render::survey_frames(o, false, pass, check, s);
+    render::survey_frames(o, false, pass, check, s, nullptr, keyword_name);
     if (s.selected == 0) render::fail(render::ErrorKind::input, "no frames to draw");
     std::vector<std::string> written;
     pass([&](long frame, molecule::Molecule& m) {
@@ -234,7 +235,7 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
         const MemoryPicture p = run_released([&](const std::atomic<bool>& cancel) {
             const std::size_t dropped = *render::ready_frame(o, m, frame, render::render_threads(o), true);
             // A library of different molecules is framed molecule by molecule.
-            const render::Shot shot = s.each ? render::shoot(o, m, s.decorations) : static_cast<const render::Shot&>(s);
+            const render::Shot shot = s.each ? render::shoot(o, m, s) : static_cast<const render::Shot&>(s);
             MemoryPicture p = render::render_frame(o, shot, std::move(m), dropped, cancel);
             if (video) {
                 add_to_movie(movie, pattern, *video, o.output, p);
@@ -256,6 +257,11 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
             render::fail(render::ErrorKind::file, e.what(), EIO);
         }
         written.push_back(pattern);
+    }
+    if (s.tally) {
+        const std::vector<std::string> misses = s.tally->misses(keyword_name);
+        if (o.strict && !misses.empty()) render::fail(render::ErrorKind::usage, misses.front());
+        for (const std::string& miss : misses) warn_note(miss, "");
     }
     return written;
 }

@@ -176,6 +176,7 @@ struct Settings {
     FrameSettings frames;
     int threads = 0;  // 0: all cores
     bool quiet = false;
+    bool strict = false;  // a note on the settings (a selection that picks no atom) is an error
     StatsSettings stats;
 };
 

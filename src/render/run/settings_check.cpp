@@ -68,6 +68,9 @@ std::optional<std::string> colour_problems(const Settings& s, const Given& given
         (c.by == "residue" || c.by == "index" || c.by == "bfactor" || c.by == "occupancy" || c.by == "charge"))
         return name("colormap") + " " + map_word(*c.map) + " is for categories (" + name("color-by") + " chain), not " +
                name("color-by") + " " + c.by;
+    if (s.labels.colorbar && c.values.empty() && s.volume.color_volume.empty() && (c.by == "element" || c.by == "chain"))
+        return name("colorbar") + " needs " + name("color-by") +
+               " on a number: bfactor, occupancy, charge, index, residue or a property of the file";
     if (c.range && !(std::isfinite(c.range->first) && std::isfinite(c.range->second) && c.range->first < c.range->second))
         return name("color-range") + " wants LO,HI, two numbers with LO below HI";
     for (const auto& rule : c.rules)
