@@ -440,8 +440,10 @@ const Keyword kKeywords[] = {
     {"bond-stubs", [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.bond_stubs = Reader::flag(k, v); }},
     {"disorder",
      [](Reader& r, std::string_view k, py::handle v) {
-         const std::string d = Reader::choice(k, v, std::vector<std::string_view>{"majority", "all"});
-         r.s.input.disorder = d == "all" ? molecule::DisorderMode::all : molecule::DisorderMode::majority;
+         const std::string d = Reader::choice(k, v, std::vector<std::string_view>{"majority", "split", "all"});
+         r.s.input.disorder = d == "all"     ? molecule::DisorderMode::all
+                              : d == "split" ? molecule::DisorderMode::split
+                                             : molecule::DisorderMode::majority;
      }},
     {"disorder-group",
      [](Reader& r, std::string_view k, py::handle v) { r.s.input.disorder_group = static_cast<int>(Reader::whole(k, v)); }},

@@ -305,6 +305,12 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
     f.note = std::move(looks.note);
     f.scene = build_scene(m, survey.turn, o.style.scene, threads, survey.centre);
     apply_atom_styles(atom_styles(o.style, m), f.scene);
+    if (const auto* shares = m.fields.find_text(molecule::kSiteShares); shares && o.input.disorder == molecule::DisorderMode::split) {
+        f.scene.sectors.resize(m.atoms.size());
+        for (std::size_t i = 0; i < shares->size(); ++i)
+            for (const auto& [z, share] : molecule::site_shares((*shares)[i]))
+                f.scene.sectors[i].push_back({element_color(z), share});
+    }
     if (survey.volume) add_field(f.scene, survey.volume->spec, survey.turn, survey.centre, threads);
     add_frame_dashes(f.scene, o.chemistry, m, dashes, looks.shown);
     add_frame_arrows(f.scene, o.chemistry, m, looks.shown, survey.turn);
