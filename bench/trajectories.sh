@@ -10,16 +10,21 @@
 #    decoded) against MDAnalysis's reader (every frame's positions).
 # 4. A library of 2000 small molecules at 256 x 256: one process on every
 #    core against as many single-thread shards.
-# Everything runs in a temporary folder, removed at the end.
+# PARTS="2 3" runs only those parts.  Everything runs in a temporary folder,
+# removed at the end.
 set -euo pipefail
 vexil=$(realpath "${1:-build/vexil}")
 python=/usr/bin/python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cores=$(nproc)
+parts=" ${PARTS:-1 2 3 4} "
+want() { [[ "$parts" == *" $1 "* ]]; }
 echo "load before: $(uptime | sed 's/.*load average: //')  cores: $cores"
 cd "$work"
-seconds() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
+seconds() {  # fails the benchmark when the command fails
+    local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
+    t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
 cpu_of() { /usr/bin/time -f "%U %S %e" "$@" 2>&1 >/dev/null | tail -1; }
 
 "$python" - <<'PY' 2>/dev/null
@@ -47,6 +52,7 @@ with mda.Writer("run.xtc", n) as w:
 PY
 common=(--size 1280x720 --aa 2 -q)
 
+if want 1; then
 echo "== 1. 1000 frames of 5001 atoms, XTC to a 1280 x 720 MP4, --aa 2"
 read -r u s e < <(cpu_of "$vexil" render top.gro run.xtc --frames all -o run.mp4 "${common[@]}")
 mkdir png
@@ -55,13 +61,16 @@ echo "movie: $e s wall, $(echo "scale=1; 1000 / $e" | bc) frames/s; CPU $(echo "
 echo "pictures (PPM) instead: $pe s wall, CPU $(echo "$pu + $ps" | bc) s"
 echo "encoding's share of the movie run's CPU: $(echo "scale=3; ($u + $s - $pu - $ps) / ($u + $s)" | bc)"
 rm -rf png
+fi
 
+if want 2; then
 echo "== 2. the way before, 300 frames: MDAnalysis to XYZ, a PNG a frame, ffmpeg"
 mkdir old
 t_mda=$(seconds "$python" -c "
 import warnings; warnings.filterwarnings('ignore')
 import MDAnalysis as mda
 u = mda.Universe('top.gro', 'run.xtc')
+u.add_TopologyAttr('elements', [n[0] for n in u.atoms.names])
 with mda.Writer('old/run.xyz', u.atoms.n_atoms) as w:
     for ts in u.trajectory[:300]: w.write(u.atoms)")
 t_png=$(seconds "$vexil" render old/run.xyz --frames all -o old/%05d.png "${common[@]}")
@@ -69,7 +78,9 @@ t_ff=$(seconds ffmpeg -y -v error -framerate 24 -i old/%05d.png -pix_fmt yuv420p
 t_new=$(seconds "$vexil" render top.gro run.xtc --frames 0:300 -o new.mp4 "${common[@]}")
 echo "before: MDAnalysis $t_mda s + PNGs $t_png s + ffmpeg $t_ff s = $(echo "$t_mda + $t_png + $t_ff" | bc) s"
 echo "now: $t_new s"
+fi
 
+if want 3; then
 echo "== 3. reading the XTC (1000 frames, every frame decoded)"
 v_read=$("$vexil" render top.gro run.xtc --frames all -o tiny%d.ppm --size 8x8 --aa 1 -q --stats 2>&1 |
          awk '/stats: read/ { print $4 }')
@@ -82,7 +93,9 @@ for ts in u.trajectory: ts.positions.sum()
 print(round(time.perf_counter() - t, 3))" 2>/dev/null)
 echo "vexil read phase: $v_read s (both passes); MDAnalysis: $m_read s (one pass)"
 rm -f tiny*.ppm
+fi
 
+if want 4; then
 echo "== 4. 2000 small molecules at 256 x 256: one process on $cores threads against $cores one-thread shards"
 "$python" - <<'PY'
 import numpy as np
@@ -105,4 +118,5 @@ wait
 t_many=$(echo "$(date +%s.%N) - $t0" | bc)
 same=$(cd one && for f in *.png; do cmp -s "$f" "../many/$f" || echo "$f"; done | wc -l)
 echo "one process: $t_one s ($(echo "scale=1; 2000 / $t_one" | bc)/s); shards: $t_many s ($(echo "scale=1; 2000 / $t_many" | bc)/s); ratio $(echo "scale=2; $t_many / $t_one" | bc); pictures differing: $same"
+fi
 echo "load after: $(uptime | sed 's/.*load average: //')"
