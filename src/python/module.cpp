@@ -22,6 +22,7 @@
 #include "render/run/failure.h"
 #include "render/run/frames.h"
 #include "render/run/memory_picture.h"
+#include "render/run/volume_run.h"
 #include "render/label/text.h"
 #include "volume/grid.h"
 
@@ -251,6 +252,7 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
                                                           }
                                                       });
     render::Survey s;
+    s.volume = render::load_volume(o, render::render_threads(o));
     auto check = [](long frame, const molecule::Molecule& m) {
         if (m.atoms.empty()) render::fail(render::ErrorKind::input, "frame " + std::to_string(frame) + ": no atoms to draw");
     };
