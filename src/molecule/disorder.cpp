@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
 #include "molecule/elements.h"
 #include "molecule/select.h"
@@ -11,12 +13,27 @@ namespace vexil::molecule {
 
 namespace {
 
+constexpr std::size_t kMostOnASite = 64;
+
+// "29:0.5 79:0.5": atomic numbers and shares, largest first.
+std::string shares_text(const std::vector<std::pair<int, double>>& shares) {
+    std::string out;
+    for (const auto& [z, share] : shares) {
+        char part[40];
+        std::snprintf(part, sizeof part, "%s%d:%.17g", out.empty() ? "" : " ", z, share);
+        out += part;
+    }
+    return out;
+}
+
 // The atoms within kSiteReach of each other, as groups of indices in atom
 // order; atoms alone are left out.
 std::vector<std::vector<uint32_t>> sites_of(const Molecule& m) {
     const std::size_t n = m.atoms.size();
-    std::vector<uint32_t> order(n);
-    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::vector<uint32_t> order;  // the atoms with finite coordinates, by x
+    order.reserve(n);
+    for (uint32_t i = 0; i < n; ++i)
+        if (std::isfinite(m.atoms[i].x) && std::isfinite(m.atoms[i].y) && std::isfinite(m.atoms[i].z)) order.push_back(i);
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         return m.atoms[a].x != m.atoms[b].x ? m.atoms[a].x < m.atoms[b].x : a < b;
     });
@@ -27,9 +44,11 @@ std::vector<std::vector<uint32_t>> sites_of(const Molecule& m) {
         while (root[i] != i) i = root[i] = root[root[i]];
         return i;
     };
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
         const Atom& a = m.atoms[order[k]];
-        for (std::size_t l = k + 1; l < n && m.atoms[order[l]].x - a.x <= kSiteReach; ++l) {
+        // no real site holds more atoms than this: a pile of absurd input stays linear
+        const std::size_t last = std::min(order.size(), k + 1 + kMostOnASite);
+        for (std::size_t l = k + 1; l < last && m.atoms[order[l]].x - a.x <= kSiteReach; ++l) {
             const Atom& b = m.atoms[order[l]];
             if (std::hypot(a.x - b.x, a.y - b.y, a.z - b.z) <= kSiteReach) {
                 const uint32_t p = find(order[k]), q = find(order[l]);
@@ -52,6 +71,18 @@ std::vector<std::vector<uint32_t>> sites_of(const Molecule& m) {
 }
 
 }  // namespace
+
+std::vector<std::pair<int, double>> site_shares(std::string_view text) {
+    std::vector<std::pair<int, double>> out;
+    std::string word;
+    std::istringstream in{std::string(text)};
+    while (in >> word) {
+        const std::size_t colon = word.find(':');
+        if (colon == std::string::npos) continue;
+        out.push_back({std::atoi(word.substr(0, colon).c_str()), std::atof(word.substr(colon + 1).c_str())});
+    }
+    return out;
+}
 
 Disorder resolve_disorder(Molecule& m, DisorderMode mode, int group) {
     Disorder d;
@@ -112,6 +143,11 @@ Disorder resolve_disorder(Molecule& m, DisorderMode mode, int group) {
         }
     for (bool k : keep) d.dropped += !k;
     if (d.dropped == 0) return d;
+    if (mode == DisorderMode::split && !d.shared.empty()) {
+        std::vector<std::string>& parts = m.fields.text_column(kSiteShares);
+        parts.resize(n);
+        for (const SharedSite& site : d.shared) parts[site.atom] = shares_text(site.shares);
+    }
     // the shared sites' atoms counted again after those before them leave
     std::vector<uint32_t> renumber(n);
     uint32_t next = 0;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "molecule/molecule.h"
@@ -23,6 +25,11 @@ struct SharedSite {
     uint32_t atom;
     std::vector<std::pair<int, double>> shares;  // atomic number, occupancy
 };
+
+// split: the text column of each drawn atom's shares of its site, "29:0.5
+// 79:0.5" (empty for an atom alone); site_shares reads it.
+inline constexpr const char* kSiteShares = "site_shares";
+std::vector<std::pair<int, double>> site_shares(std::string_view text);
 
 struct Disorder {
     std::size_t mixed = 0;    // sites of more than one species made one atom

@@ -209,12 +209,13 @@ class PdbSource : public FrameSource {
         }
     }
 
-    // "2+", "1-", blank.
+    // "2+", "1-"; blank (or anything else) is no value, as a blank
+    // occupancy or B-factor is.
     static double formal_charge(std::string_view text) {
         text = trim(text);
-        if (text.size() != 2 || !std::isdigit(static_cast<unsigned char>(text[0]))) return 0;
+        if (text.size() != 2 || !std::isdigit(static_cast<unsigned char>(text[0]))) return std::nan("");
         const double size = text[0] - '0';
-        return text[1] == '-' ? -size : text[1] == '+' ? size : 0;
+        return text[1] == '-' ? -size : text[1] == '+' ? size : std::nan("");
     }
 
     // Kept for every frame after it.

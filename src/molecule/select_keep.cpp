@@ -12,7 +12,10 @@ void keep_column(std::vector<T>& column, const std::vector<bool>& keep) {
     if (column.size() != keep.size()) return;  // empty: the file has none
     std::size_t out = 0;
     for (std::size_t i = 0; i < column.size(); ++i)
-        if (keep[i]) column[out++] = std::move(column[i]);
+        if (keep[i]) {
+            if (out != i) column[out] = std::move(column[i]);  // a string moved onto itself may be left empty
+            ++out;
+        }
     column.resize(out);
 }
 

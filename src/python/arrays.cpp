@@ -74,7 +74,24 @@ molecule::Molecule molecule_from_arrays(const AtomArrays& a, const molecule::Rea
         throw molecule::InputError("residues", 0,
                                    std::to_string(a.residues->size()) + " names for " + std::to_string(count) + " atoms");
     molecule::Molecule m;
+    std::size_t rows = 0;
+    const char* column = nullptr;
+    auto check = [&](const char* name, std::size_t size) {
+        if (size != 0 && size != count && !column) rows = size, column = name;
+    };
+    molecule::AtomFields fields = a.fields;
+    check("name", fields.names.size());
+    check("resname", fields.residue_names.size());
+    check("resid", fields.residue_numbers.size());
+    check("icode", fields.insertion_codes.size());
+    check("chain", fields.chains.size());
+    for (const auto& c : fields.numeric) check(c.name.c_str(), c.values.size());
+    for (const auto& c : fields.text) check(c.name.c_str(), c.values.size());
+    if (column)
+        throw molecule::InputError(std::string("fields['") + column + "']", 0,
+                                   std::to_string(rows) + " values for " + std::to_string(count) + " atoms");
     molecule::FrameBuilder frame(&m, options);
+    m.fields = std::move(fields);  // rows of the atoms as given: the builder keeps those of the atoms kept
     frame.expect(static_cast<long>(count));
     static constexpr const char* kAxis[] = {"x", "y", "z"};
     for (size_t i = 0; i < count; ++i) {

@@ -36,6 +36,10 @@ struct AtomArrays {
     std::span<const double> cell;
     std::array<bool, 3> pbc{true, true, true};
     bool cell_by_default = true;
+    // Per-atom columns of the atoms as given (names, residues, chains,
+    // numbers and text by name), one row per atom, as a file's reader fills
+    // them; checked against the atoms' count.
+    molecule::AtomFields fields;
 };
 
 molecule::Molecule molecule_from_arrays(const AtomArrays& a, const molecule::ReadOptions& options);

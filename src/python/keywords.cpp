@@ -262,6 +262,8 @@ const Keyword kKeywords[] = {
     {"fps", [](Reader& r, std::string_view k, py::handle v) { r.s.output.fps = static_cast<int>(Reader::whole(k, v)); }},
     {"quality",
      [](Reader& r, std::string_view k, py::handle v) { r.s.output.quality = static_cast<int>(Reader::whole(k, v)); }},
+    {"interpolate",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.input.interpolate = static_cast<int>(Reader::whole(k, v)); }},
     // LAMMPS types' elements: {1: "C", 2: "O"}.
     {"type-map",
      [](Reader& r, std::string_view k, py::handle v) {
@@ -279,6 +281,7 @@ const Keyword kKeywords[] = {
     {"width-cm", [](Reader& r, std::string_view k, py::handle v) { r.width_cm = Reader::number(k, v); }},
     {"width-in", [](Reader& r, std::string_view k, py::handle v) { r.width_in = Reader::number(k, v); }},
     {"threads", [](Reader& r, std::string_view k, py::handle v) { r.s.threads = static_cast<int>(Reader::whole(k, v)); }},
+    {"strict", [](Reader& r, std::string_view k, py::handle v) { r.s.strict = Reader::flag(k, v); }},
     // Style.
     // A word for all atoms; "SEL=WORD", a list of them or a dict {SEL: WORD} for selections.
     {"style",
@@ -444,8 +447,10 @@ const Keyword kKeywords[] = {
     {"bond-stubs", [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.bond_stubs = Reader::flag(k, v); }},
     {"disorder",
      [](Reader& r, std::string_view k, py::handle v) {
-         const std::string d = Reader::choice(k, v, std::vector<std::string_view>{"majority", "all"});
-         r.s.input.disorder = d == "all" ? molecule::DisorderMode::all : molecule::DisorderMode::majority;
+         const std::string d = Reader::choice(k, v, std::vector<std::string_view>{"majority", "split", "all"});
+         r.s.input.disorder = d == "all"     ? molecule::DisorderMode::all
+                              : d == "split" ? molecule::DisorderMode::split
+                                             : molecule::DisorderMode::majority;
      }},
     {"disorder-group",
      [](Reader& r, std::string_view k, py::handle v) { r.s.input.disorder_group = static_cast<int>(Reader::whole(k, v)); }},
@@ -495,6 +500,26 @@ const Keyword kKeywords[] = {
     {"dash-color", [](Reader& r, std::string_view k, py::handle v) { r.s.chemistry.dash_color = Reader::colour(k, v); }},
     {"dash-radius", [](Reader& r, std::string_view k, py::handle v) { r.s.chemistry.dash_radius = Reader::number(k, v); }},
     {"coordination", [](Reader& r, std::string_view k, py::handle v) { r.s.chemistry.coordination = Reader::flag(k, v); }},
+    {"arrows",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // A per-atom vector of the file by name, or N x 3 values.
+         if (is_text(v)) {
+             r.s.chemistry.arrows = v.cast<std::string>();
+             return;
+         }
+         const auto values = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(v);
+         if (!values || values.ndim() != 2 || values.shape(1) != 3)
+             Reader::wrong_type(k, "is a vector's name or N x 3 values, one row per atom", v);
+         r.s.chemistry.arrow_values.assign(values.data(), values.data() + values.size());
+         for (double x : r.s.chemistry.arrow_values)
+             if (!std::isfinite(x)) Reader::wrong_value(k, "finite numbers", v);
+     }},
+    {"arrow-scale",
+     [](Reader& r, std::string_view k, py::handle v) {
+         if (is_text(v) && v.cast<std::string>() == "auto") return;
+         r.s.chemistry.arrow_scale = Reader::number(k, v);
+     }},
+    {"arrow-color", [](Reader& r, std::string_view k, py::handle v) { r.s.chemistry.arrow_color = Reader::colour(k, v); }},
     {"aromatic",
      [](Reader& r, std::string_view k, py::handle v) {
          r.s.style.scene.aromatic_dashed =

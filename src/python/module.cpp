@@ -22,6 +22,7 @@
 #include "render/run/failure.h"
 #include "render/run/frames.h"
 #include "render/run/memory_picture.h"
+#include "render/run/volume_run.h"
 #include "render/label/text.h"
 #include "volume/grid.h"
 
@@ -59,11 +60,37 @@ std::string shape_text(const py::array& a) {
 // int64 array or None, residues a list of str or None, cell a float64 array
 // of 3, 6 or 9 numbers or None, pbc three bools, orders a uint8 array (one
 // per bond) or None.
+// Per-atom columns from {name: values}: "name", "resname", "resid",
+// "icode" and "chain" are the atoms' own; any other is a number per atom
+// (a float64 array, NaN for none) or a text per atom (a list of str).
+void fields_from(py::handle given, molecule::AtomFields& f) {
+    for (auto [key, values] : given.cast<py::dict>()) {
+        const std::string name = py::str(key).cast<std::string>();
+        const auto texts = [&] { return values.cast<std::vector<std::string>>(); };
+        if (name == "name") {
+            f.names = texts();
+        } else if (name == "resname") {
+            f.residue_names = texts();
+        } else if (name == "chain") {
+            f.chains = texts();
+        } else if (name == "icode") {
+            for (const std::string& t : texts()) f.insertion_codes.push_back(t.empty() ? ' ' : t[0]);
+        } else if (name == "resid") {
+            f.residue_numbers = values.cast<std::vector<int>>();
+        } else if (py::isinstance<py::array>(values)) {
+            const auto v = values.cast<py::array_t<double, py::array::c_style | py::array::forcecast>>();
+            f.number_column(name).assign(v.data(), v.data() + v.size());
+        } else {
+            f.text_column(name) = texts();
+        }
+    }
+}
+
 molecule::Molecule molecule_from_parts(py::handle parts, const Settings& o) {
     const auto items = parts.cast<py::tuple>();
-    if (items.size() != 8 && items.size() != 9)
+    if (items.size() < 8 || items.size() > 10)
         throw py::type_error("a molecule is (numbers, positions, bonds, bonds_complete, residues, cell, pbc, "
-                             "cell_by_default, orders)");
+                             "cell_by_default, orders, fields)");
     AtomArrays a;
     std::vector<std::string> symbols, residues;
     py::array_t<int64_t, py::array::c_style> numbers, bonds;
@@ -101,12 +128,13 @@ molecule::Molecule molecule_from_parts(py::handle parts, const Settings& o) {
     a.pbc = {pbc[0], pbc[1], pbc[2]};
     a.cell_by_default = items[7].cast<bool>();
     py::array_t<uint8_t, py::array::c_style> orders;
-    if (items.size() == 9 && !items[8].is_none()) {
+    if (items.size() >= 9 && !items[8].is_none()) {
         orders = items[8].cast<py::array_t<uint8_t, py::array::c_style>>();
         if (2 * static_cast<size_t>(orders.size()) != a.bonds.size())
             throw py::value_error("bond orders: want one per bond");
         a.orders = {orders.data(), static_cast<size_t>(orders.size())};
     }
+    if (items.size() == 10 && !items[9].is_none()) fields_from(items[9], a.fields);
     return molecule_from_arrays(a, read_options(o));
 }
 
@@ -161,10 +189,11 @@ std::shared_ptr<const volume::Grid> grid_from(py::handle given) {
 Image traced(const Settings& o, molecule::Molecule m, std::shared_ptr<const volume::Grid> grid = nullptr) {
     Image image;
     image.picture = run_released([&](const std::atomic<bool>& cancel) {
-        return render::render_molecule(o, std::move(m), cancel, grid);
+        return render::render_molecule(o, std::move(m), cancel, grid, keyword_name);
     });
     warn_unbonded(image.picture.unbonded, "");
     warn_note(image.picture.note, "");
+    for (const std::string& miss : image.picture.missed) warn_note(miss, "");
     return image;
 }
 
@@ -232,10 +261,11 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
                                                           }
                                                       });
     render::Survey s;
+    s.volume = render::load_volume(o, render::render_threads(o));
     auto check = [](long frame, const molecule::Molecule& m) {
         if (m.atoms.empty()) render::fail(render::ErrorKind::input, "frame " + std::to_string(frame) + ": no atoms to draw");
     };
-    render::survey_frames(o, false, pass, check, s);
+    render::survey_frames(o, false, pass, check, s, nullptr, keyword_name);
     if (s.selected == 0) render::fail(render::ErrorKind::input, "no frames to draw");
     std::vector<std::string> written;
     pass([&](long frame, molecule::Molecule& m) {
@@ -243,7 +273,7 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
         const MemoryPicture p = run_released([&](const std::atomic<bool>& cancel) {
             const std::size_t dropped = *render::ready_frame(o, m, frame, render::render_threads(o), true);
             // A library of different molecules is framed molecule by molecule.
-            const render::Shot shot = s.each ? render::shoot(o, m, s.decorations) : static_cast<const render::Shot&>(s);
+            const render::Shot shot = s.each ? render::shoot(o, m, s) : static_cast<const render::Shot&>(s);
             MemoryPicture p = render::render_frame(o, shot, std::move(m), dropped, cancel);
             if (video) {
                 add_to_movie(movie, pattern, *video, o.output, p);
@@ -265,6 +295,11 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
             render::fail(render::ErrorKind::file, e.what(), EIO);
         }
         written.push_back(pattern);
+    }
+    if (s.tally) {
+        const std::vector<std::string> misses = s.tally->misses(keyword_name);
+        if (o.strict && !misses.empty()) render::fail(render::ErrorKind::usage, misses.front());
+        for (const std::string& miss : misses) warn_note(miss, "");
     }
     return written;
 }

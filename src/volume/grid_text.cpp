@@ -11,7 +11,7 @@ namespace vexil::volume {
 
 namespace {
 
-constexpr std::size_t kChunk = std::size_t(8) << 20;  // bytes read at a time
+constexpr std::size_t kChunk = std::size_t(16) << 20;  // bytes read at a time
 constexpr std::size_t kLeastPiece = std::size_t(1) << 16;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
@@ -138,7 +138,7 @@ uint64_t GridText::parse_ahead(uint64_t most, uint64_t count, uint64_t done, con
         from = to;
     }
     std::vector<PieceResult> results(pieces.size());
-    in_parts(pieces.size(), [&](std::size_t p) { parse_piece(pieces[p], results[p]); });
+    in_crew(pieces.size(), [&](std::size_t p) { parse_piece(pieces[p], results[p]); });
     uint64_t taken = 0;
     long lines = 0;
     std::size_t offset = 0;  // of the piece in the stretch
@@ -184,7 +184,19 @@ uint64_t GridText::parse_ahead(uint64_t most, uint64_t count, uint64_t done, con
 }
 
 void GridText::in_pieces(const std::function<void(const std::vector<float>&, uint64_t)>& f) {
-    in_parts(parsed_.size(), [&](std::size_t p) { f(parsed_[p].values, parsed_[p].offset); });
+    in_crew(parsed_.size(), [&](std::size_t p) { f(parsed_[p].values, parsed_[p].offset); });
+}
+
+void GridText::in_crew(std::size_t parts, const std::function<void(std::size_t)>& f) {
+    if (parts <= 1) {
+        if (parts == 1) f(0);
+        return;
+    }
+    if (!crew_) crew_ = std::make_unique<Crew>(static_cast<int>(threads_));
+    const std::size_t step = static_cast<std::size_t>(crew_->size());
+    crew_->run([&](int t) {
+        for (std::size_t p = static_cast<std::size_t>(t); p < parts; p += step) f(p);
+    });
 }
 
 }  // namespace vexil::volume

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/threads.h"
 #include "molecule/read.h"
 
 namespace vexil::volume {
@@ -57,6 +59,10 @@ class GridText {
     std::string name_;
     long line_;
     unsigned threads_;
+    // The threads of every stretch, made once: the parts of a stretch f(p)
+    // for p < parts, shared out over them.
+    std::unique_ptr<Crew> crew_;
+    void in_crew(std::size_t parts, const std::function<void(std::size_t)>& f);
     std::string buffer_;
     std::size_t at_ = 0;
     bool end_ = false;

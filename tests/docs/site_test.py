@@ -23,7 +23,7 @@ import tempfile
 import threading
 
 SKIP = 77
-BROWSER_SECONDS = 90
+BROWSER_SECONDS = 180  # a machine under heavy load starts Chromium slowly
 
 # Loads each page in a frame, waits until its images are complete (and, on the
 # search page, results are listed), and posts what it saw back to the server.

@@ -70,13 +70,23 @@ TEST(Disorder, SharedSitesAndVacancies) {
         SCOPED_TRACE(c.what);
         const Read r = read(cif(c.rows), c.mode);
         EXPECT_EQ(symbols(r.m), c.atoms);
-        EXPECT_EQ(r.m.fields.names.size(), r.m.atoms.size());
+        ASSERT_EQ(r.m.fields.names.size(), r.m.atoms.size());
+        for (std::size_t i = 0; i < r.m.atoms.size(); ++i)  // each kept atom keeps its own name
+            EXPECT_EQ(r.m.fields.names[i].substr(0, std::string(vexil::elements::symbol(r.m.atoms[i].number)).size()),
+                      vexil::elements::symbol(r.m.atoms[i].number));
         if (*c.note) EXPECT_NE(r.notes.find(c.note), std::string::npos) << r.notes;
         else EXPECT_EQ(r.notes, "");
     }
     // Cu/Au on the four sites of an fcc cell: one note naming the kind once
     const Read fcc = read(cif("Cu1 Cu 0 0 0 0.5\nAu1 Au 0 0 0 0.5\n").insert(7, "_symmetry_space_group_name_H-M 'F m -3 m'\n"));
     EXPECT_EQ(symbols(fcc.m), "Cu Cu Cu Cu ");
+    // split: each drawn atom with its site's shares, largest first (a tie: as listed)
+    const Read split = read(cif("Cu1 Cu 0 0 0 0.25\nAu1 Au 0 0 0 0.75\nO1 O .5 .5 .5 1\n"), vm::DisorderMode::split);
+    EXPECT_EQ(symbols(split.m), "Au O ");
+    const auto* shares = split.m.fields.find_text(vm::kSiteShares);
+    ASSERT_NE(shares, nullptr);
+    EXPECT_EQ(vm::site_shares((*shares)[0]), (std::vector<std::pair<int, double>>{{79, 0.75}, {29, 0.25}}));
+    EXPECT_TRUE(vm::site_shares((*shares)[1]).empty());
     EXPECT_NE(fcc.notes.find("4 sites shared by species drawn as the largest share: Cu 0.5/Au 0.5 (Cu1) ("),
               std::string::npos)
         << fcc.notes;

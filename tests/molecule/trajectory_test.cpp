@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "format_files.h"
+#include "gzip_util.h"
 #include "molecule/cell.h"
 
 namespace {
@@ -98,11 +99,17 @@ TEST_F(MdaTrajectories, PositionsAndBoxesAreWhatMdanalysisReads) {
 }
 
 TEST_F(MdaTrajectories, FilesPlayInTurnAndPassedOverFramesCostNoDecoding) {
-    vm::FrameReader reader(topology_, "t.gro", {{path("t.xtc"), std::nullopt}, {path("t.dcd"), std::nullopt}});
+    // The XTC gzip-compressed, its format told under .gz.
+    scratch_.write("t.xtc.gz", vexil_test::gzip(slurp(path("t.xtc"))));
+    vm::FrameReader reader(topology_, "t.gro", {{path("t.xtc.gz"), std::nullopt}, {path("t.dcd"), std::nullopt}});
     vm::Molecule m;
     long frames = 0;
     while (frames % 2 ? reader.skip() : reader.next(m)) ++frames;
     EXPECT_EQ(frames, 12);
+    vm::FrameReader xtc(topology_, "t.gro", {{path("t.xtc.gz"), std::nullopt}});
+    vm::Molecule second;
+    ASSERT_TRUE(xtc.skip() && xtc.next(second));
+    EXPECT_EQ(float(second.atoms[5].z), float(reference(path("xtc.ref")).positions[1][3 * 5 + 2]));
     const Reference dcd = reference(path("dcd.ref"));
     EXPECT_EQ(float(m.atoms[7].y), float(dcd.positions[4][3 * 7 + 1]));  // the last frame read, DCD's fifth
 }

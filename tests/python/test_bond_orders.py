@@ -1,4 +1,4 @@
-"""Bond orders from Python: RDKit's bond types drawn, image.bond_orders, and
+"""Chemistry from Python: RDKit's bond types drawn, image.bond_orders, arrows, and
 orders found from geometry agreeing with the SMILES they were embedded from."""
 
 import numpy as np
@@ -110,3 +110,22 @@ def test_rdkit_bond_types_reach_the_picture():
     assert single._repr_png_() != image._repr_png_()
     big = dict(size=(160, 120), aa=2, orient=True)
     assert vexil.render(mol, aromatic="dashed", **big)._repr_png_() != vexil.render(mol, **big)._repr_png_()
+
+
+def test_arrows_from_an_ase_array_a_file_column_and_values_alike(tmp_path):
+    ase_build = pytest.importorskip("ase.build")
+    atoms = ase_build.molecule("H2O")
+    forces = np.array([[0, 0, 1.0], [0, 0.5, -0.2], [0, -0.5, -0.2]])
+    atoms.arrays["forces"] = forces
+    lines = ["3", "Properties=species:S:1:pos:R:3:forces:R:3"]
+    for s, p, f in zip(atoms.get_chemical_symbols(), atoms.positions, forces):
+        lines.append(f"{s} {p[0]:.17g} {p[1]:.17g} {p[2]:.17g} {f[0]} {f[1]} {f[2]}")
+    (tmp_path / "f.xyz").write_text("\n".join(lines) + "\n")
+    big = dict(size=(120, 120), aa=2)
+    by_name = vexil.render(atoms, arrows="forces", **big)._repr_png_()
+    assert by_name != vexil.render(atoms, **big)._repr_png_()
+    assert by_name == vexil.render(atoms, arrows=forces, **big)._repr_png_()
+    assert vexil.render(str(tmp_path / "f.xyz"), arrows="forces", **big)._repr_png_() == \
+        vexil.render(str(tmp_path / "f.xyz"), arrows=forces, **big)._repr_png_()
+    with pytest.raises(ValueError, match="no such array"):
+        vexil.render(atoms, arrows="magmoms", **big)

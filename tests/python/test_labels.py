@@ -50,7 +50,7 @@ def test_a_missing_font_and_a_bar_without_numbers_raise():
     with pytest.raises(FileNotFoundError, match="fonts-dejavu-core") as e:
         vexil.render(CAFFEINE, **SMALL, labels="element", font="/no/such/font.ttf")
     assert e.value.errno == errno.ENOENT
-    with pytest.raises(ValueError, match="--colorbar needs --color-by on a number"):
+    with pytest.raises(ValueError, match="^colorbar needs color_by on a number"):
         vexil.render(CAFFEINE, **SMALL, colorbar=True)
     with pytest.raises(ValueError, match="^label wants SEL="):
         vexil.render(CAFFEINE, **SMALL, label="element")

@@ -57,9 +57,15 @@ def test_color_takes_a_list_or_a_dict_applied_in_order(tmp_path):
     assert (tmp_path / "python.png").read_bytes() == (tmp_path / "command.png").read_bytes()
 
 
-def test_a_missing_property_warns():
-    with pytest.warns(UserWarning, match="no per-atom 'bfactor'"):
+def test_a_missing_property_is_an_error_and_a_selection_that_misses_warns():
+    with pytest.raises(ValueError, match="^color_by bfactor: no such property; the file has: element, index"):
         vexil.render(CAFFEINE, color_by="bfactor", **SMALL)
+    with pytest.warns(UserWarning, match='^highlight "resname 487" selects no atom$'):
+        vexil.render(CAFFEINE, highlight="resname 487", **SMALL)
+    with pytest.warns(UserWarning, match='^color "element Fe" selects no atom$'):
+        vexil.render(CAFFEINE, color={"element Fe": "red", "element N": "blue"}, **SMALL)
+    with pytest.raises(ValueError, match='^hide "element Fe" selects no atom$'):
+        vexil.render(CAFFEINE, hide="element Fe", strict=True, **SMALL)
 
 
 @pytest.mark.parametrize("options, error, words", [

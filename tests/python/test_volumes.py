@@ -75,6 +75,19 @@ def test_chgcar_ase_writes(tmp_path):
     assert not close(image, vexil.render(salt, size=(80, 60)))
 
 
+def test_frames_get_the_grid_too(tmp_path):
+    water, values, steps = water_orbital(16)
+    path = tmp_path / "water.cube"
+    with open(path, "w") as f:
+        ase_cube.write_cube(f, water, values)
+    drawn = vexil.render_frames([water, water], str(tmp_path / "f%d.png"), size=(80, 60), volume=str(path),
+                                iso=(0.1, -0.1))
+    bare = vexil.render_frames([water], str(tmp_path / "b%d.png"), size=(80, 60))
+    assert len(drawn) == 2
+    assert (tmp_path / "f0.png").read_bytes() == (tmp_path / "f1.png").read_bytes()
+    assert (tmp_path / "f0.png").read_bytes() != (tmp_path / bare[0]).read_bytes()
+
+
 def test_errors():
     water, values, steps = water_orbital(8)
     with pytest.raises(TypeError, match="volume_axes"):

@@ -158,5 +158,24 @@ TEST_F(BondOrderPictures, DashedLinesTheirNotesAndErrors) {
     EXPECT_EQ(draw({"--hbonds=resname (("}).status, 2);
 }
 
+TEST_F(BondOrderPictures, ArrowsOfAPerAtomVector) {
+    spit(path("f.xyz"),
+         "3\nProperties=species:S:1:pos:R:3:forces:R:3\nO 0 0 0.12 0 0 1\nH 0 0.76 -0.47 0 0.5 -0.2\n"
+         "H 0 -0.76 -0.47 0 -0.5 -0.2\n");
+    auto draw = [&](std::vector<std::string> extra, int threads = 1) {
+        std::vector<std::string> args{"render", "f.xyz", "-o", "f.ppm", "--size", "64x64", "--aa", "2",
+                                      "--rotate", "0,60,0", "--threads", std::to_string(threads)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Result r = vexil(args);
+        return r.status == 0 ? slurp(path("f.ppm")) : "status " + std::to_string(r.status);
+    };
+    const std::string plain = draw({}), arrows = draw({"--arrows", "forces"});
+    EXPECT_NE(arrows, plain);
+    EXPECT_EQ(draw({"--arrows", "forces"}, 7), arrows);
+    EXPECT_NE(draw({"--arrows", "forces", "--arrow-scale", "0.5", "--arrow-color", "red"}), arrows);
+    EXPECT_EQ(draw({"--arrows", "magmoms"}), "status 1");
+    EXPECT_EQ(draw({"--arrows", "forces", "--arrow-scale", "-1"}), "status 2");
+}
+
 }  // namespace
 }  // namespace vexil_render_test

@@ -70,7 +70,7 @@ TEST_F(Emphasis, OnlyAndHideChangeWhatIsDrawn) {
         {{"--hide", "element Cl"}, 0, "7 atoms, 6 bonds"},
         {{"--only", "hydrogen", "--hide", "index 4-6"}, 0, "2 atoms, 0 bonds"},
         {{"--only", "element Fe"}, 1, "--only and --hide leave no atom to draw"},
-        {{"--color-by", "bfactor"}, 0, "no per-atom 'bfactor'"},
+        {{"--color-by", "bfactor"}, 2, "--color-by bfactor: no such property; the file has: element, index"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);

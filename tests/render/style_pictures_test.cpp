@@ -58,5 +58,30 @@ TEST_F(StylePictures, BySelection) {
     }
 }
 
+// --disorder split: a Cu 0.5 / Au 0.5 site's ball is copper on one side of
+// the view's axis and gold on the other; by default all copper (the first listed).
+TEST_F(StylePictures, SharedSitesInSectors) {
+    spit(path("cuau.cif"),
+         "data_x\n_cell_length_a 6\n_cell_length_b 6\n_cell_length_c 6\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+         "_cell_angle_gamma 90\nloop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+         "_atom_site_fract_z\n_atom_site_occupancy\nCu1 Cu .5 .5 .5 0.5\nAu1 Au .5 .5 .5 0.5\n");
+    const std::vector<std::string> look{"cuau.cif", "--cell", "off", "--aa", "1", "--size", "80x80"};
+    auto count = [](const Image& im, bool gold) {  // Au FFD123 against Cu C88033: green over red
+        int n = 0;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x) {
+                const uint8_t* p = im.at(x, y);
+                if (p[0] == 255 && p[1] == 255 && p[2] == 255) continue;
+                const bool yellow = p[1] > 0.75 * p[0] && p[2] < 0.5 * p[1];  // not a white highlight
+                n += yellow == gold;
+            }
+        return n;
+    };
+    const Image one = draw(look, "one.ppm"), split = draw(with(look, {"--disorder", "split"}), "split.ppm");
+    EXPECT_LT(count(one, true), 20);
+    EXPECT_GT(count(split, true), 300);
+    EXPECT_GT(count(split, false), 300);
+}
+
 }  // namespace
 }  // namespace vexil_render_test

@@ -83,11 +83,40 @@ def _cell(cell, pbc):
     return cell, pbc
 
 
+# The per-atom fields that are the atoms' own (the others are properties by name).
+_TEXT_FIELDS = ("name", "resname", "chain", "icode")
+
+
+def _fields(given):
+    """Per-atom fields as _core takes them: {name: float64 array or list of
+    str}, "resid" a list of int; None for none."""
+    if given is None:
+        return None
+    if not isinstance(given, dict):
+        raise TypeError(f"fields= is a dict of per-atom arrays, as {{'charge': q}}, not {type(given).__name__}")
+    out = {}
+    for name, values in given.items():
+        if not isinstance(name, str):
+            raise TypeError(f"fields= names are str, not {name!r}")
+        values = np.asarray(values)
+        if values.ndim != 1:
+            raise ValueError(f"fields['{name}']: want one value per atom, not an array of shape {values.shape}")
+        if name == "resid":
+            out[name] = [int(v) for v in values]
+        elif name in _TEXT_FIELDS or values.dtype.kind in "UOS":
+            out[name] = ["" if v is None else str(v).strip() for v in values.tolist()]
+        elif values.dtype.kind in "iufb":
+            out[name] = np.ascontiguousarray(values, dtype=np.float64)
+        else:
+            raise TypeError(f"fields['{name}'] holds numbers or text, not {values.dtype}")
+    return out
+
+
 def _arrays(numbers, positions, bonds=None, complete=False, residues=None, cell=None, pbc=None, cell_by_default=True,
-            orders=None):
+            orders=None, fields=None):
     """A molecule as _core takes it: (numbers, positions, bonds, bonds_complete,
-    residues, cell, pbc, cell_by_default, orders); orders, when given, one per
-    bond: 1, 2, 3, or 4 for aromatic."""
+    residues, cell, pbc, cell_by_default, orders, fields); orders, when given,
+    one per bond: 1, 2, 3, or 4 for aromatic; fields per-atom columns."""
     if isinstance(numbers, (list, tuple)) and any(isinstance(n, str) and "\0" in n for n in numbers):
         # numpy would drop a trailing NUL as padding and read "C\0" as carbon
         raise ValueError("numbers=: an element symbol holds a NUL byte")
@@ -111,14 +140,46 @@ def _arrays(numbers, positions, bonds=None, complete=False, residues=None, cell=
     cell, pbc = _cell(cell, pbc)
     if orders is not None:
         orders = np.ascontiguousarray(orders, dtype=np.uint8)
-    return numbers, positions, bonds, bool(complete), residues, cell, pbc, bool(cell_by_default), orders
+    fields = _fields(fields)
+    if residues is None and fields and "resname" in fields:
+        residues = fields["resname"]
+    return numbers, positions, bonds, bool(complete), residues, cell, pbc, bool(cell_by_default), orders, fields
 
 
-def _from_rdkit(mol, conf_id):
+def _rdkit_fields(mol, atoms):
+    """An RDKit molecule's per-atom fields: formal charges, PDB residue info,
+    and the molecule's properties (an SD file's data) of one number per atom."""
+    fields = {"charge": [a.GetFormalCharge() for a in atoms]}
+    infos = [a.GetPDBResidueInfo() for a in atoms]
+    if all(infos) and infos:
+        fields.update(name=[i.GetName() for i in infos], resname=[i.GetResidueName() for i in infos],
+                      resid=[i.GetResidueNumber() for i in infos], chain=[i.GetChainId() for i in infos],
+                      icode=[i.GetInsertionCode() for i in infos],
+                      occupancy=[i.GetOccupancy() for i in infos], bfactor=[i.GetTempFactor() for i in infos])
+    for name in mol.GetPropNames():
+        words = str(mol.GetProp(name)).split()
+        if len(words) == len(atoms) and name not in fields:
+            try:
+                fields[name] = [float(w) for w in words]
+            except ValueError:
+                pass
+    return fields
+
+
+def _conformer(mol, conf_id):
     if mol.GetNumConformers() == 0:
         raise ValueError("the RDKit molecule has no conformer: give it coordinates first "
                          "(AllChem.EmbedMolecule, or read it from a file that has them)")
-    conformer = mol.GetConformer(-1 if conf_id is None else conf_id)
+    if conf_id is None:
+        return mol.GetConformer()
+    ids = [c.GetId() for c in mol.GetConformers()]
+    if not isinstance(conf_id, (int, np.integer)) or isinstance(conf_id, bool) or int(conf_id) not in ids:
+        raise ValueError(f"conf_id={conf_id!r}: the molecule's conformers are {ids}")
+    return mol.GetConformer(int(conf_id))
+
+
+def _from_rdkit(mol, conf_id):
+    conformer = _conformer(mol, conf_id)
     atoms = list(mol.GetAtoms())
     numbers = [a.GetAtomicNum() for a in atoms]
     bonds = [(b.GetBeginAtomIdx(), b.GetEndAtomIdx()) for b in mol.GetBonds()]
@@ -128,7 +189,7 @@ def _from_rdkit(mol, conf_id):
     infos = [a.GetPDBResidueInfo() for a in atoms]
     residues = [i.GetResidueName() if i else "" for i in infos] if any(infos) else None
     return _arrays(numbers, conformer.GetPositions(), np.array(bonds, dtype=np.int64).reshape(-1, 2),
-                   True, residues, orders=orders)
+                   True, residues, orders=orders, fields=_rdkit_fields(mol, atoms))
 
 
 def _atom_group(obj):
@@ -157,13 +218,50 @@ def _from_group(group):
         place[group.indices] = np.arange(len(group))
         pairs = place[pairs]
         bonds = pairs[(pairs >= 0).all(axis=1)]
-    try:
-        residues = group.resnames
-    except AttributeError:
-        residues = None
+    fields = _group_fields(group)
     # a simulation's box, as a GRO file's: drawn and bonded across with cell="on"
     box = group.dimensions
-    return _arrays(elements, group.positions, bonds, False, residues, box, None, False)
+    return _arrays(elements, group.positions, bonds, False, fields.get("resname"), box, None, False, fields=fields)
+
+
+# An MDAnalysis group's attributes and the fields they are, as a file's reader names them.
+_GROUP_FIELDS = (("name", "names"), ("resname", "resnames"), ("resid", "resids"), ("icode", "icodes"),
+                 ("chain", "chainIDs"), ("bfactor", "tempfactors"), ("occupancy", "occupancies"),
+                 ("charge", "formalcharges"), ("partial_charge", "charges"), ("type", "types"))
+
+
+def _group_fields(group):
+    """The per-atom fields an MDAnalysis group has; its segments as chains
+    when it has no chain IDs."""
+    fields = {}
+    for field, attribute in _GROUP_FIELDS:
+        try:
+            fields[field] = np.asarray(getattr(group, attribute))
+        except (AttributeError, ValueError):  # MDAnalysis's NoDataError is both
+            pass
+    if "chain" not in fields or not any(str(c).strip() for c in fields["chain"]):
+        try:
+            fields["chain"] = np.asarray(group.segids)
+        except (AttributeError, ValueError):
+            pass
+    return fields
+
+
+def _ase_fields(atoms):
+    """Every per-atom array of ASE Atoms but its numbers and positions, by its
+    own name (an N x K array as NAME_0 ... NAME_K-1, as an extended XYZ file's
+    columns are named)."""
+    fields = {}
+    for name, values in atoms.arrays.items():
+        if name in ("numbers", "positions"):
+            continue
+        values = np.asarray(values)
+        if values.ndim == 1:
+            fields[name] = values
+        elif values.ndim == 2:
+            for k in range(values.shape[1]):
+                fields[f"{name}_{k}"] = values[:, k]
+    return fields
 
 
 def _molecule(obj, conf_id=None):
@@ -174,7 +272,8 @@ def _molecule(obj, conf_id=None):
     if hasattr(obj, "get_atomic_numbers") and hasattr(obj, "get_positions"):
         cell = obj.get_cell() if hasattr(obj, "get_cell") else None
         pbc = obj.get_pbc() if hasattr(obj, "get_pbc") else None
-        return _arrays(obj.get_atomic_numbers(), obj.get_positions(), cell=cell, pbc=pbc)
+        fields = _ase_fields(obj) if isinstance(getattr(obj, "arrays", None), dict) else None
+        return _arrays(obj.get_atomic_numbers(), obj.get_positions(), cell=cell, pbc=pbc, fields=fields)
     if hasattr(obj, "GetConformer") and hasattr(obj, "GetAtoms"):
         return _from_rdkit(obj, conf_id)
     group = _atom_group(obj)
@@ -291,24 +390,53 @@ def render(obj=None, *, numbers=None, positions=None, bonds=None, conf_id=None, 
         options["cell"] = cell
         cell = None
     pbc = options.pop("pbc", None)
+    fields = options.pop("fields", None)
     if obj is None:
         if numbers is None or positions is None:
             raise TypeError("render() needs a molecule: a file name, an object, or numbers= and positions=")
-        return _core.render_arrays(options, _arrays(numbers, positions, bonds, cell=cell, pbc=pbc), grid)
+        return _core.render_arrays(options, _arrays(numbers, positions, bonds, cell=cell, pbc=pbc, fields=fields),
+                                   grid)
     if numbers is not None or positions is not None or bonds is not None:
         raise TypeError("render() takes a molecule or numbers=, positions= and bonds=, not both")
     if _is_path(obj):
         if conf_id is not None:
             raise TypeError("conf_id= is for RDKit molecules")
-        if cell is not None or pbc is not None:
-            raise TypeError("render(): a file gives its own cell: cell= and pbc= are for molecules given as objects "
-                            "or arrays")
+        if cell is not None or pbc is not None or fields is not None:
+            raise TypeError("render(): a file gives its own cell and fields: cell=, pbc= and fields= are for "
+                            "molecules given as objects or arrays")
         return _core.render_file(os.fsdecode(obj), options, grid)
+    arrows = options.get("arrows")
+    if isinstance(arrows, str):
+        vectors = _object_vectors(obj, arrows)
+        if vectors is not None:
+            options["arrows"] = vectors
     parts = _molecule(obj, conf_id)
     if cell is not None or pbc is not None:  # over the object's own
         given, flags = _cell(cell, pbc)
-        parts = parts[:5] + (given if cell is not None else parts[5], flags if pbc is not None else parts[6], True)
+        parts = parts[:5] + (given if cell is not None else parts[5], flags if pbc is not None else parts[6],
+                             True) + parts[8:]
+    if fields is not None:  # over the object's own
+        parts = parts[:9] + ({**(parts[9] or {}), **_fields(fields)},)
     return _core.render_arrays(options, parts, grid)
+
+
+def _object_vectors(obj, name):
+    """The per-atom vectors `name` of an ASE Atoms (its arrays, or the
+    calculator's forces) or an MDAnalysis group (velocities, forces), as an
+    N x 3 array; None for another object, which says nothing of them."""
+    group = _atom_group(obj)
+    if group is not None:
+        return np.asarray(getattr(group, name), dtype=np.float64)
+    arrays = getattr(obj, "arrays", None)
+    if isinstance(arrays, dict) and hasattr(obj, "get_positions"):
+        if name in arrays:
+            return np.asarray(arrays[name], dtype=np.float64)
+        if name == "forces" and getattr(obj, "calc", None) is not None:
+            return np.asarray(obj.get_forces(), dtype=np.float64)
+        if name == "magmoms" and "initial_magmoms" in arrays:
+            return np.asarray(arrays["initial_magmoms"], dtype=np.float64)
+        raise ValueError(f"arrows={name!r}: the atoms have no such array (theirs: {', '.join(sorted(arrays))})")
+    return None
 
 
 class _Frames:
@@ -323,8 +451,13 @@ class _Frames:
             self._group = group
             return
         self._group = None
+        self._mol = None
+        if hasattr(frames, "GetConformers") and hasattr(frames, "GetAtoms"):  # each conformer a frame
+            self._mol = frames
+            self._steps = [c.GetId() for c in frames.GetConformers()]
+            return
         if iter(frames) is frames:  # read once: kept, so that it can be read again
-            frames = [tuple(np.array(a, copy=True) if a is not None else None for a in _molecule(f))
+            frames = [tuple(np.array(a, copy=True) if isinstance(a, np.ndarray) else a for a in _molecule(f))
                       for f in frames]
             self._read = True
         else:
@@ -335,6 +468,8 @@ class _Frames:
         for step in self._steps:
             if self._group is not None:
                 yield _from_group(self._group)
+            elif self._mol is not None:
+                yield _from_rdkit(self._mol, step)
             elif self._read:
                 yield step
             else:

@@ -135,6 +135,21 @@ double transmission(const Scene& s, const Bvh& bvh, const Ray& ray, double limit
 
 namespace {
 
+// A shared site's colour where its ball faces `normal`: the sector, counted
+// counter-clockwise from +x around the view's axis, whose share holds it.
+Color sector_color(const std::vector<std::pair<Color, double>>& sectors, Vec normal) {
+    double turn = std::atan2(normal.y, normal.x) / (2 * kPi);
+    if (turn < 0.0) turn += 1.0;
+    double total = 0.0;
+    for (const auto& [c, share] : sectors) total += share;
+    double upto = 0.0;
+    for (const auto& [c, share] : sectors) {
+        upto += share / total;
+        if (turn < upto) return c;
+    }
+    return sectors.back().first;
+}
+
 // The distance from p to the segment a b.
 double to_segment(Vec p, Vec a, Vec b) {
     const Vec ab = b - a;
@@ -169,6 +184,7 @@ Surface surface_at(const Scene& s, const Ray& ray, const Hit& hit) {
         const Ball& b = s.balls[part.atom];
         normal = unit(p - Vec{b.x, b.y, b.z});
         base = s.colors.empty() ? element_color(s.element[part.atom]) : s.colors[part.atom];
+        if (!s.sectors.empty() && !s.sectors[part.atom].empty()) base = sector_color(s.sectors[part.atom], normal);
     } else if (part.tube || part.cone) {
         const HalfAxis axis = half_axis(s, part);
         const Vec w = p - axis.from;

@@ -39,6 +39,14 @@ void add_chemistry_options(CLI::App& app, ChemistrySettings& c, ChemistryWords& 
     app.add_option("--dash-radius", c.dash_radius, "radius of the dashes, angstroms")
         ->check(rule_check("dash-radius"))->capture_default_str();
     app.add_flag("--coordination", c.coordination, "bonds between a metal and a non-metal drawn dashed");
+    app.add_option("--arrows", c.arrows,
+                   "an arrow on each atom of the per-atom vector FIELD (extended XYZ forces, magmoms as three "
+                   "columns, velocities), from the atom's surface outward")
+        ->type_name("FIELD");
+    app.add_option("--arrow-scale", w.arrow_scale,
+                   "the arrows' angstroms per unit of the vector, or auto: the longest arrow 1.5 angstroms")
+        ->type_name("auto|F")->capture_default_str();
+    app.add_option("--arrow-color", w.arrow_color, "colour of the arrows (default: orange)")->type_name("COLOR");
 }
 
 std::optional<std::string> apply_chemistry_options(const ChemistryWords& w, ChemistrySettings& c, SceneSettings& scene) {
@@ -65,6 +73,19 @@ std::optional<std::string> apply_chemistry_options(const ChemistryWords& w, Chem
         if (!ok || i < 1 || j < 1 || i > UINT32_MAX || j > UINT32_MAX)
             return "--dash wants I-J, two atom numbers from 1, not '" + pair + "'";
         c.dashes.push_back({static_cast<uint32_t>(i - 1), static_cast<uint32_t>(j - 1)});
+    }
+    if (w.arrow_scale != "auto") {
+        double scale = 0.0;
+        const auto [end, ec] = std::from_chars(w.arrow_scale.data(), w.arrow_scale.data() + w.arrow_scale.size(), scale);
+        if (ec != std::errc() || end != w.arrow_scale.data() + w.arrow_scale.size() ||
+            !number_rule("arrow-scale")->fits(scale))
+            return "--arrow-scale wants auto or " + number_rule("arrow-scale")->wanted() + ", not '" + w.arrow_scale + "'";
+        c.arrow_scale = scale;
+    }
+    if (!w.arrow_color.empty()) {
+        const auto colour = parse_color(w.arrow_color);
+        if (!colour) return color_problem("--arrow-color", w.arrow_color);
+        c.arrow_color = *colour;
     }
     if (!w.dash_color.empty()) {
         const auto colour = parse_color(w.dash_color);

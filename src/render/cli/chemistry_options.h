@@ -1,6 +1,6 @@
 // The chemistry options of `vexil render` (--bond-orders, --total-charge,
 // --aromatic, --hbonds, --contacts, --dash, --dash-color, --dash-radius,
-// --coordination) onto
+// --coordination, --arrows, --arrow-scale, --arrow-color) onto
 // ChemistrySettings and the scene's settings.
 #pragma once
 
@@ -17,7 +17,7 @@ namespace vexil::render {
 
 // The words of the options before they are checked.
 struct ChemistryWords {
-    std::string bond_orders = "auto", aromatic = "kekule", hbonds, dash_color;
+    std::string bond_orders = "auto", aromatic = "kekule", hbonds, dash_color, arrow_scale = "auto", arrow_color;
     std::vector<std::vector<std::string>> contacts;  // SEL1 SEL2 D each
     std::vector<std::string> dashes;                 // I-J each
 };

@@ -31,15 +31,18 @@ void add_crystal_options(CLI::App& app, CrystalSettings& s, InputSettings& in, C
     app.add_option("--polyhedra-opacity", s.polyhedra_opacity, "opacity of the polyhedra's faces, 0 to 1")
         ->check(rule_check("polyhedra-opacity"))->capture_default_str();
     app.add_option("--disorder", w.disorder,
-                   "a site shared by species (by occupancy): majority draws its largest share, all every atom")
-        ->check(CLI::IsMember({"majority", "all"}))->capture_default_str();
+                   "a site shared by species (by occupancy): majority draws its largest share, split its ball "
+                   "in sectors by the shares, all every atom")
+        ->check(CLI::IsMember({"majority", "split", "all"}))->capture_default_str();
     app.add_option("--disorder-group", in.disorder_group, "the disorder group drawn (CIF _atom_site_disorder_group)")
         ->check(rule_check("disorder-group"))->capture_default_str();
 }
 
 std::optional<std::string> apply_crystal_options(const CLI::App& app, const CrystalWords& w, CrystalSettings& s,
                                                  InputSettings& in) {
-    in.disorder = w.disorder == "all" ? molecule::DisorderMode::all : molecule::DisorderMode::majority;
+    in.disorder = w.disorder == "all"     ? molecule::DisorderMode::all
+                  : w.disorder == "split" ? molecule::DisorderMode::split
+                                          : molecule::DisorderMode::majority;
     auto& rules = s.bond_rules;
     if (!w.bond_rule.empty()) rules.rule = w.bond_rule == "ionic" ? molecule::BondRule::ionic : molecule::BondRule::covalent;
     // --bond-pair and --no-bond in the order they were given

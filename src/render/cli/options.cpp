@@ -136,6 +136,7 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     app->add_flag("--no-water", o.input.no_water, "leave out water molecules");
     app->add_option("--threads", o.threads, "threads to render on (default: all cores)")->check(rule_check("threads"));
     app->add_flag("-q,--quiet", o.quiet, "no summary line at the end");
+    app->add_flag("--strict", o.strict, "a selection that picks no atom in any frame drawn is an error, not a note");
     app->add_flag("--stats", o.stats.print, "where the time went: a line a phase on standard error at the end");
     add_look_options(*app, o, w);
     add_atom_look_options(*app, o, w.looks);
@@ -203,12 +204,12 @@ const Grouped kGroups[] = {
     {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit", "boundary", "bond-stubs", "polyhedra",
                   "polyhedra-opacity", "disorder", "disorder-group"}},
     {"Chemistry", {"bond-orders", "total-charge", "aromatic", "hbonds", "contacts", "dash", "dash-color", "dash-radius",
-                   "coordination"}},
+                   "coordination", "arrows", "arrow-scale", "arrow-color"}},
     {"Grids", {"volume", "volume-format", "orbital", "volume-block", "iso", "iso-enclose", "iso-color", "iso-opacity",
                "iso-style", "color-volume"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
-    {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing", "type-map"}},
-    {"Run", {"threads", "quiet", "stats"}},
+    {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing", "type-map", "interpolate"}},
+    {"Run", {"threads", "quiet", "stats", "strict"}},
 };
 
 std::string group_of(const std::string& name) {

@@ -35,4 +35,39 @@ void Progress::done() {
     on_ = false;
 }
 
+FrameProgress::FrameProgress(std::FILE* err, long total, bool enabled)
+    : err_(err), total_(total), on_(enabled && total > 1 && isatty(fileno(err))) {
+    start_ = last_ = std::chrono::steady_clock::now();
+}
+
+std::string FrameProgress::text(long done, long total, double seconds) {
+    char line[128];
+    if (done <= 0 || seconds <= 0.0) {
+        std::snprintf(line, sizeof line, "%ld of %ld pictures", done, total);
+    } else {
+        const double rate = static_cast<double>(done) / seconds;
+        std::snprintf(line, sizeof line, "%ld of %ld pictures, %.1f a second, %.0f s left", done, total, rate,
+                      static_cast<double>(total - done) / rate);
+    }
+    return line;
+}
+
+void FrameProgress::update(long done) {
+    if (!on_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < total_ && now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    const std::string line = text(done, total_, std::chrono::duration<double>(now - start_).count());
+    std::fprintf(err_, "\r%s\033[K", line.c_str());
+    std::fflush(err_);
+    shown_ = true;
+}
+
+void FrameProgress::clear() {
+    if (!shown_) return;
+    std::fputs("\r\033[K", err_);
+    std::fflush(err_);
+    shown_ = false;
+}
+
 }  // namespace vexil::render

@@ -53,7 +53,44 @@ std::string lacking(const molecule::Molecule& m, const std::string& by) {
            (have.empty() ? std::string("it has none") : "it has " + have) + "): those atoms are grey";
 }
 
+// The atoms without a value among `v`, as a note says it; empty when all have one.
+std::string without_value(const std::vector<double>& v, const std::string& by) {
+    const auto missing = static_cast<std::size_t>(std::count_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }));
+    if (missing == 0) return {};
+    return std::to_string(missing) + " of " + std::to_string(v.size()) + (v.size() == 1 ? " atom " : " atoms ") +
+           (missing == 1 ? "has" : "have") + " no " + by + ": " + (missing == 1 ? "it is" : "they are") + " grey";
+}
+
 }  // namespace
+
+bool has_property(const molecule::Molecule& m, const std::string& by) {
+    const std::size_t n = m.atoms.size();
+    if (by == "element" || by == "index") return true;
+    auto some_text = [](const std::vector<std::string>& c) {
+        return std::any_of(c.begin(), c.end(), [](const std::string& s) { return !s.empty(); });
+    };
+    if (by == "chain") return m.fields.chains.size() == n && some_text(m.fields.chains);
+    if (by == "residue") return m.fields.residue_numbers.size() == n && n > 0;
+    for (const auto& c : m.fields.numeric)
+        if (c.name == by && c.values.size() == n)
+            return std::any_of(c.values.begin(), c.values.end(), [](double x) { return !std::isnan(x); });
+    for (const auto& c : m.fields.text)
+        if (c.name == by && c.values.size() == n) return some_text(c.values);
+    return data_numbers(m, by).has_value();
+}
+
+std::vector<std::string> properties_of(const molecule::Molecule& m) {
+    std::vector<std::string> names{"element", "index"};
+    for (const char* known : {"chain", "residue"})
+        if (has_property(m, known)) names.emplace_back(known);
+    for (const auto& c : m.fields.numeric)
+        if (has_property(m, c.name)) names.push_back(c.name);
+    for (const auto& c : m.fields.text)
+        if (has_property(m, c.name)) names.push_back(c.name);
+    for (const auto& [key, value] : m.data)
+        if (data_numbers(m, key)) names.push_back(key);
+    return names;
+}
 
 AtomLooks::AtomLooks(const ColorSettings& colors, const SelectionSettings& selections, double bond_tolerance)
     : o_(colors), bond_tolerance_(bond_tolerance) {
@@ -118,7 +155,10 @@ std::vector<double> AtomLooks::numbers(const molecule::Molecule& m, std::string&
     } else {
         const auto column = std::find_if(m.fields.numeric.begin(), m.fields.numeric.end(),
                                          [&](const auto& c) { return c.name == by && c.values.size() == n; });
-        if (column != m.fields.numeric.end()) return column->values;
+        if (column != m.fields.numeric.end()) {
+            note = without_value(column->values, by);
+            return column->values;
+        }
         if (auto data = data_numbers(m, by)) return *data;
         note = lacking(m, by);
     }
@@ -165,17 +205,24 @@ std::vector<Color> AtomLooks::colours(const molecule::Molecule& m, ValueRange ra
 
 FrameLooks AtomLooks::apply(molecule::Molecule& m, ValueRange range) const {
     FrameLooks f;
+    const auto any = [](const std::vector<bool>& v) { return std::find(v.begin(), v.end(), true) != v.end(); };
+    std::vector<bool> rules_picked;
     if (!o_.values.empty() || o_.by != "element" || !colors_.empty()) f.colors = colours(m, range, f.note);
     for (const auto& [s, color] : colors_) {
         const auto picked = select(s, m);
+        rules_picked.push_back(any(picked));
         for (std::size_t i = 0; i < picked.size(); ++i)
             if (picked[i]) f.colors[i] = color;
     }
     if (highlight_) {
         const auto kept = select(highlight_, m);
+        if (highlight_.selection) f.picked.push_back(any(kept));
         f.set_back.resize(kept.size());
         for (std::size_t i = 0; i < kept.size(); ++i) f.set_back[i] = !kept[i];
     }
+    if (only_.selection) f.picked.push_back(any(select(only_, m)));
+    if (hide_.selection) f.picked.push_back(any(select(hide_, m)));
+    f.picked.insert(f.picked.end(), rules_picked.begin(), rules_picked.end());
     if (!only_ && !hide_) return f;
     const auto keep = shown(m);
     f.shown = keep;

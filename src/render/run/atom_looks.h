@@ -30,7 +30,15 @@ struct FrameLooks {
     std::vector<uint8_t> set_back;  // empty: no highlight
     std::string note;               // what the file lacks, for a note; empty: nothing
     std::vector<bool> shown;        // the atoms kept of the frame as it was; empty: all
+    // Whether each selection's words picked an atom, in SelectionTally's
+    // order: highlight, only, hide, then each colour rule.
+    std::vector<bool> picked;
 };
+
+// Whether some atom of the frame has a value of the property `by`.
+bool has_property(const molecule::Molecule& m, const std::string& by);
+// The properties some atom of the frame has a value of, element and index first.
+std::vector<std::string> properties_of(const molecule::Molecule& m);
 
 class AtomLooks {
   public:

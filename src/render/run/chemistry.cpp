@@ -1,11 +1,15 @@
 #include "render/run/chemistry_settings.h"
 
+#include <array>
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include "molecule/contacts.h"
 #include "molecule/perceive.h"
 #include "molecule/select.h"
 #include "render/run/failure.h"
+#include "render/scene/arrows.h"
 #include "render/scene/bond_sticks.h"
 
 namespace vexil::render {
@@ -61,6 +65,84 @@ void add_frame_dashes(Scene& s, const ChemistrySettings& c, const molecule::Mole
             if (place[p.a] != UINT32_MAX && place[p.b] != UINT32_MAX) pairs.push_back({place[p.a], place[p.b]});
     }
     add_dash_lines(s, pairs, c.dash_radius);
+}
+
+namespace {
+
+// The three columns of a per-atom vector named `name`: NAME_0..2 (extended
+// XYZ's R:3), NAME_x..z, NAMEx..z; "velocities" are GRO's vx, vy, vz.
+std::array<const std::vector<double>*, 3> vector_columns(const molecule::AtomFields& f, std::string name) {
+    if (name == "velocities" || name == "velocity") name = "v";
+    for (const auto& suffixes : {std::array<const char*, 3>{"_0", "_1", "_2"}, std::array<const char*, 3>{"_x", "_y", "_z"},
+                                 std::array<const char*, 3>{"x", "y", "z"}}) {
+        std::array<const std::vector<double>*, 3> c{};
+        for (int k = 0; k < 3; ++k) c[k] = f.find_number(name + suffixes[k]);
+        if (c[0] && c[1] && c[2]) return c;
+    }
+    return {nullptr, nullptr, nullptr};
+}
+
+// The vectors of the atoms drawn, in their order: of m's own columns, or
+// the values given for the frame's atoms; `shown` the atoms of the frame
+// kept (empty: all), m the frame already cut to them when `cut`.
+std::vector<Vec> drawn_vectors(const ChemistrySettings& c, const molecule::Molecule& m, const std::vector<bool>& shown,
+                               bool cut) {
+    const std::size_t frame = shown.empty() ? m.atoms.size() : shown.size();
+    std::vector<Vec> v;
+    if (!c.arrow_values.empty()) {
+        if (c.arrow_values.size() != 3 * frame)
+            fail(ErrorKind::input, "arrows: want x, y, z for each of the frame's " + std::to_string(frame) +
+                                       " atoms, not " + std::to_string(c.arrow_values.size()) + " numbers");
+        for (std::size_t i = 0; i < frame; ++i)
+            if (shown.empty() || shown[i])
+                v.push_back(Vec{c.arrow_values[3 * i], c.arrow_values[3 * i + 1], c.arrow_values[3 * i + 2]});
+        return v;
+    }
+    const auto columns = vector_columns(m.fields, c.arrows);
+    if (!columns[0]) {
+        std::string have;
+        for (const auto& col : m.fields.numeric) have += (have.empty() ? "" : ", ") + col.name;
+        fail(ErrorKind::input, "--arrows " + c.arrows + ": the frame has no vector of that name (its numbers: " +
+                                   (have.empty() ? "none" : have) + ")");
+    }
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
+        if (cut || shown.empty() || shown[i]) v.push_back(Vec{(*columns[0])[i], (*columns[1])[i], (*columns[2])[i]});
+    return v;
+}
+
+double scale_of(const ChemistrySettings& c, const std::vector<Vec>& v) {
+    return c.arrow_scale ? *c.arrow_scale : automatic_arrow_scale(v);
+}
+
+}  // namespace
+
+bool draws_arrows(const ChemistrySettings& c) { return !c.arrows.empty() || !c.arrow_values.empty(); }
+
+void add_frame_arrows(Scene& s, const ChemistrySettings& c, const molecule::Molecule& m,
+                      const std::vector<bool>& shown, const Rotation& turn) {
+    if (!draws_arrows(c)) return;
+    std::vector<Vec> v = drawn_vectors(c, m, shown, true);
+    const double scale = scale_of(c, v);
+    for (Vec& x : v) x = turn.apply(x);
+    if (c.arrow_color) s.arrow_color = *c.arrow_color;
+    add_arrows(s, v, scale);
+}
+
+void for_each_arrow_tip(const ChemistrySettings& c, const molecule::Molecule& m, const std::vector<bool>& shown,
+                        const Rotation& turn, const SceneSettings& scene, const std::function<void(const Ball&)>& use) {
+    if (!draws_arrows(c)) return;
+    const std::vector<Vec> v = drawn_vectors(c, m, shown, false);
+    const double scale = scale_of(c, v);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+        if (!shown.empty() && !shown[i]) continue;
+        const Vec x = v[k++];
+        const double norm = std::sqrt(dot(x, x));
+        if (!(norm > 0.0) || !std::isfinite(norm * scale)) continue;
+        const Ball b = turned_ball(m.atoms[i], turn, scene);
+        const Vec tip = Vec{b.x, b.y, b.z} + (b.r + norm * scale) * unit(turn.apply(x));
+        use(Ball{tip.x, tip.y, tip.z, kHeadRadius});
+    }
 }
 
 }  // namespace vexil::render

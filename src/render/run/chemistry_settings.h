@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,6 +40,14 @@ struct ChemistrySettings {
     bool coordination = false;
     std::optional<Color> dash_color;  // none: the scene's grey
     double dash_radius = 0.06;        // Å
+    // Arrows: a per-atom vector of the file by name (extended XYZ forces,
+    // magmoms as three columns, GRO velocities), or given as x, y, z per
+    // atom; Å per unit (none: the longest arrow render/scene/arrows.h's
+    // kLongestArrow).
+    std::string arrows;
+    std::vector<double> arrow_values;
+    std::optional<double> arrow_scale;
+    std::optional<Color> arrow_color;
 };
 
 // The words of --bond-orders, in BondOrderSource's order, for the
@@ -65,5 +74,16 @@ FrameDashes frame_dashes(const ChemistrySettings& c, const molecule::Molecule& m
 // asked.
 void add_frame_dashes(Scene& s, const ChemistrySettings& c, const molecule::Molecule& m, const FrameDashes& d,
                       const std::vector<bool>& shown);
+
+// Adds the arrows of the frame `m` as drawn (`shown` as above) to its scene,
+// turned by `turn`.  A name the frame has no vector of, or values not three
+// per atom, is an input error.
+void add_frame_arrows(Scene& s, const ChemistrySettings& c, const molecule::Molecule& m,
+                      const std::vector<bool>& shown, const Rotation& turn);
+
+// The balls around the arrows' tips of the frame `m` (not yet cut to
+// `shown`), for the framing.
+void for_each_arrow_tip(const ChemistrySettings& c, const molecule::Molecule& m, const std::vector<bool>& shown,
+                        const Rotation& turn, const SceneSettings& scene, const std::function<void(const Ball&)>& use);
 
 }  // namespace vexil::render

@@ -1,5 +1,6 @@
 #include "render/run/decorations.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "molecule/read.h"
@@ -33,11 +34,12 @@ void check_property(const label::LabelRule& rule, const molecule::Molecule& m) {
 
 }  // namespace
 
-std::vector<label::AtomLabel> Decorations::atom_labels(const molecule::Molecule& m) const {
+std::vector<label::AtomLabel> Decorations::atom_labels(const molecule::Molecule& m, std::vector<bool>* picked) const {
     std::vector<std::string> text(m.atoms.size());
     for (const label::LabelRule& rule : labels_.rules) check_property(rule, m);
     for (size_t r = 0; r < selections_.size(); ++r) {
         const std::vector<bool> chosen = selections_[r].evaluate(m);
+        if (picked) picked->push_back(std::find(chosen.begin(), chosen.end(), true) != chosen.end());
         for (size_t i = 0; i < chosen.size(); ++i) {
             if (!chosen[i]) continue;
             std::string t = label::label_text(labels_.rules[r], m, i);

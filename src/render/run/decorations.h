@@ -26,7 +26,8 @@ class Decorations {
     // The labels of `m`'s atoms by the rules, a later rule relabelling what
     // it selects; atoms the file says nothing of for a rule keep an earlier
     // rule's label.
-    std::vector<label::AtomLabel> atom_labels(const molecule::Molecule& m) const;
+    // `picked`, when given: whether each rule picked an atom.
+    std::vector<label::AtomLabel> atom_labels(const molecule::Molecule& m, std::vector<bool>* picked = nullptr) const;
     // The labels set in the font over the scene's balls as `view` sees them
     // and `p` draws them.
     std::unique_ptr<label::LabelLayer> layer(const std::vector<label::AtomLabel>& labels,

@@ -9,6 +9,8 @@
 #include "render/accel/bvh.h"
 #include "render/run/cell_frames.h"
 #include "render/run/decorations.h"
+#include "render/run/failure.h"
+#include "molecule/text.h"
 #include "render/scene/scene.h"
 #include "render/scene/view_choice.h"
 #include "image/print_size.h"
@@ -81,7 +83,7 @@ void each_drawn(const molecule::Molecule& m, const std::vector<bool>& shown, F&&
 }
 
 // The turned balls a frame is framed by: its drawn atoms', then its cell's
-// and the half sticks towards images, then the corners of the run's grid
+// and the half sticks towards images, its arrows' tips, then the corners of the run's grid
 // points inside a level.
 template <class F>
 void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector<bool>& shown, const Rotation& turn,
@@ -90,6 +92,7 @@ void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector
     for (std::size_t i = 0; i < m.atoms.size(); ++i)
         if (shown.empty() || shown[i]) use(styled_ball(styles, i, m.atoms[i], turn, o.style.scene));
     if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
+    for_each_arrow_tip(o.chemistry, m, shown, turn, o.style.scene, use);
     if (volume)
         for (const Vec& p : volume->frame_points) {
             const Vec q = turn.apply(p);
@@ -115,13 +118,23 @@ int add_bar(const Settings& o, const AtomLooks& looks, ValueRange range, Shot& s
     return s.bar ? s.bar->strip() : 0;
 }
 
+// Colouring by a property no frame has a value of.
+[[noreturn]] void no_such_property(const std::string& by, const std::vector<std::string>& has, const Namer& name) {
+    std::string message = name("color-by") + " " + by + ": no such property";
+    const auto near = molecule::nearest(by, has);
+    message += near ? "; did you mean " + *near + "?" : ";";
+    std::string listed;
+    for (const std::string& p : has) listed += (listed.empty() ? "" : ", ") + p;
+    fail(ErrorKind::usage, message + " the file has: " + listed);
+}
+
 }  // namespace
 
-Shot shoot(const Settings& o, const molecule::Molecule& m, std::shared_ptr<const Decorations> decorations,
-           std::shared_ptr<const VolumeRun> volume) {
+Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
     Shot s;
-    s.decorations = std::move(decorations);
-    s.volume = std::move(volume);
+    s.decorations = run.decorations;
+    s.tally = run.tally;
+    s.volume = run.volume;
     const AtomLooks looks(o.colors, o.selections, o.style.bond_tolerance);
     const std::vector<bool> shown = drawn(o, looks, m, "");
     std::optional<Rotation> axes;
@@ -155,8 +168,9 @@ Shot shoot(const Settings& o, const molecule::Molecule& m, std::shared_ptr<const
 // framing gathered over all of them; nothing kept but the sums, unless at
 // most one frame can be selected.
 void survey_frames(const Settings& o, bool one, const FramePass& raw, const FrameVisitor& check, Survey& s,
-                   RunStats* stats) {
+                   RunStats* stats, const Namer& name) {
     if (o.labels.any()) s.decorations = std::make_shared<const Decorations>(o.labels, o.output.dpi);
+    if (auto tally = std::make_shared<SelectionTally>(o); tally->size() > 0) s.tally = std::move(tally);
     const bool whole_run = !one && o.frames.framing != Framing::each;
     const AtomLooks looks(o.colors, o.selections, o.style.bond_tolerance);
     auto frame_name = [](long frame) { return "frame " + std::to_string(frame) + ": "; };
@@ -220,8 +234,15 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
     Framer framer(s.width - strip, s.height, o.camera.fov, o.camera.ortho, o.camera.zoom);
     std::vector<int> first_elements;
     bool same_elements = true;
+    const bool by_property = o.colors.values.empty();
+    bool has_property_seen = false;
+    std::vector<std::string> properties;  // the first frame's, for the message
     pass([&](long frame, molecule::Molecule& m) {
         check(frame, m);
+        if (by_property && !has_property_seen) {
+            has_property_seen = has_property(m, o.colors.by);
+            if (properties.empty()) properties = properties_of(m);
+        }
         if (s.selected++ == 0) {
             for (const auto& a : m.atoms) first_elements.push_back(a.number);
         } else if (same_elements) {
@@ -244,8 +265,9 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
             s.volume.get());
         looks.widen(m, shown, s.color_range);
     });
+    if (by_property && !has_property_seen && s.selected > 0) no_such_property(o.colors.by, properties, name);
     if (s.only) {
-        static_cast<Shot&>(s) = shoot(o, *s.only, s.decorations, s.volume);
+        static_cast<Shot&>(s) = shoot(o, *s.only, s);
         return;
     }
     s.each = frames_each(o, same_elements);
@@ -268,18 +290,30 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
                             RunStats* stats) {
     PhaseTimer scene(stats, Phase::scene);
     PreparedFrame f;
+    std::vector<bool> labelled;  // whether each label rule picked an atom
     std::vector<label::AtomLabel> labels =
-        survey.decorations ? survey.decorations->atom_labels(m) : std::vector<label::AtomLabel>{};
+        survey.decorations ? survey.decorations->atom_labels(m, &labelled) : std::vector<label::AtomLabel>{};
     const FrameDashes dashes = frame_dashes(o.chemistry, m);
     FrameLooks looks = AtomLooks(o.colors, o.selections, o.style.bond_tolerance).apply(m, survey.color_range);
+    if (survey.tally) {
+        survey.tally->mark(looks.picked);
+        survey.tally->mark(labelled, survey.tally->labels_at());
+    }
     if (!looks.shown.empty()) label::keep_labels(labels, looks.shown);
     f.atoms = m.atoms.size();
     f.bonds = m.bonds.size() + m.image_bonds.size();
     f.note = std::move(looks.note);
     f.scene = build_scene(m, survey.turn, o.style.scene, threads, survey.centre);
     apply_atom_styles(atom_styles(o.style, m), f.scene);
+    if (const auto* shares = m.fields.find_text(molecule::kSiteShares); shares && o.input.disorder == molecule::DisorderMode::split) {
+        f.scene.sectors.resize(m.atoms.size());
+        for (std::size_t i = 0; i < shares->size(); ++i)
+            for (const auto& [z, share] : molecule::site_shares((*shares)[i]))
+                f.scene.sectors[i].push_back({element_color(z), share});
+    }
     if (survey.volume) add_field(f.scene, survey.volume->spec, survey.turn, survey.centre, threads);
     add_frame_dashes(f.scene, o.chemistry, m, dashes, looks.shown);
+    add_frame_arrows(f.scene, o.chemistry, m, looks.shown, survey.turn);
     if (dashes.hydrogen_bonds >= 0)
         f.note += (f.note.empty() ? "" : "; ") + std::to_string(dashes.hydrogen_bonds) + " hydrogen bonds drawn";
     if (!o.crystal.polyhedra.empty()) {

@@ -16,6 +16,8 @@
 #include "render/pipeline/bands.h"
 #include "render/scene/camera.h"
 #include "render/run/atom_looks.h"
+#include "render/run/selection_tally.h"
+#include "render/run/settings_check.h"
 #include "render/run/settings.h"
 #include "render/label/colorbar.h"
 #include "render/pipeline/picture.h"
@@ -42,6 +44,9 @@ struct Shot {
     // The colour bar beside the picture, for rows without and with alpha;
     // the view leaves its strip out, so it is narrower than the picture.
     std::shared_ptr<const label::ColorBar> bar, alpha_bar;
+    // Which selections picked an atom in the frames drawn; none without
+    // selections.
+    std::shared_ptr<SelectionTally> tally;
     // The run's grid and its surfaces; none without them.
     std::shared_ptr<const VolumeRun> volume;
 };
@@ -71,16 +76,17 @@ using FramePass = std::function<void(const FrameVisitor& use)>;
 // elements (a library of molecules, not a trajectory) are framed each on its
 // own (s.each) unless --framing run says otherwise.
 // The bonds found count in `stats`, when given.
+// Colouring by a property no frame has a value of is a usage error, the
+// setting named by `name`.
 void survey_frames(const Settings& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s,
-                   RunStats* stats = nullptr);
+                   RunStats* stats = nullptr, const Namer& name = command_name);
 
 // One molecule framed on its own, as --frame N frames it: the turn (with
 // --orient its own axes), the height a print width gives, the camera, on
 // the atoms --only and --hide leave, and the range of its colour values
-// (with --colorbar, the bar of that range beside it).  `decorations`: the
-// run's (Shot::decorations).
-Shot shoot(const Settings& o, const molecule::Molecule& m, std::shared_ptr<const Decorations> decorations,
-           std::shared_ptr<const VolumeRun> volume = nullptr);
+// (with --colorbar, the bar of that range beside it).  `run`: the run's
+// shot, whose decorations, selection tally and grid it shares.
+Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run);
 
 // The threads a run renders on: --threads, else one per core.
 int render_threads(const Settings& o);

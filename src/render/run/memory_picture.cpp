@@ -100,7 +100,7 @@ FramePass input_frames(const Settings& o, const Namer& name) {
 }
 
 MemoryPicture render_molecule(const Settings& o, molecule::Molecule m, const std::atomic<bool>& cancel,
-                              std::shared_ptr<const volume::Grid> grid) {
+                              std::shared_ptr<const volume::Grid> grid, const Namer& name) {
     Survey s;
     s.volume = load_volume(o, render_threads(o), std::move(grid));
     survey_frames(
@@ -109,10 +109,13 @@ MemoryPicture render_molecule(const Settings& o, molecule::Molecule m, const std
             if (frame.atoms.empty()) fail(ErrorKind::input, "no atoms to draw");
             check_reach(frame, "positions", 0);  // as the command's readers are held to it
         },
-        s);
+        s, nullptr, name);
     molecule::Molecule& only = *s.only;
     const std::size_t unbonded = s.only_unbonded ? *s.only_unbonded : frame_bonds(o, only, render_threads(o));
-    return render_frame(o, s, std::move(only), unbonded, cancel);
+    MemoryPicture p = render_frame(o, s, std::move(only), unbonded, cancel);
+    if (s.tally) p.missed = s.tally->misses(name);
+    if (o.strict && !p.missed.empty()) fail(ErrorKind::usage, p.missed.front());
+    return p;
 }
 
 MemoryPicture render_frame(const Settings& o, const Shot& s, molecule::Molecule m, std::size_t unbonded,

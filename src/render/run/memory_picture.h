@@ -37,6 +37,7 @@ struct MemoryPicture {
     std::vector<std::array<uint32_t, 3>> bond_orders;
     std::size_t unbonded = 0;  // pairs the distance rule left out (unbonded_note)
     std::string note;          // what the colouring missed in the file (PreparedFrame::note)
+    std::vector<std::string> missed;  // the selections that picked no atom (SelectionTally::misses)
 };
 
 // The calls below throw RunError (failure.h) and molecule::InputError.
@@ -53,9 +54,9 @@ FramePass input_frames(const Settings& o, const Namer& name = command_name);
 
 // The one picture of one molecule, framed on it alone.
 // `grid`, when given, is the grid its surfaces are drawn from instead of a
-// file's.
+// file's.  Selections that picked no atom are in `missed`, named by `name`.
 MemoryPicture render_molecule(const Settings& o, molecule::Molecule m, const std::atomic<bool>& cancel,
-                              std::shared_ptr<const volume::Grid> grid = nullptr);
+                              std::shared_ptr<const volume::Grid> grid = nullptr, const Namer& name = command_name);
 
 // A frame of a run whose camera `s` fitted all its frames, made ready and
 // its bonds found (ready_frame, which returned `unbonded`), traced.  Throws

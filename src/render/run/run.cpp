@@ -81,6 +81,12 @@ int run_pictures(const Settings& o, std::FILE* err) {
                          seconds_since(second) - reading);
     }
     if (stats) std::fputs(stats->report(seconds_since(start)).c_str(), err);
+    if (s.tally) {
+        const std::vector<std::string> misses = s.tally->misses(command_name);
+        if (o.strict && !misses.empty()) fail(ErrorKind::usage, misses.front());
+        if (!o.quiet)
+            for (const std::string& miss : misses) std::fprintf(err, "vexil: note: %s\n", miss.c_str());
+    }
     if (!s.error.empty()) {
         std::fprintf(err, "vexil: %s\n%s", s.error.c_str(), kHelpPointer);
         return 1;

@@ -13,6 +13,7 @@
 #include "render/run/draw.h"
 #include "render/run/failure.h"
 #include "render/run/movie.h"
+#include "render/pipeline/progress.h"
 
 namespace vexil::render {
 
@@ -59,17 +60,25 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
     std::optional<Movie> movie;
     if (plan.output.video) movie.emplace(plan.output.name, *plan.output.video, o.output);
     const auto started = std::chrono::steady_clock::now();
+    FrameProgress progress(err, static_cast<long>(plan.drawn.size()), !o.quiet);
+    long finished = 0;
+    auto say = [&](const std::string& line) {
+        if (o.quiet) return;
+        progress.clear();
+        std::fputs(line.c_str(), err);
+    };
     auto finish_one = [&] {
         InFlight& front = drawing.front();
         if (movie) {
             PhaseTimer write(stats, Phase::write);
             movie->add(front.traced.get());
             drawing.pop_front();
-            return;
+        } else {
+            const std::string line = write_traced(front.shot, front.traced.get(), front.name, stats);
+            drawing.pop_front();
+            say(line);
         }
-        const std::string line = write_traced(front.shot, front.traced.get(), front.name, stats);
-        drawing.pop_front();
-        if (!o.quiet) std::fputs(line.c_str(), err);
+        progress.update(++finished);
     };
     auto mine = [&](long frame) { return plan.draws(frame); };
     try {
@@ -92,8 +101,7 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
                     }
                     have_first = true;
                 }
-                const Shot shot =
-                    s.each && mine(frame) ? shoot(o, m, s.decorations, s.volume) : static_cast<const Shot&>(s);
+                const Shot shot = s.each && mine(frame) ? shoot(o, m, s) : static_cast<const Shot&>(s);
                 reading += seconds_since(mark);
                 const bool small_picture = static_cast<long>(shot.width) * shot.height <= kTwoPicturesUpTo;
                 // A movie's pictures all go through memory to its encoder.
@@ -109,9 +117,11 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
                     ++drawn;
                 } else if (mine(frame)) {
                     while (!drawing.empty()) finish_one();
+                    progress.clear();
                     const std::string line =
                         draw(o, shot, m, plan.name(frame), format, threads, err, std::chrono::steady_clock::now(), stats);
-                    if (!o.quiet) std::fputs(line.c_str(), err);
+                    say(line);
+                    progress.update(++finished);
                     ++drawn;
                 }  // else read for its bonds only
                 mark = std::chrono::steady_clock::now();
@@ -129,9 +139,9 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
     // no movie: its temporary file goes with `movie`.
     if (movie && s.error.empty()) {
         PhaseTimer write(stats, Phase::write);
-        const std::string line = movie->finish(seconds_since(started));
-        if (!o.quiet) std::fputs(line.c_str(), err);
+        say(movie->finish(seconds_since(started)));
     }
+    progress.clear();
     return drawn;
 }
 

@@ -20,6 +20,7 @@ struct KeyedRule {
 constexpr KeyedRule kNumberRules[] = {
     {"aa", {NumberRule::whole_from, 1, 16}},
     {"fps", {NumberRule::whole_from, 1, 240}},
+    {"interpolate", {NumberRule::whole_from, 0, 1000}},
     {"quality", {NumberRule::whole_from, 0, 100}},
     {"fov", {NumberRule::from, 0.01, 179.0}},
     {"zoom", {NumberRule::from, kMinZoom, kMaxZoom}},
@@ -48,6 +49,7 @@ constexpr KeyedRule kNumberRules[] = {
     {"total-charge", {NumberRule::whole_from, -1000, 1000}},
     {"dash-radius", {NumberRule::above, 0.0, 0.0}},
     {"contacts", {NumberRule::from, 0.0, 20.0}},
+    {"arrow-scale", {NumberRule::from, 1e-6, 1e6}},
 };
 
 std::string whole_text(double x) { return std::to_string(static_cast<long>(x)); }
@@ -67,6 +69,9 @@ std::optional<std::string> colour_problems(const Settings& s, const Given& given
         (c.by == "residue" || c.by == "index" || c.by == "bfactor" || c.by == "occupancy" || c.by == "charge"))
         return name("colormap") + " " + map_word(*c.map) + " is for categories (" + name("color-by") + " chain), not " +
                name("color-by") + " " + c.by;
+    if (s.labels.colorbar && c.values.empty() && s.volume.color_volume.empty() && (c.by == "element" || c.by == "chain"))
+        return name("colorbar") + " needs " + name("color-by") +
+               " on a number: bfactor, occupancy, charge, index, residue or a property of the file";
     if (c.range && !(std::isfinite(c.range->first) && std::isfinite(c.range->second) && c.range->first < c.range->second))
         return name("color-range") + " wants LO,HI, two numbers with LO below HI";
     for (const auto& rule : c.rules)

@@ -31,6 +31,18 @@ class FieldSamples {
                       z[2] = {fold(k, 2), fold(k + 1, 2)};
         for (int q = 0; q < 8; ++q) c[q] = v_[x[q & 1] + n_[0] * (y[(q >> 1) & 1] + n_[1] * z[q >> 2])];
     }
+    // The 4 x 4 x 4 points from (i, j, k): b[x + 4 (y + 4 z)].
+    void block(int64_t i, int64_t j, int64_t k, double b[64]) const {
+        int64_t x[4], y[4], z[4];
+        for (int d = 0; d < 4; ++d) {
+            x[d] = fold(i + d, 0);
+            y[d] = n_[0] * fold(j + d, 1);
+            z[d] = n_[0] * n_[1] * fold(k + d, 2);
+        }
+        for (int c = 0; c < 4; ++c)
+            for (int b2 = 0; b2 < 4; ++b2)
+                for (int a = 0; a < 4; ++a) b[a + 4 * (b2 + 4 * c)] = v_[x[a] + y[b2] + z[c]];
+    }
     // The central difference at a point along each axis (one-sided at the
     // edge of a grid that does not repeat), in value per index.
     Vec difference(int64_t i, int64_t j, int64_t k) const {

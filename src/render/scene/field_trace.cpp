@@ -170,6 +170,7 @@ void walk_cells(const Scene& s, uint32_t b, Vec o, Vec d, double after, double l
         const double lo = *std::min_element(corners, corners + 8), hi = *std::max_element(corners, corners + 8);
         double found[4 * kMostLevels];
         int nfound = 0;
+        double at_a = NAN, at_b = NAN;  // the interpolant where the ray enters and leaves, once needed
         for (int l = 0; l < nlev; ++l) {
             const double L = level[l];
             if (lo > L || hi < L) {
@@ -179,9 +180,13 @@ void walk_cells(const Scene& s, uint32_t b, Vec o, Vec d, double after, double l
                 side[l] = now;
                 continue;
             }
-            const double ya = value_at(r, c, corners, ta) - L;
+            if (std::isnan(at_a)) {
+                at_a = value_at(r, c, corners, ta);
+                at_b = value_at(r, c, corners, tb);
+            }
+            const double ya = at_a - L;
             if (side[l] != -2 && (ya >= 0.0 ? 1 : -1) != side[l]) found[nfound++] = ta;
-            const double yb = value_at(r, c, corners, tb) - L;
+            const double yb = at_b - L;
             side[l] = yb >= 0.0 ? 1 : -1;
             const double h = tb - ta;
             if (!(h > 0.0)) continue;
@@ -241,9 +246,9 @@ void walk_cells(const Scene& s, uint32_t b, Vec o, Vec d, double after, double l
 
 }  // namespace
 
-double brick_root(const Scene& s, uint32_t b, Vec o, Vec d, double after) {
+double brick_root(const Scene& s, uint32_t b, Vec o, Vec d, double after, double within) {
     double root = -1.0;
-    walk_cells(s, b, o, d, after, INFINITY, [&](double t) {
+    walk_cells(s, b, o, d, after, within, [&](double t) {
         root = t;
         return true;
     });
@@ -325,9 +330,7 @@ void brick_surface(const Scene& s, uint32_t b, Vec p, Vec d, Vec& normal, Color&
     // The central differences at the corners, from the 4 x 4 x 4 points
     // around the cell, interpolated.
     double block[64];
-    for (int z = 0; z < 4; ++z)
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) block[x + 4 * (y + 4 * z)] = samples.at(c[0] - 1 + x, c[1] - 1 + y, c[2] - 1 + z);
+    samples.block(c[0] - 1, c[1] - 1, c[2] - 1, block);
     double gx[8], gy[8], gz[8];
     double* g_axis[3] = {gx, gy, gz};
     for (int q = 0; q < 8; ++q) {

@@ -91,6 +91,10 @@ struct Scene {
     std::vector<uint8_t> set_back;
     double fade = 0.0, opacity = 1.0;
 
+    // Per atom, for a site shared by species (--disorder split): each
+    // species' colour and its share, the ball drawn in sectors around the
+    // view's axis by them; empty: none.
+    std::vector<std::vector<std::pair<Color, double>>> sectors;
     // The coordination polyhedra's faces, drawn with `face_opacity`, and
     // the width of the dark line along their edges.
     std::vector<Triangle> faces;

@@ -115,10 +115,21 @@ TEST(AtomLooks, MissingValuesAreGreyWithANote) {
     const auto some = prepared(options({"--color-by", "bfactor"}), {m});
     expect_color(some.scene.colors[2], vr::kMissingColor);
     expect_color(some.scene.colors[3], vr::colormap_at(vr::Colormap::viridis, 1.0));
-    const auto none = prepared(options({"--color-by", "pLDDT"}), {m});
-    for (const auto& c : none.scene.colors) expect_color(c, vr::kMissingColor);
-    EXPECT_NE(none.note.find("'pLDDT'"), std::string::npos) << none.note;
-    EXPECT_NE(none.note.find("bfactor"), std::string::npos) << none.note;  // what the file has
+    EXPECT_EQ(some.note, "1 of 4 atoms has no bfactor: it is grey");
+    // a property no atom has is a usage error naming what the file has, and
+    // the one meant
+    for (const auto& [by, said] : {std::pair{"pLDDT", "--color-by pLDDT: no such property; the file has: element, "
+                                                      "index, chain, bfactor"},
+                                   std::pair{"bfactors", "--color-by bfactors: no such property; did you mean "
+                                                         "bfactor? the file has"}}) {
+        try {
+            prepared(options({"--color-by", by}), {m});
+            ADD_FAILURE() << by << " drew";
+        } catch (const vr::RunError& e) {
+            EXPECT_EQ(e.kind(), vr::ErrorKind::usage);
+            EXPECT_EQ(std::string(e.what()).rfind(said, 0), 0u) << e.what();
+        }
+    }
 }
 
 TEST(AtomLooks, ChainsGetDistinctColours) {
