@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -22,6 +23,16 @@ constexpr std::size_t kChunkBytes = 1 << 18;
 constexpr std::size_t kChunksAhead = 3;
 
 }  // namespace
+
+std::streamsize read_some(std::streambuf* source, char* to, std::streamsize n) {
+    using traits = std::streambuf::traits_type;
+    if (n <= 0) return 0;
+    // A buffer with nothing to underflow may still serve sgetn (one that
+    // only copies out): asked that way, it says its end itself.
+    if (traits::eq_int_type(source->sgetc(), traits::eof())) return source->sgetn(to, n);
+    const std::streamsize ready = source->in_avail();
+    return source->sgetn(to, std::min(n, std::max<std::streamsize>(ready, 1)));
+}
 
 bool gzip_magic(std::string_view head) {
     return head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0x1f &&
@@ -57,6 +68,11 @@ struct GzipBuffer::State {
     [[noreturn]] void fail(const std::string& what) const { throw InputError(name, 0, what); }
     std::size_t inflate_into(std::string& chunk);
     void zeros_to_the_end();
+    // A file's source in whole blocks; a pipe's as its writer writes.
+    std::streamsize take(char* to, std::size_t n) {
+        const auto want = static_cast<std::streamsize>(n);
+        return ahead ? source->sgetn(to, want) : read_some(source, to, want);
+    }
     void run();
     void halt();
 };
@@ -74,7 +90,7 @@ void GzipBuffer::State::zeros_to_the_end() {
     if (!zeros(reinterpret_cast<const char*>(z.next_in), z.avail_in)) fail(kTrailing);
     z.avail_in = 0;
     for (;;) {
-        const std::streamsize got = source->sgetn(in.data(), static_cast<std::streamsize>(in.size()));
+        const std::streamsize got = take(in.data(), in.size());
         if (got <= 0) return;
         read += got;
         if (!zeros(in.data(), static_cast<std::size_t>(got))) fail(kTrailing);
@@ -87,7 +103,7 @@ std::size_t GzipBuffer::State::inflate_into(std::string& chunk) {
         if (z.avail_in == 0) {
             std::streamsize got = 0;
             try {
-                got = source->sgetn(in.data(), static_cast<std::streamsize>(in.size()));
+                got = take(in.data(), in.size());
             } catch (const std::ios_base::failure&) {
                 fail("cannot read the compressed file");
             }
@@ -108,7 +124,7 @@ std::size_t GzipBuffer::State::inflate_into(std::string& chunk) {
             // anything else is a damaged member, which gzip -d reports too.
             if (z.avail_in == 1 && z.next_in[0] == 0x1f) {  // a member's magic split between reads
                 in[0] = static_cast<char>(0x1f);
-                const std::streamsize more = source->sgetn(in.data() + 1, static_cast<std::streamsize>(in.size() - 1));
+                const std::streamsize more = take(in.data() + 1, in.size() - 1);
                 if (more <= 0) fail(kTrailing);
                 read += more;
                 z.next_in = reinterpret_cast<Bytef*>(in.data());

@@ -10,6 +10,11 @@
 
 namespace vexil::molecule {
 
+// Up to `n` bytes from `source`, no more than one read of its own source
+// brings in: from a pipe, what its writer has written so far, so that
+// nothing waits for a block to fill.  0 at the end.
+std::streamsize read_some(std::streambuf* source, char* to, std::streamsize n);
+
 // The two bytes every gzip member starts with.
 bool gzip_magic(std::string_view head);
 

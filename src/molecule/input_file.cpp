@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ios>
 #include <iostream>
+
+#include <unistd.h>
 
 #include "molecule/gzip_stream.h"
 #include "molecule/sniff.h"
@@ -13,9 +16,16 @@ namespace vexil::molecule {
 // then served again before the rest.
 class InputFile::Replay : public std::streambuf {
   public:
+    // Reads until `head_bytes` are in or the input ends.
     Replay(std::streambuf* source, std::size_t head_bytes) : source_(source), head_(head_bytes, '\0') {
-        const std::streamsize got = source_->sgetn(head_.data(), static_cast<std::streamsize>(head_.size()));
-        head_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        std::size_t have = 0;
+        while (have < head_.size()) {
+            const std::streamsize got =
+                read_some(source_, head_.data() + have, static_cast<std::streamsize>(head_.size() - have));
+            if (got <= 0) break;
+            have += static_cast<std::size_t>(got);
+        }
+        head_.resize(have);
         setg(head_.data(), head_.data(), head_.data() + head_.size());
     }
     std::string_view head() const { return head_; }
@@ -24,7 +34,7 @@ class InputFile::Replay : public std::streambuf {
     int_type underflow() override {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
         if (rest_.empty()) rest_.resize(1 << 20);
-        const std::streamsize got = source_->sgetn(rest_.data(), static_cast<std::streamsize>(rest_.size()));
+        const std::streamsize got = read_some(source_, rest_.data(), static_cast<std::streamsize>(rest_.size()));
         if (got <= 0) return traits_type::eof();
         setg(rest_.data(), rest_.data(), rest_.data() + got);
         return traits_type::to_int_type(*gptr());
@@ -36,6 +46,33 @@ class InputFile::Replay : public std::streambuf {
 };
 
 namespace {
+
+// Standard input read straight from its descriptor: each read returns what
+// is there, so a frame from a live writer is read as soon as it is written
+// rather than when a block fills or the writer closes.
+class DescriptorBuffer : public std::streambuf {
+  public:
+    explicit DescriptorBuffer(int fd) : fd_(fd), buffer_(1 << 20) {}
+
+  protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        ssize_t got;
+        do got = ::read(fd_, buffer_.data(), buffer_.size());
+        while (got < 0 && errno == EINTR);
+        if (got < 0) throw std::ios_base::failure(std::strerror(errno));
+        if (got == 0) return traits_type::eof();
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+  private:
+    int fd_;
+    std::vector<char> buffer_;
+};
+
+// Standard input's own buffer, as the program started.
+std::streambuf* const kStandardInput = std::cin.rdbuf();
 
 // The first bytes of a buffer that can seek, which is then set back.
 std::string peek(std::streambuf* buffer, std::size_t bytes) {
@@ -52,7 +89,13 @@ InputFile::InputFile(const std::string& path, std::optional<Format> format, std:
     : name_(shown.empty() ? path : std::move(shown)) {
     std::streambuf* raw = nullptr;
     if (path == "-") {
-        raw = std::cin.rdbuf();
+        if (std::cin.rdbuf() == kStandardInput) {
+            auto in = std::make_unique<DescriptorBuffer>(STDIN_FILENO);
+            raw = in.get();
+            layers_.push_back(std::move(in));
+        } else {
+            raw = std::cin.rdbuf();  // a buffer put in its place, read through
+        }
     } else {
         file_buffer_.resize(1 << 20);
         file_.rdbuf()->pubsetbuf(file_buffer_.data(), static_cast<std::streamsize>(file_buffer_.size()));
@@ -63,7 +106,10 @@ InputFile::InputFile(const std::string& path, std::optional<Format> format, std:
     }
     // The head of the stored bytes: gzip or not.
     std::string raw_head;
-    const std::size_t want = kSniffBytes;
+    // With the format known only the gzip magic is looked for, so that a
+    // live writer's first bytes are not waited on until the sniffing's fill.
+    const bool sniff = !format && !(path != "-" && format_from_name(path));
+    const std::size_t want = sniff || seekable_ ? kSniffBytes : 2;
     try {
         if (seekable_) {
             raw_head = peek(raw, want);
@@ -88,11 +134,10 @@ InputFile::InputFile(const std::string& path, std::optional<Format> format, std:
         auto gzip = std::make_unique<GzipBuffer>(raw, name_);
         raw = gzip.get();
         layers_.push_back(std::move(gzip));
-        const bool need_head = !format && !(path != "-" && format_from_name(path));
-        if (need_head && seekable_) {
-            inflated_head = peek(raw, want);
-        } else if (need_head) {
-            auto replay = std::make_unique<Replay>(raw, want);
+        if (sniff && seekable_) {
+            inflated_head = peek(raw, kSniffBytes);
+        } else if (sniff) {
+            auto replay = std::make_unique<Replay>(raw, kSniffBytes);
             inflated_head = replay->head();
             raw = replay.get();
             layers_.push_back(std::move(replay));

@@ -6,6 +6,7 @@
 #include <exception>
 #include <istream>
 #include <thread>
+#include <utility>
 
 #include "base/threads.h"
 #include "molecule/extxyz.h"
@@ -33,6 +34,12 @@ class XyzSource : public FrameSource {
     bool next(Molecule* out, const ReadOptions& options) override {
         std::string line;
         const bool first = frames_ == 0;
+        if (pending_ >= 0) {  // the last frame's end, checked only now (a pipe)
+            const long count = std::exchange(pending_, -1);
+            --frames_;
+            after_frame(count);
+            ++frames_;
+        }
         do {
             if (!lines_.next(line)) {
                 if (first) lines_.fail_after("file is empty: expected the number of atoms");
@@ -57,7 +64,12 @@ class XyzSource : public FrameSource {
         else
             read_in_turn(*count, out != nullptr, frame);
         frame.finish();
-        after_frame(*count);
+        // From a pipe the lines after a frame may be a long time coming: the
+        // frame is handed on now and what follows it checked on the next call.
+        if (lines_.stream().rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in) == std::streampos(-1))
+            pending_ = *count;
+        else
+            after_frame(*count);
         ++frames_;
         return true;
     }
@@ -298,6 +310,7 @@ class XyzSource : public FrameSource {
     Lines& lines_;
     std::vector<std::size_t> starts_;
     long frames_ = 0;
+    long pending_ = -1;  // the atoms of a frame whose end is still to be checked
     std::string where_;
     std::string text_;
     std::vector<std::string_view> words_;
