@@ -71,7 +71,9 @@ TEST_F(Stats, EveryPhaseOnceInOrderAndTheWholeRunInTheSummary) {
     EXPECT_GT(lines[4].seconds, 0.0) << r.err;    // some tracing
     EXPECT_GE(summary_seconds(r.err), 0.9) << r.err;
     EXPECT_LE(phases, lines.back().seconds + 0.005) << r.err;
-    EXPECT_GE(lines.back().seconds + 0.005, summary_seconds(r.err)) << r.err;
+    // The summary is rounded to 0.01 s, the whole run to 0.001 s: half a
+    // hundredth apart at most (a hair more, as 1.015 + 0.005 < 1.02 in doubles).
+    EXPECT_GE(lines.back().seconds + 0.005 + 1e-9, summary_seconds(r.err)) << r.err;
 
     // The picture is the one drawn without --stats, which says nothing more.
     const Result plain = vexil({"render", "m.xyz", "-o", "plain.png", "--size", "160x120"});
