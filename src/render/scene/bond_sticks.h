@@ -24,8 +24,9 @@ inline constexpr double kAromaticDash = 1.6, kAromaticGap = 1.2;
 // ring on the ring's side), each half in its atom's colour; the bond's own
 // stick k (s.sticks[k] for bond k) hidden where the others replace it.
 // Aromatic bonds as one Kekule structure, or with
-// settings.aromatic_dashed a full stick and a dashed inner one.
-void add_bond_order_sticks(Scene& s, const molecule::Molecule& m, const SceneSettings& settings);
+// settings.aromatic_dashed a full stick and a dashed inner one; on up to
+// `threads` threads, the same for any number.
+void add_bond_order_sticks(Scene& s, const molecule::Molecule& m, const SceneSettings& settings, int threads = 1);
 
 // Dashes of radius r from `from` to `to`: as many of `dash` Å with gaps of
 // `gap` Å as fit, the line's slack shared by its two ends; each dash the

@@ -81,7 +81,7 @@ Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const Scene
             }
         });
         add_image_sticks(s, m, turn, threads);
-        add_bond_order_sticks(s, m, settings);
+        add_bond_order_sticks(s, m, settings, threads);
     }
     add_cell_edges(s, m, turn, mid, settings);
     return s;

@@ -164,6 +164,34 @@ TEST(BondOrderSticks, CountPlaceAndGapsOverTheCases) {
     }
 }
 
+TEST(BondOrderSticks, TheSameTubesOnAnyThreadCount) {
+    // 1500 rings, 18 000 bonds: several chunks of bonds.
+    vm::Molecule m;
+    for (uint32_t r = 0; r < 1500; ++r) {
+        vm::Molecule one = ring();
+        const uint32_t base = static_cast<uint32_t>(m.atoms.size());
+        for (vm::Atom a : one.atoms) m.atoms.push_back({a.number, a.x + 6.0 * (r % 40), a.y + 6.0 * (r / 40), 0.1 * r});
+        for (const vm::Bond& b : one.bonds) {
+            m.bonds.push_back({b.a + base, b.b + base});
+            m.bond_orders.push_back(b.b == b.a + 6 ? vm::kSingle : vm::kAromatic);
+        }
+    }
+    vm::sort_bonds(m.bonds, m.bond_orders);
+    for (bool dashed : {false, true}) {
+        SceneSettings settings;
+        settings.aromatic_dashed = dashed;
+        const Scene one = build_scene(m, tilted(), settings, 1), many = build_scene(m, tilted(), settings, 7);
+        ASSERT_EQ(one.tubes.size(), many.tubes.size());
+        ASSERT_GE(one.tubes.size(), 9000u);
+        for (std::size_t k = 0; k < one.tubes.size(); ++k) {
+            const Tube &p = one.tubes[k], &q = many.tubes[k];
+            ASSERT_TRUE(p.from.x == q.from.x && p.from.y == q.from.y && p.from.z == q.from.z && p.u.x == q.u.x &&
+                        p.length == q.length && p.r == q.r && p.atom == q.atom && p.caps == q.caps)
+                << k;
+        }
+    }
+}
+
 TEST(BondOrderSticks, DashesAreEvenAndCentred) {
     Scene s;
     s.balls = {{0, 0, 0, 0.1}, {3.0, 0, 0, 0.1}};
