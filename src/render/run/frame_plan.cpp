@@ -295,6 +295,7 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
         survey.decorations ? survey.decorations->atom_labels(m, &labelled) : std::vector<label::AtomLabel>{};
     const FrameDashes dashes = frame_dashes(o.chemistry, m);
     FrameLooks looks = AtomLooks(o.colors, o.selections, o.style.bond_tolerance).apply(m, survey.color_range);
+    f.shown = looks.shown;
     if (survey.tally) {
         survey.tally->mark(looks.picked);
         survey.tally->mark(labelled, survey.tally->labels_at());

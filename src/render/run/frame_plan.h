@@ -112,6 +112,7 @@ struct PreparedFrame {
     size_t row_bytes = 0;
     uint64_t atoms = 0, bonds = 0;  // drawn
     std::string note;               // what the colouring missed in the file; empty: nothing
+    std::vector<bool> shown;        // the frame's atoms drawn; empty: all
 };
 
 // Builds the scene of one frame (its bonds already found), with the atoms,
