@@ -262,6 +262,8 @@ const Keyword kKeywords[] = {
     {"fps", [](Reader& r, std::string_view k, py::handle v) { r.s.output.fps = static_cast<int>(Reader::whole(k, v)); }},
     {"quality",
      [](Reader& r, std::string_view k, py::handle v) { r.s.output.quality = static_cast<int>(Reader::whole(k, v)); }},
+    {"interpolate",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.input.interpolate = static_cast<int>(Reader::whole(k, v)); }},
     // LAMMPS types' elements: {1: "C", 2: "O"}.
     {"type-map",
      [](Reader& r, std::string_view k, py::handle v) {

@@ -140,7 +140,7 @@ struct Nearest {
             const Shape shape = shape_of(s, prim);
             for (unsigned left = in; left != 0; left &= left - 1) {
                 const int r = __builtin_ctz(left);
-                const double root = shape_root(shape, rays[r]);
+                const double root = shape_root(shape, rays[r], 0.0, std::nextafter(best[r], INFINITY));
                 if (root > 0.0 && (root < best[r] || (root == best[r] && prim < best_prim[r]))) {
                     best[r] = root;
                     best_prim[r] = prim;

@@ -86,21 +86,23 @@ inline Shape shape_of(const Scene& s, uint32_t prim) {
 }
 
 // `after`: a brick's crossings at or before it are passed over (a ray
-// walked on from a crossing); the other shapes leave that to the caller.
-inline double shape_root(const Shape& shape, const Ray& ray, double after = 0.0) {
+// walked on from a crossing); `within`: a brick's cells beyond it are not
+// walked (a nearer hit is known); the other shapes leave both to the caller.
+inline double shape_root(const Shape& shape, const Ray& ray, double after = 0.0, double within = INFINITY) {
     switch (shape.kind) {
         case Shape::kBall: return ball_root(ray.o, ray.d, shape.at, shape.r);
         case Shape::kStick: return stick_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r);
         case Shape::kTube: return capsule_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r, shape.caps);
         case Shape::kCone: return cone_root(ray.o, ray.d, shape.at, shape.u, shape.length, shape.r);
         case Shape::kTriangle: return triangle_root(ray.o, ray.d, shape.at, shape.u, shape.w);
-        case Shape::kBrick: return brick_root(*shape.scene, shape.brick, ray.o, ray.d, after);
+        case Shape::kBrick: return brick_root(*shape.scene, shape.brick, ray.o, ray.d, after, within);
     }
     return -1.0;
 }
 
-inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray, double after = 0.0) {
-    return shape_root(shape_of(s, prim), ray, after);
+inline double primitive_root(const Scene& s, uint32_t prim, const Ray& ray, double after = 0.0,
+                             double within = INFINITY) {
+    return shape_root(shape_of(s, prim), ray, after, within);
 }
 
 // Counters of a walk: none on the pictures' own rays, WalkCount's for the
@@ -150,7 +152,9 @@ bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count coun
             for (uint32_t i = child.index; i < child.index + child.count; ++i) {
                 const uint32_t prim = bvh.prims[i];
                 count.test();
-                const double r = primitive_root(s, prim, ray, after);
+                // Up to the nearest hit so far, itself included: a tie
+                // with a lower number wins.
+                const double r = primitive_root(s, prim, ray, after, std::nextafter(best, INFINITY));
                 if (accept(r, prim) && (r < best || (r == best && prim < best_prim))) {
                     best = r;
                     best_prim = prim;

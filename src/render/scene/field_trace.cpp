@@ -246,9 +246,9 @@ void walk_cells(const Scene& s, uint32_t b, Vec o, Vec d, double after, double l
 
 }  // namespace
 
-double brick_root(const Scene& s, uint32_t b, Vec o, Vec d, double after) {
+double brick_root(const Scene& s, uint32_t b, Vec o, Vec d, double after, double within) {
     double root = -1.0;
-    walk_cells(s, b, o, d, after, INFINITY, [&](double t) {
+    walk_cells(s, b, o, d, after, within, [&](double t) {
         root = t;
         return true;
     });

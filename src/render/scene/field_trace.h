@@ -13,7 +13,8 @@ namespace vexil::render {
 
 // The first crossing of a level by the ray o + t d at t > after in brick
 // `b` (its index in Scene::bricks), or -1.
-double brick_root(const Scene& s, uint32_t b, Vec o, Vec d, double after);
+// Crossings at or beyond `within` are not looked for.
+double brick_root(const Scene& s, uint32_t b, Vec o, Vec d, double after, double within = INFINITY);
 
 // The crossings at after < t < limit.
 long brick_crossings(const Scene& s, uint32_t b, Vec o, Vec d, double after, double limit);

@@ -293,6 +293,19 @@ TEST_F(Trajectory, ATopologyMovedByTrajectoriesInTurnDrawsAsTheWholeFile) {
             << f;
 }
 
+TEST_F(Trajectory, InterpolatedFramesArePicturesOfTheirOwn) {
+    spit(path("t.xyz"), travelling(3));
+    std::filesystem::create_directory(path("out"));
+    const Result r = vexil(args({"t.xyz", "--frames", "all", "--interpolate", "2", "-o", "out/%d.ppm"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(files_in(path("out")).size(), 7u);
+    // The frames of the file are pictures 0, 3 and 6, as without --interpolate.
+    std::filesystem::create_directory(path("plain"));
+    ASSERT_EQ(vexil(args({"t.xyz", "--frames", "all", "-o", "plain/%d.ppm"})).status, 0);
+    EXPECT_EQ(slurp(path("out/3.ppm")), slurp(path("plain/1.ppm")));
+    EXPECT_NE(slurp(path("out/4.ppm")), slurp(path("plain/1.ppm")));
+}
+
 TEST_F(Trajectory, TopologiesAndTrajectoriesThatDoNotGoTogether) {
     spit(path("top.psf"), kTravellingPsf);
     spit(path("four.xyz"), "4\n\nO 0 0 0\nC 4 0 0\nC 0 4 0\nC 0 0 4\n");
