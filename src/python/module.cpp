@@ -197,8 +197,15 @@ Image traced(const Settings& o, molecule::Molecule m, std::shared_ptr<const volu
     return image;
 }
 
+// A name with a NUL byte would be cut short at it by the system: refused,
+// as Python's own open() refuses it.
+const std::string& whole_name(const std::string& name, const char* what) {
+    if (name.find('\0') != std::string::npos) throw py::value_error(std::string(what) + ": embedded null byte");
+    return name;
+}
+
 Image render_file(const std::string& path, const py::dict& options, py::handle grid) {
-    const Settings o = settings_from_keywords(options, "render", path);
+    const Settings o = settings_from_keywords(options, "render", whole_name(path, "the file name"));
     auto given = grid_from(grid);
     molecule::Molecule m;
     {
@@ -236,6 +243,8 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
                                        const std::optional<std::string>& path) {
     if (options.contains("frame"))
         throw py::type_error("render_frames() draws every frame: frame= is for render()");
+    if (path) whole_name(*path, "the file name");
+    whole_name(pattern, "the output name");
     const Settings o = settings_from_keywords(options, "render_frames", path);
     // A movie's name: the frames are one movie, encoded as they are traced.
     const std::optional<image::VideoFormat> video = image::video_format(pattern);
@@ -357,6 +366,7 @@ PYBIND11_MODULE(_core, m) {
             "save",
             [](const Image& image, const py::object& path) {
                 const auto name = py::module_::import("os").attr("fsdecode")(path).cast<std::string>();
+                whole_name(name, "save()");
                 py::gil_scoped_release release;
                 vexil::render::save_picture(image.picture, name);
             },

@@ -117,6 +117,9 @@ def _arrays(numbers, positions, bonds=None, complete=False, residues=None, cell=
     """A molecule as _core takes it: (numbers, positions, bonds, bonds_complete,
     residues, cell, pbc, cell_by_default, orders, fields); orders, when given,
     one per bond: 1, 2, 3, or 4 for aromatic; fields per-atom columns."""
+    if isinstance(numbers, (list, tuple)) and any(isinstance(n, str) and "\0" in n for n in numbers):
+        # numpy would drop a trailing NUL as padding and read "C\0" as carbon
+        raise ValueError("numbers=: an element symbol holds a NUL byte")
     numbers = np.asarray(numbers)
     if numbers.dtype.kind in "iu":
         numbers = np.ascontiguousarray(numbers, dtype=np.int64)
