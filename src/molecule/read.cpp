@@ -122,6 +122,8 @@ FrameReader::FrameReader(Molecule topology, std::string topology_name, std::vect
                                                    options),
                                    options)) {}
 
+FrameReader::FrameReader(std::unique_ptr<FrameSource> source) : impl_(std::make_unique<Impl>(std::move(source), ReadOptions{})) {}
+
 FrameReader::~FrameReader() = default;
 
 bool FrameReader::next(Molecule& out) {

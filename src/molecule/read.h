@@ -140,9 +140,19 @@ class FrameReader {
     std::vector<std::string> notes() const;
 
   private:
+    friend std::unique_ptr<FrameReader> interpolate_frames(std::unique_ptr<FrameReader>, int, const std::string&);
+    explicit FrameReader(std::unique_ptr<class FrameSource> source);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The frames of `frames` with `between` frames put between each two, their
+// positions on the straight line from one to the next (across a periodic
+// cell's faces by the nearest image), the rest of each as the frame before;
+// `frames` itself when `between` is 0.  A frame whose atom count is not the
+// one before's is bad input naming `name`.
+std::unique_ptr<FrameReader> interpolate_frames(std::unique_ptr<FrameReader> frames, int between,
+                                                const std::string& name);
 
 // Frame `frame` (0-based) of the input, passing over the frames before it;
 // InputError when there are fewer.

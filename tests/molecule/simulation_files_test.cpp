@@ -202,3 +202,41 @@ TEST(Xdatcar, ConfigurationsInOneCellAndInCellsOfTheirOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<vm::Molecule> interpolated(const std::string& xyz, int between) {
+    std::istringstream in(xyz);
+    auto reader = vm::interpolate_frames(std::make_unique<vm::FrameReader>(in, "t.xyz", Format::xyz), between, "t.xyz");
+    std::vector<vm::Molecule> frames;
+    vm::Molecule m;
+    while (reader->next(m)) frames.push_back(m);
+    return frames;
+}
+
+TEST(Interpolate, StraightLinesBetweenFramesAcrossThePeriodicBoxByTheNearestImage) {
+    const std::string moving = "2\n\nC 0 0 0\nO 0 5 0\n2\n\nC 3 0 0\nO 0 5 0\n2\n\nC 3 0 0\nO 0 5 3\n";
+    const auto frames = interpolated(moving, 2);
+    ASSERT_EQ(frames.size(), 7u);
+    const double xs[] = {0, 1, 2, 3, 3, 3, 3}, zs[] = {0, 0, 0, 0, 1, 2, 3};
+    for (std::size_t f = 0; f < 7; ++f) {
+        EXPECT_NEAR(frames[f].atoms[0].x, xs[f], 1e-12) << f;
+        EXPECT_NEAR(frames[f].atoms[1].z, zs[f], 1e-12) << f;
+        EXPECT_EQ(frames[f].atoms[1].number, 8);
+    }
+    EXPECT_EQ(interpolated(moving, 0).size(), 3u);
+    // 9.5 to 0.5 in a box 10 wide: through the face, not back across the box.
+    const std::string lattice = "Lattice=\"10 0 0 0 10 0 0 0 10\" Properties=species:S:1:pos:R:3";
+    const auto crossing = interpolated("1\n" + lattice + "\nC 9.5 1 1\n1\n" + lattice + "\nC 0.5 1 1\n", 1);
+    ASSERT_EQ(crossing.size(), 3u);
+    EXPECT_NEAR(crossing[1].atoms[0].x, 10.0, 1e-12);
+    try {
+        interpolated("1\n\nC 0 0 0\n2\n\nC 0 0 0\nO 1 0 0\n", 1);
+        ADD_FAILURE() << "frames of 1 and 2 atoms interpolated";
+    } catch (const InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("t.xyz"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("same atoms"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace

@@ -208,7 +208,7 @@ const Grouped kGroups[] = {
     {"Grids", {"volume", "volume-format", "orbital", "volume-block", "iso", "iso-enclose", "iso-color", "iso-opacity",
                "iso-style", "color-volume"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
-    {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing", "type-map"}},
+    {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing", "type-map", "interpolate"}},
     {"Run", {"threads", "quiet", "stats", "strict"}},
 };
 

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "molecule/text.h"
+#include "render/cli/option_checks.h"
 
 namespace vexil::render {
 
@@ -18,6 +19,10 @@ void add_trajectory_options(CLI::App& app, InputSettings& in, TrajectoryWords& w
                    "trajectory files moving INPUT's atoms, played in turn: xtc, trr, dcd, nc, lammpstrj, or any "
                    "multi-frame file above (INPUT is then the topology: gro, pdb, psf, cif, data, prmtop, ...)");
     app.add_option("--type-map", w.type_map, "LAMMPS atom types' elements: 1=C,2=O,...")->type_name("T=E,...");
+    app.add_option("--interpolate", in.interpolate,
+                   "put K frames between each two of the input, their atoms on straight lines (across a periodic "
+                   "box by the nearest image)")
+        ->check(rule_check("interpolate"))->type_name("K");
 }
 
 std::optional<std::string> apply_trajectory_options(const TrajectoryWords& w, InputSettings& t) {

@@ -41,6 +41,7 @@ Input::Input(const InputSettings& in, unsigned threads, const Namer& name, RunSt
     read_.threads = threads;
     read_.type_map = in.type_map;
     trajectories_ = in.trajectories;
+    interpolate_ = in.interpolate;
     if (trajectories_.empty()) {
         if (molecule::topology_only(file_->format()))
             fail(ErrorKind::usage, path_ + " is a topology without positions: give a trajectory after it");
@@ -71,7 +72,7 @@ std::vector<std::string> Input::notes() const {
 }
 
 molecule::Molecule Input::read_frame(long frame) {
-    if (topology_) {
+    if (topology_ || interpolate_ > 0) {
         molecule::FrameReader& reader = start();
         molecule::Molecule m;
         for (long f = 0; f < frame; ++f)
@@ -96,11 +97,13 @@ molecule::FrameReader& Input::start() {
         } catch (const molecule::InputError& e) {
             fail(ErrorKind::input, e.what());
         }
+        reader_ = molecule::interpolate_frames(std::move(reader_), interpolate_, path_);
         return *reader_;
     }
     if (started_ && !file_->rewind()) fail(ErrorKind::input, "cannot read " + path_ + " a second time: it cannot seek");
     started_ = true;
     reader_ = std::make_unique<molecule::FrameReader>(file_->stream(), path_, file_->format(), read_);
+    reader_ = molecule::interpolate_frames(std::move(reader_), interpolate_, path_);
     return *reader_;
 }
 

@@ -46,6 +46,7 @@ class Input {
     std::vector<std::string> trajectories_;
     std::optional<molecule::Molecule> topology_;  // with trajectories, read once
     std::vector<std::string> topology_notes_;
+    int interpolate_ = 0;
 };
 
 // Walks the frames from the first to the end of the selection (or to frame

@@ -36,6 +36,8 @@ struct InputSettings {
     std::vector<std::string> trajectories;
     // LAMMPS types' elements: type_map[t - 1] for type t, 0 where not given.
     std::vector<int> type_map;
+    // Frames put between each two of the input, on straight lines.
+    int interpolate = 0;
     // Sites shared by species (by their occupancies) and disorder groups
     // (molecule/disorder.h): --disorder, --disorder-group.
     molecule::DisorderMode disorder = molecule::DisorderMode::majority;

@@ -20,6 +20,7 @@ struct KeyedRule {
 constexpr KeyedRule kNumberRules[] = {
     {"aa", {NumberRule::whole_from, 1, 16}},
     {"fps", {NumberRule::whole_from, 1, 240}},
+    {"interpolate", {NumberRule::whole_from, 0, 1000}},
     {"quality", {NumberRule::whole_from, 0, 100}},
     {"fov", {NumberRule::from, 0.01, 179.0}},
     {"zoom", {NumberRule::from, kMinZoom, kMaxZoom}},

@@ -250,7 +250,7 @@ TEST_F(Trajectory, ATruncatedLastFrameFailsAfterTheOthersAreDrawn) {
 TEST_F(Trajectory, BondsOfEachFrameOrOfTheFirst) {
     // A water whose hydrogen leaves in frame 1.
     spit(path("w.xyz"), "3\n\nO 0 0 0\nH 0.96 0 0\nH -0.24 0.93 0\n3\n\nO 0 0 0\nH 0.96 0 0\nH -2.4 9.3 0\n");
-    for (const auto& [mode, bonds] : {std::pair<std::string, std::string>{"each", "1 bonds"}, {"first", "2 bonds"}}) {
+    for (const auto& [mode, bonds] : {std::pair<std::string, std::string>{"each", "1 bond"}, {"first", "2 bonds"}}) {
         const Result r = vexil({"render", "w.xyz", "--frames", "all", "--bonds", mode, "--size", "8x8", "--aa", "1",
                                 "-o", "w%d.ppm"});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -291,6 +291,19 @@ TEST_F(Trajectory, ATopologyMovedByTrajectoriesInTurnDrawsAsTheWholeFile) {
     for (int f = 0; f < 6; ++f)
         EXPECT_EQ(slurp(path("two/f" + std::to_string(f) + ".ppm")), slurp(path("one/f" + std::to_string(f) + ".ppm")))
             << f;
+}
+
+TEST_F(Trajectory, InterpolatedFramesArePicturesOfTheirOwn) {
+    spit(path("t.xyz"), travelling(3));
+    std::filesystem::create_directory(path("out"));
+    const Result r = vexil(args({"t.xyz", "--frames", "all", "--interpolate", "2", "-o", "out/%d.ppm"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(files_in(path("out")).size(), 7u);
+    // The frames of the file are pictures 0, 3 and 6, as without --interpolate.
+    std::filesystem::create_directory(path("plain"));
+    ASSERT_EQ(vexil(args({"t.xyz", "--frames", "all", "-o", "plain/%d.ppm"})).status, 0);
+    EXPECT_EQ(slurp(path("out/3.ppm")), slurp(path("plain/1.ppm")));
+    EXPECT_NE(slurp(path("out/4.ppm")), slurp(path("plain/1.ppm")));
 }
 
 TEST_F(Trajectory, TopologiesAndTrajectoriesThatDoNotGoTogether) {
