@@ -352,6 +352,11 @@ const Keyword kKeywords[] = {
          if (!values) Reader::wrong_type(k, "is a property name or a value per atom", v);
          if (values.size() == 0) throw py::value_error("color_by= holds a value per atom, or a property name");
          r.s.colors.values.assign(values.data(), values.data() + values.size());
+         // NaN is "no value" (grey); an infinity has no place on the map
+         for (std::size_t i = 0; i < r.s.colors.values.size(); ++i)
+             if (std::isinf(r.s.colors.values[i]))
+                 throw py::value_error("color_by=: value " + std::to_string(i) + " is infinite: give a finite number, "
+                                       "or nan for no value");
      }},
     {"colormap",
      [](Reader& r, std::string_view k, py::handle v) { r.s.colors.map = colormap_named(Reader::choice(k, v, colormap_names())); }},

@@ -30,6 +30,23 @@ from ._core import Image
 
 __all__ = ["render", "render_frames", "Image"]
 
+
+def _show(self):
+    """Shows the picture: inline in a notebook, else in the system's image
+    viewer (Pillow needed there)."""
+    try:
+        from IPython import get_ipython
+        from IPython.display import display
+    except ImportError:
+        get_ipython = None
+    if get_ipython is not None and get_ipython() is not None:
+        display(self)
+    else:
+        self.to_pil().show()
+
+
+Image.show = _show
+
 def _is_path(obj):
     return isinstance(obj, (str, bytes, os.PathLike))
 
@@ -117,6 +134,9 @@ def _arrays(numbers, positions, bonds=None, complete=False, residues=None, cell=
     """A molecule as _core takes it: (numbers, positions, bonds, bonds_complete,
     residues, cell, pbc, cell_by_default, orders, fields); orders, when given,
     one per bond: 1, 2, 3, or 4 for aromatic; fields per-atom columns."""
+    if isinstance(numbers, (list, tuple)) and any(isinstance(n, str) and "\0" in n for n in numbers):
+        # numpy would drop a trailing NUL as padding and read "C\0" as carbon
+        raise ValueError("numbers=: an element symbol holds a NUL byte")
     numbers = np.asarray(numbers)
     if numbers.dtype.kind in "iu":
         numbers = np.ascontiguousarray(numbers, dtype=np.int64)
