@@ -19,6 +19,7 @@
 #include "render/cli/options.h"
 #include "python/released.h"
 #include "render/run/cell_frames.h"
+#include "render/run/draw.h"
 #include "render/run/failure.h"
 #include "render/run/frames.h"
 #include "render/run/memory_picture.h"
@@ -384,7 +385,8 @@ PYBIND11_MODULE(_core, m) {
         .def("__repr__", [](const Image& i) {
             return "<vexil.Image " + std::to_string(i.picture.shape.width) + " x " +
                    std::to_string(i.picture.shape.height) + (i.picture.shape.alpha ? " RGBA, " : " RGB, ") +
-                   std::to_string(i.picture.atoms) + " atoms, " + std::to_string(i.picture.bonds) + " bonds>";
+                   vexil::render::counted(i.picture.atoms, "atom") + ", " +
+                   vexil::render::counted(i.picture.bonds, "bond") + ">";
         });
 
     // The parser's table, row by row, for the documentation written from it.

@@ -30,6 +30,23 @@ from ._core import Image
 
 __all__ = ["render", "render_frames", "Image"]
 
+
+def _show(self):
+    """Shows the picture: inline in a notebook, else in the system's image
+    viewer (Pillow needed there)."""
+    try:
+        from IPython import get_ipython
+        from IPython.display import display
+    except ImportError:
+        get_ipython = None
+    if get_ipython is not None and get_ipython() is not None:
+        display(self)
+    else:
+        self.to_pil().show()
+
+
+Image.show = _show
+
 def _is_path(obj):
     return isinstance(obj, (str, bytes, os.PathLike))
 
