@@ -262,6 +262,12 @@ const Keyword kKeywords[] = {
     {"fps", [](Reader& r, std::string_view k, py::handle v) { r.s.output.fps = static_cast<int>(Reader::whole(k, v)); }},
     {"quality",
      [](Reader& r, std::string_view k, py::handle v) { r.s.output.quality = static_cast<int>(Reader::whole(k, v)); }},
+    // render_frames(trajectory, topology=): the trajectory files.
+    {"trajectories",
+     [](Reader& r, std::string_view k, py::handle v) {
+         if (!is_sequence(v)) Reader::wrong_type(k, "is a list of trajectory files", v);
+         for (py::handle t : v) r.s.input.trajectories.push_back(Reader::text(k, t));
+     }},
     {"interpolate",
      [](Reader& r, std::string_view k, py::handle v) { r.s.input.interpolate = static_cast<int>(Reader::whole(k, v)); }},
     // LAMMPS types' elements: {1: "C", 2: "O"}.
@@ -346,6 +352,11 @@ const Keyword kKeywords[] = {
          if (!values) Reader::wrong_type(k, "is a property name or a value per atom", v);
          if (values.size() == 0) throw py::value_error("color_by= holds a value per atom, or a property name");
          r.s.colors.values.assign(values.data(), values.data() + values.size());
+         // NaN is "no value" (grey); an infinity has no place on the map
+         for (std::size_t i = 0; i < r.s.colors.values.size(); ++i)
+             if (std::isinf(r.s.colors.values[i]))
+                 throw py::value_error("color_by=: value " + std::to_string(i) + " is infinite: give a finite number, "
+                                       "or nan for no value");
      }},
     {"colormap",
      [](Reader& r, std::string_view k, py::handle v) { r.s.colors.map = colormap_named(Reader::choice(k, v, colormap_names())); }},

@@ -19,6 +19,7 @@
 #include "render/cli/options.h"
 #include "python/released.h"
 #include "render/run/cell_frames.h"
+#include "render/run/draw.h"
 #include "render/run/failure.h"
 #include "render/run/frames.h"
 #include "render/run/memory_picture.h"
@@ -197,8 +198,15 @@ Image traced(const Settings& o, molecule::Molecule m, std::shared_ptr<const volu
     return image;
 }
 
+// A name with a NUL byte would be cut short at it by the system: refused,
+// as Python's own open() refuses it.
+const std::string& whole_name(const std::string& name, const char* what) {
+    if (name.find('\0') != std::string::npos) throw py::value_error(std::string(what) + ": embedded null byte");
+    return name;
+}
+
 Image render_file(const std::string& path, const py::dict& options, py::handle grid) {
-    const Settings o = settings_from_keywords(options, "render", path);
+    const Settings o = settings_from_keywords(options, "render", whole_name(path, "the file name"));
     auto given = grid_from(grid);
     molecule::Molecule m;
     {
@@ -236,6 +244,8 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
                                        const std::optional<std::string>& path) {
     if (options.contains("frame"))
         throw py::type_error("render_frames() draws every frame: frame= is for render()");
+    if (path) whole_name(*path, "the file name");
+    whole_name(pattern, "the output name");
     const Settings o = settings_from_keywords(options, "render_frames", path);
     // A movie's name: the frames are one movie, encoded as they are traced.
     const std::optional<image::VideoFormat> video = image::video_format(pattern);
@@ -357,6 +367,7 @@ PYBIND11_MODULE(_core, m) {
             "save",
             [](const Image& image, const py::object& path) {
                 const auto name = py::module_::import("os").attr("fsdecode")(path).cast<std::string>();
+                whole_name(name, "save()");
                 py::gil_scoped_release release;
                 vexil::render::save_picture(image.picture, name);
             },
@@ -374,7 +385,8 @@ PYBIND11_MODULE(_core, m) {
         .def("__repr__", [](const Image& i) {
             return "<vexil.Image " + std::to_string(i.picture.shape.width) + " x " +
                    std::to_string(i.picture.shape.height) + (i.picture.shape.alpha ? " RGBA, " : " RGB, ") +
-                   std::to_string(i.picture.atoms) + " atoms, " + std::to_string(i.picture.bonds) + " bonds>";
+                   vexil::render::counted(i.picture.atoms, "atom") + ", " +
+                   vexil::render::counted(i.picture.bonds, "bond") + ">";
         });
 
     // The parser's table, row by row, for the documentation written from it.

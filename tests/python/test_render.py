@@ -223,3 +223,9 @@ def test_the_note_on_bonds_left_out_is_a_warning(tmp_path):
     with pytest.warns(UserWarning, match=note):
         image = vexil.render(numbers=numbers, positions=grid, size=(40, 30))
     assert f"{image.atoms} atoms, {image.bonds} bonds" in said
+
+
+def test_the_summary_counts_in_the_singular_for_one():
+    one = vexil.render(numbers=[8], positions=[[0, 0, 0]], size=(20, 20), aa=1)
+    assert repr(one) == "<vexil.Image 20 x 20 RGB, 1 atom, 0 bonds>"
+    assert callable(vexil.Image.show)

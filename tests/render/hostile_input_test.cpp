@@ -391,6 +391,15 @@ void add_second_round_rows(std::vector<Row>& t) {
                  .args = render({"w.xyz", "-o", "w.png", "--only", "name \x1b[2J and"}), .status = {2},
                  .said = {"\\x1b[2J"}, .not_said = {"\x1b"}});
 
+    // A label of a property the file lacks: a usage error with what it may
+    // have meant.
+    t.push_back({.name = "s18_label_of_no_property", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--label", "all=nonsense"}), .status = {2},
+                 .said = {"no per-atom 'nonsense' in the file (it has none); for the text itself, write all=\"nonsense\""}});
+    t.push_back({.name = "s18_label_of_a_mistyped_word", .files = {{"w.xyz", kWater}},
+                 .args = render({"w.xyz", "-o", "w.png", "--label", "all=elemnt"}), .status = {2},
+                 .said = {"did you mean element?"}});
+
     // Smaller ones of the command's options.
     t.push_back({.name = "s18_output_empty", .files = {{"w.xyz", kWater}}, .args = render({"w.xyz", "-o", ""}),
                  .status = {2}, .said = {"-o: an empty name"},

@@ -30,6 +30,23 @@ from ._core import Image
 
 __all__ = ["render", "render_frames", "Image"]
 
+
+def _show(self):
+    """Shows the picture: inline in a notebook, else in the system's image
+    viewer (Pillow needed there)."""
+    try:
+        from IPython import get_ipython
+        from IPython.display import display
+    except ImportError:
+        get_ipython = None
+    if get_ipython is not None and get_ipython() is not None:
+        display(self)
+    else:
+        self.to_pil().show()
+
+
+Image.show = _show
+
 def _is_path(obj):
     return isinstance(obj, (str, bytes, os.PathLike))
 
@@ -117,6 +134,9 @@ def _arrays(numbers, positions, bonds=None, complete=False, residues=None, cell=
     """A molecule as _core takes it: (numbers, positions, bonds, bonds_complete,
     residues, cell, pbc, cell_by_default, orders, fields); orders, when given,
     one per bond: 1, 2, 3, or 4 for aromatic; fields per-atom columns."""
+    if isinstance(numbers, (list, tuple)) and any(isinstance(n, str) and "\0" in n for n in numbers):
+        # numpy would drop a trailing NUL as padding and read "C\0" as carbon
+        raise ValueError("numbers=: an element symbol holds a NUL byte")
     numbers = np.asarray(numbers)
     if numbers.dtype.kind in "iu":
         numbers = np.ascontiguousarray(numbers, dtype=np.int64)
@@ -473,7 +493,7 @@ class _Frames:
                 yield _molecule(step)
 
 
-def render_frames(frames, pattern, *, atoms=None, **options):
+def render_frames(frames, pattern, *, atoms=None, topology=None, **options):
     """Draws every frame into a file named by ``pattern`` with one camera
     fitted to all of them, as ``vexil render --frames all`` does.
 
@@ -490,6 +510,10 @@ def render_frames(frames, pattern, *, atoms=None, **options):
         are counted from 0 in the order given.
     atoms : MDAnalysis AtomGroup or Universe, optional
         With a trajectory: the atoms to draw.
+    topology : str or os.PathLike, optional
+        With ``frames`` a trajectory file (XTC, TRR, DCD, NetCDF, a LAMMPS
+        dump, ...) or a list of them, played in turn: the file whose atoms
+        they move (GRO, PDB, PSF, PRMTOP, LAMMPS data, ...), read by vexil.
     **options
         As for `render`.
 
@@ -500,6 +524,12 @@ def render_frames(frames, pattern, *, atoms=None, **options):
     """
     pattern = os.fsdecode(pattern)
     options = _looks(options)
+    if topology is not None:
+        files = [frames] if _is_path(frames) else list(frames)
+        if not files or not all(_is_path(f) for f in files):
+            raise TypeError("render_frames(): with topology=, frames is a trajectory file or a list of them")
+        options["trajectories"] = [os.fsdecode(f) for f in files]
+        return _core.render_frames(options, None, pattern, os.fsdecode(topology))
     if _is_path(frames):
         return _core.render_frames(options, None, pattern, os.fsdecode(frames))
     return _core.render_frames(options, _Frames(frames, atoms), pattern)

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "molecule/read.h"
+#include "molecule/text.h"
+#include "render/run/failure.h"
 #include "render/scene/colormap.h"
 
 namespace vexil::render {
@@ -13,8 +15,29 @@ Decorations::Decorations(const LabelSettings& labels, long dpi) : labels_(labels
     for (const label::LabelRule& rule : labels.rules) selections_.emplace_back(rule.selection);
 }
 
+namespace {
+
+// A label of a property the frame does not give would silently draw nothing:
+// the words it may have meant instead, the file's own properties among them.
+void check_property(const label::LabelRule& rule, const molecule::Molecule& m) {
+    if (rule.kind != label::LabelKind::property || label::has_property(m, rule.value)) return;
+    std::vector<std::string> words{"element", "name", "index", "resname"};
+    std::string have;
+    for (const auto& c : m.fields.numeric) words.push_back(c.name), have += (have.empty() ? "" : ", ") + c.name;
+    for (const auto& c : m.fields.text) words.push_back(c.name), have += (have.empty() ? "" : ", ") + c.name;
+    const auto near = molecule::nearest(rule.value, words);
+    fail(ErrorKind::usage, "--label " + molecule::quoted(rule.selection + "=" + rule.value) + ": no per-atom " +
+                               molecule::quoted(rule.value) + " in the file (" +
+                               (have.empty() ? std::string("it has none") : "it has " + have) + ")" +
+                               (near ? ": did you mean " + *near + "?" : std::string()) +
+                               "; for the text itself, write " + rule.selection + "=\"" + rule.value + "\"");
+}
+
+}  // namespace
+
 std::vector<label::AtomLabel> Decorations::atom_labels(const molecule::Molecule& m, std::vector<bool>* picked) const {
     std::vector<std::string> text(m.atoms.size());
+    for (const label::LabelRule& rule : labels_.rules) check_property(rule, m);
     for (size_t r = 0; r < selections_.size(); ++r) {
         const std::vector<bool> chosen = selections_[r].evaluate(m);
         if (picked) picked->push_back(std::find(chosen.begin(), chosen.end(), true) != chosen.end());

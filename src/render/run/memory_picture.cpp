@@ -14,6 +14,7 @@
 #include "molecule/read.h"
 #include "render/run/cell_frames.h"
 #include "render/run/input.h"
+#include "render/scene/scene_limits.h"
 #include "render/pipeline/picture_file.h"
 
 namespace vexil::render {
@@ -106,6 +107,7 @@ MemoryPicture render_molecule(const Settings& o, molecule::Molecule m, const std
         o, true, [&](const FrameVisitor& use) { use(0, m); },
         [](long, const molecule::Molecule& frame) {
             if (frame.atoms.empty()) fail(ErrorKind::input, "no atoms to draw");
+            check_reach(frame, "positions", 0);  // as the command's readers are held to it
         },
         s, nullptr, name);
     molecule::Molecule& only = *s.only;
