@@ -451,6 +451,7 @@ const Keyword kKeywords[] = {
     {"polyhedra-opacity",
      [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.polyhedra_opacity = Reader::number(k, v); }},
     {"bond-stubs", [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.bond_stubs = Reader::flag(k, v); }},
+    {"axes", [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.axes = Reader::flag(k, v); }},
     {"disorder",
      [](Reader& r, std::string_view k, py::handle v) {
          const std::string d = Reader::choice(k, v, std::vector<std::string_view>{"majority", "split", "all"});
