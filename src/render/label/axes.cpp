@@ -52,8 +52,9 @@ AxesTriad::AxesTriad(const Font& font, const std::array<Vec, 3>& axes, int width
     const int small = std::min(width, height);
     side_ = std::min(small, std::max(64, small / 5));
     const int margin = side_ / 12;
-    left_ = margin;
-    top_ = height - margin - side_;
+    // The margin only where the picture has room for it.
+    left_ = std::min(margin, width - side_);
+    top_ = std::max(0, height - margin - side_);
     const double centre = 0.5 * side_;
     const double reach = 0.32 * side_;  // the longest vector's length in pixels
     const double em = std::max(10.0, 0.15 * side_);
@@ -62,16 +63,19 @@ AxesTriad::AxesTriad(const Font& font, const std::array<Vec, 3>& axes, int width
 
     double longest = 0.0;
     for (const Vec& v : axes) longest = std::max(longest, length(v));
-    const double scale = longest > 0.0 ? reach / longest : 0.0;
+    const double scale = longest > 0.0 && std::isfinite(longest) ? reach / longest : 0.0;
 
     // Farther axes first, so that a nearer one is painted over them.
     std::array<int, 3> order{0, 1, 2};
-    std::stable_sort(order.begin(), order.end(), [&](int i, int j) { return axes[i].z < axes[j].z; });
+    std::array<double, 3> depth{};
+    for (int i = 0; i < 3; ++i) depth[i] = std::isfinite(axes[i].z) ? axes[i].z : 0.0;
+    std::stable_sort(order.begin(), order.end(), [&](int i, int j) { return depth[i] < depth[j]; });
 
     std::array<Arrow, 3> arrows{};
     std::array<double, 3> ux{}, uy{};
     for (int i = 0; i < 3; ++i) {
-        const double dx = axes[i].x * scale, dy = -axes[i].y * scale;
+        double dx = axes[i].x * scale, dy = -axes[i].y * scale;
+        if (!std::isfinite(dx) || !std::isfinite(dy)) dx = dy = 0.0;  // a vector out of range: its letter alone
         const double n = std::sqrt(dx * dx + dy * dy);
         Arrow& a = arrows[i];
         a.x0 = centre;
