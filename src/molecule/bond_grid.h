@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <compare>
 #include <cstddef>
@@ -22,6 +23,9 @@ namespace vexil::molecule::bond_grid {
 
 // No two atoms closer than this are bonded.
 inline constexpr double kMinDistance = 0.4;
+// How many candidate pairs the searches have tested for distance since the
+// program started, on every thread: the work of the search, for tests.
+inline std::atomic<std::uint64_t> pairs_examined{0};
 // A cell a little wider than the pairs it fits, and a reach that rounds up a
 // little, so that rounding in the distance never puts a pair at the bonding
 // limit one cell beyond the reach.

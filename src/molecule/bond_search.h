@@ -105,7 +105,9 @@ void bonded_near(const Atoms& m, double tolerance, const Cells& cells, std::size
     const double ra = m.radius[i];
     const Packed* packed = cells.bins.packed();
     const uint32_t* order = cells.bins.order();
+    std::uint64_t examined = 0;
     cells.around(i, reach, [&](std::size_t first, std::size_t last, const auto& shift) {
+        examined += last - first;
         for (std::size_t k = first; k < last; ++k) {
             // the distance first: most candidates fail it
             const Packed& p = packed[k];
@@ -118,6 +120,7 @@ void bonded_near(const Atoms& m, double tolerance, const Cells& cells, std::size
             visit(j, p.r, d2, shift);
         }
     });
+    pairs_examined.fetch_add(examined, std::memory_order_relaxed);
 }
 
 // Each pair is tested from its atom with the larger radius (on a tie, the

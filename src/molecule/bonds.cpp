@@ -119,6 +119,14 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads, 
         const double v[3] = {a.x, a.y, a.z};
         for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], v[k]), hi[k] = std::max(hi[k], v[k]);
     }
+    // Atoms that all lie within kMinDistance of each other (a pile of
+    // coincident ones) have no pair to bond: every difference is at most the
+    // box's along its axis, and so is its rounding, so no pair's squared
+    // distance as the search takes it reaches the box diagonal's.
+    {
+        const double dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+        if (dx * dx + dy * dy + dz * dz < kMinDistance * kMinDistance) return 0;
+    }
 
     // A dense grid while it takes at most 8 cells per atom, growing the cells
     // up to twice the fitting size for that; else sorted cells.

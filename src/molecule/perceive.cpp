@@ -370,8 +370,21 @@ void perceive_bond_orders(Molecule& m, std::optional<int> total_charge) {
         const uint32_t d = g.degree[i];
         const int free = valence(z, d) - static_cast<int>(d);
         if (free <= 0 || (z != 1 && valence(z, d) == 0)) continue;
-        capacity[i] = std::min(2, explicit_h ? free : std::min(free, shape_capacity(m, g, i)));
+        // Phosphorus and sulphur with three or four neighbours keep their
+        // valence's bonds to oxygen whatever their shape (a sulfonyl is
+        // tetrahedral).
+        const bool by_valence = explicit_h || ((z == 15 || z == 16 || z == 34) && d >= 3);
+        capacity[i] = std::min(2, by_valence ? free : std::min(free, shape_capacity(m, g, i)));
     }
+    // Without hydrogens, a terminal atom's double bond is only as sure as its
+    // bond is short: one barely shorter than single (an aniline's NH2, a
+    // methyl of a poorly placed ligand) is matched after the others, so that
+    // a ring keeps its own.
+    if (!explicit_h)
+        for (uint32_t e = 0; e < g.edges.size(); ++e) {
+            const Edge& ed = g.edges[e];
+            if ((g.degree[ed.a] == 1 || g.degree[ed.b] == 1) && shortening(m, ed) > 0.87) deferred[e] = 1;
+        }
     for (uint32_t i = 0; i < n; ++i) {
         const int z = m.atoms[i].number;
         if ((z == 7 || z == 33) && g.degree[i] == 4) charge[i] = 1;  // ammonium

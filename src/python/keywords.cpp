@@ -262,6 +262,12 @@ const Keyword kKeywords[] = {
     {"fps", [](Reader& r, std::string_view k, py::handle v) { r.s.output.fps = static_cast<int>(Reader::whole(k, v)); }},
     {"quality",
      [](Reader& r, std::string_view k, py::handle v) { r.s.output.quality = static_cast<int>(Reader::whole(k, v)); }},
+    // render_frames(trajectory, topology=): the trajectory files.
+    {"trajectories",
+     [](Reader& r, std::string_view k, py::handle v) {
+         if (!is_sequence(v)) Reader::wrong_type(k, "is a list of trajectory files", v);
+         for (py::handle t : v) r.s.input.trajectories.push_back(Reader::text(k, t));
+     }},
     {"interpolate",
      [](Reader& r, std::string_view k, py::handle v) { r.s.input.interpolate = static_cast<int>(Reader::whole(k, v)); }},
     // LAMMPS types' elements: {1: "C", 2: "O"}.
@@ -445,6 +451,7 @@ const Keyword kKeywords[] = {
     {"polyhedra-opacity",
      [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.polyhedra_opacity = Reader::number(k, v); }},
     {"bond-stubs", [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.bond_stubs = Reader::flag(k, v); }},
+    {"axes", [](Reader& r, std::string_view k, py::handle v) { r.s.crystal.axes = Reader::flag(k, v); }},
     {"disorder",
      [](Reader& r, std::string_view k, py::handle v) {
          const std::string d = Reader::choice(k, v, std::vector<std::string_view>{"majority", "split", "all"});

@@ -19,6 +19,7 @@
 #include "render/cli/options.h"
 #include "python/released.h"
 #include "render/run/cell_frames.h"
+#include "render/run/draw.h"
 #include "render/run/failure.h"
 #include "render/run/frames.h"
 #include "render/run/memory_picture.h"
@@ -360,6 +361,27 @@ PYBIND11_MODULE(_core, m) {
             },
             "numpy.ndarray: the bonds as rows (i, j, order), atoms counted from 0, the order 1, 2, 3, 4 for "
             "aromatic, or 0 where none is known")
+        .def_property_readonly(
+            "atom_index",
+            [](const Image& i) {
+                const auto& drawn = i.picture.atom_index;
+                py::array_t<int64_t> out(static_cast<py::ssize_t>(drawn.size()));
+                auto v = out.mutable_unchecked<1>();
+                for (std::size_t k = 0; k < drawn.size(); ++k) v(static_cast<py::ssize_t>(k)) = drawn[k];
+                return out;
+            },
+            "numpy.ndarray: the atoms drawn, by their index (from 0) in the molecule as read")
+        .def_property_readonly(
+            "bonds_array",
+            [](const Image& i) {
+                const auto& rows = i.picture.bonds_drawn;
+                py::array_t<int64_t> out({static_cast<py::ssize_t>(rows.size()), py::ssize_t{2}});
+                auto v = out.mutable_unchecked<2>();
+                for (std::size_t k = 0; k < rows.size(); ++k)
+                    for (int c = 0; c < 2; ++c) v(static_cast<py::ssize_t>(k), c) = rows[k][c];
+                return out;
+            },
+            "numpy.ndarray: the bonds drawn as rows (i, j) of atom indices as atom_index counts them")
         .def_property_readonly("mode", [](const Image& i) { return i.picture.shape.alpha ? "RGBA" : "RGB"; },
                                "str: \"RGB\", or \"RGBA\" for a transparent picture")
         .def(
@@ -384,7 +406,8 @@ PYBIND11_MODULE(_core, m) {
         .def("__repr__", [](const Image& i) {
             return "<vexil.Image " + std::to_string(i.picture.shape.width) + " x " +
                    std::to_string(i.picture.shape.height) + (i.picture.shape.alpha ? " RGBA, " : " RGB, ") +
-                   std::to_string(i.picture.atoms) + " atoms, " + std::to_string(i.picture.bonds) + " bonds>";
+                   vexil::render::counted(i.picture.atoms, "atom") + ", " +
+                   vexil::render::counted(i.picture.bonds, "bond") + ">";
         });
 
     // The parser's table, row by row, for the documentation written from it.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "render/images.h"
@@ -17,6 +18,11 @@ namespace fs = std::filesystem;
 TEST(PictureOrientation, TheTopOfTheMoleculeIsAtTheTop) {
     fs::path dir = fs::path(testing::TempDir()) / ("vexil_picture_" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    // Gone however the test ends, a failed assertion included.
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> cleanup(&dir, [](const fs::path* d) {
+        std::error_code ignored;
+        fs::remove_all(*d, ignored);
+    });
     // Carbon up and to the right (+y is up), oxygen straight below it.
     std::ofstream(dir / "two.coo") << "6 3 4 0\n8 3 -4 0\n";
     std::string render = "cd " + dir.string() + " && " + VEXIL_BINARY + " /itwo.coo /ttwo.tga /l > render.log";
@@ -37,5 +43,4 @@ TEST(PictureOrientation, TheTopOfTheMoleculeIsAtTheTop) {
     EXPECT_GT(carbon[2], carbon[0] + 40) << "top right should be the carbon";
     EXPECT_GT(oxygen[0], oxygen[1] + 40) << "bottom right should be the oxygen";
     EXPECT_EQ(empty[0] + empty[1] + empty[2], 3 * 255) << "top left should be background";
-    fs::remove_all(dir);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "molecule/bond_grid.h"
 #include "molecule/bonds.h"
 #include "molecule/element_data.h"
 #include "molecule/elements.h"
@@ -288,4 +289,41 @@ TEST(DistanceBonds, AnAtomKeepsItsSixteenNearest) {
         for (uint32_t k = 0; k < 16; ++k) nearest[k] = first + k;
         EXPECT_EQ(around, nearest);
     }
+}
+
+TEST(DistanceBonds, SearchWorkPerAtom) {
+    // The candidate pairs the search tests, per atom: bounded at normal
+    // density (random atoms, 0.1 per cubic Å), none for a pile of atoms all
+    // closer than a bond can be; a pile just wide enough still bonds.
+    auto examined = [](Molecule& m) {
+        const auto before = vm::bond_grid::pairs_examined.load();
+        vm::add_distance_bonds(m, vm::kDefaultBondTolerance, 3);
+        return vm::bond_grid::pairs_examined.load() - before;
+    };
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    struct Case {
+        const char* name;
+        int atoms;
+        double side;  // of the cube they lie in, Å
+        std::size_t most_per_atom, bonds;
+    };
+    const Case cases[] = {
+        {"normal density", 50000, 79.4, 400, SIZE_MAX},
+        {"coincident", 50000, 0.0, 0, 0},
+        {"within 0.23 Å", 50000, 0.23, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Molecule m;
+        for (int i = 0; i < c.atoms; ++i) m.atoms.push_back({6, c.side * u(rng), c.side * u(rng), c.side * u(rng)});
+        EXPECT_LE(examined(m), c.most_per_atom * c.atoms);
+        if (c.bonds != SIZE_MAX) EXPECT_EQ(m.bonds.size(), c.bonds);
+        else EXPECT_GT(m.bonds.size(), 0u);
+    }
+    // The pile's edge: two atoms exactly kMinDistance apart bond.
+    Molecule two;
+    two.atoms = {{1, 0, 0, 0}, {1, vm::bond_grid::kMinDistance, 0, 0}};
+    vm::add_distance_bonds(two);
+    EXPECT_EQ(pairs(two), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}}));
 }

@@ -97,3 +97,17 @@ def test_a_movie_as_the_command_makes_it(tmp_path):
     with pytest.raises(ValueError, match="fps"):
         vexil.render_frames(frames, tmp_path / "bad.mp4", fps=0, **SMALL)
     assert not (tmp_path / "bad.mp4").exists()
+
+
+def test_a_trajectory_file_moving_a_topology_as_the_command_reads_it(tmp_path):
+    frames = turning_frames(3)
+    (tmp_path / "top.xyz").write_text(xyz_text(frames[:1]))
+    (tmp_path / "a.xyz").write_text(xyz_text(frames[:2]))
+    (tmp_path / "b.xyz").write_text(xyz_text(frames[2:]))
+    command(tmp_path / "top.xyz", tmp_path / "a.xyz", tmp_path / "b.xyz", "--frames", "all", "-o",
+            tmp_path / "c%d.png", "--size", "120x90", "--aa", "2")
+    names = vexil.render_frames([tmp_path / "a.xyz", tmp_path / "b.xyz"], tmp_path / "p%d.png",
+                                topology=tmp_path / "top.xyz", **SMALL)
+    assert pictures(names) == pictures([tmp_path / f"c{f}.png" for f in range(3)])
+    with pytest.raises(TypeError, match="topology="):
+        vexil.render_frames(frames, tmp_path / "x%d.png", topology=tmp_path / "top.xyz")

@@ -106,6 +106,16 @@ def test_polyhedra_keyword_draws_as_the_command(tmp_path):
     assert np.array_equal(plain, clear)
 
 
+def test_axes_keyword_paints_the_bottom_left_corner_only():
+    plain = np.asarray(vexil.render(salt(), size=(240, 100)))
+    axes = vexil.render(salt(), size=(240, 100), axes=True)
+    changed = np.argwhere((np.asarray(axes) != plain).any(axis=2))
+    assert len(changed) > 0
+    assert changed[:, 0].min() >= 100 - 64 - 5 and changed[:, 1].max() < 64 + 5
+    with pytest.warns(UserWarning, match="no axes drawn: the file gives no cell"):
+        vexil.render(ase_build.molecule("H2O"), size=(40, 30), axes=True)
+
+
 def test_style_by_selection_as_a_word_a_list_or_a_dict():
     atoms = rutile()
     words = np.asarray(vexil.render(atoms, size=(80, 60), style=["sticks", "element Ti=spacefill"]))

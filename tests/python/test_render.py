@@ -223,3 +223,17 @@ def test_the_note_on_bonds_left_out_is_a_warning(tmp_path):
     with pytest.warns(UserWarning, match=note):
         image = vexil.render(numbers=numbers, positions=grid, size=(40, 30))
     assert f"{image.atoms} atoms, {image.bonds} bonds" in said
+
+
+def test_the_summary_counts_in_the_singular_for_one():
+    one = vexil.render(numbers=[8], positions=[[0, 0, 0]], size=(20, 20), aa=1)
+    assert repr(one) == "<vexil.Image 20 x 20 RGB, 1 atom, 0 bonds>"
+    assert callable(vexil.Image.show)
+
+
+def test_the_image_says_which_atoms_and_bonds_it_drew():
+    water = dict(numbers=[8, 1, 1, 6], positions=[[0, 0, 0], [0.96, 0, 0], [-0.24, 0.93, 0], [9, 0, 0]])
+    image = vexil.render(**water, size=(40, 30), aa=1, hide="index 4")
+    assert image.atom_index.tolist() == [0, 1, 2]
+    assert sorted(map(tuple, image.bonds_array.tolist())) == [(0, 1), (0, 2)]
+    assert vexil.render(**water, size=(40, 30), aa=1, only=[1, 3]).atom_index.tolist() == [1, 3]

@@ -87,7 +87,7 @@ def summary(path, *options):
 
 def drawn(path, *options):
     """The atoms and bonds of vexil render's summary line."""
-    found = re.search(r"(\d+) atoms, (\d+) bonds", summary(path, *options))
+    found = re.search(r"(\d+) atoms?, (\d+) bonds?", summary(path, *options))
     return int(found.group(1)), int(found.group(2))
 
 

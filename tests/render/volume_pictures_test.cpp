@@ -113,5 +113,32 @@ TEST_F(VolumePictures, SecondGridColoursTheSurface) {
     EXPECT_GT(bar_columns(with_bar), 5);
 }
 
+// The mesh style keeps only the lines where the surface meets the grid's
+// planes: some of the solid surface's pixels, far from all.
+TEST_F(VolumePictures, MeshDrawsTheGridLinesAlone) {
+    spit(path("water.cube"), p_orbital_cube());
+    const std::vector<std::string> common{"render", "water.cube", "--iso", "+0.05,-0.05", "--size", "300x225",
+                                          "--bond-radius", "0", "--atom-scale", "0.01"};
+    std::vector<std::string> solid = common, mesh = common;
+    solid.insert(solid.end(), {"-o", "solid.png"});
+    mesh.insert(mesh.end(), {"--iso-style", "mesh", "-o", "mesh.png"});
+    ASSERT_EQ(vexil(solid).status, 0);
+    ASSERT_EQ(vexil(mesh).status, 0);
+    const auto covered = [&](const std::string& name) {
+        const auto im = vexil_render_test::read_png(slurp(path(name)));
+        long n = 0;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x) {
+                const uint8_t* p = im.at(x, y);
+                n += p[0] < 250 || p[1] < 250 || p[2] < 250;
+            }
+        return n;
+    };
+    const long full = covered("solid.png"), lines = covered("mesh.png");
+    EXPECT_GT(full, 5000);
+    EXPECT_GT(lines, full / 20);
+    EXPECT_LT(lines, full * 3 / 4);
+}
+
 }  // namespace
 }  // namespace vexil_render_test

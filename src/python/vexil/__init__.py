@@ -30,6 +30,23 @@ from ._core import Image
 
 __all__ = ["render", "render_frames", "Image"]
 
+
+def _show(self):
+    """Shows the picture: inline in a notebook, else in the system's image
+    viewer (Pillow needed there)."""
+    try:
+        from IPython import get_ipython
+        from IPython.display import display
+    except ImportError:
+        get_ipython = None
+    if get_ipython is not None and get_ipython() is not None:
+        display(self)
+    else:
+        self.to_pil().show()
+
+
+Image.show = _show
+
 def _is_path(obj):
     return isinstance(obj, (str, bytes, os.PathLike))
 
@@ -476,7 +493,7 @@ class _Frames:
                 yield _molecule(step)
 
 
-def render_frames(frames, pattern, *, atoms=None, **options):
+def render_frames(frames, pattern, *, atoms=None, topology=None, **options):
     """Draws every frame into a file named by ``pattern`` with one camera
     fitted to all of them, as ``vexil render --frames all`` does.
 
@@ -493,6 +510,10 @@ def render_frames(frames, pattern, *, atoms=None, **options):
         are counted from 0 in the order given.
     atoms : MDAnalysis AtomGroup or Universe, optional
         With a trajectory: the atoms to draw.
+    topology : str or os.PathLike, optional
+        With ``frames`` a trajectory file (XTC, TRR, DCD, NetCDF, a LAMMPS
+        dump, ...) or a list of them, played in turn: the file whose atoms
+        they move (GRO, PDB, PSF, PRMTOP, LAMMPS data, ...), read by vexil.
     **options
         As for `render`.
 
@@ -503,6 +524,12 @@ def render_frames(frames, pattern, *, atoms=None, **options):
     """
     pattern = os.fsdecode(pattern)
     options = _looks(options)
+    if topology is not None:
+        files = [frames] if _is_path(frames) else list(frames)
+        if not files or not all(_is_path(f) for f in files):
+            raise TypeError("render_frames(): with topology=, frames is a trajectory file or a list of them")
+        options["trajectories"] = [os.fsdecode(f) for f in files]
+        return _core.render_frames(options, None, pattern, os.fsdecode(topology))
     if _is_path(frames):
         return _core.render_frames(options, None, pattern, os.fsdecode(frames))
     return _core.render_frames(options, _Frames(frames, atoms), pattern)

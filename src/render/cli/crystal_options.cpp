@@ -30,6 +30,7 @@ void add_crystal_options(CLI::App& app, CrystalSettings& s, InputSettings& in, C
         ->type_name("SEL");
     app.add_option("--polyhedra-opacity", s.polyhedra_opacity, "opacity of the polyhedra's faces, 0 to 1")
         ->check(rule_check("polyhedra-opacity"))->capture_default_str();
+    app.add_flag("--axes", s.axes, "the cell's axes a, b, c (red, green, blue) as a small triad in the bottom-left corner");
     app.add_option("--disorder", w.disorder,
                    "a site shared by species (by occupancy): majority draws its largest share, split its ball "
                    "in sectors by the shares, all every atom")

@@ -202,7 +202,7 @@ const Grouped kGroups[] = {
     {"Selections", {"highlight", "fade", "opacity", "only", "hide"}},
     {"Cells", {"cell", "cell-radius", "cell-color", "supercell", "wrap", "whole"}},
     {"Crystals", {"bond-rule", "bond-pair", "no-bond", "fit", "boundary", "bond-stubs", "polyhedra",
-                  "polyhedra-opacity", "disorder", "disorder-group"}},
+                  "polyhedra-opacity", "axes", "disorder", "disorder-group"}},
     {"Chemistry", {"bond-orders", "total-charge", "aromatic", "hbonds", "contacts", "dash", "dash-color", "dash-radius",
                    "coordination", "arrows", "arrow-scale", "arrow-color"}},
     {"Grids", {"volume", "volume-format", "orbital", "volume-block", "iso", "iso-enclose", "iso-color", "iso-opacity",

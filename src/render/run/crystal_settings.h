@@ -27,6 +27,7 @@ struct CrystalSettings {
     bool bond_stubs = false;                  // --bond-stubs: the half sticks that leave the cell kept
     std::string polyhedra;                    // --polyhedra SEL: the centres; empty: none
     double polyhedra_opacity = 0.5;           // --polyhedra-opacity
+    bool axes = false;                        // --axes: the cell's a, b, c as a triad in a corner
 };
 
 }  // namespace vexil::render

@@ -1,6 +1,7 @@
 #include "render/run/decorations.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "molecule/read.h"
@@ -113,6 +114,13 @@ std::shared_ptr<const label::ColorBar> Decorations::field_bar(const FieldColorin
     look.background = background;
     look.alpha = alpha;
     return std::make_shared<const label::ColorBar>(font_, look, width, height);
+}
+
+std::unique_ptr<label::AxesTriad> Decorations::axes(const molecule::Cell& cell, const Rotation& turn, int width,
+                                                    int height) const {
+    std::array<Vec, 3> turned;
+    for (int i = 0; i < 3; ++i) turned[i] = turn.apply({cell.vectors[i][0], cell.vectors[i][1], cell.vectors[i][2]});
+    return std::make_unique<label::AxesTriad>(font_, turned, width, height);
 }
 
 }  // namespace vexil::render

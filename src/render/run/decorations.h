@@ -1,15 +1,17 @@
-// What a run draws over its molecules: the labels of atoms and the colour
-// bar.  The font is read and the selections are parsed once for the run;
+// What a run draws over its molecules: the labels of atoms, the colour
+// bar and the cell's axes.  The font is read and the selections are parsed once for the run;
 // each frame's labels are then set on its own atoms.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "base/rotation.h"
 #include "molecule/molecule.h"
 #include "molecule/select.h"
 #include "render/run/atom_looks.h"
 #include "render/run/settings.h"
+#include "render/label/axes.h"
 #include "render/label/colorbar.h"
 #include "render/label/labels.h"
 #include "render/label/text.h"
@@ -43,6 +45,11 @@ class Decorations {
     // The bar of a field's colouring grid (--color-volume), named `name`.
     std::shared_ptr<const label::ColorBar> field_bar(const FieldColoring& coloring, const std::string& name,
                                                      const Color& background, int width, int height, bool alpha) const;
+
+    // The triad of `cell`'s axes turned by `turn`, in the bottom-left corner
+    // of a picture of width x height.
+    std::unique_ptr<label::AxesTriad> axes(const molecule::Cell& cell, const Rotation& turn, int width,
+                                           int height) const;
 
   private:
     LabelSettings labels_;

@@ -11,6 +11,10 @@
 
 namespace vexil::render {
 
+std::string counted(uint64_t n, const char* thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -22,9 +26,8 @@ namespace {
 std::string summary(const Shot& s, const std::string& output, uint64_t atoms, uint64_t bonds, bool ionic,
                     double seconds) {
     char line[160];
-    std::snprintf(line, sizeof line, ": %d x %d, %llu atoms, %llu bonds%s", s.width, s.height,
-                  static_cast<unsigned long long>(atoms), static_cast<unsigned long long>(bonds),
-                  ionic ? " (ionic rule)" : "");
+    std::snprintf(line, sizeof line, ": %d x %d, %s, %s%s", s.width, s.height, counted(atoms, "atom").c_str(),
+                  counted(bonds, "bond").c_str(), ionic ? " (ionic rule)" : "");
     char time[40];
     std::snprintf(time, sizeof time, ", %.2f s\n", seconds);
     return output + line + (s.volume ? s.volume->summary : std::string()) + time;

@@ -18,6 +18,9 @@ namespace vexil::render {
 
 double seconds_since(std::chrono::steady_clock::time_point t);
 
+// "1 atom", "6 bonds": a count and its thing, plural but for one.
+std::string counted(uint64_t n, const char* thing);
+
 // The note on the pairs the bound on an atom's bonds left out (`dropped`,
 // as add_distance_bonds returns it).  `where`: the input, and the frame of
 // a run of several.

@@ -169,7 +169,7 @@ Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
 // most one frame can be selected.
 void survey_frames(const Settings& o, bool one, const FramePass& raw, const FrameVisitor& check, Survey& s,
                    RunStats* stats, const Namer& name) {
-    if (o.labels.any()) s.decorations = std::make_shared<const Decorations>(o.labels, o.output.dpi);
+    if (o.labels.any() || o.crystal.axes) s.decorations = std::make_shared<const Decorations>(o.labels, o.output.dpi);
     if (auto tally = std::make_shared<SelectionTally>(o); tally->size() > 0) s.tally = std::move(tally);
     const bool whole_run = !one && o.frames.framing != Framing::each;
     const AtomLooks looks(o.colors, o.selections, o.style.bond_tolerance);
@@ -295,6 +295,7 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
         survey.decorations ? survey.decorations->atom_labels(m, &labelled) : std::vector<label::AtomLabel>{};
     const FrameDashes dashes = frame_dashes(o.chemistry, m);
     FrameLooks looks = AtomLooks(o.colors, o.selections, o.style.bond_tolerance).apply(m, survey.color_range);
+    f.shown = looks.shown;
     if (survey.tally) {
         survey.tally->mark(looks.picked);
         survey.tally->mark(labelled, survey.tally->labels_at());
@@ -319,6 +320,12 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
     if (!o.crystal.polyhedra.empty()) {
         const auto centres = molecule::Selection(o.crystal.polyhedra).evaluate(m);
         add_faces(f.scene, m, molecule::coordination_faces(m, centres), survey.turn, o.crystal.polyhedra_opacity);
+    }
+    if (o.crystal.axes) {
+        if (m.cell)
+            f.axes = survey.decorations->axes(*m.cell, survey.turn, survey.view.width, survey.height);
+        else
+            f.note += std::string(f.note.empty() ? "" : "; ") + "no axes drawn: the file gives no cell";
     }
     m = molecule::Molecule{};  // the scene holds all that is drawn
     f.scene.colors = std::move(looks.colors);
@@ -376,6 +383,8 @@ bool trace_frame(const PreparedFrame& f, int threads, image::RowWriter& writer, 
             } else {
                 render_rows(f.scene, f.bvh, f.view, f.settings, first, last, rows, &phases);
             }
+            if (f.axes)
+                for (int y = first; y < last; ++y) f.axes->paint(y, rows + (y - first) * f.row_bytes, f.settings.transparent);
             if (keep) std::memcpy(keep + first * f.row_bytes, rows, (last - first) * f.row_bytes);
         },
         writer, progress, draw_rows_for(f.settings, f.view.width), &phases);

@@ -19,6 +19,7 @@
 #include "render/run/selection_tally.h"
 #include "render/run/settings_check.h"
 #include "render/run/settings.h"
+#include "render/label/axes.h"
 #include "render/label/colorbar.h"
 #include "render/pipeline/picture.h"
 
@@ -108,10 +109,12 @@ struct PreparedFrame {
     PictureSettings settings;
     std::unique_ptr<label::LabelLayer> labels;  // the settings point at it
     const label::ColorBar* bar = nullptr;        // the shot's, at the right of the view; none: null
+    std::unique_ptr<label::AxesTriad> axes;      // --axes: painted over the traced rows; none: null
     int width = 0, height = 0;
     size_t row_bytes = 0;
     uint64_t atoms = 0, bonds = 0;  // drawn
     std::string note;               // what the colouring missed in the file; empty: nothing
+    std::vector<bool> shown;        // the frame's atoms drawn; empty: all
 };
 
 // Builds the scene of one frame (its bonds already found), with the atoms,

@@ -128,7 +128,12 @@ MemoryPicture render_frame(const Settings& o, const Shot& s, molecule::Molecule 
     p.bond_orders.reserve(m.bonds.size());
     for (std::size_t k = 0; k < m.bonds.size(); ++k)
         p.bond_orders.push_back({m.bonds[k].a, m.bonds[k].b, m.bond_orders.empty() ? 0u : m.bond_orders[k]});
+    const std::size_t read = m.atoms.size();
     const PreparedFrame frame = prepare_frame(o, s, m, p.shape.alpha, threads);
+    for (uint32_t i = 0; i < read; ++i)
+        if (frame.shown.empty() || frame.shown[i]) p.atom_index.push_back(i);
+    for (const auto& row : p.bond_orders)
+        if (frame.shown.empty() || (frame.shown[row[0]] && frame.shown[row[1]])) p.bonds_drawn.push_back({row[0], row[1]});
     p.atoms = frame.atoms;
     p.bonds = frame.bonds;
     p.note = frame.note;

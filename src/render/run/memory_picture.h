@@ -35,6 +35,9 @@ struct MemoryPicture {
     // from 0 in the frame's order, the order 1, 2, 3, 4 (aromatic) or 0
     // (none given), before --only or --hide leave any out.
     std::vector<std::array<uint32_t, 3>> bond_orders;
+    // The atoms drawn, by their index in the frame as read; the bonds between them, as pairs of those.
+    std::vector<uint32_t> atom_index;
+    std::vector<std::array<uint32_t, 2>> bonds_drawn;
     std::size_t unbonded = 0;  // pairs the distance rule left out (unbonded_note)
     std::string note;          // what the colouring missed in the file (PreparedFrame::note)
     std::vector<std::string> missed;  // the selections that picked no atom (SelectionTally::misses)

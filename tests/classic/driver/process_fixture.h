@@ -54,6 +54,9 @@ inline Outcome run_vexil(const std::string& dir, const std::vector<std::string>&
     if (setup.input == ChildSetup::Input::pipe &&
         write(in[1], setup.stdin_text.data(), setup.stdin_text.size()) < 0)
         return {};
+    // A file for standard input is made in the test's own folder, and gone
+    // again before the program starts; its name is made before the fork.
+    std::string stdin_name = dir + "/stdin-XXXXXX";
     pid_t pid = fork();
     if (pid == 0) {
         dup2(setup.stdout_fd >= 0 ? setup.stdout_fd : out[1], STDOUT_FILENO);
@@ -62,7 +65,7 @@ inline Outcome run_vexil(const std::string& dir, const std::vector<std::string>&
             case ChildSetup::Input::null: dup2(open("/dev/null", O_RDONLY), STDIN_FILENO); break;
             case ChildSetup::Input::pipe: dup2(in[0], STDIN_FILENO); break;
             case ChildSetup::Input::file: {
-                char name[] = "/tmp/vexil-stdin-XXXXXX";
+                char* name = stdin_name.data();
                 int fd = mkstemp(name);
                 if (fd < 0 || write(fd, setup.stdin_text.data(), setup.stdin_text.size()) < 0) _exit(124);
                 unlink(name);

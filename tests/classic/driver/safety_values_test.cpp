@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -31,11 +32,14 @@ class ValuesTest : public testing::Test {
         sink_ = std::tmpfile();
         vexil::console = sink_;
         vexil::reset_all();
+        folder_ = testing::TempDir() + "values-XXXXXX";
+        ASSERT_NE(mkdtemp(folder_.data()), nullptr);
     }
     void TearDown() override {
         vexil::console = stdout;
         std::fclose(sink_);
         for (const std::string& f : files_) std::remove(f.c_str());
+        rmdir(folder_.c_str());
     }
     std::string output() {
         std::fflush(sink_);
@@ -45,7 +49,7 @@ class ValuesTest : public testing::Test {
         return s;
     }
     std::string file(const std::string& name, const std::string& text) {
-        std::string p = testing::TempDir() + name;
+        std::string p = folder_ + "/" + name;
         std::ofstream(p, std::ios::binary) << text;
         files_.push_back(p);
         return p;
@@ -68,6 +72,7 @@ class ValuesTest : public testing::Test {
 
     std::FILE* sink_ = nullptr;
     std::vector<std::string> files_;
+    std::string folder_;  // the test's own, made and removed with it
 };
 
 TEST(Conversions, DoubleToInt16TruncatesAndSaturates) {

@@ -169,9 +169,9 @@ TEST_F(Render, FramesAndLeftOutAtoms) {
         std::vector<std::string> options;
         std::string said;
     } cases[] = {
-        {{}, "1 atoms, 0 bonds"},
+        {{}, "1 atom, 0 bonds"},
         {{"--frame", "1"}, "3 atoms, 2 bonds"},
-        {{"--frame", "1", "--no-hydrogens"}, "1 atoms, 0 bonds"},
+        {{"--frame", "1", "--no-hydrogens"}, "1 atom, 0 bonds"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"render", "two.xyz", "--size", "20x20", "-o", "t.ppm"};

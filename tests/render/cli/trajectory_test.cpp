@@ -250,7 +250,7 @@ TEST_F(Trajectory, ATruncatedLastFrameFailsAfterTheOthersAreDrawn) {
 TEST_F(Trajectory, BondsOfEachFrameOrOfTheFirst) {
     // A water whose hydrogen leaves in frame 1.
     spit(path("w.xyz"), "3\n\nO 0 0 0\nH 0.96 0 0\nH -0.24 0.93 0\n3\n\nO 0 0 0\nH 0.96 0 0\nH -2.4 9.3 0\n");
-    for (const auto& [mode, bonds] : {std::pair<std::string, std::string>{"each", "1 bonds"}, {"first", "2 bonds"}}) {
+    for (const auto& [mode, bonds] : {std::pair<std::string, std::string>{"each", "1 bond"}, {"first", "2 bonds"}}) {
         const Result r = vexil({"render", "w.xyz", "--frames", "all", "--bonds", mode, "--size", "8x8", "--aa", "1",
                                 "-o", "w%d.ppm"});
         ASSERT_EQ(r.status, 0) << r.err;

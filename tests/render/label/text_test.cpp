@@ -1,9 +1,11 @@
 // Text set with FreeType: UTF-8 taken apart, the size of what is set, a
 // line turned upright, the halo's spread, and fonts that cannot be read.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "render/label/labels.h"
@@ -83,7 +85,9 @@ TEST(Font, TheSetTextGrowsWithTheEmAndIsTheSameEachTime) {
 }
 
 TEST(Font, AMissingFontOrNoFontIsAnErrorNamingThePackage) {
-    const std::string junk = testing::TempDir() + "vexil_not_a_font.ttf";
+    std::string folder = testing::TempDir() + "font-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string junk = folder + "/not_a_font.ttf";
     std::FILE* f = std::fopen(junk.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs("3\nwater\n", f);
@@ -98,6 +102,7 @@ TEST(Font, AMissingFontOrNoFontIsAnErrorNamingThePackage) {
         }
     }
     std::remove(junk.c_str());
+    rmdir(folder.c_str());
 }
 
 }  // namespace
