@@ -116,7 +116,7 @@ double transmission(const Scene& s, const Bvh& bvh, const Ray& ray, double limit
         const Part p = part_of(s, prim);
         if (p.face && s.face_opacity < 1.0) return ++faces, false;
         if (p.brick) {
-            const double opacity = s.fields[s.bricks[p.stick].field].spec.opacity;
+            const double opacity = s.fields[s.bricks[p.stick].field].params.opacity;
             if (!(opacity < 1.0)) return true;
             const long layers = brick_crossings(s, p.stick, ray.o, ray.d, 0.0, limit);
             for (long k = 0; k < layers; ++k) surfaces *= 1.0 - opacity;

@@ -104,11 +104,11 @@ void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector
 // pixels its strip takes at the right, which the framing leaves out.
 int add_bar(const Settings& o, const AtomLooks& looks, ValueRange range, Shot& s) {
     if (!o.labels.colorbar) return 0;
-    if (s.volume && s.volume->spec.coloring) {
+    if (s.volume && s.volume->params.coloring) {
         // The surfaces' colours are what the bar reads.
         const std::string& path = o.volume.color_volume;
         const std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-        const FieldColoring& k = *s.volume->spec.coloring;
+        const FieldColoring& k = *s.volume->params.coloring;
         s.bar = s.decorations->field_bar(k, name, o.looks.background, s.width, s.height, false);
         if (o.output.transparent) s.alpha_bar = s.decorations->field_bar(k, name, o.looks.background, s.width, s.height, true);
         return s.bar ? s.bar->strip() : 0;
@@ -312,7 +312,7 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
             for (const auto& [z, share] : molecule::site_shares((*shares)[i]))
                 f.scene.sectors[i].push_back({element_color(z), share});
     }
-    if (survey.volume) add_field(f.scene, survey.volume->spec, survey.turn, survey.centre, threads);
+    if (survey.volume) add_field(f.scene, survey.volume->params, survey.turn, survey.centre, threads);
     add_frame_dashes(f.scene, o.chemistry, m, dashes, looks.shown);
     add_frame_arrows(f.scene, o.chemistry, m, looks.shown, survey.turn);
     if (dashes.hydrogen_bonds >= 0)

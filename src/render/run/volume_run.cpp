@@ -105,9 +105,9 @@ std::shared_ptr<const VolumeRun> load_volume(const Settings& o, int threads, std
         fail(ErrorKind::usage, "--iso needs a grid: " + o.input.path +
                                    " holds none; give a grid file as INPUT or add one with --volume FILE");
     auto run = std::make_shared<VolumeRun>();
-    FieldSpec& spec = run->spec;
-    spec.grid = given ? given : read_grid(o, path, threads);
-    const volume::Grid& g = *spec.grid;
+    FieldSpec& params = run->params;
+    params.grid = given ? given : read_grid(o, path, threads);
+    const volume::Grid& g = *params.grid;
     std::vector<double> values = v.iso;
     std::string enclosing;
     if (v.enclose) {
@@ -120,11 +120,11 @@ std::shared_ptr<const VolumeRun> load_volume(const Settings& o, int threads, std
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
         const Color c = i < v.colors.size() ? v.colors[i] : values[i] < 0.0 ? kNegativePhase : kPositivePhase;
-        spec.levels.push_back(IsoLevel{values[i], c});
+        params.levels.push_back(IsoLevel{values[i], c});
     }
-    spec.opacity = v.opacity;
-    spec.style = v.style;
-    if (g.periodic) spec.repeat = o.cell.supercell;
+    params.opacity = v.opacity;
+    params.style = v.style;
+    if (g.periodic) params.repeat = o.cell.supercell;
     if (!v.color_volume.empty()) {
         FieldColoring k;
         k.grid = read_grid(o, v.color_volume, threads);
@@ -139,14 +139,14 @@ std::shared_ptr<const VolumeRun> load_volume(const Settings& o, int threads, std
             k.lo = -most;
             k.hi = most;
         }
-        spec.coloring = k;
+        params.coloring = k;
     }
-    run->frame_points = inside_corners(g, spec.levels);
+    run->frame_points = inside_corners(g, params.levels);
     reading.finish();
     char grid[120];
     std::snprintf(grid, sizeof grid, " on %s (%u x %u x %u points)", g.what.empty() ? "the grid" : g.what.c_str(),
                   g.n[0], g.n[1], g.n[2]);
-    run->summary = ", iso " + level_words(spec.levels) + enclosing + grid;
+    run->summary = ", iso " + level_words(params.levels) + enclosing + grid;
     return run;
 }
 

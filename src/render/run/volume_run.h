@@ -13,7 +13,7 @@
 namespace vexil::render {
 
 struct VolumeRun {
-    FieldSpec spec;
+    FieldSpec params;
     std::string summary;  // ", iso +0.02,-0.02 on orbital 12 (80 x 80 x 80 points)"
     // Points of the molecule's space the framing takes in: the corners of
     // the box of the points inside a level (a grid that repeats is framed

@@ -51,8 +51,8 @@ Affine then(const Affine& a, const Affine& b) {
 
 }  // namespace
 
-std::size_t add_field(Scene& s, FieldSpec spec, const Rotation& turn, Vec centre, int threads) {
-    const volume::Grid& g = *spec.grid;
+std::size_t add_field(Scene& s, FieldSpec params, const Rotation& turn, Vec centre, int threads) {
+    const volume::Grid& g = *params.grid;
     SceneField f;
     Affine view;  // molecule to view
     for (int i = 0; i < 3; ++i)
@@ -61,9 +61,9 @@ std::size_t add_field(Scene& s, FieldSpec spec, const Rotation& turn, Vec centre
     f.to_view = then(grid_to_molecule(g), view);
     f.to_index = inverse(f.to_view);
     f.to_molecule = inverse(view);
-    if (spec.coloring) f.color_index = then(f.to_molecule, inverse(grid_to_molecule(*spec.coloring->grid)));
+    if (params.coloring) f.color_index = then(f.to_molecule, inverse(grid_to_molecule(*params.coloring->grid)));
     f.mesh_half_width = 0.04;
-    if (!g.periodic) spec.repeat = {1, 1, 1};
+    if (!g.periodic) params.repeat = {1, 1, 1};
     const uint16_t index = static_cast<uint16_t>(s.fields.size());
     // The bricks of one image, each with its samples' least and greatest.
     const FieldSamples samples(g);
@@ -109,7 +109,7 @@ std::size_t add_field(Scene& s, FieldSpec spec, const Rotation& turn, Vec centre
                             z = std::max(z, c);
                         }
                         bool encloses = false;
-                        for (const IsoLevel& l : spec.levels) encloses = encloses || (a <= l.value && l.value <= z);
+                        for (const IsoLevel& l : params.levels) encloses = encloses || (a <= l.value && l.value <= z);
                         in[i + kBrick * (j + kBrick * k)] = encloses;
                         if (!encloses) continue;
                         const int p[3] = {i, j, k};
@@ -144,9 +144,9 @@ std::size_t add_field(Scene& s, FieldSpec spec, const Rotation& turn, Vec centre
             cells_at[b] = static_cast<uint32_t>(s.brick_cells.size());
             s.brick_cells.push_back(found[b].cells);
         }
-    for (int mk = 0; mk < spec.repeat[2]; ++mk)
-        for (int mj = 0; mj < spec.repeat[1]; ++mj)
-            for (int mi = 0; mi < spec.repeat[0]; ++mi)
+    for (int mk = 0; mk < params.repeat[2]; ++mk)
+        for (int mj = 0; mj < params.repeat[1]; ++mj)
+            for (int mi = 0; mi < params.repeat[0]; ++mi)
                 for (uint64_t b = 0; b < per_image; ++b) {
                     if (found[b].size[0] == 0) continue;
                     const int m[3] = {mi, mj, mk};
@@ -159,7 +159,7 @@ std::size_t add_field(Scene& s, FieldSpec spec, const Rotation& turn, Vec centre
                     }
                     s.bricks.push_back(brick);
                 }
-    f.spec = std::move(spec);
+    f.params = std::move(params);
     s.fields.push_back(std::move(f));
     return s.bricks.size() - before;
 }
@@ -170,7 +170,7 @@ void move_fields(Scene& s, Vec by) {
         f.to_index = inverse(f.to_view);
         Affine back = f.to_molecule;  // view' = view + by
         back.t = back.t - back.linear(by);
-        if (f.spec.coloring) {
+        if (f.params.coloring) {
             // The colouring grid's indices from the moved view space.
             f.color_index.t = f.color_index.t - f.color_index.linear(by);
         }

@@ -68,10 +68,10 @@ struct Affine {
 };
 Affine inverse(const Affine& a);
 
-// A field in the scene: its spec and the maps between view space and the
+// A field in the scene: its parameters and the maps between view space and the
 // grid's point indices.
 struct SceneField {
-    FieldSpec spec;
+    FieldSpec params;
     Affine to_index, to_view;
     Affine to_molecule;            // view space to the molecule's ångströms
     Affine color_index;            // the colouring grid's indices from view space
@@ -104,7 +104,7 @@ struct Scene;
 
 // Adds the field and its bricks that reach a level.  `turn`, `centre`: the
 // scene's (view = turn(molecule) - centre).  Returns the bricks added.
-std::size_t add_field(Scene& s, FieldSpec spec, const Rotation& turn, Vec centre, int threads);
+std::size_t add_field(Scene& s, FieldSpec params, const Rotation& turn, Vec centre, int threads);
 
 // Moves every field by `by` in view space (the eye moved to the origin).
 void move_fields(Scene& s, Vec by);

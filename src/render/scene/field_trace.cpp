@@ -91,7 +91,7 @@ void walk_cells(const Scene& s, uint32_t b, Vec o, Vec d, double after, double l
     const IsoBrick& brick = s.bricks[b];
     const SceneField& f = s.fields[brick.field];
     const BrickCells& cells = s.brick_cells[brick.cells];
-    BrickRay r{f, brick, FieldSamples(*f.spec.grid), f.to_index.apply(o), f.to_index.linear(d), {}};
+    BrickRay r{f, brick, FieldSamples(*f.params.grid), f.to_index.apply(o), f.to_index.linear(d), {}};
     const double dir[3] = {r.d.x, r.d.y, r.d.z}, org[3] = {r.o.x, r.o.y, r.o.z};
     // A step of a millionth of a cell past `after`: a ray from a surface
     // point does not meet that surface again.
@@ -115,9 +115,9 @@ void walk_cells(const Scene& s, uint32_t b, Vec o, Vec d, double after, double l
         t1 = std::min(t1, far);
     }
     if (!(t0 < t1)) return;
-    const int nlev = std::min<int>(kMostLevels, static_cast<int>(f.spec.levels.size()));
+    const int nlev = std::min<int>(kMostLevels, static_cast<int>(f.params.levels.size()));
     double level[kMostLevels];
-    for (int l = 0; l < nlev; ++l) level[l] = f.spec.levels[l].value;
+    for (int l = 0; l < nlev; ++l) level[l] = f.params.levels[l].value;
     int64_t c[3];
     for (int k = 0; k < 3; ++k) {
         const double p = org[k] + t0 * dir[k];
@@ -132,8 +132,8 @@ void walk_cells(const Scene& s, uint32_t b, Vec o, Vec d, double after, double l
     if (entry_axis >= 0) {
         int64_t prev[3] = {c[0], c[1], c[2]};
         prev[entry_axis] += dir[entry_axis] > 0.0 ? -1 : 1;
-        const volume::Grid& g = *f.spec.grid;
-        const int64_t image = int64_t(g.cells(entry_axis)) * f.spec.repeat[entry_axis];
+        const volume::Grid& g = *f.params.grid;
+        const int64_t image = int64_t(g.cells(entry_axis)) * f.params.repeat[entry_axis];
         if (g.periodic || (prev[entry_axis] >= 0 && prev[entry_axis] < image)) {
             r.samples.corners(prev[0], prev[1], prev[2], corners);
             const double v = value_at(r, prev, corners, t0);
@@ -233,7 +233,7 @@ void walk_cells(const Scene& s, uint32_t b, Vec o, Vec d, double after, double l
             for (int i = 0; i < nfound; ++i) {
                 const double t = found[i];
                 if (!(t > after) || !(t < limit)) continue;
-                if (f.spec.style == IsoStyle::mesh && !on_mesh(r, t)) continue;
+                if (f.params.style == IsoStyle::mesh && !on_mesh(r, t)) continue;
                 if (met(t)) return;
             }
         }
@@ -315,12 +315,12 @@ double grid_value(const volume::Grid& g, const Vec& q) {
 
 }  // namespace
 
-double field_value(const SceneField& f, Vec p) { return grid_value(*f.spec.grid, f.to_index.apply(p)); }
+double field_value(const SceneField& f, Vec p) { return grid_value(*f.params.grid, f.to_index.apply(p)); }
 
 void brick_surface(const Scene& s, uint32_t b, Vec p, Vec d, Vec& normal, Color& color) {
     const IsoBrick& brick = s.bricks[b];
     const SceneField& f = s.fields[brick.field];
-    const volume::Grid& g = *f.spec.grid;
+    const volume::Grid& g = *f.params.grid;
     const FieldSamples samples(g);
     int64_t c[3];
     double u[3], corners[8];
@@ -355,18 +355,18 @@ void brick_surface(const Scene& s, uint32_t b, Vec p, Vec d, Vec& normal, Color&
                  m[0][2] * gi.x + m[1][2] * gi.y + m[2][2] * gi.z};
     // The level met: the one nearest the value there.
     std::size_t level = 0;
-    for (std::size_t l = 1; l < f.spec.levels.size(); ++l)
-        if (std::fabs(value - f.spec.levels[l].value) < std::fabs(value - f.spec.levels[level].value)) level = l;
+    for (std::size_t l = 1; l < f.params.levels.size(); ++l)
+        if (std::fabs(value - f.params.levels[l].value) < std::fabs(value - f.params.levels[level].value)) level = l;
     // Outward: toward lower values for a positive level, higher for a negative one.
-    normal = unit(f.spec.levels[level].value < 0.0 ? gv : -1.0 * gv);
+    normal = unit(f.params.levels[level].value < 0.0 ? gv : -1.0 * gv);
     if (dot(normal, d) > 0.0) normal = -1.0 * normal;
-    if (f.spec.coloring) {
-        const FieldColoring& k = *f.spec.coloring;
+    if (f.params.coloring) {
+        const FieldColoring& k = *f.params.coloring;
         const double v = grid_value(*k.grid, f.color_index.apply(p));
         const double span = k.hi - k.lo;
         color = colormap_at(k.map, span > 0.0 ? (v - k.lo) / span : 0.5);
     } else {
-        color = f.spec.levels[level].color;
+        color = f.params.levels[level].color;
     }
 }
 

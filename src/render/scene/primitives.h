@@ -105,7 +105,7 @@ inline bool is_brick(const Scene& s, uint32_t prim) { return prim >= s.first_bri
 inline double opacity_of(const Scene& s, uint32_t prim) {
     const Part p = part_of(s, prim);
     if (p.face) return s.face_opacity;
-    if (p.brick) return s.fields[s.bricks[p.stick].field].spec.opacity;
+    if (p.brick) return s.fields[s.bricks[p.stick].field].params.opacity;
     return set_back(s, prim) ? s.opacity : 1.0;
 }
 

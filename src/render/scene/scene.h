@@ -111,7 +111,7 @@ struct Scene {
     bool translucent() const {
         if ((!set_back.empty() && opacity < 1.0) || (!faces.empty() && face_opacity < 1.0)) return true;
         for (const SceneField& f : fields)
-            if (f.spec.opacity < 1.0) return true;
+            if (f.params.opacity < 1.0) return true;
         return false;
     }
 

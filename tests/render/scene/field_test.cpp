@@ -48,11 +48,11 @@ struct Traced {
 
 Traced traced(std::shared_ptr<volume::Grid> g, std::vector<IsoLevel> levels, double opacity = 1.0) {
     Traced t;
-    FieldSpec spec;
-    spec.grid = std::move(g);
-    spec.levels = std::move(levels);
-    spec.opacity = opacity;
-    add_field(t.scene, spec, Rotation{}, Vec{}, 2);
+    FieldSpec params;
+    params.grid = std::move(g);
+    params.levels = std::move(levels);
+    params.opacity = opacity;
+    add_field(t.scene, params, Rotation{}, Vec{}, 2);
     t.bvh = build_bvh(t.scene, 2);
     return t;
 }
