@@ -28,14 +28,14 @@ Settings settings_from_words(const std::vector<std::string>& words);
 // One option of the command, as the parser defines it: the table the help,
 // the reference and the manual page are written from.
 struct OptionInfo {
-    std::string name;      // the long name without its dashes: "atom-scale"
-    std::string letter;    // the short name without its dash: "o" for -o; empty: none
-    bool flag = false;     // takes no value
-    std::string value;     // what it takes, as the help shows it: "FLOAT > 0", "TEXT"; empty for a flag
-    std::string fallback;  // its default as the help shows it; empty: none shown
-    std::string help;      // the help line
-    std::string group;     // "Camera", "Looks", ...
-    std::string negation;  // the word that turns a flag off: "no-gloss"; empty: none
+    std::string name{};      // the long name without its dashes: "atom-scale"
+    std::string letter{};    // the short name without its dash: "o" for -o; empty: none
+    bool flag = false;       // takes no value
+    std::string value{};     // what it takes, as the help shows it: "FLOAT > 0", "TEXT"; empty for a flag
+    std::string fallback{};  // its default as the help shows it; empty: none shown
+    std::string help{};      // the help line
+    std::string group{};     // "Camera", "Looks", ...
+    std::string negation{};  // the word that turns a flag off: "no-gloss"; empty: none
 };
 std::vector<OptionInfo> option_table();
 
