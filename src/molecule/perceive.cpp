@@ -83,6 +83,22 @@ double shortening(const Molecule& m, const Edge& e) {
     return single > 0.0 ? e.length / single : 1.0;
 }
 
+// Calls f with each angle, in radians, between two bonds of atom i to
+// neighbours apart from it, pair by pair in the order of its bonds.
+template <class F>
+void for_each_angle(const Molecule& m, const Graph& g, uint32_t i, F&& f) {
+    const Atom& c = m.atoms[i];
+    for (uint32_t p = g.start[i]; p < g.start[i + 1]; ++p)
+        for (uint32_t q = g.start[i]; q < p; ++q) {
+            const Atom& x = m.atoms[g.other(g.to[p], i)];
+            const Atom& y = m.atoms[g.other(g.to[q], i)];
+            const double ux = x.x - c.x, uy = x.y - c.y, uz = x.z - c.z, vx = y.x - c.x, vy = y.y - c.y, vz = y.z - c.z;
+            const double nu = std::sqrt(ux * ux + uy * uy + uz * uz), nv = std::sqrt(vx * vx + vy * vy + vz * vz);
+            if (!(nu > 0.0 && nv > 0.0)) continue;
+            f(std::acos(std::clamp((ux * vx + uy * vy + uz * vz) / (nu * nv), -1.0, 1.0)));
+        }
+}
+
 // Without hydrogens, how many more bond orders an atom takes, from its
 // shape: linear sp 2, flat sp2 1, tetrahedral 0; a terminal atom from how
 // much shorter than single its bond is.
@@ -93,19 +109,12 @@ int shape_capacity(const Molecule& m, const Graph& g, uint32_t i) {
         const double r = shortening(m, g.edges[g.to[g.start[i]]]);
         return r < 0.82 ? 2 : r < 0.91 ? 1 : 0;
     }
-    const Atom& c = m.atoms[i];
     double sum = 0.0;
     int pairs = 0;
-    for (uint32_t p = g.start[i]; p < g.start[i + 1]; ++p)
-        for (uint32_t q = g.start[i]; q < p; ++q) {
-            const Atom& x = m.atoms[g.other(g.to[p], i)];
-            const Atom& y = m.atoms[g.other(g.to[q], i)];
-            const double ux = x.x - c.x, uy = x.y - c.y, uz = x.z - c.z, vx = y.x - c.x, vy = y.y - c.y, vz = y.z - c.z;
-            const double nu = std::sqrt(ux * ux + uy * uy + uz * uz), nv = std::sqrt(vx * vx + vy * vy + vz * vz);
-            if (!(nu > 0.0 && nv > 0.0)) continue;
-            sum += std::acos(std::clamp((ux * vx + uy * vy + uz * vz) / (nu * nv), -1.0, 1.0));
-            ++pairs;
-        }
+    for_each_angle(m, g, i, [&](double angle) {
+        sum += angle;
+        ++pairs;
+    });
     if (pairs == 0) return 0;
     const double degrees = sum * 180.0 / M_PI;
     if (d == 3) return degrees > 350.0 ? 1 : 0;  // flat, else a pyramid
@@ -123,19 +132,12 @@ bool in_small_ring(const Graph& g, uint32_t i);
 bool missing_hydrogen(const Molecule& m, const Graph& g, uint32_t i, int free) {
     if (free <= 0) return false;
     const uint32_t d = g.degree[i];
-    const Atom& c = m.atoms[i];
     double sum = 0.0;
     int pairs = 0;
-    for (uint32_t p = g.start[i]; p < g.start[i + 1]; ++p)
-        for (uint32_t q = g.start[i]; q < p; ++q) {
-            const Atom& x = m.atoms[g.other(g.to[p], i)];
-            const Atom& y = m.atoms[g.other(g.to[q], i)];
-            const double ux = x.x - c.x, uy = x.y - c.y, uz = x.z - c.z, vx = y.x - c.x, vy = y.y - c.y, vz = y.z - c.z;
-            const double nu = std::sqrt(ux * ux + uy * uy + uz * uz), nv = std::sqrt(vx * vx + vy * vy + vz * vz);
-            if (!(nu > 0.0 && nv > 0.0)) continue;
-            sum += std::acos(std::clamp((ux * vx + uy * vy + uz * vz) / (nu * nv), -1.0, 1.0)) * 180.0 / M_PI;
-            ++pairs;
-        }
+    for_each_angle(m, g, i, [&](double angle) {
+        sum += angle * 180.0 / M_PI;
+        ++pairs;
+    });
     if (pairs == 0) return false;
     if (d == 3) return sum < 345.0;
     if (d == 2) return free >= 2 && sum < 140.0 && !in_small_ring(g, i);
