@@ -13,7 +13,8 @@ namespace vexil::render {
 class FieldSamples {
   public:
     explicit FieldSamples(const volume::Grid& g)
-        : v_(g.values.data()), n_{int64_t(g.n[0]), int64_t(g.n[1]), int64_t(g.n[2])}, periodic_(g.periodic) {}
+        : g_(&g), v_(g.values.data()), n_{int64_t(g.n[0]), int64_t(g.n[1]), int64_t(g.n[2])}, periodic_(g.periodic),
+          sparse_(g.sparse()) {}
 
     int64_t fold(int64_t i, int k) const {
         if (periodic_) {
@@ -23,16 +24,28 @@ class FieldSamples {
         return i < 0 ? 0 : i >= n_[k] ? n_[k] - 1 : i;
     }
     float at(int64_t i, int64_t j, int64_t k) const {
+        if (sparse_) [[unlikely]]
+            return g_->at(uint64_t(fold(i, 0)), uint64_t(fold(j, 1)), uint64_t(fold(k, 2)));
         return v_[fold(i, 0) + n_[0] * (fold(j, 1) + n_[1] * fold(k, 2))];
     }
     // The corners of cell (i, j, k): c[x + 2 y + 4 z].
     void corners(int64_t i, int64_t j, int64_t k, double c[8]) const {
         const int64_t x[2] = {fold(i, 0), fold(i + 1, 0)}, y[2] = {fold(j, 1), fold(j + 1, 1)},
                       z[2] = {fold(k, 2), fold(k + 1, 2)};
+        if (sparse_) [[unlikely]] {
+            for (int q = 0; q < 8; ++q) c[q] = g_->at(uint64_t(x[q & 1]), uint64_t(y[(q >> 1) & 1]), uint64_t(z[q >> 2]));
+            return;
+        }
         for (int q = 0; q < 8; ++q) c[q] = v_[x[q & 1] + n_[0] * (y[(q >> 1) & 1] + n_[1] * z[q >> 2])];
     }
     // The 4 x 4 x 4 points from (i, j, k): b[x + 4 (y + 4 z)].
     void block(int64_t i, int64_t j, int64_t k, double b[64]) const {
+        if (sparse_) [[unlikely]] {
+            for (int c = 0; c < 4; ++c)
+                for (int b2 = 0; b2 < 4; ++b2)
+                    for (int a = 0; a < 4; ++a) b[a + 4 * (b2 + 4 * c)] = at(i + a, j + b2, k + c);
+            return;
+        }
         int64_t x[4], y[4], z[4];
         for (int d = 0; d < 4; ++d) {
             x[d] = fold(i + d, 0);
@@ -62,9 +75,10 @@ class FieldSamples {
     }
 
   private:
+    const volume::Grid* g_;
     const float* v_;
     int64_t n_[3];
-    bool periodic_;
+    bool periodic_, sparse_;
 };
 
 // The trilinear interpolant of c (corners as FieldSamples::corners gives

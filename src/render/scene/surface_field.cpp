@@ -1,0 +1,447 @@
+#include "render/scene/surface_field.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "base/threads.h"
+
+namespace vexil::render {
+
+namespace {
+
+constexpr uint32_t B = volume::Grid::kBlock;
+constexpr uint32_t kPoints = B * B * B;
+// The most blocks a surface's box is cut into; a wider box gets a
+// coarser grid.
+constexpr double kMostBlocks = double(1 << 24);
+// A Gaussian's share below which it is left out of the sum.
+constexpr double kGaussianCut = 10.0;
+
+// What reaches the points near it: its centre and how far.
+struct Reach {
+    Vec c;
+    double r;
+};
+
+// The points of the grid, and for each block the items that reach into it.
+struct Layout {
+    Vec origin;
+    double h = 0.5;
+    uint32_t n[3] = {0, 0, 0}, nb[3] = {0, 0, 0};
+    uint64_t blocks() const { return uint64_t(nb[0]) * nb[1] * nb[2]; }
+    Vec point(uint32_t i, uint32_t j, uint32_t k) const {
+        return {origin.x + h * i, origin.y + h * j, origin.z + h * k};
+    }
+    // The points' index range along axis k within r of c's coordinate v.
+    bool range(double v, double r, int k, uint32_t& lo, uint32_t& hi) const {
+        const double o = k == 0 ? origin.x : k == 1 ? origin.y : origin.z;
+        const double a = std::ceil((v - r - o) / h), b = std::floor((v + r - o) / h);
+        if (b < 0.0 || a > double(n[k]) - 1.0 || a > b) return false;
+        lo = uint32_t(std::max(a, 0.0));
+        hi = uint32_t(std::min(b, double(n[k]) - 1.0));
+        return true;
+    }
+};
+
+Layout lay_out(const std::vector<Reach>& reach, double spacing) {
+    Layout l;
+    Vec lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+    for (const Reach& r : reach) {
+        lo = {std::min(lo.x, r.c.x - r.r), std::min(lo.y, r.c.y - r.r), std::min(lo.z, r.c.z - r.r)};
+        hi = {std::max(hi.x, r.c.x + r.r), std::max(hi.y, r.c.y + r.r), std::max(hi.z, r.c.z + r.r)};
+    }
+    l.h = spacing;
+    for (;;) {
+        l.origin = lo;
+        const double span[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+        double blocks = 1.0;
+        for (int k = 0; k < 3; ++k) blocks *= std::ceil((span[k] / l.h + 2.0) / B);
+        if (blocks <= kMostBlocks) {
+            for (int k = 0; k < 3; ++k) {
+                l.n[k] = uint32_t(std::ceil(span[k] / l.h)) + 2;
+                l.nb[k] = (l.n[k] + B - 1) / B;
+            }
+            return l;
+        }
+        l.h *= 1.25;
+    }
+}
+
+// Per block, the items (by index) that reach one of its points, in order.
+struct Binned {
+    std::vector<uint64_t> start;
+    std::vector<uint32_t> items;
+};
+
+template <class Each>
+void blocks_reached(const Layout& l, const Reach& r, Each&& each) {
+    uint32_t lo[3], hi[3];
+    const double v[3] = {r.c.x, r.c.y, r.c.z};
+    for (int k = 0; k < 3; ++k)
+        if (!l.range(v[k], r.r, k, lo[k], hi[k])) return;
+    for (uint32_t c = lo[2] / B; c <= hi[2] / B; ++c)
+        for (uint32_t b = lo[1] / B; b <= hi[1] / B; ++b)
+            for (uint32_t a = lo[0] / B; a <= hi[0] / B; ++a) each(a + l.nb[0] * (b + uint64_t(l.nb[1]) * c));
+}
+
+Binned bin(const Layout& l, const std::vector<Reach>& reach) {
+    Binned out;
+    out.start.assign(l.blocks() + 1, 0);
+    for (const Reach& r : reach) blocks_reached(l, r, [&](uint64_t b) { ++out.start[b + 1]; });
+    for (uint64_t b = 1; b < out.start.size(); ++b) out.start[b] += out.start[b - 1];
+    out.items.resize(out.start.back());
+    std::vector<uint64_t> next(out.start.begin(), out.start.end() - 1);
+    for (std::size_t i = 0; i < reach.size(); ++i)
+        blocks_reached(l, reach[i], [&](uint64_t b) { out.items[next[b]++] = uint32_t(i); });
+    return out;
+}
+
+// A block's points: its first point's indices, and a value per point
+// (i fastest).
+struct Block {
+    uint32_t o[3];
+    std::array<float, kPoints> v;
+    std::array<double, kPoints> work;
+};
+
+// Calls f(p, x) for the block's points p within the item's reach, x the
+// point.
+template <class F>
+void points_reached(const Layout& l, const Block& blk, const Reach& r, F&& f) {
+    uint32_t lo[3], hi[3];
+    const double v[3] = {r.c.x, r.c.y, r.c.z};
+    for (int k = 0; k < 3; ++k) {
+        if (!l.range(v[k], r.r, k, lo[k], hi[k])) return;
+        lo[k] = std::max(lo[k], blk.o[k]);
+        hi[k] = std::min(hi[k], blk.o[k] + B - 1);
+        if (lo[k] > hi[k]) return;
+    }
+    for (uint32_t k = lo[2]; k <= hi[2]; ++k)
+        for (uint32_t j = lo[1]; j <= hi[1]; ++j)
+            for (uint32_t i = lo[0]; i <= hi[0]; ++i)
+                f((i - blk.o[0]) + B * ((j - blk.o[1]) + B * (k - blk.o[2])), l.point(i, j, k));
+}
+
+// The distance from x to the arc.
+double arc_distance(const ProbeArc& a, Vec x) {
+    const Vec w = x - a.centre;
+    const double along = dot(w, a.u);
+    const Vec radial = w - along * a.u;
+    const double r = length(radial);
+    if (r > 0.0) {
+        double rel = std::atan2(dot(radial, a.e2), dot(radial, a.e1)) - a.from;
+        rel -= 2.0 * kPi * std::floor(rel / (2.0 * kPi));
+        if (rel <= a.span) return std::sqrt(along * along + (r - a.rho) * (r - a.rho));
+    } else {
+        return std::sqrt(along * along + a.rho * a.rho);
+    }
+    return std::min(length(x - a.at(a.from)), length(x - a.at(a.from + a.span)));
+}
+
+// The box of the arc's points, grown by `by`: its centre and half width
+// as a reach (the largest half width along the axes).
+Reach arc_reach(const ProbeArc& a, double by) {
+    Vec lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+    const int steps = 32;
+    for (int s = 0; s <= steps; ++s) {
+        const Vec p = a.at(a.from + a.span * s / steps);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    // The arc bulges past its chords by at most rho (1 - cos(step / 2)).
+    const double bulge = a.rho * (1.0 - std::cos(a.span / steps / 2.0));
+    const Vec c = 0.5 * (lo + hi);
+    const double half = 0.5 * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    return {c, half + bulge + by};
+}
+
+// The fields, each with what reaches a point and how a block's values are
+// found.
+struct Field {
+    Layout layout;
+    float fill[2];
+    std::vector<Reach> reach;  // the atoms'
+    Binned atoms;
+};
+
+// The grid from the blocks' values: blocks of one fill held by none.
+template <class Values>
+std::shared_ptr<volume::Grid> sample(const Field& f, int threads, Values&& values) {
+    const Layout& l = f.layout;
+    const uint64_t nblocks = l.blocks();
+    std::vector<std::vector<float>> held(nblocks);
+    std::vector<uint32_t> kind(nblocks, volume::Grid::kOutside);
+    const int parts = static_cast<int>(std::clamp<uint64_t>(nblocks / 16, 1, uint64_t(std::max(threads, 1))));
+    in_parts(parts, [&](int t) {
+        Block blk;
+        for (uint64_t b = uint64_t(t); b < nblocks; b += uint64_t(parts)) {
+            if (f.atoms.start[b] == f.atoms.start[b + 1]) continue;  // no atom reaches it: outside
+            blk.o[0] = uint32_t(b % l.nb[0]) * B;
+            blk.o[1] = uint32_t((b / l.nb[0]) % l.nb[1]) * B;
+            blk.o[2] = uint32_t(b / (uint64_t(l.nb[0]) * l.nb[1])) * B;
+            values(b, blk);
+            const bool out = std::all_of(blk.v.begin(), blk.v.end(), [&](float x) { return x == f.fill[0]; });
+            const bool in = std::all_of(blk.v.begin(), blk.v.end(), [&](float x) { return x == f.fill[1]; });
+            if (out || in) {
+                kind[b] = out ? volume::Grid::kOutside : volume::Grid::kInside;
+                continue;
+            }
+            kind[b] = 0;
+            held[b].assign(blk.v.begin(), blk.v.end());
+        }
+    });
+    auto g = std::make_shared<volume::Grid>();
+    for (int k = 0; k < 3; ++k) {
+        g->n[k] = l.n[k];
+        g->step[k] = {0.0, 0.0, 0.0};
+        g->step[k][k] = l.h;
+    }
+    g->origin = {l.origin.x, l.origin.y, l.origin.z};
+    g->fill[0] = f.fill[0];
+    g->fill[1] = f.fill[1];
+    g->what = "molecular surface";
+    g->blocks.resize(nblocks);
+    uint64_t count = 0;
+    for (uint64_t b = 0; b < nblocks; ++b) count += kind[b] == 0;
+    g->values.reserve(count * kPoints);
+    uint32_t next = 0;
+    for (uint64_t b = 0; b < nblocks; ++b) {
+        if (kind[b] != 0) {
+            g->blocks[b] = kind[b];
+            continue;
+        }
+        g->blocks[b] = next++;
+        g->values.insert(g->values.end(), held[b].begin(), held[b].end());
+        std::vector<float>().swap(held[b]);
+    }
+    return g;
+}
+
+// The points' depth inside the spheres of `f.reach` grown by `grow` (the
+// reach less it), into blk.work; -inf where none reaches.
+void depths(const Field& f, uint64_t b, Block& blk, double grow) {
+    blk.work.fill(-INFINITY);
+    for (uint64_t q = f.atoms.start[b]; q < f.atoms.start[b + 1]; ++q) {
+        const Reach& r = f.reach[f.atoms.items[q]];
+        const double R = r.r - grow, most = r.r * r.r;
+        points_reached(f.layout, blk, r, [&](uint32_t p, Vec x) {
+            const Vec d = x - r.c;
+            const double d2 = dot(d, d);
+            if (d2 < most) blk.work[p] = std::max(blk.work[p], R - std::sqrt(d2));
+        });
+    }
+}
+
+std::shared_ptr<volume::Grid> accessible_field(const std::vector<Sphere>& atoms, const SurfaceShape& shape,
+                                               int threads) {
+    Field f;
+    const double cap = 2.5 * shape.spacing;
+    for (const Sphere& s : atoms) f.reach.push_back({s.c, s.r + shape.probe + cap});
+    f.layout = lay_out(f.reach, shape.spacing);
+    const double c = 2.5 * f.layout.h;
+    f.fill[0] = float(-c);
+    f.fill[1] = float(c);
+    f.atoms = bin(f.layout, f.reach);
+    return sample(f, threads, [&](uint64_t b, Block& blk) {
+        depths(f, b, blk, cap);
+        for (uint32_t p = 0; p < kPoints; ++p) blk.v[p] = float(std::clamp(blk.work[p], -c, c));
+    });
+}
+
+std::shared_ptr<volume::Grid> excluded_field(const ProbeSpheres& s, const ProbeSurface& surface,
+                                             const SurfaceShape& shape, int threads) {
+    Field f;
+    const double probe = shape.probe, cap = 2.5 * shape.spacing;
+    // Past the grown spheres the field is the depth less the probe, wanted
+    // out to the cap.
+    const double past = std::max(0.0, cap - probe);
+    for (std::size_t i = 0; i < s.size(); ++i) f.reach.push_back({s.centre(i), s.grown(i) + past});
+    f.layout = lay_out(f.reach, shape.spacing);
+    const double c = 2.5 * f.layout.h;
+    f.fill[0] = float(-c);
+    f.fill[1] = float(c);
+    f.atoms = bin(f.layout, f.reach);
+    std::vector<Reach> arc_reach_of;
+    arc_reach_of.reserve(surface.arcs.size());
+    for (const ProbeArc& a : surface.arcs) arc_reach_of.push_back(arc_reach(a, probe + c));
+    const Binned arcs = bin(f.layout, arc_reach_of);
+    return sample(f, threads, [&](uint64_t b, Block& blk) {
+        depths(f, b, blk, past);
+        // The distance to the outside of the grown spheres, where it
+        // decides the value: from a sphere's own surface where the nearest
+        // point of it is outside the others.
+        std::array<double, kPoints>& d = blk.work;
+        std::array<bool, kPoints> band;
+        bool any = false;
+        for (uint32_t p = 0; p < kPoints; ++p) {
+            band[p] = d[p] > 0.0 && d[p] < probe + c;
+            any = any || band[p];
+        }
+        if (any) {
+            std::array<double, kPoints> nearest;
+            nearest.fill(INFINITY);
+            struct Candidate {
+                double depth;
+                uint32_t atom;
+            };
+            std::vector<Candidate> candidates;
+            for (uint32_t p = 0; p < kPoints; ++p) {
+                if (!band[p]) continue;
+                const uint32_t i = p % B, j = (p / B) % B, k = p / (B * B);
+                const Vec x = f.layout.point(blk.o[0] + i, blk.o[1] + j, blk.o[2] + k);
+                candidates.clear();
+                for (uint64_t q = f.atoms.start[b]; q < f.atoms.start[b + 1]; ++q) {
+                    const uint32_t a = f.atoms.items[q];
+                    const Vec w = x - s.centre(a);
+                    const double R = s.grown(a), d2 = dot(w, w);
+                    if (d2 < R * R && d2 > 0.0) candidates.push_back({R - std::sqrt(d2), a});
+                }
+                std::sort(candidates.begin(), candidates.end(), [](const Candidate& u, const Candidate& v) {
+                    return u.depth < v.depth || (u.depth == v.depth && u.atom < v.atom);
+                });
+                for (const Candidate& cand : candidates) {
+                    const Vec w = x - s.centre(cand.atom);
+                    const Vec q = s.centre(cand.atom) + (s.grown(cand.atom) / length(w)) * w;
+                    if (!s.buried(cand.atom, q)) {
+                        nearest[p] = cand.depth;
+                        break;
+                    }
+                }
+            }
+            for (uint64_t q = arcs.start[b]; q < arcs.start[b + 1]; ++q) {
+                const ProbeArc& a = surface.arcs[arcs.items[q]];
+                points_reached(f.layout, blk, arc_reach_of[arcs.items[q]], [&](uint32_t p, Vec x) {
+                    if (band[p]) nearest[p] = std::min(nearest[p], arc_distance(a, x));
+                });
+            }
+            for (uint32_t p = 0; p < kPoints; ++p)
+                if (band[p]) d[p] = std::min(nearest[p], probe + c);
+        }
+        for (uint32_t p = 0; p < kPoints; ++p) {
+            const double v = d[p] >= probe + c ? c : d[p] - probe;
+            blk.v[p] = float(std::clamp(v, -c, c));
+        }
+    });
+}
+
+std::shared_ptr<volume::Grid> gaussian_field(const std::vector<Sphere>& atoms, const SurfaceShape& shape,
+                                             int threads) {
+    Field f;
+    const double sigma = 0.5 * shape.resolution, two_s2 = 2.0 * sigma * sigma;
+    double most_r = 0.0;
+    for (const Sphere& s : atoms) {
+        f.reach.push_back({s.c, std::sqrt(s.r * s.r + two_s2 * kGaussianCut)});
+        most_r = std::max(most_r, s.r);
+    }
+    f.layout = lay_out(f.reach, shape.spacing);
+    // The log of the sum changes by about (r + 1) / sigma^2 an ångström at
+    // the level; the cut keeps the points within a few of it.
+    const double c = 5.0 * f.layout.h * (most_r + 1.0) / (sigma * sigma);
+    f.fill[0] = float(-c);
+    f.fill[1] = float(c);
+    f.atoms = bin(f.layout, f.reach);
+    return sample(f, threads, [&](uint64_t b, Block& blk) {
+        blk.work.fill(0.0);
+        for (uint64_t q = f.atoms.start[b]; q < f.atoms.start[b + 1]; ++q) {
+            const uint32_t a = f.atoms.items[q];
+            const Reach& r = f.reach[a];
+            const double r2 = atoms[a].r * atoms[a].r, most = r.r * r.r;
+            points_reached(f.layout, blk, r, [&](uint32_t p, Vec x) {
+                const Vec d = x - r.c;
+                const double d2 = dot(d, d);
+                if (d2 < most) blk.work[p] += std::exp((r2 - d2) / two_s2);
+            });
+        }
+        for (uint32_t p = 0; p < kPoints; ++p)
+            blk.v[p] = float(blk.work[p] > 0.0 ? std::clamp(std::log(blk.work[p]), -c, c) : -c);
+    });
+}
+
+// The area of the level 0 of the grid's trilinear field, as the sum of the
+// triangles it cuts from each cell's six tetrahedra (linear in each).
+double level_area(const volume::Grid& g, int threads) {
+    const uint32_t nb[3] = {g.blocks_along(0), g.blocks_along(1), g.blocks_along(2)};
+    const uint64_t nblocks = uint64_t(nb[0]) * nb[1] * nb[2];
+    std::vector<double> per(nblocks, 0.0);
+    const double h = g.step[0][0];
+    // The six tetrahedra of a cube along its diagonal from corner 0 to 7.
+    static const int tets[6][4] = {{0, 1, 3, 7}, {0, 3, 2, 7}, {0, 2, 6, 7}, {0, 6, 4, 7}, {0, 4, 5, 7}, {0, 5, 1, 7}};
+    const int parts = static_cast<int>(std::clamp<uint64_t>(nblocks / 16, 1, uint64_t(std::max(threads, 1))));
+    in_parts(parts, [&](int t) {
+        for (uint64_t b = uint64_t(t); b < nblocks; b += uint64_t(parts)) {
+            const uint32_t o[3] = {uint32_t(b % nb[0]) * B, uint32_t((b / nb[0]) % nb[1]) * B,
+                                   uint32_t(b / (uint64_t(nb[0]) * nb[1])) * B};
+            bool near = false;  // a held block here or beside it, past its last point
+            for (int q = 0; q < 8 && !near; ++q) {
+                const uint32_t a = o[0] / B + (q & 1), bb = o[1] / B + ((q >> 1) & 1), c = o[2] / B + (q >> 2);
+                if (a >= nb[0] || bb >= nb[1] || c >= nb[2]) continue;
+                near = g.blocks[a + nb[0] * (bb + uint64_t(nb[1]) * c)] < volume::Grid::kInside;
+            }
+            if (!near) continue;
+            double sum = 0.0;
+            for (uint32_t k = o[2]; k < std::min(o[2] + B, g.n[2] - 1); ++k)
+                for (uint32_t j = o[1]; j < std::min(o[1] + B, g.n[1] - 1); ++j)
+                    for (uint32_t i = o[0]; i < std::min(o[0] + B, g.n[0] - 1); ++i) {
+                        double v[8];
+                        Vec p[8];
+                        bool lo = false, hi = false;
+                        for (int q = 0; q < 8; ++q) {
+                            const uint32_t x = i + (q & 1), y = j + ((q >> 1) & 1), z = k + (q >> 2);
+                            v[q] = g.at(x, y, z);
+                            p[q] = {h * (q & 1), h * ((q >> 1) & 1), h * (q >> 2)};
+                            lo = lo || v[q] < 0.0;
+                            hi = hi || v[q] >= 0.0;
+                        }
+                        if (!(lo && hi)) continue;
+                        for (const auto& t : tets) {
+                            Vec cut[4];
+                            int n = 0;
+                            for (int e0 = 0; e0 < 4; ++e0)
+                                for (int e1 = e0 + 1; e1 < 4; ++e1) {
+                                    const double a = v[t[e0]], c = v[t[e1]];
+                                    if ((a < 0.0) == (c < 0.0)) continue;
+                                    const double s = a / (a - c);
+                                    cut[n++] = p[t[e0]] + s * (p[t[e1]] - p[t[e0]]);
+                                }
+                            if (n == 3) {
+                                sum += 0.5 * length(cross(cut[1] - cut[0], cut[2] - cut[0]));
+                            } else if (n == 4) {
+                                // A quadrilateral, its corners in the order 0, 1, 3, 2.
+                                sum += 0.5 * length(cross(cut[1] - cut[0], cut[3] - cut[0])) +
+                                       0.5 * length(cross(cut[3] - cut[0], cut[2] - cut[0]));
+                            }
+                        }
+                    }
+            per[b] = sum;
+        }
+    });
+    double area = 0.0;
+    for (double a : per) area += a;
+    return area;
+}
+
+}  // namespace
+
+MolecularSurface molecular_surface(const std::vector<Sphere>& atoms, const SurfaceShape& shape, int threads) {
+    MolecularSurface out;
+    if (atoms.empty()) return out;
+    if (shape.kind == SurfaceKind::gaussian) {
+        out.grid = gaussian_field(atoms, shape, threads);
+        out.area = level_area(*out.grid, threads);
+        return out;
+    }
+    const ProbeSpheres spheres(atoms, shape.probe, threads);
+    const bool excluded = shape.kind == SurfaceKind::ses;
+    const ProbeSurface surface = probe_surface(spheres, excluded, threads);
+    if (excluded) {
+        out.grid = excluded_field(spheres, surface, shape, threads);
+        out.area = surface.excluded_area();
+    } else {
+        out.grid = accessible_field(atoms, shape, threads);
+        out.area = surface.accessible_area;
+    }
+    return out;
+}
+
+}  // namespace vexil::render
