@@ -335,12 +335,16 @@ std::shared_ptr<volume::Grid> gaussian_field(const std::vector<Sphere>& atoms, c
         most_r = std::max(most_r, s.r);
     }
     f.layout = lay_out(f.reach, shape.spacing);
-    // The log of the sum changes by about (r + 1) / sigma^2 an ångström at
-    // the level; the cut keeps the points within a few of it.
-    const double c = 5.0 * f.layout.h * (most_r + 1.0) / (sigma * sigma);
+    const double c = 2.5 * f.layout.h;
     f.fill[0] = float(-c);
     f.fill[1] = float(c);
     f.atoms = bin(f.layout, f.reach);
+    // The sum s of the Gaussians exp((r^2 - d^2) / 2 sigma^2) is 1 at the
+    // level; r0 - sqrt(r0^2 - 2 sigma^2 ln s), r0 the largest radius, is 0
+    // there too but grows about as the depth does (an atom of radius r0
+    // alone: r0 - d), which the grid's interpolation follows far better
+    // than the sum or its log.
+    const double r0 = most_r;
     return sample(f, threads, [&](uint64_t b, Block& blk) {
         blk.work.fill(0.0);
         for (uint64_t q = f.atoms.start[b]; q < f.atoms.start[b + 1]; ++q) {
@@ -353,13 +357,68 @@ std::shared_ptr<volume::Grid> gaussian_field(const std::vector<Sphere>& atoms, c
                 if (d2 < most) blk.work[p] += std::exp((r2 - d2) / two_s2);
             });
         }
-        for (uint32_t p = 0; p < kPoints; ++p)
-            blk.v[p] = float(blk.work[p] > 0.0 ? std::clamp(std::log(blk.work[p]), -c, c) : -c);
+        for (uint32_t p = 0; p < kPoints; ++p) {
+            const double under = r0 * r0 - two_s2 * std::log(blk.work[p]);  // +inf where no Gaussian reaches
+            const double v = under > 0.0 ? r0 - std::sqrt(under) : r0;
+            blk.v[p] = float(std::clamp(v, -c, c));
+        }
     });
 }
 
-// The area of the level 0 of the grid's trilinear field, as the sum of the
-// triangles it cuts from each cell's six tetrahedra (linear in each).
+// The area of the level 0 of the trilinear interpolant of corners v
+// (v[x + 2 y + 4 z]) in a cell of side h: the triangles it cuts from the
+// six tetrahedra of each of kSplit^3 parts of the cell, linear in each.
+constexpr int kSplit = 3;
+double cell_area(const double v[8], double h, const int (&tets)[6][4]) {
+    constexpr int S = kSplit;
+    double at[S + 1][S + 1][S + 1];
+    for (int k = 0; k <= S; ++k)
+        for (int j = 0; j <= S; ++j)
+            for (int i = 0; i <= S; ++i) {
+                const double u = double(i) / S, w = double(j) / S, z = double(k) / S;
+                const double x00 = v[0] + u * (v[1] - v[0]), x10 = v[2] + u * (v[3] - v[2]);
+                const double x01 = v[4] + u * (v[5] - v[4]), x11 = v[6] + u * (v[7] - v[6]);
+                const double y0 = x00 + w * (x10 - x00), y1 = x01 + w * (x11 - x01);
+                at[k][j][i] = y0 + z * (y1 - y0);
+            }
+    const double s = h / S;
+    double sum = 0.0;
+    for (int k = 0; k < S; ++k)
+        for (int j = 0; j < S; ++j)
+            for (int i = 0; i < S; ++i) {
+                double c[8];
+                Vec p[8];
+                bool lo = false, hi = false;
+                for (int q = 0; q < 8; ++q) {
+                    c[q] = at[k + (q >> 2)][j + ((q >> 1) & 1)][i + (q & 1)];
+                    p[q] = {s * (q & 1), s * ((q >> 1) & 1), s * (q >> 2)};
+                    lo = lo || c[q] < 0.0;
+                    hi = hi || c[q] >= 0.0;
+                }
+                if (!(lo && hi)) continue;
+                for (const auto& t : tets) {
+                    Vec cut[4];
+                    int n = 0;
+                    for (int e0 = 0; e0 < 4; ++e0)
+                        for (int e1 = e0 + 1; e1 < 4; ++e1) {
+                            const double a = c[t[e0]], b = c[t[e1]];
+                            if ((a < 0.0) == (b < 0.0)) continue;
+                            cut[n++] = p[t[e0]] + (a / (a - b)) * (p[t[e1]] - p[t[e0]]);
+                        }
+                    if (n == 3) {
+                        sum += 0.5 * length(cross(cut[1] - cut[0], cut[2] - cut[0]));
+                    } else if (n == 4) {
+                        // A quadrilateral, its corners in the order 0, 1, 3, 2.
+                        sum += 0.5 * length(cross(cut[1] - cut[0], cut[3] - cut[0])) +
+                               0.5 * length(cross(cut[3] - cut[0], cut[2] - cut[0]));
+                    }
+                }
+            }
+    return sum;
+}
+
+// The area of the level 0 of the grid's trilinear field: cell_area over
+// the cells it passes.
 double level_area(const volume::Grid& g, int threads) {
     const uint32_t nb[3] = {g.blocks_along(0), g.blocks_along(1), g.blocks_along(2)};
     const uint64_t nblocks = uint64_t(nb[0]) * nb[1] * nb[2];
@@ -384,34 +443,15 @@ double level_area(const volume::Grid& g, int threads) {
                 for (uint32_t j = o[1]; j < std::min(o[1] + B, g.n[1] - 1); ++j)
                     for (uint32_t i = o[0]; i < std::min(o[0] + B, g.n[0] - 1); ++i) {
                         double v[8];
-                        Vec p[8];
                         bool lo = false, hi = false;
                         for (int q = 0; q < 8; ++q) {
                             const uint32_t x = i + (q & 1), y = j + ((q >> 1) & 1), z = k + (q >> 2);
                             v[q] = g.at(x, y, z);
-                            p[q] = {h * (q & 1), h * ((q >> 1) & 1), h * (q >> 2)};
                             lo = lo || v[q] < 0.0;
                             hi = hi || v[q] >= 0.0;
                         }
                         if (!(lo && hi)) continue;
-                        for (const auto& t : tets) {
-                            Vec cut[4];
-                            int n = 0;
-                            for (int e0 = 0; e0 < 4; ++e0)
-                                for (int e1 = e0 + 1; e1 < 4; ++e1) {
-                                    const double a = v[t[e0]], c = v[t[e1]];
-                                    if ((a < 0.0) == (c < 0.0)) continue;
-                                    const double s = a / (a - c);
-                                    cut[n++] = p[t[e0]] + s * (p[t[e1]] - p[t[e0]]);
-                                }
-                            if (n == 3) {
-                                sum += 0.5 * length(cross(cut[1] - cut[0], cut[2] - cut[0]));
-                            } else if (n == 4) {
-                                // A quadrilateral, its corners in the order 0, 1, 3, 2.
-                                sum += 0.5 * length(cross(cut[1] - cut[0], cut[3] - cut[0])) +
-                                       0.5 * length(cross(cut[3] - cut[0], cut[2] - cut[0]));
-                            }
-                        }
+                        sum += cell_area(v, h, tets);
                     }
             per[b] = sum;
         }
