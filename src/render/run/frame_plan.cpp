@@ -9,6 +9,7 @@
 #include "render/accel/bvh.h"
 #include "render/run/cell_frames.h"
 #include "render/run/decorations.h"
+#include "render/run/draw.h"
 #include "render/run/failure.h"
 #include "molecule/text.h"
 #include "render/scene/scene.h"
@@ -270,7 +271,7 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
 }
 
 std::string unbonded_note(std::size_t dropped) {
-    return std::to_string(dropped) + " pairs of atoms within bonding distance left unbonded: an atom is bonded to " +
+    return counted(dropped, "pair") + " of atoms within bonding distance left unbonded: an atom is bonded to " +
            "at most its " + std::to_string(molecule::kMostBondsPerAtom) + " nearest";
 }
 
