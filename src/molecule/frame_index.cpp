@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/output_file.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -37,21 +39,9 @@ std::uint64_t fnv1a(const unsigned char* p, std::size_t n) {
     return h;
 }
 
-bool write_all(int fd, const void* data, std::size_t bytes) {
-    const char* p = static_cast<const char*>(data);
-    while (bytes > 0) {
-        const ssize_t put = ::write(fd, p, bytes);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        p += put;
-        bytes -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 }  // namespace
 
-std::optional<FrameIndex::Identity> FrameIndex::identify(const std::string& path) {
+std::optional<FileIdentity> identify_file(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};
@@ -60,11 +50,11 @@ std::optional<FrameIndex::Identity> FrameIndex::identify(const std::string& path
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::pread(fd, head, sizeof head, 0);
     ::close(fd);
     if (got < 0) return std::nullopt;
-    return Identity{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, fnv1a(head, static_cast<std::size_t>(got))};
+    return FileIdentity{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, fnv1a(head, static_cast<std::size_t>(got))};
 }
 
 FrameIndex::FrameIndex(const std::string& path, Format format, std::int64_t kept_from)
-    : path_(path), format_(format), kept_from_(kept_from), identity_(identify(path)) {
+    : path_(path), format_(format), kept_from_(kept_from), identity_(identify_file(path)) {
     if (identity_) load();
 }
 
@@ -87,7 +77,7 @@ void FrameIndex::load() {
     std::memcpy(&h, map, sizeof h);
     const bool fits = std::memcmp(h.magic, kMagic, sizeof kMagic) == 0 &&
                       h.format == static_cast<std::uint32_t>(format_) && h.entry_bytes == sizeof(Entry) &&
-                      Identity{h.size, h.seconds, h.nanoseconds, h.head} == *identity_ &&
+                      FileIdentity{h.size, h.seconds, h.nanoseconds, h.head} == *identity_ &&
                       h.count <= (bytes - sizeof h) / sizeof(Entry) && bytes == sizeof h + h.count * sizeof(Entry);
     if (!fits) {  // made for another file, or for this one before it changed
         ::munmap(map, bytes);
@@ -120,10 +110,9 @@ void FrameIndex::end(long frames) {
 bool FrameIndex::save() {
     const bool learnt = known() > kept_count_ || frames_ != kept_frames_;
     if (!learnt || !identity_ || identity_->size < kept_from_ || known() < 2) return false;
-    if (identify(path_) != identity_) return false;  // changed while it was read
-    std::string temporary = kept_path(path_) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (identify_file(path_) != identity_) return false;  // changed while it was read
+    OutputFile out;
+    if (!out.create(kept_path(path_))) return false;
     Header h{};
     std::memcpy(h.magic, kMagic, sizeof kMagic);
     h.format = static_cast<std::uint32_t>(format_);
@@ -134,17 +123,14 @@ bool FrameIndex::save() {
     h.head = identity_->head;
     h.frames = frames_;
     h.count = static_cast<std::uint64_t>(known());
-    bool ok = ::fchmod(fd, 0644) == 0 && write_all(fd, &h, sizeof h) &&
-              (loaded_count_ == 0 || write_all(fd, loaded_, loaded_count_ * sizeof(Entry))) &&
-              (more_.empty() || write_all(fd, more_.data(), more_.size() * sizeof(Entry)));
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temporary.c_str(), kept_path(path_).c_str()) == 0) {
-        kept_count_ = known();
-        kept_frames_ = frames_;
-        return true;
-    }
-    ::unlink(temporary.c_str());
-    return false;
+    std::FILE* f = out.stream();
+    const bool written = std::fwrite(&h, sizeof h, 1, f) == 1 &&
+                         (loaded_count_ == 0 || std::fwrite(loaded_, sizeof(Entry), loaded_count_, f) == loaded_count_) &&
+                         (more_.empty() || std::fwrite(more_.data(), sizeof(Entry), more_.size(), f) == more_.size());
+    if (!written || !out.commit()) return false;
+    kept_count_ = known();
+    kept_frames_ = frames_;
+    return true;
 }
 
 }  // namespace vexil::molecule

@@ -14,6 +14,16 @@
 
 namespace vexil::molecule {
 
+// What tells a file apart from itself changed: its size, its modification
+// time and a digest of its first 4 KiB.
+struct FileIdentity {
+    std::int64_t size = -1, seconds = 0, nanoseconds = 0;
+    std::uint64_t head = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// None when the file cannot be read or is not a regular file.
+std::optional<FileIdentity> identify_file(const std::string& path);
+
 class FrameIndex {
   public:
     // Files smaller than this are read through in less time than an index
@@ -51,18 +61,12 @@ class FrameIndex {
     struct Entry {
         std::int64_t byte, line;
     };
-    struct Identity {
-        std::int64_t size = -1, seconds = 0, nanoseconds = 0;
-        std::uint64_t head = 0;
-        bool operator==(const Identity&) const = default;
-    };
-    static std::optional<Identity> identify(const std::string& path);
     void load();
 
     std::string path_;
     Format format_;
     std::int64_t kept_from_;
-    std::optional<Identity> identity_;
+    std::optional<FileIdentity> identity_;
     const unsigned char* mapped_ = nullptr;
     std::size_t mapped_bytes_ = 0;
     const Entry* loaded_ = nullptr;
