@@ -48,7 +48,9 @@ Input::Input(const InputSettings& in, unsigned threads, const Namer& name, RunSt
         if (molecule::positions_only(file_->format()))
             fail(ErrorKind::usage, path_ + " holds positions alone, not what the atoms are: give a topology before "
                                            "it (vexil render TOPOLOGY " + path_ + ")");
-        if (path_ != "-" && !file_->compressed()) index_ = std::make_shared<molecule::FrameIndex>(path_, file_->format());
+        // A regular file can go back to a frame's place; a pipe cannot.
+        if (path_ != "-" && !file_->compressed() && ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            index_ = std::make_shared<molecule::FrameIndex>(path_, file_->format());
         return;
     }
     // The topology with every atom: the settings leave atoms out of each frame.
