@@ -17,6 +17,7 @@
 #include "render/run/looks.h"
 #include "render/run/settings_check.h"
 #include "render/run/volume_settings.h"
+#include "molecule/select.h"
 
 namespace py = pybind11;
 
@@ -293,7 +294,7 @@ const Keyword kKeywords[] = {
     {"style",
      [](Reader& r, std::string_view k, py::handle v) {
          auto one = [&](const std::string& word) {
-             const std::size_t equals = word.rfind('=');
+             const std::size_t equals = molecule::selection_end(word);
              if (equals == std::string::npos) r.style = Reader::choice(k, py::str(word), kStyles);
              else r.s.style.by_selection.push_back({word.substr(0, equals), word.substr(equals + 1)});
          };
@@ -373,7 +374,7 @@ const Keyword kKeywords[] = {
          };
          auto add_word = [&](py::handle word) {
              const std::string text = Reader::text(k, word);
-             const auto eq = text.find('=');
+             const auto eq = molecule::selection_end(text);
              if (eq == std::string::npos) Reader::wrong_value(k, "SEL=COLOR, such as 'chain A=red'", word);
              add(text.substr(0, eq), py::str(text.substr(eq + 1)));
          };
