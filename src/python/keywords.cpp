@@ -257,6 +257,12 @@ const Keyword kKeywords[] = {
          }
          r.s.camera.view_along = d;
      }},
+    // An Image's camera: that picture's framing, kept for this one.
+    {"camera",
+     [](Reader& r, std::string_view k, py::handle v) {
+         if (!py::isinstance<ShotView>(v)) Reader::wrong_type(k, "is an Image's camera (image.camera)", v);
+         r.s.camera.fixed = v.cast<ShotView>();
+     }},
     // Output.
     {"transparent", [](Reader& r, std::string_view k, py::handle v) { r.s.output.transparent = Reader::flag(k, v); }},
     {"dpi", [](Reader& r, std::string_view k, py::handle v) { r.s.output.dpi = Reader::whole(k, v); }},
@@ -662,6 +668,13 @@ void finish(Reader& r, bool file) {
     }
     if (const auto bad = apply_print_width(given, name, s)) throw py::value_error(*bad);
     if (file) s.frames.slice = FrameSlice{r.frame, r.frame + 1, 1};
+    if (const auto& fixed = s.camera.fixed) {  // it frames the picture, its size too: nothing to turn or fit
+        s.camera.width = fixed->width;
+        s.camera.height = fixed->height;
+        s.camera.size_given = true;
+        s.camera.orient = false;
+        s.camera.view_along.reset();
+    }
     if (const auto bad = check_settings(s, given, name)) throw py::value_error(*bad);
 }
 
