@@ -7,7 +7,7 @@ namespace vexil::render {
 namespace {
 
 // The cells the nearest sphere is looked for in, ångströms.
-constexpr double kCell = 2.0;
+constexpr double kCell = 3.0;
 
 std::vector<Vec> centres(const std::vector<Sphere>& s) {
     std::vector<Vec> c(s.size());

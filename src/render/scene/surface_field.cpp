@@ -18,10 +18,16 @@ constexpr double kMostBlocks = double(1 << 24);
 // A Gaussian's share below which it is left out of the sum.
 constexpr double kGaussianCut = 10.0;
 
-// What reaches the points near it: its centre and how far.
+// What reaches the points near it: its centre and how far (a sphere's
+// radius), and the half sides of its box when that is no cube.
 struct Reach {
     Vec c;
     double r;
+    Vec half{-1.0, -1.0, -1.0};
+    double along(int k) const {
+        const double h = k == 0 ? half.x : k == 1 ? half.y : half.z;
+        return h >= 0.0 ? h : r;
+    }
 };
 
 // The points of the grid, and for each block the items that reach into it.
@@ -48,8 +54,8 @@ Layout lay_out(const std::vector<Reach>& reach, double spacing) {
     Layout l;
     Vec lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
     for (const Reach& r : reach) {
-        lo = {std::min(lo.x, r.c.x - r.r), std::min(lo.y, r.c.y - r.r), std::min(lo.z, r.c.z - r.r)};
-        hi = {std::max(hi.x, r.c.x + r.r), std::max(hi.y, r.c.y + r.r), std::max(hi.z, r.c.z + r.r)};
+        lo = {std::min(lo.x, r.c.x - r.along(0)), std::min(lo.y, r.c.y - r.along(1)), std::min(lo.z, r.c.z - r.along(2))};
+        hi = {std::max(hi.x, r.c.x + r.along(0)), std::max(hi.y, r.c.y + r.along(1)), std::max(hi.z, r.c.z + r.along(2))};
     }
     l.h = spacing;
     for (;;) {
@@ -79,7 +85,7 @@ void blocks_reached(const Layout& l, const Reach& r, Each&& each) {
     uint32_t lo[3], hi[3];
     const double v[3] = {r.c.x, r.c.y, r.c.z};
     for (int k = 0; k < 3; ++k)
-        if (!l.range(v[k], r.r, k, lo[k], hi[k])) return;
+        if (!l.range(v[k], r.along(k), k, lo[k], hi[k])) return;
     for (uint32_t c = lo[2] / B; c <= hi[2] / B; ++c)
         for (uint32_t b = lo[1] / B; b <= hi[1] / B; ++b)
             for (uint32_t a = lo[0] / B; a <= hi[0] / B; ++a) each(a + l.nb[0] * (b + uint64_t(l.nb[1]) * c));
@@ -97,12 +103,21 @@ Binned bin(const Layout& l, const std::vector<Reach>& reach) {
     return out;
 }
 
+// A sphere a point is inside, and how deep.
+struct Inside {
+    float depth;
+    uint32_t atom;
+};
+constexpr int kMostInside = 16;
+
 // A block's points: its first point's indices, and a value per point
-// (i fastest).
+// (i fastest); room for the work on them.
 struct Block {
     uint32_t o[3];
     std::array<float, kPoints> v;
     std::array<double, kPoints> work;
+    std::array<std::array<Inside, kMostInside>, kPoints> inside;
+    std::array<uint8_t, kPoints> count;
 };
 
 // Calls f(p, x) for the block's points p within the item's reach, x the
@@ -112,7 +127,7 @@ void points_reached(const Layout& l, const Block& blk, const Reach& r, F&& f) {
     uint32_t lo[3], hi[3];
     const double v[3] = {r.c.x, r.c.y, r.c.z};
     for (int k = 0; k < 3; ++k) {
-        if (!l.range(v[k], r.r, k, lo[k], hi[k])) return;
+        if (!l.range(v[k], r.along(k), k, lo[k], hi[k])) return;
         lo[k] = std::max(lo[k], blk.o[k]);
         hi[k] = std::min(hi[k], blk.o[k] + B - 1);
         if (lo[k] > hi[k]) return;
@@ -123,37 +138,71 @@ void points_reached(const Layout& l, const Block& blk, const Reach& r, F&& f) {
                 f((i - blk.o[0]) + B * ((j - blk.o[1]) + B * (k - blk.o[2])), l.point(i, j, k));
 }
 
-// The distance from x to the arc.
-double arc_distance(const ProbeArc& a, Vec x) {
+// An arc made ready for distances: its ends' directions and points.
+struct ArcEnds {
+    Vec s0, s1;  // unit directions from the centre to the ends, in the circle's plane
+    Vec p0, p1;  // the ends
+    bool whole, wide;  // a whole circle; more than half of one
+};
+
+ArcEnds arc_ends(const ProbeArc& a) {
+    ArcEnds e;
+    e.whole = a.span >= 2.0 * kPi;
+    e.wide = a.span > kPi;
+    e.s0 = std::cos(a.from) * a.e1 + std::sin(a.from) * a.e2;
+    e.s1 = std::cos(a.from + a.span) * a.e1 + std::sin(a.from + a.span) * a.e2;
+    e.p0 = a.centre + a.rho * e.s0;
+    e.p1 = a.centre + a.rho * e.s1;
+    return e;
+}
+
+// The distance from x to the arc: to the circle where x's direction about
+// its axis falls within the arc, else to the nearer end.
+double arc_distance(const ProbeArc& a, const ArcEnds& e, Vec x) {
     const Vec w = x - a.centre;
     const double along = dot(w, a.u);
     const Vec radial = w - along * a.u;
     const double r = length(radial);
-    if (r > 0.0) {
-        double rel = std::atan2(dot(radial, a.e2), dot(radial, a.e1)) - a.from;
-        rel -= 2.0 * kPi * std::floor(rel / (2.0 * kPi));
-        if (rel <= a.span) return std::sqrt(along * along + (r - a.rho) * (r - a.rho));
-    } else {
-        return std::sqrt(along * along + a.rho * a.rho);
-    }
-    return std::min(length(x - a.at(a.from)), length(x - a.at(a.from + a.span)));
+    if (r == 0.0) return std::sqrt(along * along + a.rho * a.rho);
+    // Within the arc: turned from its start toward its end by at most its
+    // span, which the signs of two cross products tell.
+    const double from_start = dot(cross(e.s0, radial), a.u), to_end = dot(cross(radial, e.s1), a.u);
+    const bool within = e.whole || (e.wide ? !(from_start < 0.0 && to_end < 0.0) : (from_start >= 0.0 && to_end >= 0.0));
+    if (within) return std::sqrt(along * along + (r - a.rho) * (r - a.rho));
+    return std::min(length(x - e.p0), length(x - e.p1));
 }
 
-// The box of the arc's points, grown by `by`: its centre and half width
-// as a reach (the largest half width along the axes).
+// The box of the arc's points, grown by `by`.
 Reach arc_reach(const ProbeArc& a, double by) {
     Vec lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
-    const int steps = 32;
+    const int steps = 8;
     for (int s = 0; s <= steps; ++s) {
         const Vec p = a.at(a.from + a.span * s / steps);
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
     // The arc bulges past its chords by at most rho (1 - cos(step / 2)).
-    const double bulge = a.rho * (1.0 - std::cos(a.span / steps / 2.0));
-    const Vec c = 0.5 * (lo + hi);
-    const double half = 0.5 * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
-    return {c, half + bulge + by};
+    const double grow = by + a.rho * (1.0 - std::cos(a.span / steps / 2.0));
+    Reach r{0.5 * (lo + hi), 0.0};
+    r.half = 0.5 * (hi - lo) + Vec{grow, grow, grow};
+    r.r = std::max({r.half.x, r.half.y, r.half.z});
+    return r;
+}
+
+// The arcs cut into pieces of at most a sixth of a turn, whose boxes hold
+// few points beyond the pieces' reach.
+std::vector<ProbeArc> arc_pieces(const std::vector<ProbeArc>& arcs) {
+    std::vector<ProbeArc> out;
+    for (const ProbeArc& a : arcs) {
+        const int n = std::max(1, int(std::ceil(a.span / (kPi / 3.0))));
+        for (int k = 0; k < n; ++k) {
+            ProbeArc piece = a;
+            piece.from = a.from + a.span * k / n;
+            piece.span = a.span / n;
+            out.push_back(piece);
+        }
+    }
+    return out;
 }
 
 // The fields, each with what reaches a point and how a block's values are
@@ -262,16 +311,52 @@ std::shared_ptr<volume::Grid> excluded_field(const ProbeSpheres& s, const ProbeS
     f.fill[0] = float(-c);
     f.fill[1] = float(c);
     f.atoms = bin(f.layout, f.reach);
+    const std::vector<ProbeArc> pieces = arc_pieces(surface.arcs);
     std::vector<Reach> arc_reach_of;
-    arc_reach_of.reserve(surface.arcs.size());
-    for (const ProbeArc& a : surface.arcs) arc_reach_of.push_back(arc_reach(a, probe + c));
+    arc_reach_of.reserve(pieces.size());
+    for (const ProbeArc& a : pieces) arc_reach_of.push_back(arc_reach(a, probe + c));
     const Binned arcs = bin(f.layout, arc_reach_of);
+    std::vector<ArcEnds> ends;
+    ends.reserve(pieces.size());
+    for (const ProbeArc& a : pieces) ends.push_back(arc_ends(a));
     return sample(f, threads, [&](uint64_t b, Block& blk) {
-        depths(f, b, blk, past);
-        // The distance to the outside of the grown spheres, where it
-        // decides the value: from a sphere's own surface where the nearest
-        // point of it is outside the others.
+        // The depth inside the grown spheres, and at each point the spheres
+        // it is inside, shallowest first (up to kMostInside of them).
         std::array<double, kPoints>& d = blk.work;
+        d.fill(-INFINITY);
+        auto& inside = blk.inside;
+        auto& count = blk.count;
+        count.fill(0);
+        for (uint64_t q = f.atoms.start[b]; q < f.atoms.start[b + 1]; ++q) {
+            const uint32_t atom = f.atoms.items[q];
+            const Reach& r = f.reach[atom];
+            const double R = s.grown(atom), most = r.r * r.r;
+            points_reached(f.layout, blk, r, [&](uint32_t p, Vec x) {
+                const Vec w = x - r.c;
+                const double d2 = dot(w, w);
+                if (!(d2 < most)) return;
+                const double depth = R - std::sqrt(d2);
+                d[p] = std::max(d[p], depth);
+                if (!(depth > 0.0) || d2 == 0.0) return;
+                // Kept in order of depth; past the most, the deepest goes.
+                auto& in = inside[p];
+                int n = count[p];
+                if (n == kMostInside) {
+                    if (!(depth < in[n - 1].depth)) return;
+                    --n;
+                }
+                int k = n;
+                while (k > 0 && (in[k - 1].depth > float(depth) || (in[k - 1].depth == float(depth) && in[k - 1].atom > atom))) {
+                    in[k] = in[k - 1];
+                    --k;
+                }
+                in[k] = {float(depth), atom};
+                count[p] = uint8_t(n + 1);
+            });
+        }
+        // The distance to the outside of the grown spheres where it decides
+        // the value: to a sphere's own surface where the point of it
+        // nearest is outside the others, and to the arcs.
         std::array<bool, kPoints> band;
         bool any = false;
         for (uint32_t p = 0; p < kPoints; ++p) {
@@ -281,38 +366,24 @@ std::shared_ptr<volume::Grid> excluded_field(const ProbeSpheres& s, const ProbeS
         if (any) {
             std::array<double, kPoints> nearest;
             nearest.fill(INFINITY);
-            struct Candidate {
-                double depth;
-                uint32_t atom;
-            };
-            std::vector<Candidate> candidates;
             for (uint32_t p = 0; p < kPoints; ++p) {
                 if (!band[p]) continue;
                 const uint32_t i = p % B, j = (p / B) % B, k = p / (B * B);
                 const Vec x = f.layout.point(blk.o[0] + i, blk.o[1] + j, blk.o[2] + k);
-                candidates.clear();
-                for (uint64_t q = f.atoms.start[b]; q < f.atoms.start[b + 1]; ++q) {
-                    const uint32_t a = f.atoms.items[q];
-                    const Vec w = x - s.centre(a);
-                    const double R = s.grown(a), d2 = dot(w, w);
-                    if (d2 < R * R && d2 > 0.0) candidates.push_back({R - std::sqrt(d2), a});
-                }
-                std::sort(candidates.begin(), candidates.end(), [](const Candidate& u, const Candidate& v) {
-                    return u.depth < v.depth || (u.depth == v.depth && u.atom < v.atom);
-                });
-                for (const Candidate& cand : candidates) {
-                    const Vec w = x - s.centre(cand.atom);
-                    const Vec q = s.centre(cand.atom) + (s.grown(cand.atom) / length(w)) * w;
-                    if (!s.buried(cand.atom, q)) {
-                        nearest[p] = cand.depth;
+                for (int n = 0; n < count[p]; ++n) {
+                    const uint32_t atom = inside[p][n].atom;
+                    const Vec w = x - s.centre(atom);
+                    const double dw = length(w);
+                    if (!s.buried(atom, s.centre(atom) + (s.grown(atom) / dw) * w)) {
+                        nearest[p] = s.grown(atom) - dw;
                         break;
                     }
                 }
             }
             for (uint64_t q = arcs.start[b]; q < arcs.start[b + 1]; ++q) {
-                const ProbeArc& a = surface.arcs[arcs.items[q]];
-                points_reached(f.layout, blk, arc_reach_of[arcs.items[q]], [&](uint32_t p, Vec x) {
-                    if (band[p]) nearest[p] = std::min(nearest[p], arc_distance(a, x));
+                const uint32_t k = arcs.items[q];
+                points_reached(f.layout, blk, arc_reach_of[k], [&](uint32_t p, Vec x) {
+                    if (band[p]) nearest[p] = std::min(nearest[p], arc_distance(pieces[k], ends[k], x));
                 });
             }
             for (uint32_t p = 0; p < kPoints; ++p)
