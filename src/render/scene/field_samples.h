@@ -97,10 +97,11 @@ class FieldSamples {
   private:
     // A sparse grid's point (volume::Grid), its indices within the grid.
     float held(int64_t i, int64_t j, int64_t k) const {
-        constexpr int64_t B = volume::Grid::kBlock;
-        const uint32_t b = blocks_[i / B + nb_[0] * (j / B + nb_[1] * (k / B))];
+        constexpr uint64_t B = volume::Grid::kBlock;
+        const uint64_t x = uint64_t(i), y = uint64_t(j), z = uint64_t(k);
+        const uint32_t b = blocks_[x / B + uint64_t(nb_[0]) * (y / B + uint64_t(nb_[1]) * (z / B))];
         if (b >= volume::Grid::kInside) return fill_[b == volume::Grid::kInside];
-        return v_[uint64_t(b) * B * B * B + uint64_t(i % B + B * (j % B + B * (k % B)))];
+        return v_[uint64_t(b) * B * B * B + x % B + B * (y % B + B * (z % B))];
     }
 
     const float* v_;
