@@ -39,6 +39,7 @@ struct RunPlan {
     bool one = false;         // at most one frame can be selected: the first pass keeps it
     std::vector<long> drawn;  // the frames this process draws, in order
     FrameSlice slice;         // the run's frames, which number its pictures
+    std::optional<image::Segment> segment;  // a sharded movie: the part this process writes
 
     bool draws(long frame) const;
     // The picture file of a selected frame.
