@@ -3,6 +3,11 @@
 // and no movie - nor a temporary file - after a run that fails.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -191,6 +196,37 @@ TEST_F(Movie, ConcatRefusesWhatIsNotOneRunWholeAndInOrder) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(entries(dir), before) << "a refused join left a file";
     }
+}
+
+TEST_F(Movie, AnInterruptedShardLeavesNoSegment) {
+    spit(path("d.xyz"), drifting(400));
+    // Larger pictures than the other tests', so that the run lasts past the first.
+    std::vector<std::string> words{"render", "d.xyz",   "--frames", "all",    "-o",     "s.mp4",   "--shard",
+                                   "1/2",    "--shard-mode", "block", "--threads", "1", "--size", "320x240",
+                                   "--aa",   "2",       "-q"};
+    std::vector<char*> argv{const_cast<char*>(VEXIL_BINARY)};
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        const int null = open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2}) dup2(null, fd);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // Interrupted once the segment is being written under its temporary name.
+    const vexil_deadline::Deadline deadline;
+    bool writing = false;
+    while (!writing && !deadline.passed() && waitpid(pid, nullptr, WNOHANG) == 0) {
+        for (const std::string& name : entries(dir)) writing = writing || name.rfind(".vexil", 0) == 0;
+        if (!writing) usleep(1000);
+    }
+    ASSERT_TRUE(writing) << "the run ended before its segment was begun";
+    kill(pid, SIGINT);
+    const int status = vexil_deadline::wait_before(deadline, pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(entries(dir), std::set<std::string>{"d.xyz"}) << "an interrupted shard left a file";
 }
 
 TEST_F(Movie, UsageErrors) {
