@@ -63,12 +63,14 @@ OutputPlan plan_output(const Settings& o) {
 
 bool RunPlan::draws(long frame) const { return std::binary_search(drawn.begin(), drawn.end(), frame); }
 
+long shard_group(const Settings& o, const OutputPlan& output) {
+    return output.video ? image::keyframe_interval(o.output.fps) : 1;
+}
+
 RunPlan plan_run(const Settings& o, OutputPlan output, long selected, const Exists& exists) {
     RunPlan plan{std::move(output), o.frames.slice.at_most_one(), {}, o.frames.slice, std::nullopt};
     const Shard& shard = o.frames.shard;
-    // A movie's segments start on its keyframes, so that they join into the
-    // movie one run would make.
-    const long group = plan.output.video ? image::keyframe_interval(o.output.fps) : 1;
+    const long group = shard_group(o, plan.output);
     if (plan.output.video && shard.count > 1) {
         const Shard::Range r = shard.block(selected, group);
         plan.segment = image::Segment{shard.index, shard.count, r.first, r.end, selected};

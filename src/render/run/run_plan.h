@@ -46,6 +46,11 @@ struct RunPlan {
     std::string name(long frame) const { return output.pattern.name(slice.picture(frame), frame); }
 };
 
+// The groups of pictures a run's shards are dealt (Shard::block): a
+// movie's keyframe groups, so that each segment starts on a keyframe, else
+// single pictures.
+long shard_group(const Settings& o, const OutputPlan& output);
+
 // `selected`: the frames the first pass read, which are the slice's first
 // ones.  A frame is drawn when it is in the shard and, with
 // --skip-existing, its picture is not there yet; `exists` is asked only
