@@ -188,7 +188,7 @@ TEST(Bvh, StaysShallowOnAtomsAtGrowingDistances) {
     std::function<void(uint32_t, int)> walk = [&](uint32_t at, int level) {
         depth = std::max(depth, level);
         for (const Child& c : bvh.nodes[at].child)
-            if (c.count == 0) walk(at + c.index, level + 1);
+            if (c.count == 0 && !c.none()) walk(at + c.index, level + 1);
     };
     walk(0, 1);
     EXPECT_LE(depth, 100);
@@ -305,10 +305,11 @@ bool same_subtree(const Bvh& a, uint32_t at_a, const Bvh& b, uint32_t at_b) {
     const Node& x = a.nodes[at_a];
     const Node& y = b.nodes[at_b];
     if (std::memcmp(x.lo, y.lo, sizeof x.lo) != 0 || std::memcmp(x.hi, y.hi, sizeof x.hi) != 0) return false;
-    for (int c = 0; c < 2; ++c) {
+    for (int c = 0; c < kWidth; ++c) {
         const Child& p = x.child[c];
         const Child& q = y.child[c];
-        if (p.count != q.count) return false;
+        if (p.count != q.count || p.none() != q.none()) return false;
+        if (p.none()) continue;
         if (p.count == 0) {
             if (!same_subtree(a, at_a + p.index, b, at_b + q.index)) return false;
         } else if (!std::equal(a.prims.begin() + p.index, a.prims.begin() + p.index + p.count,
