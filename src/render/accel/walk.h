@@ -38,7 +38,8 @@ struct Slab {
 
 template <bool kAtOrigin = false>
 inline Slab slab_of(double o, double d) {
-    const bool negative = d < 0.0;
+    // By the sign bit, as the inverse has it: 1 / -0 is -infinity.
+    const bool negative = std::signbit(d);
     const double inv = 1.0 / d;  // infinite along an axis the ray runs across
     const double fmax = FLT_MAX;
     Slab s;
