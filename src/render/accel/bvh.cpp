@@ -125,10 +125,10 @@ Bvh build_bvh(const Scene& s, int threads) {
     // come before entry i.  The entries are given back first, all but
     // their order.
     std::vector<uint32_t> at(total + 1), order(total);
-    for (uint64_t i = 0; i < total; ++i) {
-        at[i + 1] = at[i] + entries[i].weight;
-        order[i] = entries[i].group;
-    }
+    running_sums(total, threads, at.data(), [&](uint64_t i) { return entries[i].weight; });
+    in_chunks(total, threads, [&](uint64_t begin, uint64_t end, int) {
+        for (uint64_t i = begin; i < end; ++i) order[i] = entries[i].group;
+    });
     entries.reset();
     bvh.prims.resize(at[total]);
     in_chunks(total, threads, [&](uint64_t begin, uint64_t end, int) {
