@@ -131,6 +131,26 @@ int add_bar(const Settings& o, const AtomLooks& looks, ValueRange range, Shot& s
 
 }  // namespace
 
+ShotView view_of(const Shot& s) { return {s.turn, s.centre, s.view, s.width, s.height, s.lo, s.hi, s.back_front_z}; }
+
+namespace {
+
+// The framing CameraSettings::fixed gives, over the one found.
+void keep_view(const Settings& o, Shot& s) {
+    if (!o.camera.fixed) return;
+    const ShotView& f = *o.camera.fixed;
+    s.turn = f.turn;
+    s.centre = f.centre;
+    s.view = f.view;
+    s.width = f.width;
+    s.height = f.height;
+    s.lo = f.lo;
+    s.hi = f.hi;
+    s.back_front_z = f.back_front_z;
+}
+
+}  // namespace
+
 Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
     Shot s;
     s.decorations = run.decorations;
@@ -162,6 +182,7 @@ Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
     each_ball(o, m, shown, s.turn, [&](const Ball& b) { framer.add(b); }, s.volume.get());
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
+    keep_view(o, s);
     return s;
 }
 
@@ -268,6 +289,7 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
     s.each = frames_each(o, same_elements);
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
+    keep_view(o, s);
 }
 
 std::string unbonded_note(std::size_t dropped) {

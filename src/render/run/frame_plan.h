@@ -52,6 +52,9 @@ struct Shot {
     std::shared_ptr<const VolumeRun> volume;
 };
 
+// The framing a picture was drawn with, to draw another exactly so.
+ShotView view_of(const Shot& s);
+
 // What the first pass finds out about the selected frames: the shot that
 // fits them all, and where the input goes bad.
 struct Survey : Shot {
