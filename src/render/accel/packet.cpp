@@ -51,13 +51,24 @@ inline unsigned packet_entries(const Node& n, int c, const Packet& p, __m128 lim
     return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(near, _mm_add_ps(hi, tiny))));
 }
 
-// The least entry among the rays of `rays` (at least one).
+// Each set of rays (a bit per ray) as a mask of lanes.
+struct LaneMasks {
+    alignas(16) int32_t lanes[16][kPacket];
+    constexpr LaneMasks() : lanes{} {
+        for (int m = 0; m < 16; ++m)
+            for (int r = 0; r < kPacket; ++r) lanes[m][r] = m >> r & 1 ? -1 : 0;
+    }
+};
+inline constexpr LaneMasks kLanes{};
+
+// The least entry among the rays of `rays` (at least one), without leaving
+// the register: a store and loads of single lanes would wait on each other.
 inline float least_entry(__m128 entry, unsigned rays) {
-    alignas(16) float e[kPacket];
-    _mm_store_ps(e, entry);
-    float least = INFINITY;
-    for (; rays != 0; rays &= rays - 1) least = std::min(least, e[__builtin_ctz(rays)]);
-    return least;
+    const __m128 in = _mm_load_ps(reinterpret_cast<const float*>(kLanes.lanes[rays]));
+    __m128 v = _mm_or_ps(_mm_and_ps(in, entry), _mm_andnot_ps(in, _mm_set1_ps(INFINITY)));
+    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(v);
 }
 
 // Loads the rays into `p`, missing ones (past `count`) as copies of the
@@ -95,6 +106,7 @@ bool load_packet(const Ray* rays, int count, Packet& p) {
 // beyond it that the box tests take.
 struct Nearest {
     double best[kPacket];
+    double within[kPacket];  // the next double after best: a tie is tested too
     uint32_t best_prim[kPacket];
     alignas(16) float limit[kPacket];
 
@@ -103,7 +115,7 @@ struct Nearest {
     // where a lower numbered primitive may tie with it.
     Nearest(const Scene& s, const Ray* rays, int count, const uint32_t* guesses) {
         for (int r = 0; r < kPacket; ++r) {
-            best[r] = INFINITY;
+            best[r] = within[r] = INFINITY;
             best_prim[r] = 0;
             limit[r] = INFINITY;
         }
@@ -111,15 +123,18 @@ struct Nearest {
             for (int r = 0; r < count; ++r) {
                 if (guesses[r] == kNoGuess) continue;
                 const double root = primitive_root(s, guesses[r], rays[r]);
-                if (root > 0.0) {
-                    best[r] = root;
-                    best_prim[r] = guesses[r];
-                    limit[r] = float_above(root);
-                }
+                if (root > 0.0) met(r, root, guesses[r]);
             }
     }
 
     __m128 limits() const { return _mm_load_ps(limit); }
+
+    void met(int r, double root, uint32_t prim) {
+        best[r] = root;
+        within[r] = std::nextafter(root, INFINITY);
+        best_prim[r] = prim;
+        limit[r] = float_above(root);
+    }
 
     // The rays `in` (a bit per ray) tested against the primitives of a leaf.
     void test(const Scene& s, const Bvh& bvh, const Child& child, const Ray* rays, unsigned in) {
@@ -128,12 +143,8 @@ struct Nearest {
             const Shape shape = shape_of(s, prim);
             for (unsigned left = in; left != 0; left &= left - 1) {
                 const int r = __builtin_ctz(left);
-                const double root = shape_root(shape, rays[r], 0.0, std::nextafter(best[r], INFINITY));
-                if (root > 0.0 && (root < best[r] || (root == best[r] && prim < best_prim[r]))) {
-                    best[r] = root;
-                    best_prim[r] = prim;
-                    limit[r] = float_above(root);
-                }
+                const double root = shape_root(shape, rays[r], 0.0, within[r]);
+                if (root > 0.0 && (root < best[r] || (root == best[r] && prim < best_prim[r]))) met(r, root, prim);
             }
         }
     }
