@@ -1,4 +1,4 @@
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -73,31 +73,41 @@ inline float least_entry(__m128 entry, unsigned rays) {
 
 // Loads the rays into `p`, missing ones (past `count`) as copies of the
 // first, outside the walk from the start; false when they do not all run
-// the same way along each axis.
+// the same way along each axis.  The inverses as `slab_of` makes them, four
+// at a time.
 template <bool kAtOrigin>
 bool load_packet(const Ray* rays, int count, Packet& p) {
-    alignas(16) float from[3][kPacket], to[3][kPacket], inv_from[3][kPacket], inv_to[3][kPacket];
+    alignas(16) double d[3][kPacket];
+    alignas(16) float from[3][kPacket], to[3][kPacket];
     for (int r = 0; r < kPacket; ++r) {
         const Ray& ray = rays[r < count ? r : 0];
         const double ro[3] = {ray.o.x, ray.o.y, ray.o.z}, rd[3] = {ray.d.x, ray.d.y, ray.d.z};
         for (int k = 0; k < 3; ++k) {
-            const Slab s = slab_of<kAtOrigin>(ro[k], rd[k]);
-            if (r == 0) {
-                p.negative[k] = s.negative;
-            } else if (s.negative != p.negative[k]) {
-                return false;
-            }
-            from[k][r] = s.from;
-            to[k][r] = s.to;
-            inv_from[k][r] = s.inv_from;
-            inv_to[k][r] = s.inv_to;
+            d[k][r] = rd[k];
+            if (kAtOrigin) continue;
+            const bool negative = std::signbit(rd[k]);
+            from[k][r] = negative ? float_below(ro[k]) : float_above(ro[k]);
+            to[k][r] = negative ? float_above(ro[k]) : float_below(ro[k]);
         }
     }
+    const __m128d one = _mm_set1_pd(1.0), fmax = _mm_set1_pd(FLT_MAX);
+    const __m128 sign = _mm_set1_ps(-0.0f), least = _mm_set1_ps(FLT_MIN);
     for (int k = 0; k < 3; ++k) {
-        p.from[k] = _mm_load_ps(from[k]);
-        p.to[k] = _mm_load_ps(to[k]);
-        p.inv_from[k] = _mm_load_ps(inv_from[k]);
-        p.inv_to[k] = _mm_load_ps(inv_to[k]);
+        const __m128d lo = _mm_load_pd(d[k]), hi = _mm_load_pd(d[k] + 2);
+        const int signs = _mm_movemask_pd(lo) | _mm_movemask_pd(hi) << 2;
+        if (signs != 0 && signs != 15) return false;
+        p.negative[k] = signs != 0;
+        const __m128d inv_lo = _mm_div_pd(one, lo), inv_hi = _mm_div_pd(one, hi);
+        const auto clamped = [&](__m128d v) { return _mm_cvtpd_ps(_mm_min_pd(_mm_max_pd(v, -fmax), fmax)); };
+        // beyond the floats, infinite: the conversion rounds them so
+        const __m128 wide = _mm_movelh_ps(_mm_cvtpd_ps(inv_lo), _mm_cvtpd_ps(inv_hi));
+        const __m128 near = _mm_movelh_ps(clamped(inv_lo), clamped(inv_hi));
+        const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(sign, near), least);
+        p.inv_from[k] = _mm_andnot_ps(small, _mm_mul_ps(near, _mm_set1_ps(kEntryScale)));
+        p.inv_to[k] = _mm_or_ps(_mm_and_ps(small, _mm_or_ps(_mm_and_ps(sign, near), least)),
+                                _mm_andnot_ps(small, _mm_mul_ps(wide, _mm_set1_ps(kExitScale))));
+        p.from[k] = kAtOrigin ? _mm_setzero_ps() : _mm_load_ps(from[k]);
+        p.to[k] = kAtOrigin ? _mm_setzero_ps() : _mm_load_ps(to[k]);
     }
     return true;
 }
