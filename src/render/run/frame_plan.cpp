@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/threads.h"
 #include "render/accel/bvh.h"
 #include "render/run/cell_frames.h"
 #include "render/run/decorations.h"
@@ -27,11 +28,30 @@ namespace vexil::render {
 
 namespace {
 
-// Widens the box of `s` by a turned ball.
-void widen(Shot& s, const Ball& b) {
-    s.lo = {std::min(s.lo.x, b.x - b.r), std::min(s.lo.y, b.y - b.r), std::min(s.lo.z, b.z - b.r)};
-    s.hi = {std::max(s.hi.x, b.x + b.r), std::max(s.hi.y, b.y + b.r), std::max(s.hi.z, b.z + b.r)};
-    s.back_front_z = std::min(s.back_front_z, b.z + b.r);
+// The box of turned balls, as a shot keeps it.
+struct Extent {
+    Vec lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+    double back_front_z = INFINITY;
+
+    void add(const Ball& b) {
+        lo = {std::min(lo.x, b.x - b.r), std::min(lo.y, b.y - b.r), std::min(lo.z, b.z - b.r)};
+        hi = {std::max(hi.x, b.x + b.r), std::max(hi.y, b.y + b.r), std::max(hi.z, b.z + b.r)};
+        back_front_z = std::min(back_front_z, b.z + b.r);
+    }
+    void add(const Extent& e) {
+        lo = {std::min(lo.x, e.lo.x), std::min(lo.y, e.lo.y), std::min(lo.z, e.lo.z)};
+        hi = {std::max(hi.x, e.hi.x), std::max(hi.y, e.hi.y), std::max(hi.z, e.hi.z)};
+        back_front_z = std::min(back_front_z, e.back_front_z);
+    }
+};
+
+// Widens the box of `s` by the balls of `e`.
+void widen(Shot& s, const Extent& e) {
+    Extent all{s.lo, s.hi, s.back_front_z};
+    all.add(e);
+    s.lo = all.lo;
+    s.hi = all.hi;
+    s.back_front_z = all.back_front_z;
 }
 
 // A print width without --size: the height follows the turned molecule's
@@ -82,15 +102,27 @@ void each_drawn(const molecule::Molecule& m, const std::vector<bool>& shown, F&&
         if (shown.empty() || shown[i]) f(m.atoms[i]);
 }
 
-// The turned balls a frame is framed by: its drawn atoms', then its cell's
-// and the half sticks towards images, its arrows' tips, then the corners of the run's grid
-// points inside a level.
-template <class F>
-void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector<bool>& shown, const Rotation& turn,
-               F&& use, const VolumeRun* volume) {
+// The turned balls a frame is framed by, gathered into `into` (an Extent
+// or a Framer): its drawn atoms', then its cell's and the half sticks
+// towards images, its arrows' tips, then the corners of the run's grid
+// points inside a level.  The atoms are gathered in blocks of a fixed size
+// on the threads and the blocks merged in order: minima and maxima, the
+// same for any thread count.
+template <class T>
+void gather_balls(const Settings& o, const molecule::Molecule& m, const std::vector<bool>& shown,
+                  const Rotation& turn, const VolumeRun* volume, int threads, T& into) {
     const AtomStyles styles = atom_styles(o.style, m);
-    for (std::size_t i = 0; i < m.atoms.size(); ++i)
-        if (shown.empty() || shown[i]) use(styled_ball(styles, i, m.atoms[i], turn, o.style.scene));
+    constexpr std::size_t kBlock = std::size_t(1) << 15;
+    const std::size_t n = m.atoms.size(), blocks = (n + kBlock - 1) / kBlock;
+    std::vector<T> parts(blocks, into);
+    const int crew = static_cast<int>(std::min<std::size_t>(std::max(threads, 1), blocks));
+    in_parts(crew, [&](int t) {
+        for (std::size_t k = static_cast<std::size_t>(t); k < blocks; k += static_cast<std::size_t>(crew))
+            for (std::size_t i = k * kBlock; i < std::min(n, (k + 1) * kBlock); ++i)
+                if (shown.empty() || shown[i]) parts[k].add(styled_ball(styles, i, m.atoms[i], turn, o.style.scene));
+    });
+    for (const T& part : parts) into.add(part);
+    auto use = [&](const Ball& b) { into.add(b); };
     if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
     for_each_arrow_tip(o.chemistry, m, shown, turn, o.style.scene, use);
     if (volume)
@@ -153,12 +185,15 @@ Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
     s.turn = plan_turn(o, axes);
     s.width = o.camera.width;
     s.height = o.camera.height;
-    each_ball(o, m, shown, s.turn, [&](const Ball& b) { widen(s, b); }, s.volume.get());
+    const int threads = render_threads(o);
+    Extent extent;
+    gather_balls(o, m, shown, s.turn, s.volume.get(), threads, extent);
+    widen(s, extent);
     if (o.output.print_width && !o.camera.size_given) s.height = print_height(s, s.width);
     looks.widen(m, shown, s.color_range);
     const int strip = add_bar(o, looks, s.color_range, s);
     Framer framer(s.width - strip, s.height, o.camera.fov, o.camera.ortho, o.camera.zoom);
-    each_ball(o, m, shown, s.turn, [&](const Ball& b) { framer.add(b); }, s.volume.get());
+    gather_balls(o, m, shown, s.turn, s.volume.get(), threads, framer);
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
     return s;
@@ -216,7 +251,9 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
     s.height = o.camera.height;
     if (o.output.print_width && !o.camera.size_given && whole_run) {
         pass([&](long frame, const molecule::Molecule& m) {
-            each_ball(o, m, drawn(o, looks, m, frame_name(frame)), s.turn, [&](const Ball& b) { widen(s, b); }, s.volume.get());
+            Extent extent;
+            gather_balls(o, m, drawn(o, looks, m, frame_name(frame)), s.turn, s.volume.get(), threads, extent);
+            widen(s, extent);
         });
         s.height = print_height(s, s.width);
     }
@@ -244,7 +281,8 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
             if (properties.empty()) properties = properties_of(m);
         }
         if (s.selected++ == 0) {
-            for (const auto& a : m.atoms) first_elements.push_back(a.number);
+            if (!one)  // the elements of a run's first frame, to tell whether every frame has them
+                for (const auto& a : m.atoms) first_elements.push_back(a.number);
         } else if (same_elements) {
             same_elements = m.atoms.size() == first_elements.size() &&
                             std::equal(first_elements.begin(), first_elements.end(), m.atoms.begin(),
@@ -256,13 +294,10 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
             return;
         }
         const std::vector<bool> shown = drawn(o, looks, m, frame_name(frame));
-        each_ball(
-            o, m, shown, s.turn,
-            [&](const Ball& b) {
-                framer.add(b);
-                widen(s, b);
-            },
-            s.volume.get());
+        Extent extent;
+        gather_balls(o, m, shown, s.turn, s.volume.get(), threads, extent);
+        widen(s, extent);
+        gather_balls(o, m, shown, s.turn, s.volume.get(), threads, framer);
         looks.widen(m, shown, s.color_range);
     });
     if (by_property && !has_property_seen && s.selected > 0) no_such_property(o.colors.by, properties, name);
