@@ -162,6 +162,14 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
         ->check(CLI::IsMember({"interleaved", "block"}))
         ->capture_default_str();
     app->add_flag("--skip-existing", o.frames.skip_existing, "leave frames whose picture file exists alone");
+    auto* survey_out = app->add_option("--survey-out", o.frames.survey_out,
+                                       "write the run's survey (camera, colour range) to FILE for --survey")
+                           ->type_name("FILE");
+    app->add_option("--survey", o.frames.survey,
+                    "take the run's survey from FILE (made by --survey-out for this input and these settings) "
+                    "instead of reading every frame: a shard then reads only its own")
+        ->type_name("FILE")
+        ->excludes(survey_out);
     app->add_option("--bonds", w.bonds, "each: bonds found in every frame; first: the first selected frame's for all")
         ->check(CLI::IsMember({"each", "first"}))->capture_default_str();
     app->add_option("--framing", w.framing,
@@ -215,7 +223,8 @@ const Grouped kGroups[] = {
     {"Grids", {"volume", "volume-format", "orbital", "volume-block", "iso", "iso-enclose", "iso-color", "iso-opacity",
                "iso-style", "color-volume"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
-    {"Frames", {"frames", "shard", "shard-mode", "skip-existing", "bonds", "framing", "type-map", "interpolate"}},
+    {"Frames", {"frames", "shard", "shard-mode", "skip-existing", "survey-out", "survey", "bonds", "framing",
+                "type-map", "interpolate"}},
     {"Run", {"threads", "quiet", "stats", "strict"}},
 };
 
