@@ -141,6 +141,7 @@ void gather_balls(const Settings& o, const molecule::Molecule& m, const std::vec
     auto use = [&](const Ball& b) { into.add(b); };
     if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
     for_each_arrow_tip(o.chemistry, m, shown, turn, o.style.scene, use);
+    for_each_surface_ball(o.surface, m, shown, turn, use);
     if (volume)
         for (const Vec& p : volume->frame_points) {
             const Vec q = turn.apply(p);
