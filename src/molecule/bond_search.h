@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,11 @@ struct Radii {
     double max = 0.0, common = 0.0;
 };
 Radii radii_of(const std::vector<Atom>& atoms);
+
+// Most candidates an atom's cells may hold for the grid search: beyond it
+// the atoms crowd far more densely than in any structure (normal density
+// gives tens), and crowded_pairs finds each atom's nearest instead.
+inline constexpr std::uint64_t kCrowdedWork = 2048;
 
 // add_distance_bonds for a cell that repeats along some direction, the pairs
 // within `tolerance` over the covalent radii kept where `table` (if any) bonds
@@ -94,33 +100,44 @@ struct Atoms {
     const PairTable* table = nullptr;
 };
 
+// Whether the distance rule may bond atom a (radius ra, listed or not) to
+// atom j (radius p.r) at squared distance d2: the distance first, which most
+// candidates fail.
+template <class P>
+bool may_bond(const Atoms& m, double tolerance, const Atom& a, double ra, bool a_listed, const P& p, uint32_t j,
+              double d2) {
+    const double most = ra + p.r + tolerance;
+    if (d2 > most * most || d2 < kMinDistance * kMinDistance) return false;
+    if (a_listed && m.listed[j]) return false;
+    return !m.table || m.table->bonds(a.number, m.at[j].number, d2);
+}
+
 // Visits the atoms j (with the shift of their image) within bonding distance
 // of atom i, among the grid cells `reach` around it, that the distance rule
-// may bond to it.
+// may bond to it.  Past `most` candidates it visits no more and returns
+// false: the cells are too crowded for this search.
 template <class Cells, class Reach, class F>
-void bonded_near(const Atoms& m, double tolerance, const Cells& cells, std::size_t i, const Reach& reach,
-                 F&& visit) {
+bool bonded_near(const Atoms& m, double tolerance, const Cells& cells, std::size_t i, const Reach& reach, F&& visit,
+                 std::uint64_t most = UINT64_MAX) {
     const bool a_listed = !m.listed.empty() && m.listed[i];
     const Atom& a = m.at[i];
     const double ra = m.radius[i];
     const Packed* packed = cells.bins.packed();
     const uint32_t* order = cells.bins.order();
     std::uint64_t examined = 0;
+    bool crowded = false;
     cells.around(i, reach, [&](std::size_t first, std::size_t last, const auto& shift) {
+        if (crowded || (crowded = examined + (last - first) > most)) return;
         examined += last - first;
         for (std::size_t k = first; k < last; ++k) {
-            // the distance first: most candidates fail it
             const Packed& p = packed[k];
             const double d2 = distance2(a, p, shift);
-            const double most = ra + p.r + tolerance;
-            if (d2 > most * most || d2 < kMinDistance * kMinDistance) continue;
             const uint32_t j = order[k];
-            if (a_listed && m.listed[j]) continue;
-            if (m.table && !m.table->bonds(a.number, m.at[j].number, d2)) continue;
-            visit(j, p.r, d2, shift);
+            if (may_bond(m, tolerance, a, ra, a_listed, p, j, d2)) visit(j, p.r, d2, shift);
         }
     });
     pairs_examined.fetch_add(examined, std::memory_order_relaxed);
+    return !crowded;
 }
 
 // Each pair is tested from its atom with the larger radius (on a tie, the
@@ -129,17 +146,26 @@ void bonded_near(const Atoms& m, double tolerance, const Cells& cells, std::size
 // one (an ion, a metal) looks farther, instead of making every cell larger.
 // An atom keeps at most its kMostBondsPerAtom nearest of the pairs it tests,
 // so that the pairs stay linear in the atoms however densely they are packed.
+// With `crowded`, an atom whose cells hold more than kCrowdedWork atoms
+// stops the search on every thread and sets it.
 template <class Space, class Cells, class Reach>
 void find_pairs(const Space& space, const Atoms& m, double tolerance, const Cells& cells, std::size_t begin,
-                std::size_t end, const Reach& reach, Found<typename Space::Pair>& found, std::vector<Rank>& ranks) {
+                std::size_t end, const Reach& reach, Found<typename Space::Pair>& found, std::vector<Rank>& ranks,
+                std::atomic<bool>* crowded) {
+    const std::uint64_t most = crowded ? kCrowdedWork : UINT64_MAX;
     for (std::size_t i = begin; i < end; ++i) {
         const double ra = m.radius[i];
         const uint32_t self = static_cast<uint32_t>(i);
         const std::size_t mark = found.pairs.size();
-        bonded_near(m, tolerance, cells, i, reach(i), [&](uint32_t j, double rj, double, const auto& shift) {
+        if (crowded && crowded->load(std::memory_order_relaxed)) return;
+        const bool searched = bonded_near(m, tolerance, cells, i, reach(i), [&](uint32_t j, double rj, double, const auto& shift) {
             if (rj > ra || (rj == ra && !Space::after(j, shift, self))) return;
             found.pairs.push_back(Space::pair(self, j, shift));
-        });
+        }, most);
+        if (!searched) {
+            crowded->store(true, std::memory_order_relaxed);
+            return;
+        }
         const std::size_t got = found.pairs.size() - mark;
         found.count += got;
         if (got <= kMostBondsPerAtom) continue;
@@ -156,7 +182,7 @@ void find_pairs(const Space& space, const Atoms& m, double tolerance, const Cell
 // pairs are sorted afterwards, so the result is the same for any count.
 template <class Space, class Cells, class Reach>
 Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, double tolerance, const Cells& cells,
-                                           const Reach& reach, unsigned threads) {
+                                           const Reach& reach, unsigned threads, std::atomic<bool>* crowded) {
     using Pair = typename Space::Pair;
     // a function object, so that the sorts inline it
     constexpr auto less = [](const Pair& p, const Pair& q) { return Space::less(p, q); };
@@ -166,7 +192,7 @@ Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, d
     auto run = [&](unsigned r) {
         std::vector<Rank> ranks;
         found[r].pairs.reserve((n / runs) * 5 / 4);
-        find_pairs(space, m, tolerance, cells, n * r / runs, n * (r + 1) / runs, reach, found[r], ranks);
+        find_pairs(space, m, tolerance, cells, n * r / runs, n * (r + 1) / runs, reach, found[r], ranks, crowded);
         std::sort(found[r].pairs.begin(), found[r].pairs.end(), less);
     };
     in_parts(static_cast<unsigned>(runs), run);
@@ -240,15 +266,25 @@ void keep_nearest(const Space& space, const Atoms& m, double tolerance, const Ce
 }
 
 // The pairs on the grid `cells`; returns how many pairs within bonding
-// distance were left out by the bound on an atom's bonds.
+// distance were left out by the bound on an atom's bonds.  With `crowded`,
+// gives up (setting it) where the cells are too crowded for the grid.
 template <class Space, class Cells, class Reach, class ReachAll>
 std::size_t pairs_on(const Space& space, const Atoms& m, double tolerance, const Cells& cells, const Reach& reach,
-                     const ReachAll& reach_all, unsigned threads, std::vector<typename Space::Pair>& out) {
-    auto found = find_all_pairs(space, m, tolerance, cells, reach, threads);
+                     const ReachAll& reach_all, unsigned threads, std::vector<typename Space::Pair>& out,
+                     std::atomic<bool>* crowded = nullptr) {
+    auto found = find_all_pairs(space, m, tolerance, cells, reach, threads, crowded);
+    if (crowded && *crowded) return 0;
     out = std::move(found.pairs);
     if (!found.cut && !any_crowded(out, m.n)) return 0;
     keep_nearest(space, m, tolerance, cells, reach_all, threads, out);
     return found.count - out.size();
 }
+
+// The pairs of a molecule (no repeating cell) whose atoms crowd too densely
+// for the grid: each atom's kMostBondsPerAtom nearest found on a tree, the
+// pairs each atom of which is among the other's, sorted.  Returns how many
+// pairs within bonding distance that left out, or fewer where the search
+// stopped at an atom's nearest (not all pairs are seen then).
+std::size_t crowded_pairs(const Atoms& m, double tolerance, unsigned threads, std::vector<Bond>& out);
 
 }  // namespace vexil::molecule::bond_grid

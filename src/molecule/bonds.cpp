@@ -1,6 +1,7 @@
 #include "molecule/bonds.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -160,8 +161,10 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads, 
     const Grid grid{bins};
     const bond_grid::Atoms atoms{m.atoms.data(), n, radius, m.bonds_listed, windows};
     std::vector<Bond> found;
-    const std::size_t dropped =
-        bond_grid::pairs_on(Plain{m.atoms.data()}, atoms, tolerance, grid, reach_own, reach_all, threads, found);
+    std::atomic<bool> crowded{false};
+    std::size_t dropped = bond_grid::pairs_on(Plain{m.atoms.data()}, atoms, tolerance, grid, reach_own, reach_all,
+                                              threads, found, &crowded);
+    if (crowded) dropped = bond_grid::crowded_pairs(atoms, tolerance, threads, found);
     merge_bonds_with_orders(m.bonds, m.bond_orders, std::move(found));
     return dropped;
 }

@@ -276,8 +276,9 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
 }
 
 std::string unbonded_note(std::size_t dropped) {
-    return std::to_string(dropped) + " pairs of atoms within bonding distance left unbonded: an atom is bonded to " +
-           "at most its " + std::to_string(molecule::kMostBondsPerAtom) + " nearest";
+    return "at least " + std::to_string(dropped) +
+           " pairs of atoms within bonding distance left unbonded: an atom is bonded to at most its " +
+           std::to_string(molecule::kMostBondsPerAtom) + " nearest";
 }
 
 image::Shape picture_shape(const Settings& o, const Shot& s, bool alpha) {
