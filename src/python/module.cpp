@@ -15,6 +15,7 @@
 #include "image/video.h"
 #include "molecule/read.h"
 #include "python/arrays.h"
+#include "python/camera.h"
 #include "python/keywords.h"
 #include "render/cli/options.h"
 #include "python/released.h"
@@ -336,6 +337,7 @@ PYBIND11_MODULE(_core, m) {
     using namespace vexil::python;
     m.doc() = "The renderer of vexil render; use the vexil package.";
     py::register_exception_translator(translate);
+    bind_camera(m);
 
     py::class_<Image>(m, "Image", py::buffer_protocol(), "A picture traced by vexil: numpy.asarray(image) is its pixels")
         .def_buffer([](Image& image) {
@@ -382,6 +384,9 @@ PYBIND11_MODULE(_core, m) {
                 return out;
             },
             "numpy.ndarray: the bonds drawn as rows (i, j) of atom indices as atom_index counts them")
+        .def_property_readonly("camera", [](const Image& i) { return i.picture.view; },
+                               "Camera: how the picture was framed; render(..., camera=image.camera) frames another "
+                               "exactly so")
         .def_property_readonly("mode", [](const Image& i) { return i.picture.shape.alpha ? "RGBA" : "RGB"; },
                                "str: \"RGB\", or \"RGBA\" for a transparent picture")
         .def(

@@ -22,6 +22,7 @@
 #include "render/run/failure.h"
 #include "render/run/looks.h"
 #include "render/run/settings_check.h"
+#include "molecule/select.h"
 
 namespace vexil::render {
 
@@ -314,7 +315,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (o.looks.soft_shadows > 0) o.looks.shadows = true;
     std::string style = "ball-and-stick";
     for (const std::string& word : w.styles) {
-        const std::size_t equals = word.rfind('=');
+        const std::size_t equals = molecule::selection_end(word);
         if (equals == std::string::npos) style = word;
         else o.style.by_selection.push_back({word.substr(0, equals), word.substr(equals + 1)});
     }

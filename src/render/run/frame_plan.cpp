@@ -9,6 +9,7 @@
 #include "render/accel/bvh.h"
 #include "render/run/cell_frames.h"
 #include "render/run/decorations.h"
+#include "render/run/draw.h"
 #include "render/run/failure.h"
 #include "molecule/text.h"
 #include "render/scene/scene.h"
@@ -130,6 +131,26 @@ int add_bar(const Settings& o, const AtomLooks& looks, ValueRange range, Shot& s
 
 }  // namespace
 
+ShotView view_of(const Shot& s) { return {s.turn, s.centre, s.view, s.width, s.height, s.lo, s.hi, s.back_front_z}; }
+
+namespace {
+
+// The framing CameraSettings::fixed gives, over the one found.
+void keep_view(const Settings& o, Shot& s) {
+    if (!o.camera.fixed) return;
+    const ShotView& f = *o.camera.fixed;
+    s.turn = f.turn;
+    s.centre = f.centre;
+    s.view = f.view;
+    s.width = f.width;
+    s.height = f.height;
+    s.lo = f.lo;
+    s.hi = f.hi;
+    s.back_front_z = f.back_front_z;
+}
+
+}  // namespace
+
 Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
     Shot s;
     s.decorations = run.decorations;
@@ -161,17 +182,22 @@ Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
     each_ball(o, m, shown, s.turn, [&](const Ball& b) { framer.add(b); }, s.volume.get());
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
+    keep_view(o, s);
     return s;
 }
 
-// Every selected frame read, the turn (--orient, a pass of its own) and the
-// framing gathered over all of them; nothing kept but the sums, unless at
-// most one frame can be selected.
+// Every selected frame read once for what the run shares: the counts, the
+// colour range, the box and the balls that can set the camera's distance
+// (FramingFront), since the picture's shape waits for the range (a colour
+// bar's strip) and for the box (a print width).  --orient over several
+// frames needs them all for its turn: a second read then frames them.
+// Nothing kept but the sums, unless at most one frame can be selected.
 void survey_frames(const Settings& o, bool one, const FramePass& raw, const FrameVisitor& check, Survey& s,
                    RunStats* stats, const Namer& name) {
     if (o.labels.any() || o.crystal.axes) s.decorations = std::make_shared<const Decorations>(o.labels, o.output.dpi);
     if (auto tally = std::make_shared<SelectionTally>(o); tally->size() > 0) s.tally = std::move(tally);
     const bool whole_run = !one && o.frames.framing != Framing::each;
+    const bool orient = o.camera.orient && whole_run;
     const AtomLooks looks(o.colors, o.selections, o.style.bond_tolerance);
     auto frame_name = [](long frame) { return "frame " + std::to_string(frame) + ": "; };
     // Each frame made ready as it is read: its cell options applied, and its
@@ -184,54 +210,19 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
             use(frame, m);
         });
     };
+    FramingFront front;
+    auto frame_balls = [&](const molecule::Molecule& m, const std::vector<bool>& shown) {
+        each_ball(
+            o, m, shown, s.turn,
+            [&](const Ball& b) {
+                if (!front.full()) front.add(b);
+                widen(s, b);
+            },
+            s.volume.get());
+    };
+    s.turn = plan_turn(o, std::nullopt);
     AxisSums sums;
-    std::optional<Rotation> axes;
-    if (o.camera.view_along && whole_run) {  // the first frame's cell decides
-        struct Seen {};
-        try {
-            pass([&](long, const molecule::Molecule& m) {
-                axes = view_along_turn(o, m);
-                throw Seen{};
-            });
-        } catch (const Seen&) {
-        }
-    }
-    if (o.camera.orient && whole_run) {
-        // The view is chosen on the first selected frame.
-        std::vector<molecule::Atom> first;
-        bool have_first = false;
-        pass([&](long frame, const molecule::Molecule& m) {
-            each_drawn(m, drawn(o, looks, m, frame_name(frame)), [&](const molecule::Atom& a) {
-                sums.add(a);
-                if (!have_first) first.push_back(a);
-            });
-            have_first = true;
-        });
-        ViewChoice views(sums.axes(), o.style.scene);
-        views.add(first);
-        axes = views.best();
-    }
-    s.turn = plan_turn(o, axes);
-    s.width = o.camera.width;
-    s.height = o.camera.height;
-    if (o.output.print_width && !o.camera.size_given && whole_run) {
-        pass([&](long frame, const molecule::Molecule& m) {
-            each_ball(o, m, drawn(o, looks, m, frame_name(frame)), s.turn, [&](const Ball& b) { widen(s, b); }, s.volume.get());
-        });
-        s.height = print_height(s, s.width);
-    }
-    // The colour bar's width follows the run's values: a pass of their own
-    // unless --color-range fixes them.
-    int strip = 0;
-    if (o.labels.colorbar && !one) {
-        ValueRange range;
-        if (!o.colors.range)
-            pass([&](long frame, const molecule::Molecule& m) {
-                looks.widen(m, drawn(o, looks, m, frame_name(frame)), range);
-            });
-        strip = add_bar(o, looks, range, s);
-    }
-    Framer framer(s.width - strip, s.height, o.camera.fov, o.camera.ortho, o.camera.zoom);
+    std::vector<molecule::Atom> first;  // --orient's view is chosen on the first selected frame
     std::vector<int> first_elements;
     bool same_elements = true;
     const bool by_property = o.colors.values.empty();
@@ -243,7 +234,8 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
             has_property_seen = has_property(m, o.colors.by);
             if (properties.empty()) properties = properties_of(m);
         }
-        if (s.selected++ == 0) {
+        const bool first_frame = s.selected++ == 0;
+        if (first_frame) {
             for (const auto& a : m.atoms) first_elements.push_back(a.number);
         } else if (same_elements) {
             same_elements = m.atoms.size() == first_elements.size() &&
@@ -255,14 +247,17 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
             m = molecule::Molecule{};
             return;
         }
+        // The first frame's cell decides.
+        if (first_frame && o.camera.view_along && whole_run && !orient) s.turn = plan_turn(o, view_along_turn(o, m));
         const std::vector<bool> shown = drawn(o, looks, m, frame_name(frame));
-        each_ball(
-            o, m, shown, s.turn,
-            [&](const Ball& b) {
-                framer.add(b);
-                widen(s, b);
-            },
-            s.volume.get());
+        if (orient) {
+            each_drawn(m, shown, [&](const molecule::Atom& a) {
+                sums.add(a);
+                if (first_frame) first.push_back(a);
+            });
+        } else {
+            frame_balls(m, shown);
+        }
         looks.widen(m, shown, s.color_range);
     });
     if (by_property && !has_property_seen && s.selected > 0) no_such_property(o.colors.by, properties, name);
@@ -270,15 +265,36 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
         static_cast<Shot&>(s) = shoot(o, *s.only, s);
         return;
     }
+    if (orient) {
+        ViewChoice views(sums.axes(), o.style.scene);
+        views.add(first);
+        s.turn = plan_turn(o, views.best());
+        pass([&](long frame, molecule::Molecule& m) { frame_balls(m, drawn(o, looks, m, frame_name(frame))); });
+    }
+    s.width = o.camera.width;
+    s.height = o.camera.height;
+    if (o.output.print_width && !o.camera.size_given && whole_run) s.height = print_height(s, s.width);
+    // The colour bar's width follows the run's values, unless --color-range
+    // fixes them.
+    const int strip = o.labels.colorbar ? add_bar(o, looks, o.colors.range ? ValueRange{} : s.color_range, s) : 0;
+    Framer framer(s.width - strip, s.height, o.camera.fov, o.camera.ortho, o.camera.zoom);
+    if (front.full()) {  // too many balls to keep: framed on a read of their own
+        pass([&](long frame, molecule::Molecule& m) {
+            each_ball(o, m, drawn(o, looks, m, frame_name(frame)), s.turn, [&](const Ball& b) { framer.add(b); },
+                      s.volume.get());
+        });
+    } else {
+        front.into(framer);
+    }
     s.each = frames_each(o, same_elements);
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
+    keep_view(o, s);
 }
 
 std::string unbonded_note(std::size_t dropped) {
-    return "at least " + std::to_string(dropped) +
-           " pairs of atoms within bonding distance left unbonded: an atom is bonded to at most its " +
-           std::to_string(molecule::kMostBondsPerAtom) + " nearest";
+    return "at least " + counted(dropped, "pair") + " of atoms within bonding distance left unbonded: an atom is " +
+           "bonded to at most its " + std::to_string(molecule::kMostBondsPerAtom) + " nearest";
 }
 
 image::Shape picture_shape(const Settings& o, const Shot& s, bool alpha) {

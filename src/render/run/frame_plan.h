@@ -52,6 +52,9 @@ struct Shot {
     std::shared_ptr<const VolumeRun> volume;
 };
 
+// The framing a picture was drawn with, to draw another exactly so.
+ShotView view_of(const Shot& s);
+
 // What the first pass finds out about the selected frames: the shot that
 // fits them all, and where the input goes bad.
 struct Survey : Shot {
@@ -70,9 +73,10 @@ using FrameVisitor = std::function<void(long frame, molecule::Molecule& m)>;
 // One pass over the selected frames, from the first, each handed to `use`.
 using FramePass = std::function<void(const FrameVisitor& use)>;
 
-// Fills `s` from as many passes as the options need (--orient over several
-// frames and a print width each take one of their own).  `check` sees every
-// frame of the last pass first.  `one`: at most one frame can be selected;
+// Fills `s` from one pass, two where --orient turns several frames by all
+// of them (the turned balls are framed on the second), three only where too
+// many balls could set the camera's distance to keep them.  `check` sees
+// every frame of the first pass first.  `one`: at most one frame can be selected;
 // it is then kept in s.only, framed on its own.  Frames that differ in their
 // elements (a library of molecules, not a trajectory) are framed each on its
 // own (s.each) unless --framing run says otherwise.

@@ -30,6 +30,11 @@ struct FrameSlice {
     bool contains(long frame) const;
     // No frame at or after `frame` is selected: reading may stop there.
     bool over(long frame) const;
+    // The first frame at or after `frame` that the start and step select,
+    // the stop aside.
+    long first_from(long frame) const {
+        return frame <= start ? start : start + (frame - start + step - 1) / step * step;
+    }
     // At most one frame can be selected, whatever the input's length.
     bool at_most_one() const;
     // The number of a selected frame's picture in the run: 0, 1, 2, ...

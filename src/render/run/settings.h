@@ -19,6 +19,7 @@
 #include "molecule/disorder.h"
 #include "render/run/crystal_settings.h"
 #include "render/run/frames.h"
+#include "render/run/shot_view.h"
 #include "render/run/stats_settings.h"
 #include "render/run/volume_settings.h"
 #include "render/scene/colormap.h"
@@ -71,6 +72,9 @@ struct CameraSettings {
     bool ortho = false;
     double fov = 20.0;
     double zoom = 1.0;
+    // An earlier picture's framing, kept as it was: the size, turn and view
+    // above then frame nothing (the module's camera=).
+    std::optional<ShotView> fixed;
 };
 
 // The looks for figures, each off unless asked, and the background.
