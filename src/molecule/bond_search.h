@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "molecule/bond_rules.h"
@@ -31,7 +32,7 @@ struct Radii {
     std::vector<double> radius;
     double max = 0.0, common = 0.0;
 };
-Radii radii_of(const std::vector<Atom>& atoms);
+Radii radii_of(const std::vector<Atom>& atoms, unsigned threads);
 
 // Most candidates an atom's cells may hold for the grid search: beyond it
 // the atoms crowd far more densely than in any structure (normal density
@@ -178,8 +179,10 @@ void find_pairs(const Space& space, const Atoms& m, double tolerance, const Cell
     }
 }
 
-// The atoms in `threads` runs of consecutive indices, one thread each; the
-// pairs are sorted afterwards, so the result is the same for any count.
+// The atoms in `threads` runs of consecutive indices, one thread each.  A
+// pair belongs to the run of its first atom: each run hands the pairs it
+// found to their runs, and each run sorts what it was handed, so that the
+// runs one after the other are the pairs in order, the same for any count.
 template <class Space, class Cells, class Reach>
 Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, double tolerance, const Cells& cells,
                                            const Reach& reach, unsigned threads, std::atomic<bool>* crowded) {
@@ -188,14 +191,23 @@ Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, d
     constexpr auto less = [](const Pair& p, const Pair& q) { return Space::less(p, q); };
     const std::size_t n = m.n;
     const std::size_t runs = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 4096, 1));
+    auto first_of = [&](std::size_t r) { return n * r / runs; };
+    auto run_of = [&](uint32_t a) {
+        std::size_t r = static_cast<std::size_t>(a) * runs / n;  // first_of is exact up to one run
+        while (r + 1 < runs && first_of(r + 1) <= a) ++r;
+        while (r > 0 && first_of(r) > a) --r;
+        return r;
+    };
     std::vector<Found<Pair>> found(runs);
-    auto run = [&](unsigned r) {
+    std::vector<std::vector<std::vector<Pair>>> handed(runs, std::vector<std::vector<Pair>>(runs));
+    in_parts(static_cast<unsigned>(runs), [&](unsigned r) {
         std::vector<Rank> ranks;
         found[r].pairs.reserve((n / runs) * 5 / 4);
-        find_pairs(space, m, tolerance, cells, n * r / runs, n * (r + 1) / runs, reach, found[r], ranks, crowded);
-        std::sort(found[r].pairs.begin(), found[r].pairs.end(), less);
-    };
-    in_parts(static_cast<unsigned>(runs), run);
+        find_pairs(space, m, tolerance, cells, first_of(r), first_of(r + 1), reach, found[r], ranks, crowded);
+        if (runs == 1) return;
+        for (const Pair& p : found[r].pairs) handed[r][run_of(p.a)].push_back(p);
+        found[r].pairs = {};
+    });
     Found<Pair> all;
     for (const auto& f : found) {
         all.count += f.count;
@@ -203,36 +215,47 @@ Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, d
     }
     if (runs == 1) {
         all.pairs = std::move(found[0].pairs);
+        std::sort(all.pairs.begin(), all.pairs.end(), less);
         return all;
     }
-    std::size_t total = 0;
-    for (const auto& f : found) total += f.pairs.size();
-    all.pairs.reserve(total);
-    std::vector<std::size_t> ends;
-    for (auto& f : found) {
-        all.pairs.insert(all.pairs.end(), f.pairs.begin(), f.pairs.end());
-        ends.push_back(all.pairs.size());
-        f.pairs = {};
-    }
-    // merge neighbouring sorted runs pairwise until one is left
-    std::vector<Pair>& b = all.pairs;
-    for (std::size_t width = 1; width < runs; width *= 2)
-        for (std::size_t r = 0; r + width < runs; r += 2 * width) {
-            const std::size_t first = r == 0 ? 0 : ends[r - 1];
-            const std::size_t middle = ends[r + width - 1], last = ends[std::min(r + 2 * width, runs) - 1];
-            std::inplace_merge(b.begin() + first, b.begin() + middle, b.begin() + last, less);
+    std::vector<std::vector<Pair>> mine(runs);
+    in_parts(static_cast<unsigned>(runs), [&](unsigned q) {
+        std::size_t size = 0;
+        for (std::size_t r = 0; r < runs; ++r) size += handed[r][q].size();
+        mine[q].reserve(size);
+        for (std::size_t r = 0; r < runs; ++r) {
+            mine[q].insert(mine[q].end(), handed[r][q].begin(), handed[r][q].end());
+            handed[r][q] = {};
         }
+        std::sort(mine[q].begin(), mine[q].end(), less);
+    });
+    std::vector<std::size_t> at(runs + 1, 0);
+    for (std::size_t q = 0; q < runs; ++q) at[q + 1] = at[q] + mine[q].size();
+    all.pairs.resize(at[runs]);
+    in_parts(static_cast<unsigned>(runs), [&](unsigned q) {
+        std::copy(mine[q].begin(), mine[q].end(), all.pairs.begin() + at[q]);
+        mine[q] = {};
+    });
     return all;
 }
 
 // Whether some atom has more than kMostBondsPerAtom of the pairs.
 template <class Pair>
-bool any_crowded(const std::vector<Pair>& pairs, std::size_t n) {
-    std::vector<uint8_t> degree(n, 0);
-    for (const Pair& b : pairs)
-        for (uint32_t i : {b.a, b.b})
-            if (++degree[i] > kMostBondsPerAtom) return true;
-    return false;
+bool any_crowded(const std::vector<Pair>& pairs, std::size_t n, unsigned threads) {
+    std::unique_ptr<std::atomic<uint32_t>[]> degree(new std::atomic<uint32_t>[n]);
+    const unsigned parts = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 65536, 1)));
+    in_parts(parts, [&](unsigned t) {
+        for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) degree[i].store(0, std::memory_order_relaxed);
+    });
+    std::atomic<bool> crowded{false};
+    const std::size_t count = pairs.size();
+    in_parts(parts, [&](unsigned t) {
+        for (std::size_t k = count * t / parts; k < count * (t + 1) / parts && !crowded.load(std::memory_order_relaxed); ++k)
+            for (uint32_t i : {pairs[k].a, pairs[k].b})
+                if (degree[i].fetch_add(1, std::memory_order_relaxed) >= kMostBondsPerAtom)
+                    crowded.store(true, std::memory_order_relaxed);
+    });
+    return crowded;
 }
 
 // Where an atom's own bound lies: the rank of its kMostBondsPerAtom-th
@@ -275,7 +298,7 @@ std::size_t pairs_on(const Space& space, const Atoms& m, double tolerance, const
     auto found = find_all_pairs(space, m, tolerance, cells, reach, threads, crowded);
     if (crowded && *crowded) return 0;
     out = std::move(found.pairs);
-    if (!found.cut && !any_crowded(out, m.n)) return 0;
+    if (!found.cut && !any_crowded(out, m.n, threads)) return 0;
     keep_nearest(space, m, tolerance, cells, reach_all, threads, out);
     return found.count - out.size();
 }

@@ -161,7 +161,7 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads, 
     const std::size_t n = m.atoms.size();
     if (const auto problem = periodic_problem(m, tolerance)) throw std::invalid_argument(*problem);
     if (!sort_listed(m)) return 0;
-    const Radii radii = radii_of(m.atoms);
+    const Radii radii = radii_of(m.atoms, threads);
     if (!(2 * radii.max + tolerance >= kMinDistance)) return 0;
     const Lattice lattice(*m.cell);
 
