@@ -116,12 +116,15 @@ void PeriodicBox(benchmark::State& state) {
     vm::Molecule box = diamond(50);
     if (state.range(0) == 0) box.cell.reset();
     std::size_t bonds = 0;
+    const auto before = vm::bond_grid::pairs_examined.load();
     for (auto _ : state) {
         vm::Molecule m = box;
         vm::add_distance_bonds(m, vm::kDefaultBondTolerance, static_cast<unsigned>(state.range(1)));
         bonds = m.bonds.size() + m.image_bonds.size();
     }
     state.counters["atoms"] = static_cast<double>(box.atoms.size());
+    state.counters["tests/atom"] = static_cast<double>(vm::bond_grid::pairs_examined.load() - before) /
+                                   static_cast<double>(box.atoms.size() * state.iterations());
     state.counters["bonds"] = static_cast<double>(bonds);
 }
 

@@ -101,14 +101,16 @@ struct Atoms {
     const PairTable* table = nullptr;
 };
 
-// Whether the distance rule may bond atom a (radius ra, listed or not) to
-// atom j (radius p.r) at squared distance d2: the distance first, which most
-// candidates fail.
-template <class P>
-bool may_bond(const Atoms& m, double tolerance, const Atom& a, double ra, bool a_listed, const P& p, uint32_t j,
-              double d2) {
-    const double most = ra + p.r + tolerance;
-    if (d2 > most * most || d2 < kMinDistance * kMinDistance) return false;
+// Whether atoms of radii ra and rb at squared distance d2 lie within
+// bonding distance: the test most candidates fail, made first.
+inline bool within_reach(double ra, double rb, double tolerance, double d2) {
+    const double most = ra + rb + tolerance;
+    return d2 <= most * most && d2 >= kMinDistance * kMinDistance;
+}
+
+// Whether the distance rule may bond atom a (listed or not) to atom j
+// within reach at squared distance d2.
+inline bool may_bond(const Atoms& m, const Atom& a, bool a_listed, uint32_t j, double d2) {
     if (a_listed && m.listed[j]) return false;
     return !m.table || m.table->bonds(a.number, m.at[j].number, d2);
 }
@@ -127,14 +129,16 @@ bool bonded_near(const Atoms& m, double tolerance, const Cells& cells, std::size
     const uint32_t* order = cells.bins.order();
     std::uint64_t examined = 0;
     bool crowded = false;
-    cells.around(i, reach, [&](std::size_t first, std::size_t last, const auto& shift) {
+    // inlined into every place a grid calls it, as the loop the search is
+    cells.around(i, reach, [&](std::size_t first, std::size_t last, const auto& shift) __attribute__((always_inline)) {
         if (crowded || (crowded = examined + (last - first) > most)) return;
         examined += last - first;
         for (std::size_t k = first; k < last; ++k) {
             const Packed& p = packed[k];
             const double d2 = distance2(a, p, shift);
+            if (!within_reach(ra, p.r, tolerance, d2)) continue;
             const uint32_t j = order[k];
-            if (may_bond(m, tolerance, a, ra, a_listed, p, j, d2)) visit(j, p.r, d2, shift);
+            if (may_bond(m, a, a_listed, j, d2)) visit(j, p.r, d2, shift);
         }
     });
     pairs_examined.fetch_add(examined, std::memory_order_relaxed);
@@ -181,8 +185,9 @@ void find_pairs(const Space& space, const Atoms& m, double tolerance, const Cell
 
 // The atoms in `threads` runs of consecutive indices, one thread each.  A
 // pair belongs to the run of its first atom: each run hands the pairs it
-// found to their runs, and each run sorts what it was handed, so that the
-// runs one after the other are the pairs in order, the same for any count.
+// found to their runs, and each run puts what it was handed in order (by
+// first atom, by counting, then each atom's few), so that the runs one after
+// the other are the pairs in order, the same for any count.
 template <class Space, class Cells, class Reach>
 Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, double tolerance, const Cells& cells,
                                            const Reach& reach, unsigned threads, std::atomic<bool>* crowded) {
@@ -204,7 +209,10 @@ Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, d
         std::vector<Rank> ranks;
         found[r].pairs.reserve((n / runs) * 5 / 4);
         find_pairs(space, m, tolerance, cells, first_of(r), first_of(r + 1), reach, found[r], ranks, crowded);
-        if (runs == 1) return;
+        if (runs == 1) {
+            handed[0][0] = std::move(found[0].pairs);
+            return;
+        }
         for (const Pair& p : found[r].pairs) handed[r][run_of(p.a)].push_back(p);
         found[r].pairs = {};
     });
@@ -213,22 +221,48 @@ Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, d
         all.count += f.count;
         all.cut = all.cut || f.cut;
     }
-    if (runs == 1) {
-        all.pairs = std::move(found[0].pairs);
-        std::sort(all.pairs.begin(), all.pairs.end(), less);
-        return all;
-    }
+    if (crowded && *crowded) return all;
     std::vector<std::vector<Pair>> mine(runs);
+    // Each atom's few pairs among `pairs`, already by first atom, in order.
+    auto order_each = [&](std::vector<Pair>& pairs) {
+        for (std::size_t k = 0, end; k < pairs.size(); k = end) {
+            for (end = k + 1; end < pairs.size() && pairs[end].a == pairs[k].a;) ++end;
+            if (end - k == 2) {
+                if (less(pairs[k + 1], pairs[k])) std::swap(pairs[k], pairs[k + 1]);
+            } else if (end - k > 2) {
+                std::sort(pairs.begin() + k, pairs.begin() + end, less);
+            }
+        }
+    };
     in_parts(static_cast<unsigned>(runs), [&](unsigned q) {
-        std::size_t size = 0;
-        for (std::size_t r = 0; r < runs; ++r) size += handed[r][q].size();
-        mine[q].reserve(size);
+        // Where each pair was found from its first atom (the atoms all
+        // alike, say), the run's own pairs come by first atom already.
+        std::size_t sources = 0;
+        for (std::size_t r = 0; r < runs; ++r) sources += !handed[r][q].empty();
+        std::vector<Pair>& own = handed[q][q];
+        if (sources <= 1 && std::is_sorted(own.begin(), own.end(), [](const Pair& p, const Pair& o) { return p.a < o.a; })) {
+            mine[q] = std::move(own);
+            order_each(mine[q]);
+            return;
+        }
+        const std::size_t first = first_of(q), atoms = first_of(q + 1) - first;
+        std::vector<uint32_t> at(atoms + 1, 0);  // where each atom's pairs start
+        for (std::size_t r = 0; r < runs; ++r)
+            for (const Pair& p : handed[r][q]) ++at[p.a - first + 1];
+        for (std::size_t k = 0; k < atoms; ++k) at[k + 1] += at[k];
+        mine[q].resize(at[atoms]);
+        std::vector<uint32_t> next(at.begin(), at.end() - 1);
         for (std::size_t r = 0; r < runs; ++r) {
-            mine[q].insert(mine[q].end(), handed[r][q].begin(), handed[r][q].end());
+            for (const Pair& p : handed[r][q]) mine[q][next[p.a - first]++] = p;
             handed[r][q] = {};
         }
-        std::sort(mine[q].begin(), mine[q].end(), less);
+        for (std::size_t k = 0; k < atoms; ++k)
+            if (at[k + 1] - at[k] > 1) std::sort(mine[q].begin() + at[k], mine[q].begin() + at[k + 1], less);
     });
+    if (runs == 1) {
+        all.pairs = std::move(mine[0]);
+        return all;
+    }
     std::vector<std::size_t> at(runs + 1, 0);
     for (std::size_t q = 0; q < runs; ++q) at[q + 1] = at[q] + mine[q].size();
     all.pairs.resize(at[runs]);
@@ -242,8 +276,15 @@ Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, d
 // Whether some atom has more than kMostBondsPerAtom of the pairs.
 template <class Pair>
 bool any_crowded(const std::vector<Pair>& pairs, std::size_t n, unsigned threads) {
-    std::unique_ptr<std::atomic<uint32_t>[]> degree(new std::atomic<uint32_t>[n]);
     const unsigned parts = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 65536, 1)));
+    if (parts == 1) {
+        std::vector<uint8_t> degree(n, 0);
+        for (const Pair& b : pairs)
+            for (uint32_t i : {b.a, b.b})
+                if (++degree[i] > kMostBondsPerAtom) return true;
+        return false;
+    }
+    std::unique_ptr<std::atomic<uint32_t>[]> degree(new std::atomic<uint32_t>[n]);
     in_parts(parts, [&](unsigned t) {
         for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) degree[i].store(0, std::memory_order_relaxed);
     });

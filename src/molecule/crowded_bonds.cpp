@@ -188,8 +188,8 @@ void search(const Atoms& m, double tolerance, const Tree& tree, std::size_t i, N
                 const uint32_t j = tree.j[k];
                 if (out.full() && !(Rank{d2, j, {0, 0, 0}} < out.top())) break;
                 examined += k > first;
-                const struct { double r; } p{tree.r[k]};
-                if (may_bond(m, tolerance, a, ra, a_listed, p, j, d2)) out.offer({d2, j, {0, 0, 0}});
+                if (within_reach(ra, tree.r[k], tolerance, d2) && may_bond(m, a, a_listed, j, d2))
+                    out.offer({d2, j, {0, 0, 0}});
             }
             continue;
         }
@@ -207,9 +207,9 @@ void search(const Atoms& m, double tolerance, const Tree& tree, std::size_t i, N
         for (; near; near &= near - 1) {
             const int k = std::countr_zero(near);
             if (d2[k] > reach * reach || (out.full() && d2[k] > out.top().d2)) continue;
-            const struct { double r; } p{tree.r[first + k]};
-            if (may_bond(m, tolerance, a, ra, a_listed, p, tree.j[first + k], d2[k]))
-                out.offer({d2[k], tree.j[first + k], {0, 0, 0}});
+            const uint32_t j = tree.j[first + k];
+            if (within_reach(ra, tree.r[first + k], tolerance, d2[k]) && may_bond(m, a, a_listed, j, d2[k]))
+                out.offer({d2[k], j, {0, 0, 0}});
         }
     }
     pairs_examined.fetch_add(examined, std::memory_order_relaxed);
