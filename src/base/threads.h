@@ -1,10 +1,13 @@
-// Threads of both commands.  Every thread is made here, and made with the
+// Threads of both commands.  Every thread is made here, or by a library
+// under AsyncSignalsBlocked, and made with the
 // asynchronous signals blocked: only the main thread runs the signal
 // handlers, so that a handler never runs beside the main thread while it
 // makes or removes its output file.  When the system refuses a thread the
 // work goes on with the threads it has (a note on standard error, once);
 // what a thread throws is rethrown on the thread that waits for it.
 #pragma once
+
+#include <signal.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -18,6 +21,23 @@
 #include <vector>
 
 namespace vexil {
+
+// Every signal blocked on the calling thread while it lives, but those a
+// fault raises in the thread that caused it and the terminal's stops (which
+// a thread that touches the terminal from the background must still get).
+// A thread made meanwhile inherits the mask: so are the threads a library
+// starts (an encoder's) kept from running a handler; a signal that comes
+// meanwhile waits until the end.
+class AsyncSignalsBlocked {
+  public:
+    AsyncSignalsBlocked();
+    ~AsyncSignalsBlocked();
+    AsyncSignalsBlocked(const AsyncSignalsBlocked&) = delete;
+    AsyncSignalsBlocked& operator=(const AsyncSignalsBlocked&) = delete;
+
+  private:
+    sigset_t saved_;
+};
 
 // Starts `f` on a thread of its own with the asynchronous signals blocked;
 // false when the system (or refuse_threads_beyond) refuses it, after the
@@ -84,6 +104,26 @@ template <class Body>
 void in_chunks(uint64_t n, int threads, Body&& body) {
     const int chunks = static_cast<int>(std::max<uint64_t>(1, std::min<uint64_t>(std::max(threads, 1), n / 4096 + 1)));
     in_parts(chunks, [&](int c) { body(n * c / chunks, n * (c + 1) / chunks, c); });
+}
+
+// Running sums on up to `threads` threads: out[0] = 0, out[i + 1] = out[i]
+// + value(i) for i < n (value is asked twice for each i).  Integers add
+// exactly in any grouping, so the sums are the same for any thread count.
+template <class T, class Value>
+void running_sums(uint64_t n, int threads, T* out, Value&& value) {
+    const int chunks = static_cast<int>(std::max<uint64_t>(1, std::min<uint64_t>(std::max(threads, 1), n / 4096 + 1)));
+    std::vector<T> before(chunks + 1, T{});
+    in_chunks(n, chunks, [&](uint64_t begin, uint64_t end, int c) {
+        T sum{};
+        for (uint64_t i = begin; i < end; ++i) sum += value(i);
+        before[c + 1] = sum;
+    });
+    for (int c = 0; c < chunks; ++c) before[c + 1] += before[c];
+    out[0] = T{};
+    in_chunks(n, chunks, [&](uint64_t begin, uint64_t end, int c) {
+        T sum = before[c];
+        for (uint64_t i = begin; i < end; ++i) out[i + 1] = sum += value(i);
+    });
 }
 
 // A job run beside the calling thread: get() waits for it and gives what it

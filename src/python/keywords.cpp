@@ -646,7 +646,7 @@ std::optional<std::string> meant(const std::string& word) {
 }
 
 const std::vector<std::string> kCommandOnly{"output", "output-format", "quiet",  "frames", "shard",
-                                            "skip-existing", "bonds", "stats"};
+                                            "shard-mode", "skip-existing", "survey-out", "survey", "bonds", "stats"};
 
 // Settings several keywords or a word make: the look, the style, the
 // shadows, the print width; then the checks of them all.

@@ -232,7 +232,7 @@ void add_to_movie(std::optional<image::VideoWriter>& movie, const std::string& p
     for (std::size_t i = 0; i < rgb.size() / 3; ++i)
         for (int k = 0; k < 3; ++k) rgb[3 * i + k] = p.pixels[channels * i + k];
     try {
-        if (!movie) movie.emplace(path, format, w, h, image::VideoSettings{settings.fps, settings.quality});
+        if (!movie) movie.emplace(path, format, w, h, image::VideoSettings{settings.fps, settings.quality, std::nullopt});
         movie->add(rgb.data(), static_cast<std::size_t>(w) * 3);
     } catch (const image::VideoError& e) {
         render::fail(render::ErrorKind::file, e.what(), EIO);

@@ -151,6 +151,17 @@ void keep_view(const Settings& o, Shot& s) {
 
 }  // namespace
 
+void add_run_parts(const Settings& o, Shot& s) {
+    if (o.labels.any() || o.crystal.axes) s.decorations = std::make_shared<const Decorations>(o.labels, o.output.dpi);
+    if (auto tally = std::make_shared<SelectionTally>(o); tally->size() > 0) s.tally = std::move(tally);
+}
+
+int add_run_bar(const Settings& o, Shot& s) {
+    if (!o.labels.colorbar) return 0;
+    const AtomLooks looks(o.colors, o.selections, o.style.bond_tolerance);
+    return add_bar(o, looks, o.colors.range ? ValueRange{} : s.color_range, s);
+}
+
 Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
     Shot s;
     s.decorations = run.decorations;
@@ -194,8 +205,7 @@ Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
 // Nothing kept but the sums, unless at most one frame can be selected.
 void survey_frames(const Settings& o, bool one, const FramePass& raw, const FrameVisitor& check, Survey& s,
                    RunStats* stats, const Namer& name) {
-    if (o.labels.any() || o.crystal.axes) s.decorations = std::make_shared<const Decorations>(o.labels, o.output.dpi);
-    if (auto tally = std::make_shared<SelectionTally>(o); tally->size() > 0) s.tally = std::move(tally);
+    add_run_parts(o, s);
     const bool whole_run = !one && o.frames.framing != Framing::each;
     const bool orient = o.camera.orient && whole_run;
     const AtomLooks looks(o.colors, o.selections, o.style.bond_tolerance);
@@ -276,7 +286,7 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
     if (o.output.print_width && !o.camera.size_given && whole_run) s.height = print_height(s, s.width);
     // The colour bar's width follows the run's values, unless --color-range
     // fixes them.
-    const int strip = o.labels.colorbar ? add_bar(o, looks, o.colors.range ? ValueRange{} : s.color_range, s) : 0;
+    const int strip = add_run_bar(o, s);
     Framer framer(s.width - strip, s.height, o.camera.fov, o.camera.ortho, o.camera.zoom);
     if (front.full()) {  // too many balls to keep: framed on a read of their own
         pass([&](long frame, molecule::Molecule& m) {

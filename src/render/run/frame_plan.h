@@ -86,6 +86,14 @@ using FramePass = std::function<void(const FrameVisitor& use)>;
 void survey_frames(const Settings& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s,
                    RunStats* stats = nullptr, const Namer& name = command_name);
 
+// What a run's shot takes from the settings alone: its decorations and its
+// selection tally (none without labels or selections).
+void add_run_parts(const Settings& o, Shot& s);
+// With --colorbar, the run's colour bar of s.color_range (or of
+// --color-range) beside the pictures of `s`'s size; the pixels its strip
+// takes at the right.  0 without a bar.
+int add_run_bar(const Settings& o, Shot& s);
+
 // One molecule framed on its own, as --frame N frames it: the turn (with
 // --orient its own axes), the height a print width gives, the camera, on
 // the atoms --only and --hide leave, and the range of its colour values

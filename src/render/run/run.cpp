@@ -17,6 +17,7 @@
 #include "render/run/run_plan.h"
 #include "render/run/schedule.h"
 #include "render/run/survey.h"
+#include "render/run/survey_file.h"
 
 namespace vexil::render {
 
@@ -57,10 +58,17 @@ int run_pictures(const Settings& o, std::FILE* err) {
     RunStats* const stats = timed ? &*timed : nullptr;
     Input input(o.input, static_cast<unsigned>(threads), command_name, stats);
 
-    Survey s = survey(o, input, err, stats, load_volume(o, threads, nullptr, stats));
+    check_survey_settings(o);
+    auto volume = load_volume(o, threads, nullptr, stats);
+    Survey s = o.frames.survey.empty() ? survey(o, input, err, stats, std::move(volume)) : read_survey(o, std::move(volume));
+    if (!o.frames.survey_out.empty()) write_survey(o, s);
     const double first_pass = seconds_since(start);
     const RunPlan plan = plan_run(o, std::move(*output), s.selected, exists);
     refuse_the_input(o.input.path, plan);
+    if (plan.segment && plan.segment->first == plan.segment->end && !o.quiet)
+        std::fprintf(err, "vexil: note: shard %ld/%ld has none of the movie's keyframe groups (%ld pictures): no segment "
+                          "written, and vexil concat joins the others without it\n",
+                     plan.segment->part, plan.segment->parts, plan.segment->total);
     const long first = o.frames.slice.start;
     if (plan.one) {
         if (s.only && plan.draws(first)) {

@@ -58,7 +58,7 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
     };
     std::deque<InFlight> drawing;
     std::optional<Movie> movie;
-    if (plan.output.video) movie.emplace(plan.output.name, *plan.output.video, o.output);
+    if (plan.output.video) movie.emplace(plan.output.name, *plan.output.video, o.output, plan.segment);
     const auto started = std::chrono::steady_clock::now();
     FrameProgress progress(err, static_cast<long>(plan.drawn.size()), !o.quiet);
     long finished = 0;

@@ -164,6 +164,8 @@ struct FrameSettings {
     bool skip_existing = false;
     bool bonds_first = false;  // the first selected frame's bonds for all
     Framing framing = Framing::automatic;
+    std::string survey_out;  // --survey-out: the run's survey written there; empty: none
+    std::string survey;      // --survey: the survey read from there, the input not surveyed; empty: none
 };
 
 struct Settings {
