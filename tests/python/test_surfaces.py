@@ -132,6 +132,7 @@ SPHERES = [
     ("one carbon", ["C"], [(0, 0, 0)], one_sphere(RADII["C"])),
     ("two carbons 3.0 apart", ["C", "C"], [(0, 0, 0), (3.0, 0, 0)], two_spheres(1.77, 1.77, 3.0)),
     ("two carbons 4.5 apart", ["C", "C"], [(0, 0, 0), (4.5, 0, 0)], two_spheres(1.77, 1.77, 4.5)),
+    ("two carbons in one place", ["C", "C"], [(0, 0, 0), (0, 0, 0)], one_sphere(RADII["C"])),
     ("carbon and oxygen", ["C", "O"], [(0, 0, 0), (0.7, 2.4, 1.9)], two_spheres(1.77, 1.50, sqrt(0.49 + 5.76 + 3.61))),
     ("three carbons, side 3.5", ["C"] * 3, triangle(3.5), three_in_a_triangle(1.77, 3.5)),
     ("three carbons, side 4.8", ["C"] * 3, triangle(4.8), three_in_a_triangle(1.77, 4.8)),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 #include "base/threads.h"
 
@@ -532,6 +533,21 @@ double level_area(const volume::Grid& g, int threads) {
     return area;
 }
 
+// The spheres in their order, each after the first of its centre and
+// radius left out.
+std::vector<Sphere> without_repeats(const std::vector<Sphere>& atoms) {
+    std::vector<uint32_t> order(atoms.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto key = [&](uint32_t i) { return std::tuple(atoms[i].c.x, atoms[i].c.y, atoms[i].c.z, atoms[i].r); };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b) || (key(a) == key(b) && a < b); });
+    std::vector<bool> keep(atoms.size(), true);
+    for (std::size_t k = 1; k < order.size(); ++k) keep[order[k]] = key(order[k]) != key(order[k - 1]);
+    std::vector<Sphere> out;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        if (keep[i]) out.push_back(atoms[i]);
+    return out;
+}
+
 }  // namespace
 
 MolecularSurface molecular_surface(const std::vector<Sphere>& atoms, const SurfaceShape& shape, int threads) {
@@ -542,14 +558,17 @@ MolecularSurface molecular_surface(const std::vector<Sphere>& atoms, const Surfa
         out.area = level_area(*out.grid, threads);
         return out;
     }
-    const ProbeSpheres spheres(atoms, shape.probe, threads);
+    // Two atoms in one place and of one size make one sphere: counted
+    // twice, each would leave the other's surface uncovered.
+    const std::vector<Sphere> distinct = without_repeats(atoms);
+    const ProbeSpheres spheres(distinct, shape.probe, threads);
     const bool excluded = shape.kind == SurfaceKind::ses;
     const ProbeSurface surface = probe_surface(spheres, excluded, threads);
     if (excluded) {
         out.grid = excluded_field(spheres, surface, shape, threads);
         out.area = surface.excluded_area();
     } else {
-        out.grid = accessible_field(atoms, shape, threads);
+        out.grid = accessible_field(distinct, shape, threads);
         out.area = surface.accessible_area;
     }
     return out;
