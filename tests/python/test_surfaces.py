@@ -207,3 +207,13 @@ def test_same_bytes_on_1_and_7_threads(kind):
     seven = vexil.render(str(pdb), threads=7, **kw)
     assert np.array_equal(np.asarray(one), np.asarray(seven))
     assert one.surface_area == seven.surface_area
+
+
+def test_default_atoms_are_the_protein_else_all_but_water(tmp_path):
+    from conftest import PEPTIDE
+    area = lambda path, **kw: vexil.render(str(path), size=(16, 12), **kw).surface_area
+    assert area(PEPTIDE, surface=True) == area(PEPTIDE, surface="protein") != area(PEPTIDE, surface="all")
+    # A frame without protein: every atom but water.
+    path = tmp_path / "wet.xyz"
+    path.write_text(xyz_text([([6, 8, 1, 1], [(0.0, 0.0, 0.0), (6.0, 0.0, 0.0), (6.96, 0.0, 0.0), (5.76, 0.93, 0.0)])]))
+    assert area(path, surface=True) == area(path, surface="element C")
