@@ -217,7 +217,8 @@ void search(const Atoms& m, double tolerance, const Tree& tree, std::size_t i, N
 
 }  // namespace
 
-std::size_t crowded_pairs(const Atoms& m, double tolerance, unsigned threads, std::vector<Bond>& out) {
+std::size_t crowded_pairs(const Atoms& m, double tolerance, Crew& crew, std::vector<Bond>& out) {
+    const std::size_t threads = static_cast<std::size_t>(crew.size());
     const std::size_t n = m.n;
     const Tree tree(m);
     const Rank none{INFINITY, UINT32_MAX, {INT32_MAX, INT32_MAX, INT32_MAX}};
@@ -229,7 +230,7 @@ std::size_t crowded_pairs(const Atoms& m, double tolerance, unsigned threads, st
     std::vector<std::size_t> seen(runs, 0);
     // The atoms in the tree's order, so that one search finds in the cache
     // what the one before read.
-    in_parts(static_cast<unsigned>(runs), [&](unsigned r) {
+    in_parts(crew, static_cast<unsigned>(runs), [&](unsigned r) {
         std::vector<Open> stack;
         for (std::size_t k = n * r / runs; k < n * (r + 1) / runs; ++k) {
             const uint32_t i = tree.j[k];
@@ -246,7 +247,7 @@ std::size_t crowded_pairs(const Atoms& m, double tolerance, unsigned threads, st
     // Each atom's pairs with later atoms among its nearest, kept where the
     // later atom has it among its nearest too.
     std::vector<std::vector<Bond>> found(runs);
-    in_parts(static_cast<unsigned>(runs), [&](unsigned r) {
+    in_parts(crew, static_cast<unsigned>(runs), [&](unsigned r) {
         for (std::size_t i = n * r / runs; i < n * (r + 1) / runs; ++i) {
             const uint32_t a = static_cast<uint32_t>(i);
             for (std::size_t q = 0; q < count[i]; ++q) {
