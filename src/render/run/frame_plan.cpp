@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "render/accel/bvh.h"
+#include "render/run/animation.h"
 #include "render/run/cell_frames.h"
 #include "render/run/decorations.h"
 #include "render/run/failure.h"
@@ -130,7 +131,7 @@ int add_bar(const Settings& o, const AtomLooks& looks, ValueRange range, Shot& s
 
 }  // namespace
 
-Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
+Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run, const Rotation* spin) {
     Shot s;
     s.decorations = run.decorations;
     s.tally = run.tally;
@@ -151,6 +152,7 @@ Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
     }
     if (o.camera.view_along) axes = view_along_turn(o, m);
     s.turn = plan_turn(o, axes);
+    if (spin) s.turn = then(s.turn, *spin);
     s.width = o.camera.width;
     s.height = o.camera.height;
     each_ball(o, m, shown, s.turn, [&](const Ball& b) { widen(s, b); }, s.volume.get());
@@ -232,6 +234,20 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
         strip = add_bar(o, looks, range, s);
     }
     Framer framer(s.width - strip, s.height, o.camera.fov, o.camera.ortho, o.camera.zoom);
+    // Turning pictures are framed as turned: their count first, unless
+    // they are copies of one frame.
+    const bool turning = turns(o.animation) && !one;
+    long pictures = 0;
+    if (turning) {
+        if (copies_of(o.animation) > 0) {
+            const long copies = copies_of(o.animation);
+            const long stop = o.frames.slice.stop ? std::min(*o.frames.slice.stop, copies) : copies;
+            const long start = o.frames.slice.start, step = o.frames.slice.step;
+            pictures = stop > start ? (stop - start + step - 1) / step : 0;
+        } else {
+            raw([&](long, molecule::Molecule&) { ++pictures; });
+        }
+    }
     std::vector<int> first_elements;
     bool same_elements = true;
     const bool by_property = o.colors.values.empty();
@@ -256,9 +272,20 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
             return;
         }
         const std::vector<bool> shown = drawn(o, looks, m, frame_name(frame));
+        Rotation turn = s.turn;
+        Vec shift{};
+        if (turning) {
+            if (!s.turntable) s.turntable = turntable_of(o, m, shown, s.turn, pictures);
+            const Rotation spin = picture_turn(o.animation, s.turntable->axis, o.frames.slice.picture(frame), pictures);
+            turn = then(s.turn, spin);
+            shift = turntable_shift(*s.turntable, spin);
+        }
         each_ball(
-            o, m, shown, s.turn,
-            [&](const Ball& b) {
+            o, m, shown, turn,
+            [&](Ball b) {
+                b.x += shift.x;
+                b.y += shift.y;
+                b.z += shift.z;
                 framer.add(b);
                 widen(s, b);
             },

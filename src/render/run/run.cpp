@@ -55,7 +55,7 @@ int run_pictures(const Settings& o, std::FILE* err) {
     std::optional<RunStats> timed;
     if (o.stats.print) timed.emplace();
     RunStats* const stats = timed ? &*timed : nullptr;
-    Input input(o.input, static_cast<unsigned>(threads), command_name, stats);
+    Input input(o.input, static_cast<unsigned>(threads), command_name, stats, o.animation);
 
     Survey s = survey(o, input, err, stats, load_volume(o, threads, nullptr, stats));
     const double first_pass = seconds_since(start);

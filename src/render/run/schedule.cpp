@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/threads.h"
+#include "render/run/animation.h"
 #include "render/run/cell_frames.h"
 #include "render/run/draw.h"
 #include "render/run/failure.h"
@@ -156,7 +157,7 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
                     }
                     have_first = true;
                 }
-                const Shot shot = s.each && mine(frame) ? shoot(o, m, s) : static_cast<const Shot&>(s);
+                const Shot shot = mine(frame) ? picture_shot(o, s, m, plan.slice.picture(frame)) : static_cast<const Shot&>(s);
                 reading += seconds_since(mark);
                 const bool small_picture = static_cast<long>(shot.width) * shot.height <= kTwoPicturesUpTo;
                 // A movie's pictures all go through memory to its encoder.
