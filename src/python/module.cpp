@@ -247,7 +247,8 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
         throw py::type_error("render_frames() draws every frame: frame= is for render()");
     if (path) whole_name(*path, "the file name");
     whole_name(pattern, "the output name");
-    const Settings o = settings_from_keywords(options, "render_frames", path);
+    Settings o = settings_from_keywords(options, "render_frames", path);
+    o.frames.slice = render::FrameSlice{};  // every frame is drawn, and numbers its picture
     // A movie's name: the frames are one movie, encoded as they are traced.
     const std::optional<image::VideoFormat> video = image::video_format(pattern);
     std::optional<image::VideoWriter> movie;

@@ -103,7 +103,8 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
                     "picture format whatever OUTPUT's name says: png, tga or ppm (for a device, say)")
         ->check(CLI::IsMember({"png", "tga", "ppm"}));
     app->add_option("--format", o.input.format,
-                    "input format when the name does not say: xyz, pdb, pdbqt, cif, mol, sdf, mol2, gro, vasp, coo "
+                    "input format when the name does not say: xyz, pdb, pdbqt, cif, mol, sdf, mol2, gro, vasp, "
+                    "lammpstrj, data, psf, prmtop, cube, molden, xtc, trr, dcd, nc, coo "
                     "(default: by the name, else by the content)")->type_name("WORD");
     auto* frame = app->add_option("--frame", w.frame, "draw frame, model or molecule N of the file, counted from 0")->type_name("N")
         ->capture_default_str();

@@ -18,8 +18,9 @@ using Animation = Folder;
 // An oxygen at the middle of the atoms' box, carbons around it, none of
 // them ever in front of it whichever axis x, y or z the molecule turns
 // about: as it turns about the box's centre, the oxygen stays on its
-// pixels and the carbons go round.
-const char* const kPinwheel = "5\n\nO 0 0 0\nC 2 2 0\nC -2 -2 1.5\nC 2 -2 -1.5\nC -2 2 0.5\n";
+// pixels and the carbons go round.  Away from the origin, which is not
+// what it turns about.
+const char* const kPinwheel = "5\n\nO 10 5 -3\nC 12 7 -3\nC 8 3 -1.5\nC 12 3 -4.5\nC 8 7 -2.5\n";
 
 // A binary PPM's pixels, with its width.
 struct Pixels {
@@ -77,9 +78,17 @@ TEST_F(Animation, ATurntableTurnsAboutTheMoleculesCentreUnderOneCamera) {
               0);
     for (const char* name : {"rod1.ppm", "rod3.ppm"}) {
         const Pixels p = read_ppm(slurp(path(name)));
-        for (size_t row = 0; row * 3 * p.width < p.rgb.size(); ++row)
+        int left = 0, right = 0;  // grey pixels of the carbons in each half
+        for (size_t row = 0; row * 3 * p.width < p.rgb.size(); ++row) {
             for (size_t at : {row * p.width, row * p.width + p.width - 1})
                 ASSERT_EQ(p.rgb.substr(3 * at, 3), "\xff\xff\xff") << name << " is cut at row " << row;
+            for (size_t x = 0; x < static_cast<size_t>(p.width); ++x) {
+                const std::string c = p.rgb.substr(3 * (row * p.width + x), 3);
+                if (c[0] == c[1] && c[1] == c[2] && c != "\xff\xff\xff") ++(2 * x < static_cast<size_t>(p.width) ? left : right);
+            }
+        }
+        EXPECT_GT(left, 20) << name;
+        EXPECT_GT(right, 20) << name;
     }
 }
 
