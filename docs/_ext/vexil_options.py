@@ -22,6 +22,7 @@ UNDERLINE = "-"
 # --words the pages name that belong to other programs, and whose they are.
 OTHER_PROGRAMS = {
     "center": "vexil-import", "execute": "jupyter nbconvert", "to": "jupyter nbconvert", "export": "sbatch",
+    "parsable": "sbatch", "dependency": "sbatch", "wrap": "sbatch",
     "gen3d": "obabel", "install": "cmake", "prefix": "cmake", "list": "scripts/install-deps",
     "sise": "the misspelling an error message names",
 }

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         const std::string_view first = argv[1];
         if (first == "render") return vexil::render::run_render(argc - 1, argv + 1, stdout, stderr);
+        if (first == "concat") return vexil::render::run_concat(argc - 1, argv + 1, stdout, stderr);
         if (first == "import") return vexil::import::run_import(argc - 1, argv + 1, stdout, stderr);
         if (first == "--help" || first == "-h") {
             vexil::render::print_overview(stdout);

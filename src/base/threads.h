@@ -86,6 +86,26 @@ void in_chunks(uint64_t n, int threads, Body&& body) {
     in_parts(chunks, [&](int c) { body(n * c / chunks, n * (c + 1) / chunks, c); });
 }
 
+// Running sums on up to `threads` threads: out[0] = 0, out[i + 1] = out[i]
+// + value(i) for i < n (value is asked twice for each i).  Integers add
+// exactly in any grouping, so the sums are the same for any thread count.
+template <class T, class Value>
+void running_sums(uint64_t n, int threads, T* out, Value&& value) {
+    const int chunks = static_cast<int>(std::max<uint64_t>(1, std::min<uint64_t>(std::max(threads, 1), n / 4096 + 1)));
+    std::vector<T> before(chunks + 1, T{});
+    in_chunks(n, chunks, [&](uint64_t begin, uint64_t end, int c) {
+        T sum{};
+        for (uint64_t i = begin; i < end; ++i) sum += value(i);
+        before[c + 1] = sum;
+    });
+    for (int c = 0; c < chunks; ++c) before[c + 1] += before[c];
+    out[0] = T{};
+    in_chunks(n, chunks, [&](uint64_t begin, uint64_t end, int c) {
+        T sum = before[c];
+        for (uint64_t i = begin; i < end; ++i) out[i + 1] = sum += value(i);
+    });
+}
+
 // A job run beside the calling thread: get() waits for it and gives what it
 // returned or rethrows what it threw.  Without a thread for it the job runs
 // in get(), on the calling thread.  Destroyed, it waits for a job that runs.

@@ -1,15 +1,5 @@
 #include "image/video.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
-
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -19,141 +9,14 @@ extern "C" {
 #include <vector>
 
 #include "base/output_file.h"
+#include "image/ffmpeg.h"
 
 namespace vexil::image {
 
 namespace {
 
-// FFmpeg's libraries, loaded when the first movie is made rather than at
-// the program's start: linked in, they and the hundred libraries they need
-// would cost every run some 25 MB and their start-up.
-struct Libraries {
-    decltype(&::avformat_alloc_output_context2) avformat_alloc_output_context2;
-    decltype(&::avformat_new_stream) avformat_new_stream;
-    decltype(&::avformat_write_header) avformat_write_header;
-    decltype(&::av_interleaved_write_frame) av_interleaved_write_frame;
-    decltype(&::av_write_trailer) av_write_trailer;
-    decltype(&::avformat_free_context) avformat_free_context;
-    decltype(&::avio_alloc_context) avio_alloc_context;
-    decltype(&::avio_context_free) avio_context_free;
-    decltype(&::avio_flush) avio_flush;
-    decltype(&::avcodec_find_encoder_by_name) avcodec_find_encoder_by_name;
-    decltype(&::avcodec_find_encoder) avcodec_find_encoder;
-    decltype(&::avcodec_alloc_context3) avcodec_alloc_context3;
-    decltype(&::avcodec_open2) avcodec_open2;
-    decltype(&::avcodec_parameters_from_context) avcodec_parameters_from_context;
-    decltype(&::avcodec_send_frame) avcodec_send_frame;
-    decltype(&::avcodec_receive_packet) avcodec_receive_packet;
-    decltype(&::avcodec_free_context) avcodec_free_context;
-    decltype(&::av_packet_alloc) av_packet_alloc;
-    decltype(&::av_packet_free) av_packet_free;
-    decltype(&::av_packet_rescale_ts) av_packet_rescale_ts;
-    decltype(&::av_frame_alloc) av_frame_alloc;
-    decltype(&::av_frame_free) av_frame_free;
-    decltype(&::av_frame_get_buffer) av_frame_get_buffer;
-    decltype(&::av_frame_make_writable) av_frame_make_writable;
-    decltype(&::av_opt_set) av_opt_set;
-    decltype(&::av_malloc) av_malloc;
-    decltype(&::av_free) av_free;
-    decltype(&::av_freep) av_freep;
-    decltype(&::av_strerror) av_strerror;
-    decltype(&::av_log_set_level) av_log_set_level;
-    decltype(&::sws_getContext) sws_getContext;
-    decltype(&::sws_scale) sws_scale;
-    decltype(&::sws_freeContext) sws_freeContext;
-};
-
-const Libraries& lib() {
-    static const Libraries loaded = [] {
-        Libraries l{};
-        auto open = [](const std::string& name) {
-            void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!handle) throw VideoError("cannot load " + name + " (FFmpeg's libraries): " + dlerror());
-            return handle;
-        };
-        void* avutil = open("libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR));
-        void* swscale = open("libswscale.so." + std::to_string(LIBSWSCALE_VERSION_MAJOR));
-        void* avcodec = open("libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR));
-        void* avformat = open("libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR));
-        auto load = [](auto& into, void* handle, const char* name) {
-            void* f = dlsym(handle, name);
-            if (!f) throw VideoError(std::string("FFmpeg's libraries lack ") + name);
-            into = reinterpret_cast<std::remove_reference_t<decltype(into)>>(f);
-        };
-        load(l.avformat_alloc_output_context2, avformat, "avformat_alloc_output_context2");
-        load(l.avformat_new_stream, avformat, "avformat_new_stream");
-        load(l.avformat_write_header, avformat, "avformat_write_header");
-        load(l.av_interleaved_write_frame, avformat, "av_interleaved_write_frame");
-        load(l.av_write_trailer, avformat, "av_write_trailer");
-        load(l.avformat_free_context, avformat, "avformat_free_context");
-        load(l.avio_alloc_context, avformat, "avio_alloc_context");
-        load(l.avio_context_free, avformat, "avio_context_free");
-        load(l.avio_flush, avformat, "avio_flush");
-        load(l.avcodec_find_encoder_by_name, avcodec, "avcodec_find_encoder_by_name");
-        load(l.avcodec_find_encoder, avcodec, "avcodec_find_encoder");
-        load(l.avcodec_alloc_context3, avcodec, "avcodec_alloc_context3");
-        load(l.avcodec_open2, avcodec, "avcodec_open2");
-        load(l.avcodec_parameters_from_context, avcodec, "avcodec_parameters_from_context");
-        load(l.avcodec_send_frame, avcodec, "avcodec_send_frame");
-        load(l.avcodec_receive_packet, avcodec, "avcodec_receive_packet");
-        load(l.avcodec_free_context, avcodec, "avcodec_free_context");
-        load(l.av_packet_alloc, avcodec, "av_packet_alloc");
-        load(l.av_packet_free, avcodec, "av_packet_free");
-        load(l.av_packet_rescale_ts, avcodec, "av_packet_rescale_ts");
-        load(l.av_frame_alloc, avutil, "av_frame_alloc");
-        load(l.av_frame_free, avutil, "av_frame_free");
-        load(l.av_frame_get_buffer, avutil, "av_frame_get_buffer");
-        load(l.av_frame_make_writable, avutil, "av_frame_make_writable");
-        load(l.av_opt_set, avutil, "av_opt_set");
-        load(l.av_malloc, avutil, "av_malloc");
-        load(l.av_free, avutil, "av_free");
-        load(l.av_freep, avutil, "av_freep");
-        load(l.av_strerror, avutil, "av_strerror");
-        load(l.av_log_set_level, avutil, "av_log_set_level");
-        load(l.sws_getContext, swscale, "sws_getContext");
-        load(l.sws_scale, swscale, "sws_scale");
-        load(l.sws_freeContext, swscale, "sws_freeContext");
-        return l;
-    }();
-    return loaded;
-}
-
 // Encoder threads, fixed so that the bytes are the same on every machine.
 constexpr int kEncoderThreads = 4;
-// A keyframe every this many seconds of the movie.
-constexpr int kKeyframeSeconds = 2;
-
-std::string av_message(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    lib().av_strerror(code, text, sizeof text);
-    return text;
-}
-
-[[noreturn]] void fail(const std::string& what, int code = 0) {
-    throw VideoError(code ? what + ": " + av_message(code) : what);
-}
-
-// Where the muxer's bytes go: the output file's stream.
-int write_bytes(void* opaque, uint8_t* data, int size) {
-    std::FILE* f = static_cast<std::FILE*>(opaque);
-    return std::fwrite(data, 1, static_cast<std::size_t>(size), f) == static_cast<std::size_t>(size)
-               ? size
-               : AVERROR(errno ? errno : EIO);
-}
-
-int64_t seek_bytes(void* opaque, int64_t offset, int whence) {
-    std::FILE* f = static_cast<std::FILE*>(opaque);
-    if (whence == AVSEEK_SIZE) {
-        const off_t here = ftello(f);
-        if (here < 0 || fseeko(f, 0, SEEK_END) != 0) return -1;
-        const off_t size = ftello(f);
-        return fseeko(f, here, SEEK_SET) == 0 ? size : -1;
-    }
-    whence &= ~AVSEEK_FORCE;
-    if (fseeko(f, static_cast<off_t>(offset), whence) != 0) return AVERROR(errno ? errno : EIO);
-    return ftello(f);
-}
-
 // The 256 colours of a GIF, chosen once from its first picture by cutting
 // the box of its colours at the median of its longest side, then kept: a
 // colour is the nearest of them, looked up by its top five bits a channel.
@@ -241,14 +104,33 @@ std::optional<VideoFormat> video_format(std::string_view path) {
     return std::nullopt;
 }
 
+std::string segment_name(const std::string& movie, long part, long parts) {
+    std::string digits = std::to_string(part);
+    const std::size_t width = std::max<std::size_t>(4, std::to_string(parts - 1).size());
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    const std::size_t slash = movie.rfind('/');
+    const std::size_t dot = movie.rfind('.');
+    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    if (!extension) return movie + ".part" + digits;
+    return movie.substr(0, dot) + ".part" + digits + movie.substr(dot);
+}
+
+// What a segment says of itself: its place in the run and the settings that
+// the codec's parameters do not show.
+std::string segment_tag(const Segment& s, int fps, int quality) {
+    return "vexil segment " + std::to_string(s.part) + "/" + std::to_string(s.parts) + " pictures " +
+           std::to_string(s.first) + ":" + std::to_string(s.end) + " of " + std::to_string(s.total) + " at " +
+           std::to_string(fps) + " fps quality " + std::to_string(quality);
+}
+
 struct VideoWriter::State {
     std::string path;
     VideoFormat format;
     int width, height;      // of the pictures
     int coded_w, coded_h;   // of the movie
-    OutputFile file;
-    AVFormatContext* muxer = nullptr;
-    AVIOContext* io = nullptr;
+    int fps, quality;
+    const AVCodec* encoder = nullptr;
+    std::optional<MuxedFile> file;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
     AVFrame* frame = nullptr;
@@ -256,8 +138,8 @@ struct VideoWriter::State {
     SwsContext* scale = nullptr;
     std::vector<uint8_t> padded;  // a picture with its sides made even
     std::optional<Palette> palette;
-    int64_t pts = 0;
-    bool header = false, finished = false;
+    int64_t pictures = 0;    // given so far
+    int64_t group_start = 0; // the first picture the encoder was given
 
     ~State() {
         // Each freed only when made: with the libraries not loaded, nothing was.
@@ -265,27 +147,68 @@ struct VideoWriter::State {
         if (packet) lib().av_packet_free(&packet);
         if (frame) lib().av_frame_free(&frame);
         if (codec) lib().avcodec_free_context(&codec);
-        if (muxer) lib().avformat_free_context(muxer);
-        if (io) {
-            lib().av_freep(&io->buffer);
-            lib().avio_context_free(&io);
+    }
+
+    // An encoder with the movie's fixed settings.
+    void open_encoder() {
+        codec = lib().avcodec_alloc_context3(encoder);
+        if (!codec) throw std::bad_alloc();
+        AVCodecContext* c = codec;
+        const bool yuv = format != VideoFormat::gif;
+        c->width = coded_w;
+        c->height = coded_h;
+        c->time_base = AVRational{1, fps};
+        c->framerate = AVRational{fps, 1};
+        c->pix_fmt = yuv ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_PAL8;
+        c->gop_size = static_cast<int>(keyframe_interval(fps));
+        c->max_b_frames = 0;
+        c->thread_count = kEncoderThreads;
+        c->flags |= AV_CODEC_FLAG_BITEXACT | AV_CODEC_FLAG_CLOSED_GOP;
+        if (file->context()->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        const std::string name = encoder->name;
+        // Quality 100 is the finest constant quantiser, 0 the coarsest.
+        if (name == "libx264") {
+            const int crf = 51 - (quality * 51 + 50) / 100;
+            lib().av_opt_set(c->priv_data, "crf", std::to_string(crf).c_str(), 0);
+            lib().av_opt_set(c->priv_data, "preset", "veryfast", 0);
+            lib().av_opt_set(c->priv_data, "x264-params", "open-gop=0:scenecut=0", 0);
+        } else if (name == "libvpx-vp9") {
+            const int crf = 63 - (quality * 63 + 50) / 100;
+            c->bit_rate = 0;
+            lib().av_opt_set(c->priv_data, "crf", std::to_string(crf).c_str(), 0);
+            lib().av_opt_set(c->priv_data, "deadline", "realtime", 0);
+            lib().av_opt_set(c->priv_data, "cpu-used", "8", 0);
+            lib().av_opt_set(c->priv_data, "row-mt", "1", 0);
+        } else if (yuv) {
+            const int q = 31 - (quality * 30 + 50) / 100;  // 1..31
+            c->flags |= AV_CODEC_FLAG_QSCALE;
+            c->global_quality = FF_QP2LAMBDA * q;
         }
-        if (!finished) file.discard();
+        const int r = lib().avcodec_open2(c, encoder, nullptr);
+        if (r < 0) av_fail("cannot open the " + name + " encoder", r);
     }
 
     void drain(bool last) {
         for (;;) {
             const int r = lib().avcodec_receive_packet(codec, packet);
             if (r == AVERROR(EAGAIN) || (last && r == AVERROR_EOF)) return;
-            if (r < 0) fail("encoding the movie", r);
+            if (r < 0) av_fail("encoding the movie", r);
             // Each picture lasts one tick: the last one too, which a muxer
             // would otherwise cut off.
             if (packet->duration == 0) packet->duration = 1;
-            lib().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            const int w = lib().av_interleaved_write_frame(muxer, packet);
-            if (w < 0) fail("cannot write " + path, w);
+            // The encoder counts from its first picture; the movie from its own.
+            packet->pts += group_start;
+            packet->dts += group_start;
+            file->write(packet, codec->time_base, stream);
         }
+    }
+
+    // Every packet of the encoder's pictures written; the encoder gone.
+    void close_encoder() {
+        const int r = lib().avcodec_send_frame(codec, nullptr);
+        if (r < 0) av_fail("encoding the movie", r);
+        drain(true);
+        lib().avcodec_free_context(&codec);
     }
 };
 
@@ -301,100 +224,61 @@ VideoWriter::VideoWriter(const std::string& path, VideoFormat format, int width,
     const bool yuv = format != VideoFormat::gif;
     s.coded_w = yuv ? (width + 1) & ~1 : width;
     s.coded_h = yuv ? (height + 1) & ~1 : height;
-    if (settings.fps < 1 || settings.fps > 240) fail("the frame rate must be from 1 to 240");
-    const int quality = std::clamp(settings.quality, 0, 100);
+    if (settings.fps < 1 || settings.fps > 240) av_fail("the frame rate must be from 1 to 240");
+    s.fps = settings.fps;
+    s.quality = std::clamp(settings.quality, 0, 100);
 
     const char* muxer_name = format == VideoFormat::mp4 ? "mp4" : format == VideoFormat::webm ? "webm" : "gif";
-    const AVCodec* encoder = nullptr;
     if (format == VideoFormat::mp4) {
-        encoder = lib().avcodec_find_encoder_by_name("libx264");
-        if (!encoder) encoder = lib().avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+        s.encoder = lib().avcodec_find_encoder_by_name("libx264");
+        if (!s.encoder) s.encoder = lib().avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     } else if (format == VideoFormat::webm) {
-        encoder = lib().avcodec_find_encoder_by_name("libvpx-vp9");
-        if (!encoder) encoder = lib().avcodec_find_encoder(AV_CODEC_ID_VP9);
+        s.encoder = lib().avcodec_find_encoder_by_name("libvpx-vp9");
+        if (!s.encoder) s.encoder = lib().avcodec_find_encoder(AV_CODEC_ID_VP9);
     } else {
-        encoder = lib().avcodec_find_encoder(AV_CODEC_ID_GIF);
+        s.encoder = lib().avcodec_find_encoder(AV_CODEC_ID_GIF);
     }
-    if (!encoder) fail(std::string("this system's libavcodec has no encoder for ") + muxer_name);
+    if (!s.encoder) av_fail(std::string("this system's libavcodec has no encoder for ") + muxer_name);
 
-    int r = lib().avformat_alloc_output_context2(&s.muxer, nullptr, muxer_name, nullptr);
-    if (r < 0 || !s.muxer) fail(std::string("no ") + muxer_name + " muxer", r);
-    s.muxer->flags |= AVFMT_FLAG_BITEXACT;
-    s.codec = lib().avcodec_alloc_context3(encoder);
-    s.stream = lib().avformat_new_stream(s.muxer, nullptr);
+    s.file.emplace(path, muxer_name);
+    s.stream = lib().avformat_new_stream(s.file->context(), nullptr);
     s.frame = lib().av_frame_alloc();
     s.packet = lib().av_packet_alloc();
-    if (!s.codec || !s.stream || !s.frame || !s.packet) throw std::bad_alloc();
+    if (!s.stream || !s.frame || !s.packet) throw std::bad_alloc();
+    s.open_encoder();
+    int r = lib().avcodec_parameters_from_context(s.stream->codecpar, s.codec);
+    if (r < 0) av_fail("the encoder's parameters", r);
+    s.stream->time_base = s.codec->time_base;
 
-    AVCodecContext* c = s.codec;
-    c->width = s.coded_w;
-    c->height = s.coded_h;
-    c->time_base = AVRational{1, settings.fps};
-    c->framerate = AVRational{settings.fps, 1};
-    c->pix_fmt = yuv ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_PAL8;
-    c->gop_size = kKeyframeSeconds * settings.fps;
-    c->max_b_frames = 0;
-    c->thread_count = kEncoderThreads;
-    c->flags |= AV_CODEC_FLAG_BITEXACT | AV_CODEC_FLAG_CLOSED_GOP;
-    if (s.muxer->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const std::string name = encoder->name;
-    // Quality 100 is the finest constant quantiser, 0 the coarsest.
-    if (name == "libx264") {
-        const int crf = 51 - (quality * 51 + 50) / 100;
-        lib().av_opt_set(c->priv_data, "crf", std::to_string(crf).c_str(), 0);
-        lib().av_opt_set(c->priv_data, "preset", "veryfast", 0);
-        lib().av_opt_set(c->priv_data, "x264-params", "open-gop=0:scenecut=0", 0);
-    } else if (name == "libvpx-vp9") {
-        const int crf = 63 - (quality * 63 + 50) / 100;
-        c->bit_rate = 0;
-        lib().av_opt_set(c->priv_data, "crf", std::to_string(crf).c_str(), 0);
-        lib().av_opt_set(c->priv_data, "deadline", "realtime", 0);
-        lib().av_opt_set(c->priv_data, "cpu-used", "8", 0);
-        lib().av_opt_set(c->priv_data, "row-mt", "1", 0);
-    } else if (yuv) {
-        const int q = 31 - (quality * 30 + 50) / 100;  // 1..31
-        c->flags |= AV_CODEC_FLAG_QSCALE;
-        c->global_quality = FF_QP2LAMBDA * q;
-    }
-    r = lib().avcodec_open2(c, encoder, nullptr);
-    if (r < 0) fail("cannot open the " + name + " encoder", r);
-    r = lib().avcodec_parameters_from_context(s.stream->codecpar, c);
-    if (r < 0) fail("the encoder's parameters", r);
-    s.stream->time_base = c->time_base;
-
-    s.frame->format = c->pix_fmt;
-    s.frame->width = c->width;
-    s.frame->height = c->height;
+    s.frame->format = s.codec->pix_fmt;
+    s.frame->width = s.codec->width;
+    s.frame->height = s.codec->height;
     r = lib().av_frame_get_buffer(s.frame, 0);
-    if (r < 0) fail("a frame's memory", r);
+    if (r < 0) av_fail("a frame's memory", r);
     if (yuv) {
         s.scale = lib().sws_getContext(s.coded_w, s.coded_h, AV_PIX_FMT_RGB24, s.coded_w, s.coded_h, AV_PIX_FMT_YUV420P,
                                  SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
-        if (!s.scale) fail("no colour conversion to YUV 4:2:0");
+        if (!s.scale) av_fail("no colour conversion to YUV 4:2:0");
     }
-
-    if (!s.file.create(path)) fail("cannot write " + path + ": " + s.file.reason());
-    constexpr int kBuffer = 1 << 16;
-    auto* buffer = static_cast<unsigned char*>(lib().av_malloc(kBuffer));
-    if (!buffer) throw std::bad_alloc();
-    s.io = lib().avio_alloc_context(buffer, kBuffer, 1, s.file.stream(), nullptr, write_bytes, seek_bytes);
-    if (!s.io) {
-        lib().av_free(buffer);
-        throw std::bad_alloc();
-    }
-    s.io->seekable = fseeko(s.file.stream(), 0, SEEK_CUR) == 0 ? AVIO_SEEKABLE_NORMAL : 0;
-    s.muxer->pb = s.io;
-    r = lib().avformat_write_header(s.muxer, nullptr);
-    if (r < 0) fail("cannot write " + path, r);
-    s.header = true;
+    AVDictionary* metadata = nullptr;
+    if (settings.segment)
+        lib().av_dict_set(&metadata, "comment", segment_tag(*settings.segment, s.fps, s.quality).c_str(), 0);
+    s.file->start(metadata);
 }
 
 VideoWriter::~VideoWriter() = default;
 
-std::string VideoWriter::encoder() const { return state_->codec->codec->name; }
+std::string VideoWriter::encoder() const { return state_->encoder->name; }
 
 void VideoWriter::add(const uint8_t* rgb, std::size_t stride) {
     State& s = *state_;
+    // MP4 and WebM start each keyframe group with an encoder of its own: a
+    // group's bytes are then the same wherever the movie was cut.
+    if (s.format != VideoFormat::gif && s.pictures > s.group_start && s.pictures % keyframe_interval(s.fps) == 0) {
+        s.close_encoder();
+        s.open_encoder();
+        s.group_start = s.pictures;
+    }
     const std::size_t row = static_cast<std::size_t>(s.coded_w) * 3;
     const uint8_t* picture = rgb;
     std::size_t pitch = stride;
@@ -410,7 +294,7 @@ void VideoWriter::add(const uint8_t* rgb, std::size_t stride) {
         pitch = row;
     }
     int r = lib().av_frame_make_writable(s.frame);
-    if (r < 0) fail("a frame's memory", r);
+    if (r < 0) av_fail("a frame's memory", r);
     if (s.scale) {
         const uint8_t* planes[1] = {picture};
         const int pitches[1] = {static_cast<int>(pitch)};
@@ -424,23 +308,16 @@ void VideoWriter::add(const uint8_t* rgb, std::size_t stride) {
         }
         s.palette->fill(reinterpret_cast<uint32_t*>(s.frame->data[1]));
     }
-    s.frame->pts = s.pts++;
+    s.frame->pts = s.pictures++ - s.group_start;
     r = lib().avcodec_send_frame(s.codec, s.frame);
-    if (r < 0) fail("encoding the movie", r);
+    if (r < 0) av_fail("encoding the movie", r);
     s.drain(false);
 }
 
 void VideoWriter::finish() {
     State& s = *state_;
-    int r = lib().avcodec_send_frame(s.codec, nullptr);
-    if (r < 0) fail("encoding the movie", r);
-    s.drain(true);
-    r = lib().av_write_trailer(s.muxer);
-    if (r < 0) fail("cannot write " + s.path, r);
-    lib().avio_flush(s.io);
-    if (s.io->error < 0) fail("cannot write " + s.path, s.io->error);
-    if (!s.file.commit()) fail("cannot write " + s.path + ": " + s.file.reason());
-    s.finished = true;
+    s.close_encoder();
+    s.file->finish();
 }
 
 }  // namespace vexil::image

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,14 @@ class FrameSource {
     virtual bool next(Molecule* out, const ReadOptions& options) = 0;
     // What had to be guessed so far, one line each.
     virtual std::vector<std::string> notes() const { return {}; }
+    // Where the next frame starts, for an index of the file's frames; none
+    // when the stream cannot tell or this format's frames do not start
+    // afresh where they start (a binary format's line is 0).
+    virtual std::optional<LinePlace> place() { return std::nullopt; }
+    // Reads on from frame `frame`, at a place place() gave on this input,
+    // once the first frame has been read or passed over (what a file says
+    // once before its frames is known by then).
+    virtual void go_to(const LinePlace& /*at*/, long /*frame*/) {}
 };
 
 std::unique_ptr<FrameSource> xyz_source(Lines& lines);

@@ -44,17 +44,20 @@ bool among(const std::array<std::string_view, N>& list, std::string_view word) {
     return std::find(list.begin(), list.end(), word) != list.end();
 }
 
-bool standard_residue(std::string_view r) {
-    if (r.empty()) return false;
-    if (among(kAminoAcids, r) || among(kVariants, r) || among(kNucleotides, r)) return true;
-    // AMBER termini: NALA, CALA; nucleotide ends: DA5, RU3, A5, G3.
-    if (r.size() == 4 && (r[0] == 'N' || r[0] == 'C') &&
-        (among(kAminoAcids, r.substr(1)) || among(kVariants, r.substr(1))))
-        return true;
-    if (r.size() >= 2 && (r.back() == '5' || r.back() == '3') && among(kNucleotides, r.substr(0, r.size() - 1)))
-        return true;
-    return false;
+// AMBER termini too: NALA, CALA.
+bool amino_acid(std::string_view r) {
+    if (among(kAminoAcids, r) || among(kVariants, r)) return true;
+    return r.size() == 4 && (r[0] == 'N' || r[0] == 'C') &&
+           (among(kAminoAcids, r.substr(1)) || among(kVariants, r.substr(1)));
 }
+
+// Nucleotide ends too: DA5, RU3, A5, G3.
+bool nucleotide(std::string_view r) {
+    if (among(kNucleotides, r)) return true;
+    return r.size() >= 2 && (r.back() == '5' || r.back() == '3') && among(kNucleotides, r.substr(0, r.size() - 1));
+}
+
+bool standard_residue(std::string_view r) { return !r.empty() && (amino_acid(r) || nucleotide(r)); }
 
 // Ion residues whose names are not their element's symbol.
 struct IonName {
@@ -83,6 +86,16 @@ bool virtual_site_name(const std::string& n) {
 }
 
 }  // namespace
+
+ResidueKind residue_kind(std::string_view residue, std::string_view name) {
+    const std::string r = upper_trimmed(residue);
+    if (r.empty()) return ResidueKind::other;
+    if (amino_acid(r)) return ResidueKind::protein;
+    if (nucleotide(r)) return ResidueKind::nucleic;
+    if (is_water_residue(r)) return ResidueKind::water;
+    if (ion_element(r, name) != 0) return ResidueKind::ion;
+    return ResidueKind::other;
+}
 
 NameElement element_in_residue(std::string_view residue, std::string_view name) {
     const std::string r = upper_trimmed(residue), n = upper_trimmed(name);

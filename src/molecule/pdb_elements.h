@@ -24,6 +24,12 @@ struct NameElement {
 // residue ("CA" in CA, "SOD", "Na+"), the ion's element.  Otherwise none.
 NameElement element_in_residue(std::string_view residue, std::string_view name);
 
+// What a residue is by the tables above: one of the amino acids and their
+// variants, a nucleotide, water, or a monatomic ion (which its atom's name
+// tells, as in element_in_residue); any letter case.
+enum class ResidueKind { other, protein, nucleic, water, ion };
+ResidueKind residue_kind(std::string_view residue, std::string_view name);
+
 // Element of a name that carries no alignment (GRO): one letter unless the
 // name starts with CL or BR, or its letters are a two-letter element whose
 // first letter is not one of H C N O S P ("FE", "ZN1"); 0 when none.

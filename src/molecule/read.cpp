@@ -1,7 +1,9 @@
 #include "molecule/read.h"
 
+#include <algorithm>
 #include <istream>
 
+#include "molecule/frame_index.h"
 #include "molecule/frame_source.h"
 
 namespace vexil::molecule {
@@ -73,8 +75,8 @@ bool positions_only(Format f) { return f == Format::xtc || f == Format::trr || f
 bool topology_only(Format f) { return f == Format::psf || f == Format::prmtop; }
 
 struct FrameReader::Impl {
-    Impl(std::istream& in, std::string name, Format format, ReadOptions options)
-        : lines(std::in_place, in, std::move(name)), options(options) {
+    Impl(std::istream& in, std::string name, Format format, ReadOptions options, std::shared_ptr<FrameIndex> index)
+        : lines(std::in_place, in, std::move(name)), options(options), index(std::move(index)) {
         this->options.left_out = &left_out;
         source = text_source(*lines, format);
     }
@@ -86,6 +88,23 @@ struct FrameReader::Impl {
     LeftOut left_out;
     std::unique_ptr<FrameSource> source;
     std::string disorder_note;  // the first frame's that had one
+    std::shared_ptr<FrameIndex> index;
+    long at = 0;  // the frame the next read reads
+
+    // The index learns where frame `at` starts, when it is the next it lacks.
+    void mark() {
+        if (index && at == index->known())
+            if (const auto place = source->place()) index->add(at, *place);
+    }
+    bool read(Molecule* out) {
+        mark();
+        if (!source->next(out, options)) {
+            if (index) index->end(at);
+            return false;
+        }
+        ++at;
+        return true;
+    }
 };
 
 std::unique_ptr<FrameSource> text_source(Lines& lines, Format format) {
@@ -115,8 +134,9 @@ std::unique_ptr<FrameSource> text_source(Lines& lines, Format format) {
                          "(vexil render TOPOLOGY TRAJECTORY...)");
 }
 
-FrameReader::FrameReader(std::istream& in, std::string name, Format format, ReadOptions options)
-    : impl_(std::make_unique<Impl>(in, std::move(name), format, options)) {}
+FrameReader::FrameReader(std::istream& in, std::string name, Format format, ReadOptions options,
+                         std::shared_ptr<FrameIndex> index)
+    : impl_(std::make_unique<Impl>(in, std::move(name), format, options, std::move(index))) {}
 
 FrameReader::FrameReader(Molecule topology, std::string topology_name, std::vector<Trajectory> files,
                          ReadOptions options)
@@ -129,13 +149,29 @@ FrameReader::FrameReader(std::unique_ptr<FrameSource> source) : impl_(std::make_
 FrameReader::~FrameReader() = default;
 
 bool FrameReader::next(Molecule& out) {
-    if (!impl_->source->next(&out, impl_->options)) return false;
+    if (!impl_->read(&out)) return false;
     const Disorder d = resolve_disorder(out, impl_->options.disorder, impl_->options.disorder_group);
     if (impl_->disorder_note.empty()) impl_->disorder_note = d.note;
     return true;
 }
 
-bool FrameReader::skip() { return impl_->source->next(nullptr, impl_->options); }
+bool FrameReader::skip() { return impl_->read(nullptr); }
+
+long FrameReader::seek(long frame) {
+    Impl& d = *impl_;
+    if (d.index && d.index->known() > 0) {
+        const long from = std::min(frame, d.index->known() - 1);
+        // The first frame is read before any other is gone to: what the
+        // file says once before its frames is known then.
+        if (from > d.at && (d.at > 0 || (skip() && from > d.at))) {
+            d.source->go_to(d.index->at(from), from);
+            d.at = from;
+        }
+    }
+    while (d.at < frame)
+        if (!skip()) break;
+    return d.at;
+}
 
 const LeftOut& FrameReader::left_out() const { return impl_->left_out; }
 

@@ -112,9 +112,14 @@ struct ReadOptions {
 // (an ensemble that lists them once at its end) those after the last model,
 // when the stream can seek.
 // Throws InputError on bad input.
+class FrameIndex;
+
 class FrameReader {
   public:
-    FrameReader(std::istream& in, std::string name, Format format, ReadOptions options = {});
+    // `index`, when given, is the input's (molecule/frame_index.h): it
+    // learns where each frame read starts, and seek() goes by it.
+    FrameReader(std::istream& in, std::string name, Format format, ReadOptions options = {},
+                std::shared_ptr<FrameIndex> index = nullptr);
     // The frames of trajectory files, played one after another, moving the
     // atoms of `topology` (read from `topology_name`, whose names, residues,
     // bonds and fields every frame keeps; atoms the options leave out are
@@ -134,6 +139,11 @@ class FrameReader {
     bool next(Molecule& out);
     // Passes over the next frame without keeping it; false at the end.
     bool skip();
+    // Passes over the frames before frame `frame` (counted from the first
+    // of the input), going straight there where the index knows its place;
+    // returns the frame the reader is at, less than `frame` when the input
+    // ends first.  A reader never goes back.
+    long seek(long frame);
     // The atoms the options left out of the last frame read.
     const LeftOut& left_out() const;
     // What had to be guessed in the frames read so far (elements from atom

@@ -58,6 +58,12 @@ class GroSource : public FrameSource {
         return true;
     }
 
+    std::optional<LinePlace> place() override { return lines_.place(); }
+    void go_to(const LinePlace& at, long frame) override {
+        lines_.go_to(at);
+        frames_ = frame;
+    }
+
   private:
     // The width of the number fields, from the first atom line of the frame.
     void measure(const std::string& line) {

@@ -66,6 +66,12 @@ class DumpSource : public FrameSource {
         return true;
     }
 
+    std::optional<LinePlace> place() override { return lines_.place(); }
+    void go_to(const LinePlace& at, long frame) override {
+        lines_.go_to(at);
+        frames_ = frame;
+    }
+
   private:
     void item(std::string_view what, const std::string& line) {
         const std::string_view t = trim(line);

@@ -69,6 +69,12 @@ class Mol2Source : public FrameSource {
         return true;
     }
 
+    std::optional<LinePlace> place() override { return lines_.place(); }
+    void go_to(const LinePlace& at, long frame) override {
+        lines_.go_to(at);
+        frames_ = frame;
+    }
+
   private:
     std::string where() const { return frames_ == 0 ? std::string() : " " + std::to_string(frames_); }
     std::string in_frame() const { return frames_ == 0 ? std::string() : " in frame " + std::to_string(frames_); }

@@ -116,6 +116,7 @@ class PdbSource : public FrameSource {
                 continue;
             }
             if (record == "CRYST1") {
+                if (frames_ > 0 || any_atom) cells_per_model_ = true;
                 cell(line);
                 continue;
             }
@@ -136,6 +137,14 @@ class PdbSource : public FrameSource {
         frame.finish();
         ++frames_;
         return true;
+    }
+
+    // A model starts afresh where its MODEL record is, unless the models
+    // carry cells of their own (read with the model before).
+    std::optional<LinePlace> place() override { return cells_per_model_ ? std::nullopt : lines_.place(); }
+    void go_to(const LinePlace& at, long frame) override {
+        lines_.go_to(at);
+        frames_ = frame;
     }
 
   private:
@@ -322,6 +331,7 @@ class PdbSource : public FrameSource {
     Pairs conect_;
     Pairs trailing_;  // CONECT records after the last model
     bool looked_ahead_ = false;
+    bool cells_per_model_ = false;
     // The alternate location kept for each atom: the first one it has.
     std::map<std::tuple<std::string, std::string, std::string>, char> first_location_;
 };

@@ -55,6 +55,7 @@ class PoscarSource : public FrameSource {
             if (!configuration(line)) {
                 lines_.unread(line);
                 line = header();
+                new_header_ = true;
             }
         } else {
             line = header();
@@ -88,6 +89,16 @@ class PoscarSource : public FrameSource {
         frame.finish();
         if (out) out->cell = cell;
         return true;
+    }
+
+    // An XDATCAR's configurations, up to a second header (a new cell): a
+    // frame after that needs the header before it.
+    std::optional<LinePlace> place() override {
+        return (frames_ == 0 || xdatcar_) && !new_header_ ? lines_.place() : std::nullopt;
+    }
+    void go_to(const LinePlace& at, long frame) override {
+        lines_.go_to(at);
+        frames_ = frame;
     }
 
   private:
@@ -216,6 +227,7 @@ class PoscarSource : public FrameSource {
     std::vector<std::pair<int, long>> kinds_;
     long frames_ = 0;
     bool xdatcar_ = false;
+    bool new_header_ = false;
 };
 
 }  // namespace

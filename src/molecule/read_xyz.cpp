@@ -74,6 +74,12 @@ class XyzSource : public FrameSource {
         return true;
     }
 
+    std::optional<LinePlace> place() override { return pending_ < 0 ? lines_.place() : std::nullopt; }
+    void go_to(const LinePlace& at, long frame) override {
+        lines_.go_to(at);
+        frames_ = frame;
+    }
+
   private:
     static constexpr std::size_t kLinesPerThread = 8192;
     // Lines read from a pipe at a time, whatever the thread count.

@@ -1,67 +1,67 @@
+// The selection language's words, parsed into a tree (select_node.h).
 #include "molecule/select.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <utility>
 
 #include "molecule/elements.h"
-#include "molecule/read_pdb.h"
+#include "molecule/select_node.h"
 #include "molecule/text.h"
 
 namespace vexil::molecule {
-
-struct Selection::Node {
-    enum Kind { All, None, Hydrogen, Water, Index, Element, Name, Resname, Resid, Chain, Not, And, Or, Within };
-    Kind kind = All;
-    std::vector<std::pair<long, long>> ranges;  // Index (from 1), Resid: inclusive
-    std::vector<std::string> words;             // Name, Resname, Chain
-    std::array<bool, elements::kCount + 1> element{};
-    double distance = 0.0;                      // Within
-    std::unique_ptr<Node> a, b;                 // Not, Within: a; And, Or: a, b
-
-    // A chain of `and` or `or` makes a tree as deep as it is long: taken
-    // apart from a list, not by recursion.
-    ~Node() {
-        std::vector<std::unique_ptr<Node>> todo;
-        auto take = [&todo](Node& n) {
-            if (n.a) todo.push_back(std::move(n.a));
-            if (n.b) todo.push_back(std::move(n.b));
-        };
-        take(*this);
-        while (!todo.empty()) {
-            std::unique_ptr<Node> n = std::move(todo.back());
-            todo.pop_back();
-            take(*n);
-        }
-    }
-};
 
 namespace {
 
 using Node = Selection::Node;
 
 struct Token {
-    std::string_view text;
-    std::size_t at;
+    std::string_view text;  // a quoted word without its quotes
+    std::size_t at, size;   // in the selection's text, quotes included
+    bool quoted = false;
 };
+
+bool comparison_char(char c) { return c == '<' || c == '>' || c == '=' || c == '!'; }
+bool quote_char(char c) { return c == '"' || c == '\''; }
+// Where a word ends and another may start.
+bool separator(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == ',' || comparison_char(c);
+}
+
+// The end of a quoted word that opens at `at`, past its closing quote, or
+// npos.  A quote opens a word only at its start: C1' is a name.
+std::size_t quote_end(std::string_view s, std::size_t at) {
+    const std::size_t close = s.find(s[at], at + 1);
+    return close == std::string_view::npos ? close : close + 1;
+}
+
+[[noreturn]] void unclosed(std::size_t at) { throw SelectionError("a quote without its end", at, 1); }
 
 std::vector<Token> tokens(std::string_view s) {
     std::vector<Token> out;
     std::size_t i = 0;
     while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (std::isspace(c)) {
+        const char c = s[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
             ++i;
         } else if (c == '(' || c == ')' || c == ',') {
-            out.push_back({s.substr(i, 1), i});
+            out.push_back({s.substr(i, 1), i, 1});
             ++i;
+        } else if (comparison_char(c)) {
+            const std::size_t n = i + 1 < s.size() && s[i + 1] == '=' ? 2 : 1;
+            out.push_back({s.substr(i, n), i, n});
+            i += n;
+        } else if (quote_char(c)) {
+            const std::size_t end = quote_end(s, i);
+            if (end == std::string_view::npos) unclosed(i);
+            out.push_back({s.substr(i + 1, end - i - 2), i, end - i, true});
+            i = end;
         } else {
             std::size_t j = i;
-            while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j])) && s[j] != '(' && s[j] != ')' &&
-                   s[j] != ',')
-                ++j;
-            out.push_back({s.substr(i, j - i), i});
+            while (j < s.size() && !separator(s[j])) ++j;
+            out.push_back({s.substr(i, j - i), i, j - i});
             i = j;
         }
     }
@@ -78,8 +78,24 @@ bool parse_range(std::string_view w, std::pair<long, long>& out) {
     return true;
 }
 
-// Parentheses, `not` and `within` nest at most this deep: the parser
-// recurses once per level.
+constexpr std::array<std::pair<std::string_view, Node::Op>, 6> kComparisons = {{
+    {"<", Node::Less}, {"<=", Node::AtMost}, {">", Node::More}, {">=", Node::AtLeast}, {"==", Node::Equal},
+    {"!=", Node::Unequal},
+}};
+
+// Fields the language knows a number of, beyond a file's own columns.
+constexpr std::array<std::string_view, 9> kNumberFields = {"x",         "y",      "z",      "index",         "resid",
+                                                           "bfactor",   "occupancy", "charge", "partial_charge"};
+
+// A word that may name a numeric column of the file: a letter or '_' first.
+bool field_word(const Token& t) {
+    if (t.quoted || t.text.empty()) return false;
+    const unsigned char c = static_cast<unsigned char>(t.text[0]);
+    return std::isalpha(c) || c == '_';
+}
+
+// Parentheses, `not`, `within`, `byres` and `bychain` nest at most this
+// deep: the parser recurses once per level.
 constexpr std::size_t kMostNesting = 1000;
 
 class Parser {
@@ -90,7 +106,7 @@ class Parser {
         auto n = any();
         if (pos_ < tokens_.size()) {
             const Token& t = tokens_[pos_];
-            if (t.text == ")") fail("')' without its '('", t);
+            if (t.text == ")" && !t.quoted) fail("')' without its '('", t);
             fail("expected 'and', 'or' or the end, found " + quoted(t.text), t);
         }
         return n;
@@ -98,7 +114,7 @@ class Parser {
 
   private:
     [[noreturn]] void fail(const std::string& what, const Token& t) const {
-        throw SelectionError(what, t.at, t.text.size());
+        throw SelectionError(what, t.at, t.size);
     }
     [[noreturn]] void fail_at_end(const std::string& what) const { throw SelectionError(what, text_.size(), 1); }
 
@@ -117,8 +133,18 @@ class Parser {
         Parser& p_;
     };
 
-    bool is(std::string_view word) const {
-        return pos_ < tokens_.size() && lowercase(tokens_[pos_].text) == word;
+    // Whether the token `ahead` of pos_ is this word (never a quoted one).
+    bool is(std::string_view word, std::size_t ahead = 0) const {
+        const std::size_t k = pos_ + ahead;
+        return k < tokens_.size() && !tokens_[k].quoted && lowercase(tokens_[k].text) == word;
+    }
+    // The comparison at pos_, if that token is one.
+    std::optional<Node::Op> comparison() const {
+        const std::size_t k = pos_;
+        if (k >= tokens_.size() || tokens_[k].quoted) return std::nullopt;
+        for (const auto& [word, op] : kComparisons)
+            if (tokens_[k].text == word) return op;
+        return std::nullopt;
     }
 
     static std::unique_ptr<Node> join(Node::Kind kind, std::unique_ptr<Node> a, std::unique_ptr<Node> b) {
@@ -148,10 +174,24 @@ class Parser {
     }
 
     std::unique_ptr<Node> unary() {
-        if (is("not")) {
+        for (const auto& [word, kind] : {std::pair{"not", Node::Not}, std::pair{"byres", Node::ByResidue},
+                                         std::pair{"bychain", Node::ByChain}})
+            if (is(word)) {
+                const Deeper deeper(*this);
+                ++pos_;
+                return join(kind, unary(), nullptr);
+            }
+        if (is("same")) {
             const Deeper deeper(*this);
-            ++pos_;
-            return join(Node::Not, unary(), nullptr);
+            const Token& same = tokens_[pos_++];
+            const bool chain = is("chain");
+            if (!(is("residue") || chain) || !is("as", 1)) {
+                const std::string wanted = "expected 'residue as' or 'chain as' after " + quoted(same.text);
+                if (pos_ == tokens_.size()) fail_at_end(wanted);
+                fail(wanted + ", found " + quoted(tokens_[pos_].text), tokens_[pos_]);
+            }
+            pos_ += 2;
+            return join(chain ? Node::ByChain : Node::ByResidue, unary(), nullptr);
         }
         if (is("within")) {
             const Deeper deeper(*this);
@@ -165,7 +205,7 @@ class Parser {
         const Token& w = tokens_[pos_++];
         if (pos_ == tokens_.size()) fail_at_end("'within' wants a distance in angstroms, then 'of'");
         const Token& d = tokens_[pos_++];
-        const auto distance = to_double(d.text);
+        const auto distance = d.quoted ? std::nullopt : to_double(d.text);
         if (!distance || *distance < 0.0 || trim(d.text) != d.text)
             fail("'within' wants a distance in angstroms, 0 or more, not " + quoted(d.text), d);
         if (!is("of")) {
@@ -179,6 +219,8 @@ class Parser {
     }
 
     std::unique_ptr<Node> primary();
+    std::unique_ptr<Node> compare(const Token& field);
+    double number(const Token& after);
     void values(Node& n, const Token& key);
     void value(Node& n, const Token& t);
 
@@ -190,21 +232,25 @@ class Parser {
 
 std::unique_ptr<Node> Parser::primary() {
     if (pos_ == tokens_.size()) fail_at_end("the selection ends where an atom set is wanted");
-    if (tokens_[pos_].text == "(") {
+    if (tokens_[pos_].text == "(" && !tokens_[pos_].quoted) {
         const Deeper deeper(*this);
         const Token& t = tokens_[pos_++];
         auto n = any();
-        if (pos_ == tokens_.size() || tokens_[pos_].text != ")") fail("'(' without its ')'", t);
+        if (pos_ == tokens_.size() || tokens_[pos_].text != ")" || tokens_[pos_].quoted) fail("'(' without its ')'", t);
         ++pos_;
         return n;
     }
     const Token& t = tokens_[pos_++];
-    static constexpr std::array<std::pair<std::string_view, Node::Kind>, 10> kWords = {{
+    const std::string word = t.quoted ? std::string() : lowercase(t.text);
+    // index and resid compare too: resid > 10 (index 5 to 9 is a range)
+    if ((word == "index" || word == "resid") && comparison()) return compare(t);
+    static constexpr std::array<std::pair<std::string_view, Node::Kind>, 15> kWords = {{
         {"all", Node::All}, {"none", Node::None}, {"hydrogen", Node::Hydrogen}, {"water", Node::Water},
+        {"protein", Node::Protein}, {"backbone", Node::Backbone}, {"sidechain", Node::Sidechain},
+        {"nucleic", Node::Nucleic}, {"ligand", Node::Ligand},
         {"index", Node::Index}, {"element", Node::Element}, {"name", Node::Name}, {"resname", Node::Resname},
         {"resid", Node::Resid}, {"chain", Node::Chain},
     }};
-    const std::string word = lowercase(t.text);
     for (const auto& [name, kind] : kWords) {
         if (word != name) continue;
         auto n = std::make_unique<Node>();
@@ -212,8 +258,46 @@ std::unique_ptr<Node> Parser::primary() {
         if (kind >= Node::Index) values(*n, t);
         return n;
     }
-    if (t.text == ")") fail("')' where an atom set is wanted", t);
+    if (field_word(t) && (comparison() || is("to", 1))) return compare(t);
+    if (field_word(t) && is("=")) fail("'=' compares nothing here: write '=='", tokens_[pos_]);
+    if (std::find(kNumberFields.begin(), kNumberFields.end(), word) != kNumberFields.end())
+        fail(quoted(t.text) + " wants a comparison such as '" + word + " > 1' or a range such as '" + word +
+                 " 1 to 2'",
+             t);
+    if (!t.quoted && comparison_char(t.text[0]))
+        fail("a comparison wants a field before it, such as 'bfactor > 50'", t);
+    if (t.text == ")" && !t.quoted) fail("')' where an atom set is wanted", t);
     fail("unknown word " + quoted(t.text), t);
+}
+
+// FIELD OP NUMBER, or FIELD LO to HI; pos_ is past the field.
+std::unique_ptr<Node> Parser::compare(const Token& field) {
+    auto n = std::make_unique<Node>();
+    n->kind = Node::Compare;
+    const std::string word = lowercase(field.text);
+    const bool known = std::find(kNumberFields.begin(), kNumberFields.end(), word) != kNumberFields.end();
+    n->field = known ? word : std::string(field.text);
+    if (const auto op = comparison()) {
+        n->op = *op;
+        const Token& t = tokens_[pos_++];
+        n->lo = number(t);
+        return n;
+    }
+    n->op = Node::Between;
+    n->lo = number(field);
+    const Token& to = tokens_[pos_++];
+    n->hi = number(to);
+    if (n->lo > n->hi) fail("a range wants LO to HI with LO <= HI", to);
+    return n;
+}
+
+// The number after `after`.
+double Parser::number(const Token& after) {
+    if (pos_ == tokens_.size()) fail_at_end(quoted(after.text) + " wants a number after it");
+    const Token& t = tokens_[pos_++];
+    const auto v = t.quoted ? std::nullopt : to_double(t.text);
+    if (!v) fail(quoted(after.text) + " wants a number after it, not " + quoted(t.text), t);
+    return *v;
 }
 
 // One or more values, separated by commas.
@@ -221,10 +305,11 @@ void Parser::values(Node& n, const Token& key) {
     for (;;) {
         if (pos_ == tokens_.size()) fail_at_end(quoted(key.text) + " wants a value");
         const Token& t = tokens_[pos_];
-        if (t.text == "," || t.text == "(" || t.text == ")") fail(quoted(key.text) + " wants a value here", t);
+        if (!t.quoted && (t.text == "," || t.text == "(" || t.text == ")" || comparison()))
+            fail(quoted(key.text) + " wants a value here", t);
         ++pos_;
         value(n, t);
-        if (pos_ == tokens_.size() || tokens_[pos_].text != ",") return;
+        if (pos_ == tokens_.size() || tokens_[pos_].text != "," || tokens_[pos_].quoted) return;
         ++pos_;
     }
 }
@@ -234,17 +319,28 @@ void Parser::value(Node& n, const Token& t) {
         case Node::Index:
         case Node::Resid: {
             std::pair<long, long> r;
-            if (!parse_range(t.text, r) || (n.kind == Node::Index && r.first < 1))
-                fail(std::string(n.kind == Node::Index ? "an index range wants N or A-B with 1 <= A <= B, not "
-                                                       : "a residue range wants N or A-B with A <= B, not ") +
+            bool good = !t.quoted && parse_range(t.text, r);
+            if (good && is("to")) {  // resid 10 to 20
+                const Token& to = tokens_[pos_++];
+                std::pair<long, long> hi;
+                if (pos_ == tokens_.size()) fail_at_end("'to' wants a number after it");
+                const Token& end = tokens_[pos_++];
+                if (r.first != r.second || !parse_range(end.text, hi) || hi.first != hi.second || end.quoted)
+                    fail("a range wants A to B, two whole numbers", r.first != r.second ? t : end);
+                if (hi.first < r.first) fail("a range wants A to B with A <= B", to);
+                r.second = hi.first;
+            }
+            if (!good || (n.kind == Node::Index && r.first < 1))
+                fail(std::string(n.kind == Node::Index ? "an index range wants N, A-B or A to B with 1 <= A <= B, not "
+                                                       : "a residue range wants N, A-B or A to B with A <= B, not ") +
                          quoted(t.text),
                      t);
             n.ranges.push_back(r);
             return;
         }
         case Node::Element: {
-            int z = elements::atomic_number(t.text);
-            if (z == 0) {
+            int z = t.quoted ? 0 : elements::atomic_number(t.text);
+            if (z == 0 && !t.quoted) {
                 const auto number = to_long(t.text);
                 if (number && *number >= 1 && *number <= elements::kCount) z = static_cast<int>(*number);
             }
@@ -252,124 +348,43 @@ void Parser::value(Node& n, const Token& t) {
             n.element[z] = true;
             return;
         }
-        default:
-            n.words.emplace_back(t.text);
-    }
-}
-
-bool in_ranges(const std::vector<std::pair<long, long>>& ranges, long v) {
-    for (const auto& [lo, hi] : ranges)
-        if (v >= lo && v <= hi) return true;
-    return false;
-}
-
-bool in_words(const std::vector<std::string>& words, const std::string& v) {
-    return std::find(words.begin(), words.end(), trim(v)) != words.end();
-}
-
-// Oxygens with exactly two neighbours, both hydrogens bonded to nothing
-// else, and those hydrogens.
-std::vector<bool> water_by_bonds(const Molecule& m) {
-    const std::size_t n = m.atoms.size();
-    std::vector<uint32_t> degree(n, 0), lone_hydrogens(n, 0);
-    for (const Bond& b : m.bonds) {
-        ++degree[b.a];
-        ++degree[b.b];
-    }
-    auto lone_hydrogen = [&](uint32_t i) { return m.atoms[i].number == 1 && degree[i] == 1; };
-    for (const Bond& b : m.bonds) {
-        if (lone_hydrogen(b.b)) ++lone_hydrogens[b.a];
-        if (lone_hydrogen(b.a)) ++lone_hydrogens[b.b];
-    }
-    auto water_oxygen = [&](uint32_t i) { return m.atoms[i].number == 8 && degree[i] == 2 && lone_hydrogens[i] == 2; };
-    std::vector<bool> out(n, false);
-    for (const Bond& b : m.bonds)
-        if (water_oxygen(b.a) || water_oxygen(b.b)) out[b.a] = out[b.b] = true;
-    return out;
-}
-
-std::vector<bool> leaf(const Node& node, const Molecule& m) {
-    const std::size_t n = m.atoms.size();
-    const AtomFields& f = m.fields;
-    std::vector<bool> out(n, false);
-    auto each = [&](auto&& test) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = test(i);
-    };
-    switch (node.kind) {
-        case Node::All: out.assign(n, true); break;
-        case Node::None: break;
-        case Node::Hydrogen: each([&](std::size_t i) { return m.atoms[i].number == 1; }); break;
-        case Node::Water:
-            if (f.residue_names.size() == n && n > 0)
-                each([&](std::size_t i) { return is_water_residue(trim(f.residue_names[i])); });
-            else
-                out = water_by_bonds(m);
-            break;
-        case Node::Index: each([&](std::size_t i) { return in_ranges(node.ranges, static_cast<long>(i) + 1); }); break;
-        case Node::Element: each([&](std::size_t i) { return node.element[m.atoms[i].number]; }); break;
-        case Node::Name:
-            if (f.names.size() == n) each([&](std::size_t i) { return in_words(node.words, f.names[i]); });
-            break;
-        case Node::Resname:
-            if (f.residue_names.size() == n) each([&](std::size_t i) { return in_words(node.words, f.residue_names[i]); });
-            break;
-        case Node::Chain:
-            if (f.chains.size() == n) each([&](std::size_t i) { return in_words(node.words, f.chains[i]); });
-            break;
-        case Node::Resid:
-            if (f.residue_numbers.size() == n)
-                each([&](std::size_t i) { return in_ranges(node.ranges, f.residue_numbers[i]); });
-            break;
-        default: break;
-    }
-    return out;
-}
-
-// The tree in post order on a list, not by recursion (a chain of `and` is as
-// deep as it is long): each node's answer from those of its children, on
-// top of the stack of answers.
-std::vector<bool> evaluate_tree(const Node& root, const Molecule& m) {
-    struct Step {
-        const Node* node;
-        bool children_done;
-    };
-    std::vector<Step> todo{{&root, false}};
-    std::vector<std::vector<bool>> answers;
-    while (!todo.empty()) {
-        const Step step = todo.back();
-        todo.pop_back();
-        const Node& node = *step.node;
-        if (!step.children_done && node.a) {
-            todo.push_back({&node, true});
-            if (node.b) todo.push_back({node.b.get(), false});
-            todo.push_back({node.a.get(), false});  // a first
-            continue;
-        }
-        switch (node.kind) {
-            case Node::Not: answers.back().flip(); break;
-            case Node::And:
-            case Node::Or: {
-                const std::vector<bool> w = std::move(answers.back());
-                answers.pop_back();
-                std::vector<bool>& v = answers.back();
-                for (std::size_t i = 0; i < v.size(); ++i) v[i] = node.kind == Node::And ? v[i] && w[i] : v[i] || w[i];
-                break;
-            }
-            case Node::Within: answers.back() = within(m, answers.back(), node.distance); break;
-            default: answers.push_back(leaf(node, m));
+        default: {
+            NamePattern p{std::string(t.text), false};
+            p.wild = !t.quoted && p.text.find_first_of("*?") != std::string::npos;
+            n.words.push_back(std::move(p));
         }
     }
-    return std::move(answers.back());
 }
 
 }  // namespace
+
+bool NamePattern::matches(std::string_view name) const {
+    if (!wild) return name == text;
+    // `*` matches any run: on a mismatch, the last `*` takes one more
+    // character.  Linear in practice, never recursive.
+    std::size_t p = 0, s = 0, star = std::string::npos, resume = 0;
+    while (s < name.size()) {
+        if (p < text.size() && (text[p] == '?' || text[p] == name[s])) {
+            ++p;
+            ++s;
+        } else if (p < text.size() && text[p] == '*') {
+            star = p++;
+            resume = s;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            s = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < text.size() && text[p] == '*') ++p;
+    return p == text.size();
+}
 
 Selection::Selection(std::string_view text) : text_(text), root_(Parser(text).whole()) {}
 Selection::~Selection() = default;
 Selection::Selection(Selection&&) noexcept = default;
 Selection& Selection::operator=(Selection&&) noexcept = default;
-
-std::vector<bool> Selection::evaluate(const Molecule& m) const { return evaluate_tree(*root_, m); }
 
 bool Selection::reads_bonds() const {
     std::vector<const Node*> todo{root_.get()};
@@ -381,6 +396,18 @@ bool Selection::reads_bonds() const {
             if (child) todo.push_back(child);
     }
     return false;
+}
+
+std::size_t selection_end(std::string_view rule) {
+    std::size_t last = std::string_view::npos;
+    for (std::size_t i = 0; i < rule.size(); ++i) {
+        if (rule[i] == '=') last = i;
+        if (quote_char(rule[i]) && (i == 0 || separator(rule[i - 1]))) {
+            const std::size_t end = quote_end(rule, i);
+            if (end != std::string_view::npos) i = end - 1;
+        }
+    }
+    return last;
 }
 
 std::string point_at(std::string_view text, const SelectionError& e) {

@@ -148,14 +148,16 @@ std::optional<std::string> nearest(std::string_view word, const std::vector<std:
     return best;
 }
 
-bool read_line(std::istream& in, std::string& line) {
+bool read_line(std::istream& in, std::string& line, std::size_t* taken) {
     line.clear();
+    if (taken) *taken = 0;
     // In pieces, so that a line without an end (NUL bytes, /dev/zero) stops
     // a byte past the bound instead of taking all memory.
     char piece[4096];
     for (;;) {
         in.getline(piece, sizeof piece);
         const auto got = static_cast<std::size_t>(in.gcount());
+        if (taken) *taken += got;
         if (!in.fail()) {  // the line end found and taken (not stored), or the end of the last line
             line.append(piece, in.eof() ? got : got - 1);
             return true;
@@ -181,7 +183,7 @@ bool Lines::next(std::string& line) {
         line = pushed_back_;
         return true;
     }
-    if (!read_line(in_, line)) {
+    if (!read_line(in_, line, &last_bytes_)) {
         // A stream that fails to read (a disk error, a directory) is not a
         // file that ends: say so rather than take what came so far.
         if (in_.bad()) fail_read();
@@ -193,6 +195,22 @@ bool Lines::next(std::string& line) {
     // A byte order mark some editors put before UTF-8 text is no part of it.
     if (number_ == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     return true;
+}
+
+std::optional<LinePlace> Lines::place() {
+    if (in_.fail()) return std::nullopt;  // at the end, or gone bad
+    const std::streampos at = in_.tellg();
+    if (at == std::streampos(-1)) return std::nullopt;
+    if (!has_pushed_back_) return LinePlace{static_cast<std::int64_t>(at), number_};
+    return LinePlace{static_cast<std::int64_t>(at) - static_cast<std::int64_t>(pushed_back_bytes_), number_};
+}
+
+void Lines::go_to(const LinePlace& at) {
+    in_.clear();
+    in_.seekg(at.byte);
+    if (!in_) fail_read();
+    has_pushed_back_ = false;
+    number_ = at.line;
 }
 
 const std::string& Lines::need(const std::string& what) {

@@ -2,6 +2,7 @@
 // words, and a line counter that turns bad input into InputError.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -46,7 +47,15 @@ inline constexpr std::size_t kMostLineBytes = std::size_t(1) << 20;
 // The next line of `in` without its '\n', as std::getline, but stopping
 // once it holds more than kMostLineBytes + 1 (a '\r' aside, too long);
 // false at the end of the stream (or when the stream fails: bad()).
-bool read_line(std::istream& in, std::string& line);
+// `taken`, when given, counts the bytes taken from the stream, line end
+// included.
+bool read_line(std::istream& in, std::string& line, std::size_t* taken = nullptr);
+
+// Where a line starts in a file: its byte and the count of lines before it.
+struct LinePlace {
+    std::int64_t byte = 0;
+    long line = 0;
+};
 
 // Reads a text stream line by line, counting lines, dropping a carriage
 // return before the line end and a UTF-8 byte order mark before the first;
@@ -61,11 +70,17 @@ class Lines {
     // Puts the line just read back, to be read again by next().
     void unread(const std::string& line) {
         pushed_back_ = line;
+        pushed_back_bytes_ = last_bytes_;
         has_pushed_back_ = true;
         --number_;
     }
 
     long number() const { return number_; }
+    // Where the next line to read starts (the one put back, if any); none
+    // when the stream cannot tell (a pipe, compressed data).
+    std::optional<LinePlace> place();
+    // Reads on from a place that place() gave on this stream.
+    void go_to(const LinePlace& at);
     // For a reader that took `count` whole lines from the stream itself,
     // with no line put back: counts them as read.
     bool can_take() const { return !has_pushed_back_; }
@@ -86,6 +101,7 @@ class Lines {
     std::string name_;
     std::string line_;  // need()'s
     std::string pushed_back_;
+    std::size_t pushed_back_bytes_ = 0, last_bytes_ = 0;  // as the stream held them
     long number_ = 0;
     bool has_pushed_back_ = false;
 };

@@ -18,6 +18,7 @@
 #include "render/run/looks.h"
 #include "render/run/settings_check.h"
 #include "render/run/volume_settings.h"
+#include "molecule/select.h"
 
 namespace py = pybind11;
 
@@ -289,6 +290,12 @@ const Keyword kKeywords[] = {
          }
          r.s.camera.view_along = d;
      }},
+    // An Image's camera: that picture's framing, kept for this one.
+    {"camera",
+     [](Reader& r, std::string_view k, py::handle v) {
+         if (!py::isinstance<ShotView>(v)) Reader::wrong_type(k, "is an Image's camera (image.camera)", v);
+         r.s.camera.fixed = v.cast<ShotView>();
+     }},
     // Output.
     {"transparent", [](Reader& r, std::string_view k, py::handle v) { r.s.output.transparent = Reader::flag(k, v); }},
     {"dpi", [](Reader& r, std::string_view k, py::handle v) { r.s.output.dpi = Reader::whole(k, v); }},
@@ -352,7 +359,7 @@ const Keyword kKeywords[] = {
     {"style",
      [](Reader& r, std::string_view k, py::handle v) {
          auto one = [&](const std::string& word) {
-             const std::size_t equals = word.rfind('=');
+             const std::size_t equals = molecule::selection_end(word);
              if (equals == std::string::npos) r.style = Reader::choice(k, py::str(word), kStyles);
              else r.s.style.by_selection.push_back({word.substr(0, equals), word.substr(equals + 1)});
          };
@@ -432,7 +439,7 @@ const Keyword kKeywords[] = {
          };
          auto add_word = [&](py::handle word) {
              const std::string text = Reader::text(k, word);
-             const auto eq = text.find('=');
+             const auto eq = molecule::selection_end(text);
              if (eq == std::string::npos) Reader::wrong_value(k, "SEL=COLOR, such as 'chain A=red'", word);
              add(text.substr(0, eq), py::str(text.substr(eq + 1)));
          };
@@ -698,7 +705,7 @@ std::optional<std::string> meant(const std::string& word) {
 }
 
 const std::vector<std::string> kCommandOnly{"output", "output-format", "quiet",  "frames", "shard",
-                                            "skip-existing", "bonds", "stats"};
+                                            "shard-mode", "skip-existing", "survey-out", "survey", "bonds", "stats"};
 
 // Settings several keywords or a word make: the look, the style, the
 // shadows, the print width; then the checks of them all.
@@ -720,6 +727,13 @@ void finish(Reader& r, bool file) {
     }
     if (const auto bad = apply_print_width(given, name, s)) throw py::value_error(*bad);
     if (file) s.frames.slice = FrameSlice{r.frame, r.frame + 1, 1};
+    if (const auto& fixed = s.camera.fixed) {  // it frames the picture, its size too: nothing to turn or fit
+        s.camera.width = fixed->width;
+        s.camera.height = fixed->height;
+        s.camera.size_given = true;
+        s.camera.orient = false;
+        s.camera.view_along.reset();
+    }
     if (const auto bad = check_settings(s, given, name)) throw py::value_error(*bad);
 }
 

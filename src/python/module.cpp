@@ -15,6 +15,7 @@
 #include "image/video.h"
 #include "molecule/read.h"
 #include "python/arrays.h"
+#include "python/camera.h"
 #include "python/keywords.h"
 #include "render/cli/options.h"
 #include "python/released.h"
@@ -232,7 +233,7 @@ void add_to_movie(std::optional<image::VideoWriter>& movie, const std::string& p
     for (std::size_t i = 0; i < rgb.size() / 3; ++i)
         for (int k = 0; k < 3; ++k) rgb[3 * i + k] = p.pixels[channels * i + k];
     try {
-        if (!movie) movie.emplace(path, format, w, h, image::VideoSettings{settings.fps, settings.quality});
+        if (!movie) movie.emplace(path, format, w, h, image::VideoSettings{settings.fps, settings.quality, std::nullopt});
         movie->add(rgb.data(), static_cast<std::size_t>(w) * 3);
     } catch (const image::VideoError& e) {
         render::fail(render::ErrorKind::file, e.what(), EIO);
@@ -346,6 +347,7 @@ PYBIND11_MODULE(_core, m) {
     using namespace vexil::python;
     m.doc() = "The renderer of vexil render; use the vexil package.";
     py::register_exception_translator(translate);
+    bind_camera(m);
 
     py::class_<Image>(m, "Image", py::buffer_protocol(), "A picture traced by vexil: numpy.asarray(image) is its pixels")
         .def_buffer([](Image& image) {
@@ -392,6 +394,9 @@ PYBIND11_MODULE(_core, m) {
                 return out;
             },
             "numpy.ndarray: the bonds drawn as rows (i, j) of atom indices as atom_index counts them")
+        .def_property_readonly("camera", [](const Image& i) { return i.picture.view; },
+                               "Camera: how the picture was framed; render(..., camera=image.camera) frames another "
+                               "exactly so")
         .def_property_readonly("mode", [](const Image& i) { return i.picture.shape.alpha ? "RGBA" : "RGB"; },
                                "str: \"RGB\", or \"RGBA\" for a transparent picture")
         .def(

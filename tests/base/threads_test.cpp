@@ -81,6 +81,18 @@ TEST(Threads, ChunksCoverTheRangeInOrderOfTheirNumbers) {
     }
 }
 
+TEST(Threads, RunningSumsAreTheSumsInTurnOnAnyThreadCount) {
+    for (const uint64_t n : {0ull, 1ull, 5000ull, 100003ull}) {
+        std::vector<uint32_t> want(n + 1, 0);
+        for (uint64_t i = 0; i < n; ++i) want[i + 1] = want[i] + static_cast<uint32_t>(i * 7919 % 13);
+        for (const int threads : {1, 3, 16}) {
+            std::vector<uint32_t> got(n + 1, 99);
+            vexil::running_sums(n, threads, got.data(), [](uint64_t i) { return static_cast<uint32_t>(i * 7919 % 13); });
+            EXPECT_EQ(got, want) << n << " on " << threads;
+        }
+    }
+}
+
 TEST(Threads, ACrewGetsWhatTheSystemGivesAndRunsAllAtOnce) {
     for (int limit : {-1, 0, 2}) {
         Limit l(limit);

@@ -1,5 +1,5 @@
 // The selection language: a table of expressions and the atoms they count
-// on a small protein, a table of malformed ones and the word each error
+// on a small protein (select_words_test.cpp has the larger ones), a table of malformed ones and the word each error
 // points at, water found by bonds, and `within` against every pair.
 #include <gtest/gtest.h>
 
@@ -112,6 +112,24 @@ TEST(Selection, CountsOnASmallProtein) {
         {"within 2 of within 2 of index 14", 5},
         {"within 100 of none", 0},
         {"not within 1000 of all", 0},
+        {"protein", 18},
+        {"backbone", 12},
+        {"sidechain", 3},
+        {"ligand", 5},
+        {"nucleic", 0},
+        {"protein or ligand or water", 27},
+        {"byres name OG", 7},
+        {"same residue as index 7", 5},
+        {"bychain name FE", 5},
+        {"byres within 2 of name FE", 12},
+        {"name C*", 10},
+        {"resname ?E?", 12},
+        {"x < 10", 5},
+        {"x >= 50 or index == 1", 3},
+        {"index > 20", 7},
+        {"resid 1 to 2", 11},
+        {"resid 2 to 2, 10", 10},
+        {"resid <= 3 and not resid 2", 13},
     };
     // built here, and read from the PDB file with its bonds
     std::ifstream file(VEXIL_MOLECULE_DATA "/tiny_protein.pdb");
@@ -159,6 +177,23 @@ TEST(Selection, MalformedTextPointsAtTheWord) {
         {"all and", 7, "ends where"},
         {"", 0, "ends where"},
         {"all or ()", 8, "')' where an atom set is wanted"},
+        {"name \"C1", 5, "a quote without its end"},
+        {"bfactor >", 9, "'>' wants a number"},
+        {"bfactor > high", 10, "wants a number after it, not 'high'"},
+        {"bfactor = 50", 8, "write '=='"},
+        {"bfactor", 0, "wants a comparison"},
+        {"> 5", 0, "wants a field before it"},
+        {"x < 1 < 2", 6, "expected 'and', 'or' or the end"},
+        {"name > 3", 5, "wants a value here"},
+        {"resid 10 to", 11, "'to' wants a number"},
+        {"resid 20 to 10", 9, "A <= B"},
+        {"resid 1-3 to 5", 6, "two whole numbers"},
+        {"index 0 to 5", 6, "index range"},
+        {"bfactor 9 to 1", 10, "LO <= HI"},
+        {"byres", 5, "ends where"},
+        {"same atom as all", 5, "'residue as' or 'chain as'"},
+        {"same residue all", 5, "'residue as'"},
+        {"within 5 of \"resname\" HEM", 12, "unknown word"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

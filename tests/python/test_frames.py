@@ -1,4 +1,7 @@
-"""vexil.render_frames: one camera for all frames, as the command frames them."""
+"""vexil.render_frames: one camera for all frames, as the command frames them;
+render() with an earlier picture's camera."""
+
+import pickle
 
 import numpy as np
 import pytest
@@ -111,6 +114,35 @@ def test_a_trajectory_file_moving_a_topology_as_the_command_reads_it(tmp_path):
     assert pictures(names) == pictures([tmp_path / f"c{f}.png" for f in range(3)])
     with pytest.raises(TypeError, match="topology="):
         vexil.render_frames(frames, tmp_path / "x%d.png", topology=tmp_path / "top.xyz")
+
+
+def test_a_kept_camera_frames_each_picture_as_one_run_frames_them_all(tmp_path):
+    """A loop of render() calls with the first picture's camera draws what
+    one run of the command draws, where the first frame holds the others."""
+    ring = np.array([[1.4 * np.cos(k * np.pi / 3), 1.4 * np.sin(k * np.pi / 3), 0.3 * (-1) ** k] for k in range(6)])
+    frames = [(np.full(6, 6), ring * s) for s in (1.0, 0.95, 0.9)]  # carbons, each frame inside the first
+    (tmp_path / "t.xyz").write_text(xyz_text(frames))
+    command(tmp_path / "t.xyz", "--frames", "all", "-o", tmp_path / "c%d.png", "--size", "120x90", "--aa", "2")
+    theirs = pictures([tmp_path / f"c{f}.png" for f in range(3)])
+    first = vexil.render(tmp_path / "t.xyz", **SMALL)
+    mine = [first] + [vexil.render(tmp_path / "t.xyz", frame=f, camera=first.camera, **SMALL) for f in (1, 2)]
+    assert [m._repr_png_() for m in mine] == theirs
+    assert [m.camera for m in mine] == [first.camera] * 3
+    # Framed on itself, the last frame fills more of the picture.
+    assert vexil.render(tmp_path / "t.xyz", frame=2, **SMALL)._repr_png_() != theirs[2]
+    # The camera frames it all, the size and the turn too, whatever the molecule.
+    numbers, positions = frames[2]
+    kept = vexil.render(numbers=numbers, positions=positions + 0.5, camera=first.camera, size=(10, 10),
+                        rotate=(40, 0, 0), orient=True, aa=1)
+    assert (kept.width, kept.height, kept.camera) == (120, 90, first.camera)
+    assert first.camera.size == (120, 90) and not first.camera.ortho
+    assert pickle.loads(pickle.dumps(first.camera)) == first.camera
+    with pytest.raises(TypeError, match="camera= is an Image's camera"):
+        vexil.render(tmp_path / "t.xyz", camera=(120, 90))
+    state = list(first.camera.__getstate__())
+    state[24] = 0.5  # the picture's width
+    with pytest.raises(ValueError, match="size is whole numbers"):
+        vexil.Camera.__new__(vexil.Camera).__setstate__(state)
 
 
 def test_a_turntable_and_a_mode_as_the_command_draws_them(tmp_path):

@@ -48,6 +48,10 @@ TEST_F(SelectionNotes, EachOptionsSelectionThatMissesSaysSo) {
         {{"--hide", "chain B"}, 0, {"vexil: note: --hide \"chain B\" selects no atom\n"}, {}},
         {{"--only", "chain A", "--label", "name ZZ=name"}, 0, {"vexil: note: --label \"name ZZ\" selects no atom\n"},
          {"--only"}},
+        // a rule's selection ends at its last '=' outside quotes
+        {{"--color", "bfactor >= 50=red"}, 0, {"vexil: note: --color \"bfactor >= 50\" selects no atom\n"}, {}},
+        {{"--color", "bfactor >= 20=red", "--strict"}, 0, {}, {"selects no atom"}},
+        {{"--label", "bfactor == 5=\"a=b\""}, 0, {"vexil: note: --label \"bfactor == 5\" selects no atom\n"}, {}},
         {{"--color-by", "bfactors"},
          2,
          {"vexil: --color-by bfactors: no such property; did you mean bfactor? the file has: element, index, chain, "

@@ -16,7 +16,8 @@ a value per atom (a numpy array), ``highlight=``, ``only=`` and ``hide=`` an
 array of atom indices counted from 0 (or a boolean mask), ``color=`` a list of
 ``"SEL=COLOR"`` or a dict ``{SEL: COLOR}``, ``labels=`` a name every atom is
 labelled by (``"element"``, ``"index"``, a property) or a text per atom, and
-``bond_rules=`` a dict of element pairs.  Molecules of other libraries are
+``bond_rules=`` a dict of element pairs, and ``camera=`` an earlier picture's
+``image.camera``, to frame this one exactly so.  Molecules of other libraries are
 recognised by what they offer, so importing vexil imports none of those
 libraries.
 """
@@ -26,9 +27,9 @@ import os
 import numpy as np
 
 from . import _core
-from ._core import Image
+from ._core import Camera, Image
 
-__all__ = ["render", "render_frames", "Image"]
+__all__ = ["render", "render_frames", "Image", "Camera"]
 
 
 def _show(self):
@@ -567,6 +568,9 @@ _PYTHON_KEYWORDS = {
     "bond_rules": ("dict", "{'A-B': MAX, 'A-B': (MIN, MAX), 'A-B': None}: the bonding distances of element pairs "
                            "(* for any element), None for a pair that never bonds; the command's --bond-pair and "
                            "--no-bond"),
+    "camera": ("Camera", "an earlier picture's image.camera: this one framed exactly as that one was (its size, "
+                         "turn, centre and zoom), so that pictures of a trajectory's frames drawn one by one keep one "
+                         "view; size=, rotate=, orient=, view_along=, fov=, ortho= and zoom= then frame nothing"),
     "labels": ("str or list of str", "a name every atom is labelled by (element, name, index, resname or a "
                                      "property), or one text per atom (None or \"\" for none)"),
 }

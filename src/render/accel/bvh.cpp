@@ -68,35 +68,15 @@ Box merged(const Box& a, const Box& b) {
     return r;
 }
 
-namespace {
-
-// The largest float at or below v, and the smallest at or above it.
-float below(double v) {
-    if (!(v >= -FLT_MAX)) return -INFINITY;
-    if (v > FLT_MAX) return FLT_MAX;
-    const float f = static_cast<float>(v);
-    return f > v ? std::nextafter(f, -INFINITY) : f;
-}
-
-float above(double v) {
-    if (!(v <= FLT_MAX)) return INFINITY;
-    if (v < -FLT_MAX) return -FLT_MAX;
-    const float f = static_cast<float>(v);
-    return f < v ? std::nextafter(f, INFINITY) : f;
-}
-
-}  // namespace
-
-Node make_node(const Box& left, const Box& right, Child l, Child r) {
+Node make_node(const Box* boxes, const Child* children, int count) {
     Node n;
-    for (int k = 0; k < 3; ++k) {
-        n.lo[k][0] = below(left.lo[k]);
-        n.lo[k][1] = below(right.lo[k]);
-        n.hi[k][0] = above(left.hi[k]);
-        n.hi[k][1] = above(right.hi[k]);
+    for (int c = 0; c < kWidth; ++c) {
+        for (int k = 0; k < 3; ++k) {
+            n.lo[k][c] = c < count ? float_below(boxes[c].lo[k]) : INFINITY;
+            n.hi[k][c] = c < count ? float_above(boxes[c].hi[k]) : -INFINITY;
+        }
+        n.child[c] = c < count ? children[c] : Child{0, 0};
     }
-    n.child[0] = l;
-    n.child[1] = r;
     return n;
 }
 
@@ -145,10 +125,10 @@ Bvh build_bvh(const Scene& s, int threads) {
     // come before entry i.  The entries are given back first, all but
     // their order.
     std::vector<uint32_t> at(total + 1), order(total);
-    for (uint64_t i = 0; i < total; ++i) {
-        at[i + 1] = at[i] + entries[i].weight;
-        order[i] = entries[i].group;
-    }
+    running_sums(total, threads, at.data(), [&](uint64_t i) { return entries[i].weight; });
+    in_chunks(total, threads, [&](uint64_t begin, uint64_t end, int) {
+        for (uint64_t i = begin; i < end; ++i) order[i] = entries[i].group;
+    });
     entries.reset();
     bvh.prims.resize(at[total]);
     in_chunks(total, threads, [&](uint64_t begin, uint64_t end, int) {
@@ -161,12 +141,10 @@ Bvh build_bvh(const Scene& s, int threads) {
     groups = Groups{};
     order = {};
     if (tree.root.child.count > 0) {
-        // A scene small enough to be one leaf: a root whose second side is
-        // the leaf again, in a box no ray enters.
+        // A scene small enough to be one leaf: a root of one side.
         Child leaf = tree.root.child;
         to_primitives(leaf, at);
-        const Box none{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
-        bvh.nodes.reset(new Node[1]{make_node(tree.root.box, none, leaf, leaf)});
+        bvh.nodes.reset(new Node[1]{make_node(&tree.root.box, &leaf, 1)});
         bvh.node_count = 1;
         return bvh;
     }
@@ -178,10 +156,8 @@ Bvh build_bvh(const Scene& s, int threads) {
     const size_t workers = std::min<size_t>(threads, stretches.size());
     in_parts(workers, [&](size_t w) {
         for (size_t i = w; i < stretches.size(); i += workers)
-            for (size_t k = 0; k < stretches[i].size; ++k) {
-                to_primitives(stretches[i].at[k].child[0], at);
-                to_primitives(stretches[i].at[k].child[1], at);
-            }
+            for (size_t k = 0; k < stretches[i].size; ++k)
+                for (Child& c : stretches[i].at[k].child) to_primitives(c, at);
     });
     bvh.nodes = std::move(tree.nodes);
     return bvh;

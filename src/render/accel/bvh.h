@@ -5,6 +5,9 @@
 // array, the root first, each holding its children's offsets from itself.
 #pragma once
 
+#include <bit>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,24 +20,45 @@ struct Box {
     double lo[3], hi[3];
 };
 
-// One side of an inner node.  Both children's boxes sit in their parent, so
-// a ray tests them with one fetch; a leaf child is described in place.
+// One side of an inner node.  Every child's box sits in its parent, so a
+// ray tests all of them with one fetch; a leaf child is described in place.
 struct Child {
     uint32_t index;  // leaf: first entry in Bvh::prims; inner: its node's offset from the parent
-    uint32_t count;  // leaf: number of primitives (> 0); inner: 0
+    uint32_t count;  // leaf: number of primitives (> 0); inner or none: 0
+    // A side no subtree fills: its box holds nothing and no ray enters it.
+    bool none() const { return count == 0 && index == 0; }
 };
 
-// The children's boxes side by side per axis (lo[k][0], lo[k][1]), so that
-// a ray tests both with one pair of two-lane operations; in floats rounded
-// outward, so that a node is one cache line and its boxes still hold its
-// children's exact ones.  A ray tests them in doubles.
+// Children a node has at most.
+inline constexpr int kWidth = 4;
+
+// The children's boxes side by side per axis (lo[k][0..3]), so that a ray
+// tests all four with one set of four-lane operations; in floats rounded
+// outward, so that they still hold their children's exact boxes.  A node
+// of fewer children has empty boxes (lo above hi) in the sides left over.
 struct alignas(64) Node {
-    float lo[3][2], hi[3][2];
-    Child child[2];
+    float lo[3][kWidth], hi[3][kWidth];
+    Child child[kWidth];
 };
-static_assert(sizeof(Node) == 64);
+static_assert(sizeof(Node) == 128);
 
-Node make_node(const Box& left, const Box& right, Child l, Child r);
+// The largest float at or below v, and the smallest at or above it (the
+// floats' ends for values beyond them).  Inline: each ray takes a few.
+inline float float_below(double v) {
+    if (!(v >= -FLT_MAX)) return -INFINITY;
+    if (v > FLT_MAX) return FLT_MAX;
+    const float f = static_cast<float>(v);
+    if (!(f > v)) return f;
+    // The float next below f, f finite.
+    if (f == 0.0f) return -FLT_TRUE_MIN;
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    return std::bit_cast<float>(f > 0.0f ? bits - 1 : bits + 1);
+}
+
+inline float float_above(double v) { return -float_below(-v); }
+
+// A node of `count` children (1 to kWidth) and their exact boxes.
+Node make_node(const Box* boxes, const Child* children, int count);
 
 struct Bvh {
     // nodes[0] is the root.  Not a vector: filled on threads without being

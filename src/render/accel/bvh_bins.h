@@ -117,7 +117,7 @@ bool stays_leaf(const Choice& c, uint64_t n);
 // Where a subtree's nodes go: a stretch of the tree's array of its own,
 // filled in turn.  Inner nodes hold their children's offsets from
 // themselves, so a stretch can stand anywhere.  A subtree of n groups has
-// at most n - 1 nodes: every node cuts its range in two.
+// at most n - 1 nodes: every node parts its range in two or more.
 struct Nodes {
     Node* at = nullptr;
     size_t size = 0;

@@ -55,31 +55,67 @@ bool Builder::small(uint64_t begin, uint64_t end) const {
     return end - begin <= 1 || weight <= kLeafSize;
 }
 
-Builder::Made Builder::build(uint64_t begin, uint64_t end, Nodes& out, int level, bool alone) {
-    if (small(begin, end)) return leaf(begin, end);
+int Builder::cut(uint64_t begin, uint64_t end, int level, bool& alone, Range sides[2]) {
+    sides[0] = Range{begin, end};
+    if (small(begin, end)) return 1;
     Bin bins[kBins];
     const Binning how = scan(begin, end, bins);
     if (!how.binned && !alone) {
-        end = without_copies(begin, end);
+        sides[0].end = end = without_copies(begin, end);
         alone = true;
-        if (small(begin, end)) return leaf(begin, end);
+        if (small(begin, end)) return 1;
     }
     const uint64_t n = end - begin;
     const Choice c = choose(how, bins, n);
-    if (stays_leaf(c, n)) return leaf(begin, end);
+    if (stays_leaf(c, n)) return 1;
     uint64_t mid;
     if (c.bin >= 0 && level < kMaxSurfaceDepth) {
-        const int cut = c.bin;
-        std::partition(entries + begin, entries + end, [&](const Entry& e) { return how.bin(e) <= cut; });
+        const int at = c.bin;
+        std::partition(entries + begin, entries + end, [&](const Entry& e) { return how.bin(e) <= at; });
         mid = begin + c.left_count;
     } else {
         mid = median(begin, end, how.axis);
     }
+    sides[0] = Range{begin, mid};
+    sides[1] = Range{mid, end};
+    return 2;
+}
+
+Builder::Made Builder::build(uint64_t begin, uint64_t end, Nodes& out, int level, bool alone) {
+    Range halves[2];
+    if (cut(begin, end, level, alone, halves) == 1) return leaf(halves[0].begin, halves[0].end);
     const size_t at = out.size++;
-    const Made l = build(begin, mid, out, level + 1, alone);
-    const Made r = build(mid, end, out, level + 1, alone);
-    out.at[at] = make_node(l.box, r.box, relative(l, at), relative(r, at));
-    return Made{merged(l.box, r.box), Child{static_cast<uint32_t>(at), 0}};
+    Made children[kWidth];
+    int count = 0;
+    for (const Range& h : halves) {
+        const Sides sides = build_sides(h.begin, h.end, out, level + 1, alone);
+        for (int k = 0; k < sides.count; ++k) children[count++] = sides.side[k];
+    }
+    return node_over(children, count, out.at[at], at);
+}
+
+Builder::Sides Builder::build_sides(uint64_t begin, uint64_t end, Nodes& out, int level, bool alone) {
+    Range halves[2];
+    Sides sides;
+    if (cut(begin, end, level, alone, halves) == 1) {
+        sides.side[sides.count++] = leaf(halves[0].begin, halves[0].end);
+    } else {
+        for (const Range& h : halves) sides.side[sides.count++] = build(h.begin, h.end, out, level + 1, alone);
+    }
+    return sides;
+}
+
+Builder::Made Builder::node_over(const Made* sides, int count, Node& to, size_t at) {
+    Box boxes[kWidth];
+    Child children[kWidth];
+    Box all = sides[0].box;
+    for (int k = 0; k < count; ++k) {
+        boxes[k] = sides[k].box;
+        children[k] = relative(sides[k], at);
+        if (k > 0) all = merged(all, sides[k].box);
+    }
+    to = make_node(boxes, children, count);
+    return Made{all, Child{static_cast<uint32_t>(at), 0}};
 }
 
 void Builder::add_top(uint64_t begin, uint64_t end, int level, bool alone, std::vector<Cut>& next) {
@@ -181,22 +217,38 @@ void Builder::place(int t, std::vector<int>& top_at, std::vector<size_t>& piece_
         next += top.end - top.begin;
         return;
     }
-    top_at[t] = static_cast<int>(inner++);
+    if (top.level % 2 == 0) top_at[t] = static_cast<int>(inner++);
     place(top.left, top_at, piece_at, inner, next);
     place(top.right, top_at, piece_at, inner, next);
 }
 
-Builder::Made Builder::join(int t, Tree& tree, const std::vector<int>& top_at, const std::vector<Made>& made) {
+Builder::Sides Builder::sides_of(int t, Tree& tree, const std::vector<int>& top_at, const std::vector<Sides>& made) {
     const Top& top = tops[t];
     if (top.piece >= 0) {
-        Made m = made[top.piece];
-        if (m.child.count == 0) m.child.index += static_cast<uint32_t>(tree.pieces[top.piece].at - tree.nodes.get());
+        Sides m = made[top.piece];
+        const auto offset = static_cast<uint32_t>(tree.pieces[top.piece].at - tree.nodes.get());
+        for (int k = 0; k < m.count; ++k)
+            if (m.side[k].child.count == 0) m.side[k].child.index += offset;
         return m;
     }
+    Sides m;
+    m.side[0] = join(top.left, tree, top_at, made);
+    m.side[1] = join(top.right, tree, top_at, made);
+    m.count = 2;
+    return m;
+}
+
+Builder::Made Builder::join(int t, Tree& tree, const std::vector<int>& top_at, const std::vector<Sides>& made) {
+    const Top& top = tops[t];
+    if (top.piece >= 0) return sides_of(t, tree, top_at, made).side[0];  // of an even level: one side
     const size_t at = static_cast<size_t>(top_at[t]);
-    const Made l = join(top.left, tree, top_at, made), r = join(top.right, tree, top_at, made);
-    tree.nodes[at] = make_node(l.box, r.box, relative(l, at), relative(r, at));
-    return Made{merged(l.box, r.box), Child{static_cast<uint32_t>(at), 0}};
+    Made children[kWidth];
+    int count = 0;
+    for (const int half : {top.left, top.right}) {
+        const Sides sides = sides_of(half, tree, top_at, made);
+        for (int k = 0; k < sides.count; ++k) children[count++] = sides.side[k];
+    }
+    return node_over(children, count, tree.nodes[at], at);
 }
 
 Builder::Tree Builder::lay_out(std::vector<int>& top_at) {

@@ -1,6 +1,12 @@
 // The tree builder: the top levels cut a level at a time by all threads
 // (each range scanned in chunks), the pieces below them built each on one
 // thread, largest first, and the inner tops' nodes joined over them.
+//
+// Ranges are cut in two, level after level; a node of the tree holds what
+// two levels of cuts make of its range (up to four children), so the node
+// at an even level of cuts takes in the cuts of the odd level below it.
+// That pairing depends only on the levels, never on where the top levels
+// end, so the tree is the same for every thread count.
 #pragma once
 
 #include <algorithm>
@@ -34,6 +40,15 @@ struct Builder {
 
     Made leaf(uint64_t begin, uint64_t end);
 
+    // A range and what two levels of cuts make of it: one or two sides.
+    struct Range {
+        uint64_t begin, end;
+    };
+    struct Sides {
+        Made side[2];
+        int count = 0;
+    };
+
     static Child relative(const Made& m, size_t parent);
 
     // The centre bounds and bins of [begin, end), scanned in turn.
@@ -50,11 +65,19 @@ struct Builder {
     // Always a leaf: one group, or a few with few primitives in all.
     bool small(uint64_t begin, uint64_t end) const;
 
-    // Builds [begin, end) into `out`, one thread; `alone`: its copies are
-    // already left out.  Below kMaxSurfaceDepth levels the splits are
-    // medians, so that no distribution of atoms makes the tree deeper than
-    // a ray's stack.
+    // The cut of [begin, end) at `level`: 1, the range stays a leaf (in
+    // `sides[0]`, its copies perhaps left out), or 2, its two sides.
+    // `alone`: its copies are already left out; set when they are here.
+    // Below kMaxSurfaceDepth levels the cuts are medians, so that no
+    // distribution of atoms makes the tree deeper than a ray's stack.
+    int cut(uint64_t begin, uint64_t end, int level, bool& alone, Range sides[2]);
+
+    // Builds [begin, end), cut at an even `level`, into `out`, one thread:
+    // a leaf or a node of up to four children.
     Made build(uint64_t begin, uint64_t end, Nodes& out, int level, bool alone);
+
+    // [begin, end) cut at an odd `level`: its one or two sides, each built.
+    Sides build_sides(uint64_t begin, uint64_t end, Nodes& out, int level, bool alone);
 
     // The top `depth0` levels are cut a level at a time by all threads,
     // each range scanned in chunks (a thread's share of the whole array
@@ -111,7 +134,14 @@ struct Builder {
     // The inner tops' nodes, once the pieces are built; returns what top `t`
     // is to its parent, the index of an inner one counted from the array's
     // start.
-    Made join(int t, Tree& tree, const std::vector<int>& top_at, const std::vector<Made>& made);
+    Made join(int t, Tree& tree, const std::vector<int>& top_at, const std::vector<Sides>& made);
+
+    // What top `t` gives its node: a piece's sides, else (an inner top of
+    // an odd level) its two sides joined.
+    Sides sides_of(int t, Tree& tree, const std::vector<int>& top_at, const std::vector<Sides>& made);
+
+    // A node over `sides`, placed at `at`; what it is to its parent.
+    Made node_over(const Made* sides, int count, Node& to, size_t at);
 
     // After the top levels: the array made, with the inner tops' nodes and
     // the pieces' stretches placed in it.
@@ -162,7 +192,7 @@ struct Builder {
         add_top(0, total, 0, false, level_ranges);
         deal_chunks(total);
         Tree tree;
-        std::vector<Made> made;
+        std::vector<Sides> made;
         std::vector<int> order, top_at;
         std::atomic<size_t> next{0};
         int phase = 0;
@@ -198,7 +228,12 @@ struct Builder {
             for (size_t k; (k = next.fetch_add(1)) < order.size();) {
                 const int i = order[k];
                 const Top& top = tops[pieces[i]];
-                made[i] = build(top.begin, top.end, tree.pieces[i], top.level, top.alone);
+                if (top.level % 2 == 0) {
+                    made[i].side[0] = build(top.begin, top.end, tree.pieces[i], top.level, top.alone);
+                    made[i].count = 1;
+                } else {
+                    made[i] = build_sides(top.begin, top.end, tree.pieces[i], top.level, top.alone);
+                }
             }
         });
         if (failed) throw std::bad_alloc();

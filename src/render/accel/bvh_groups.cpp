@@ -99,10 +99,11 @@ Groups group_primitives(const Scene& s, int threads) {
     for (const Cone& c : s.cones) count[c.atom].fetch_add(1, std::memory_order_relaxed);
     // A polyhedron's faces go with its centre atom.
     for (const Triangle& f : s.faces) count[f.atom].fetch_add(1, std::memory_order_relaxed);
-    for (uint64_t i = 0; i < n; ++i) {
-        g.start[i + 1] = g.start[i] + count[i].load(std::memory_order_relaxed);
-        count[i].store(g.start[i] + 1, std::memory_order_relaxed);  // where the next half stick goes
-    }
+    running_sums(n, threads, g.start.data(), [&](uint64_t i) { return count[i].load(std::memory_order_relaxed); });
+    in_chunks(n, threads, [&](uint64_t begin, uint64_t end, int) {
+        for (uint64_t i = begin; i < end; ++i)  // where the next half stick goes
+            count[i].store(g.start[i] + 1, std::memory_order_relaxed);
+    });
     g.prims.resize(g.start[n]);
     in_chunks(n, threads, [&](uint64_t begin, uint64_t end, int) {
         for (uint64_t i = begin; i < end; ++i) g.prims[g.start[i]] = static_cast<uint32_t>(i);

@@ -1,6 +1,7 @@
-#include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -14,6 +15,8 @@ using namespace walk;
 
 namespace {
 
+static_assert(kPacket == 4, "a packet's rays are the four lanes of one register");
+
 // Up to kPacket neighbouring rays share one walk down the tree: a node is
 // fetched, ordered and stacked once for all of them, while each ray keeps
 // its own nearest hit and meets only the boxes and primitives it would meet
@@ -21,93 +24,79 @@ namespace {
 // enters beyond its nearest hit, the very test `search` makes, so each
 // answer is the one `search` gives: the nearest, ties to the lowest number.
 //
-// The rays sit in two-lane pairs (rays 0-1, 2-3, ...), so a box is tested for
-// two rays by one operation; they must run the same way along each axis
-// (true of all but a few rays of a picture; the others go one by one).
-constexpr int kPairs = kPacket / 2;
+// A ray is a lane: a box is tested for all four by one set of operations,
+// in floats rounded as `Slab` says.  They must run the same way along each
+// axis (true of all but a few packets of a picture; the others go one by
+// one).
 struct Packet {
-    __m128d o[3][kPairs], inv[3][kPairs];
+    __m128 from[3], to[3], inv_from[3], inv_to[3];
     bool negative[3];
 };
 
 // For each ray of the packet: whether it meets side c of the node before
-// its `limit` (its nearest hit), as a bit, and where it enters, in `near`.
-// The same arithmetic as box_entries, lane by lane, so a ray goes into
-// exactly the boxes `search` would let it into at that nearest hit.
+// its `limit` (a float at or beyond its nearest hit), as a bit, and where
+// it enters, no later than exactly, in `near`.
 template <bool kAtOrigin>
-inline unsigned packet_entries(const Node& n, int c, const Packet& p, const __m128d* limit, __m128d* near) {
-    __m128d lo[kPairs], hi[kPairs];
-    for (int h = 0; h < kPairs; ++h) {
-        lo[h] = _mm_setzero_pd();
-        hi[h] = limit[h];
-    }
+inline unsigned packet_entries(const Node& n, int c, const Packet& p, __m128 limit, __m128& near) {
+    __m128 lo = _mm_setzero_ps(), hi = limit;
 #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
-        const __m128d first = _mm_set1_pd(p.negative[k] ? n.hi[k][c] : n.lo[k][c]);
-        const __m128d second = _mm_set1_pd(p.negative[k] ? n.lo[k][c] : n.hi[k][c]);
-        for (int h = 0; h < kPairs; ++h) {
-            lo[h] = _mm_max_pd(_mm_mul_pd(kAtOrigin ? first : _mm_sub_pd(first, p.o[k][h]), p.inv[k][h]), lo[h]);
-            hi[h] = _mm_min_pd(_mm_mul_pd(kAtOrigin ? second : _mm_sub_pd(second, p.o[k][h]), p.inv[k][h]), hi[h]);
-        }
+        const __m128 first = _mm_set1_ps(p.negative[k] ? n.hi[k][c] : n.lo[k][c]);
+        const __m128 second = _mm_set1_ps(p.negative[k] ? n.lo[k][c] : n.hi[k][c]);
+        lo = _mm_max_ps(_mm_mul_ps(kAtOrigin ? first : _mm_sub_ps(first, p.from[k]), p.inv_from[k]), lo);
+        hi = _mm_min_ps(_mm_mul_ps(kAtOrigin ? second : _mm_sub_ps(second, p.to[k]), p.inv_to[k]), hi);
     }
-    unsigned in = 0;
-    for (int h = 0; h < kPairs; ++h) {
-        near[h] = lo[h];
-        in |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmple_pd(lo[h], hi[h]))) << 2 * h;
-    }
-    return in;
-}
-
-// The rays (a bit per ray) whose entry lies beyond their nearest hit.
-inline unsigned beyond(const __m128d* entry, const __m128d* best) {
-    unsigned out = 0;
-    for (int h = 0; h < kPairs; ++h)
-        out |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(entry[h], best[h]))) << 2 * h;
-    return out;
+    const __m128 tiny = _mm_set1_ps(FLT_MIN);
+    near = _mm_sub_ps(lo, tiny);
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(near, _mm_add_ps(hi, tiny))));
 }
 
 // The least entry among the rays of `rays` (at least one).
-inline double least_entry(const __m128d* entry, unsigned rays) {
-    __m128d least = _mm_set1_pd(INFINITY);
-    for (int h = 0; h < kPairs; ++h) {
-        const unsigned two = rays >> 2 * h;
-        const __m128d in = _mm_castsi128_pd(_mm_set_epi64x(-static_cast<int64_t>(two >> 1 & 1),
-                                                           -static_cast<int64_t>(two & 1)));
-        least = _mm_min_pd(least, _mm_or_pd(_mm_and_pd(in, entry[h]), _mm_andnot_pd(in, _mm_set1_pd(INFINITY))));
-    }
-    return _mm_cvtsd_f64(_mm_min_sd(least, _mm_unpackhi_pd(least, least)));
+inline float least_entry(__m128 entry, unsigned rays) {
+    alignas(16) float e[kPacket];
+    _mm_store_ps(e, entry);
+    float least = INFINITY;
+    for (; rays != 0; rays &= rays - 1) least = std::min(least, e[__builtin_ctz(rays)]);
+    return least;
 }
 
 // Loads the rays into `p`, missing ones (past `count`) as copies of the
 // first, outside the walk from the start; false when they do not all run
 // the same way along each axis.
+template <bool kAtOrigin>
 bool load_packet(const Ray* rays, int count, Packet& p) {
-    alignas(16) double o[3][kPacket], inv[3][kPacket];
+    alignas(16) float from[3][kPacket], to[3][kPacket], inv_from[3][kPacket], inv_to[3][kPacket];
     for (int r = 0; r < kPacket; ++r) {
         const Ray& ray = rays[r < count ? r : 0];
         const double ro[3] = {ray.o.x, ray.o.y, ray.o.z}, rd[3] = {ray.d.x, ray.d.y, ray.d.z};
         for (int k = 0; k < 3; ++k) {
-            o[k][r] = ro[k];
-            inv[k][r] = 1.0 / rd[k];
+            const Slab s = slab_of<kAtOrigin>(ro[k], rd[k]);
             if (r == 0) {
-                p.negative[k] = rd[k] < 0.0;
-            } else if ((rd[k] < 0.0) != p.negative[k]) {
+                p.negative[k] = s.negative;
+            } else if (s.negative != p.negative[k]) {
                 return false;
             }
+            from[k][r] = s.from;
+            to[k][r] = s.to;
+            inv_from[k][r] = s.inv_from;
+            inv_to[k][r] = s.inv_to;
         }
     }
-    for (int k = 0; k < 3; ++k)
-        for (int h = 0; h < kPairs; ++h) {
-            p.o[k][h] = _mm_load_pd(&o[k][2 * h]);
-            p.inv[k][h] = _mm_load_pd(&inv[k][2 * h]);
-        }
+    for (int k = 0; k < 3; ++k) {
+        p.from[k] = _mm_load_ps(from[k]);
+        p.to[k] = _mm_load_ps(to[k]);
+        p.inv_from[k] = _mm_load_ps(inv_from[k]);
+        p.inv_to[k] = _mm_load_ps(inv_to[k]);
+    }
     return true;
 }
 
-// The nearest hit of each ray of a packet so far.
+// The nearest hit of each ray of a packet so far, and the float at or
+// beyond it that the box tests take.
 struct Nearest {
-    alignas(16) double best[kPacket];
+    double best[kPacket];
     uint32_t best_prim[kPacket];
+    alignas(16) float limit[kPacket];
 
     // A guess met is a nearest hit so far: the walk then skips every box
     // entered beyond it, and still visits those entered at its distance,
@@ -116,6 +105,7 @@ struct Nearest {
         for (int r = 0; r < kPacket; ++r) {
             best[r] = INFINITY;
             best_prim[r] = 0;
+            limit[r] = INFINITY;
         }
         if (guesses != nullptr)
             for (int r = 0; r < count; ++r) {
@@ -124,14 +114,12 @@ struct Nearest {
                 if (root > 0.0) {
                     best[r] = root;
                     best_prim[r] = guesses[r];
+                    limit[r] = float_above(root);
                 }
             }
     }
 
-    // The nearest hits so far, as pairs.
-    void pairs(__m128d* out) const {
-        for (int h = 0; h < kPairs; ++h) out[h] = _mm_load_pd(best + 2 * h);
-    }
+    __m128 limits() const { return _mm_load_ps(limit); }
 
     // The rays `in` (a bit per ray) tested against the primitives of a leaf.
     void test(const Scene& s, const Bvh& bvh, const Child& child, const Ray* rays, unsigned in) {
@@ -144,67 +132,75 @@ struct Nearest {
                 if (root > 0.0 && (root < best[r] || (root == best[r] && prim < best_prim[r]))) {
                     best[r] = root;
                     best_prim[r] = prim;
+                    limit[r] = float_above(root);
                 }
             }
         }
     }
 };
 
+// The rays (a bit per ray) whose entry lies beyond their nearest hit.
+inline unsigned beyond(__m128 entry, const Nearest& n) {
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(entry, n.limits())));
+}
+
 // The packet's walk down the tree, from the root, the rays' nearest hits
 // kept in `n`.
 template <bool kAtOrigin>
 void walk_packet(const Scene& s, const Bvh& bvh, const Packet& p, const Ray* rays, int count, Nearest& n) {
-    const auto nearest = [&](__m128d* pairs) { n.pairs(pairs); };
     // A stacked node: the rays that go into it and where each enters it.
     struct Stacked {
-        __m128d entry[kPairs];
+        __m128 entry;
         uint32_t node;
         unsigned rays;
     };
-    Stacked stack[128];
+    Stacked stack[256];
     int top = 0;
     uint32_t at = 0;
     unsigned live = (1u << count) - 1;  // the rays in the walk of this node
     for (;;) {
         const Node& node = bvh.nodes[at];
-        __m128d limit[kPairs], near[2][kPairs];
-        nearest(limit);
-        const unsigned into[2] = {packet_entries<kAtOrigin>(node, 0, p, limit, near[0]) & live,
-                                  packet_entries<kAtOrigin>(node, 1, p, limit, near[1]) & live};
-        // The side the rays enter first is searched first, as in `search`.
-        const int first =
-            into[1] != 0 && (into[0] == 0 || least_entry(near[1], into[1]) < least_entry(near[0], into[0])) ? 1 : 0;
-        int inner[2], inners = 0;
-        for (int c : {first, 1 - first}) {
+        const __m128 limit = n.limits();
+        __m128 near[kWidth];
+        unsigned into[kWidth];
+        float least[kWidth];
+        int order[kWidth], met = 0;
+        for (int c = 0; c < kWidth; ++c) {
+            into[c] = packet_entries<kAtOrigin>(node, c, p, limit, near[c]) & live;
             if (into[c] == 0) continue;
+            // The sides the rays enter first are searched first, as in `search`.
+            least[c] = least_entry(near[c], into[c]);
+            int i = met++;
+            for (; i > 0 && least[order[i - 1]] > least[c]; --i) order[i] = order[i - 1];
+            order[i] = c;
+        }
+        int inner[kWidth], inners = 0;
+        for (int k = 0; k < met; ++k) {
+            const int c = order[k];
             const Child& child = node.child[c];
             if (child.count == 0) {
                 inner[inners++] = c;
                 continue;
             }
-            // Hits in the first side may have put the second beyond a ray's
+            // Hits in the sides before may have put this one beyond a ray's
             // nearest hit.
-            __m128d now[kPairs];
-            nearest(now);
-            const unsigned in = into[c] & ~beyond(near[c], now);
-            n.test(s, bvh, child, rays, in);
+            const unsigned in = into[c] & ~beyond(near[c], n);
+            if (in != 0) n.test(s, bvh, child, rays, in);
         }
-        // The farther inner side waits on the stack; the walk goes straight
-        // on into the nearer one.
+        // The farther inner sides wait on the stack; the walk goes straight
+        // on into the nearest.
         while (inners > 1) {
             const int c = inner[--inners];
             Stacked& e = stack[top++];
-            for (int h = 0; h < kPairs; ++h) e.entry[h] = near[c][h];
+            e.entry = near[c];
             e.node = at + node.child[c].index;
             e.rays = into[c];
         }
         // Each ray leaves a node it enters beyond its nearest hit found
         // since the node was tested; the node is skipped when no ray is left.
-        __m128d now[kPairs];
-        nearest(now);
         if (inners == 1) {
             const int c = inner[0];
-            live = into[c] & ~beyond(near[c], now);
+            live = into[c] & ~beyond(near[c], n);
             if (live != 0) {
                 at += node.child[c].index;
                 continue;
@@ -213,7 +209,7 @@ void walk_packet(const Scene& s, const Bvh& bvh, const Packet& p, const Ray* ray
         do {
             if (top == 0) return;
             --top;
-            live = stack[top].rays & ~beyond(stack[top].entry, now);
+            live = stack[top].rays & ~beyond(stack[top].entry, n);
         } while (live == 0);
         at = stack[top].node;
     }
@@ -223,8 +219,16 @@ template <bool kAtOrigin>
 void search_packet(const Scene& s, const Bvh& bvh, const Ray* rays, int count, Hit* hits, bool* found,
                    const uint32_t* guesses) {
     Packet p;
-    if (!load_packet(rays, count, p)) {
-        for (int q = 0; q < count; ++q) found[q] = search<kAtOrigin>(s, bvh, rays[q], hits[q]);
+    if (!load_packet<kAtOrigin>(rays, count, p)) {
+        for (int q = 0; q < count; ++q) {
+            Hit start{INFINITY, 0};
+            if (guesses != nullptr && guesses[q] != kNoGuess) {
+                const double root = primitive_root(s, guesses[q], rays[q]);
+                if (root > 0.0) start = Hit{root, guesses[q]};
+            }
+            found[q] = search<kAtOrigin>(s, bvh, rays[q], hits[q], NoCount{}, kInFront, 0.0,
+                                         start.t < INFINITY ? &start : nullptr);
+        }
         return;
     }
     Nearest n(s, rays, count, guesses);

@@ -20,20 +20,19 @@ constexpr auto kAnyStops = [](uint32_t) { return true; };
 template <class Count = NoCount, class Stop = decltype(kAnyStops)>
 bool blocked(const Scene& s, const Bvh& bvh, const Ray& ray, double limit, Count count = {}, Stop stop = kAnyStops) {
     const Slabs slabs = slabs_of(ray);
-    uint32_t stack[128];
+    const float far = float_above(limit);
+    uint32_t stack[256];
     int top = 0;
     uint32_t at = 0;
     for (;;) {
         const Node& node = bvh.nodes[at];
         count.node();
-        double t[2];
-        box_entries<false>(node, slabs, limit, t);
-        // The walk goes straight on into an inner side met, the other one
+        alignas(16) float t[kWidth];
+        // The walk goes straight on into an inner side met, the others
         // waiting on the stack.
         uint32_t next = 0;  // the root is no one's child
-        for (int c = 0; c < 2; ++c) {
-            if (t[c] < 0.0) continue;
-            const Child& child = node.child[c];
+        for (unsigned met = box_entries<false>(node, slabs, far, t); met != 0; met &= met - 1) {
+            const Child& child = node.child[__builtin_ctz(met)];
             if (child.count == 0) {
                 if (next != 0) stack[top++] = next;
                 next = at + child.index;

@@ -55,7 +55,7 @@ double transmission(const Scene& s, const Bvh& bvh, const Ray& ray, double limit
 // The same searches, counting what they cost into `count`: for the tests and
 // the benchmark that hold the tree to its bounds.
 struct WalkCount {
-    uint64_t nodes = 0;  // nodes whose two boxes the ray was tested against
+    uint64_t nodes = 0;  // nodes whose boxes the ray was tested against
     uint64_t tests = 0;  // primitives it was tested against
 };
 bool closest_hit(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, WalkCount& count);

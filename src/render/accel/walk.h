@@ -3,9 +3,12 @@
 // take them, the counters of a walk, and the nearest-hit search of one ray.
 #pragma once
 
-#include <emmintrin.h>
+#include <xmmintrin.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "base/roots.h"
@@ -15,42 +18,102 @@
 
 namespace vexil::render::walk {
 
-// What the box test needs of a ray: its origin, the inverse of its
-// direction, and for each axis whether it runs toward lower values.
-struct Slabs {
-    double o[3], inv[3];
-    bool negative[3];
+// Each slab's entry is reckoned no later than the exact one, and its exit
+// no earlier, in floats: the origin rounded up or down (`from` for the
+// bound a ray enters by, `to` for the one it leaves by), the inverse of the
+// direction made 2^-21 smaller for the entry and larger for the exit.
+// 2^-21 covers the roundings of a difference, a product and the inverse
+// (to a double, to a float, scaled: each under 2^-24 of the value); an
+// entry's inverse beyond the floats is their largest, one below their
+// normals none, and FLT_MIN, added to the exit and taken from the entry,
+// covers what products lose below the normals.  So no box the exact test
+// enters is missed.
+inline constexpr float kEntryScale = 1.0f - 0x1p-21f, kExitScale = 1.0f + 0x1p-21f;
+
+// One axis of a ray as the box tests take it.
+struct Slab {
+    float from, to, inv_from, inv_to;
+    bool negative;
 };
 
+template <bool kAtOrigin = false>
+inline Slab slab_of(double o, double d) {
+    // By the sign bit, as the inverse has it: 1 / -0 is -infinity.
+    const bool negative = std::signbit(d);
+    const double inv = 1.0 / d;  // infinite along an axis the ray runs across
+    const double fmax = FLT_MAX;
+    Slab s;
+    s.negative = negative;
+    s.from = kAtOrigin ? 0.0f : negative ? float_below(o) : float_above(o);
+    s.to = kAtOrigin ? 0.0f : negative ? float_above(o) : float_below(o);
+    const float near_inv = static_cast<float>(std::clamp(inv, -fmax, fmax));
+    s.inv_from = std::fabs(near_inv) < FLT_MIN ? 0.0f : near_inv * kEntryScale;
+    s.inv_to = std::fabs(inv) > fmax    ? static_cast<float>(inv > 0.0 ? INFINITY : -INFINITY)
+               : std::fabs(near_inv) < FLT_MIN ? (negative ? -FLT_MIN : FLT_MIN)
+                                                : near_inv * kExitScale;
+    return s;
+}
+
+// What the box test needs of a ray: each axis's slab, and the byte offsets
+// in a node of the bounds the ray enters and leaves by.
+struct Slabs {
+    __m128 from[3], to[3], inv_from[3], inv_to[3];
+    unsigned first[3], second[3];
+};
+
+// The byte offset of a node's lower (or upper) bounds along axis k.
+inline unsigned bounds_at(int k, bool upper) {
+    return static_cast<unsigned>((upper ? offsetof(Node, hi) : offsetof(Node, lo)) + k * sizeof(Node::lo[0]));
+}
+
 inline Slabs slabs_of(const Ray& ray) {
-    return Slabs{{ray.o.x, ray.o.y, ray.o.z},
-                 {1.0 / ray.d.x, 1.0 / ray.d.y, 1.0 / ray.d.z},
-                 {ray.d.x < 0.0, ray.d.y < 0.0, ray.d.z < 0.0}};
+    Slabs r;
+    const double o[3] = {ray.o.x, ray.o.y, ray.o.z}, d[3] = {ray.d.x, ray.d.y, ray.d.z};
+    for (int k = 0; k < 3; ++k) {
+        const Slab s = slab_of(o[k], d[k]);
+        r.from[k] = _mm_set1_ps(s.from);
+        r.to[k] = _mm_set1_ps(s.to);
+        r.inv_from[k] = _mm_set1_ps(s.inv_from);
+        r.inv_to[k] = _mm_set1_ps(s.inv_to);
+        r.first[k] = bounds_at(k, s.negative);
+        r.second[k] = bounds_at(k, !s.negative);
+    }
+    return r;
 }
 
-// A node's two floats of one bound, as doubles.
-inline __m128d both(const float* f) {
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f))));
-}
-
-// Where the ray enters each of the node's two boxes, or a negative value
-// when it misses one or the box lies beyond `limit`.  SSE2 (part of every
-// x86-64) takes both boxes at once; max and min keep their second operand
-// when the first is a NaN (an origin on the slab of an axis the ray runs
-// along), which keeps the box, as the plain comparisons would.
+// Where the ray enters each of the node's four boxes, no later than the
+// exact entry, and (as bits) the boxes it meets before `limit`, a float at
+// or beyond its nearest hit.  Max and min keep their second operand when
+// the first is a NaN (an origin on the slab of an axis the ray runs
+// along), which keeps the box.  SSE, part of every x86-64, takes the four
+// boxes at once.
 template <bool kAtOrigin>
-inline void box_entries(const Node& n, const Slabs& r, double limit, double out[2]) {
-    __m128d near = _mm_setzero_pd(), far = _mm_set1_pd(limit);
+inline unsigned box_entries(const Node& n, const Slabs& r, float limit, float out[kWidth]) {
+    const char* base = reinterpret_cast<const char*>(&n);
+    __m128 near = _mm_setzero_ps(), far = _mm_set1_ps(limit);
 #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
-        const __m128d o = _mm_set1_pd(r.o[k]), inv = _mm_set1_pd(r.inv[k]);
-        const __m128d first = both(r.negative[k] ? n.hi[k] : n.lo[k]);
-        const __m128d second = both(r.negative[k] ? n.lo[k] : n.hi[k]);
-        near = _mm_max_pd(_mm_mul_pd(kAtOrigin ? first : _mm_sub_pd(first, o), inv), near);
-        far = _mm_min_pd(_mm_mul_pd(kAtOrigin ? second : _mm_sub_pd(second, o), inv), far);
+        const __m128 first = _mm_load_ps(reinterpret_cast<const float*>(base + r.first[k]));
+        const __m128 second = _mm_load_ps(reinterpret_cast<const float*>(base + r.second[k]));
+        near = _mm_max_ps(_mm_mul_ps(kAtOrigin ? first : _mm_sub_ps(first, r.from[k]), r.inv_from[k]), near);
+        far = _mm_min_ps(_mm_mul_ps(kAtOrigin ? second : _mm_sub_ps(second, r.to[k]), r.inv_to[k]), far);
     }
-    const __m128d missed = _mm_cmpgt_pd(near, far);
-    _mm_storeu_pd(out, _mm_or_pd(_mm_and_pd(missed, _mm_set1_pd(-1.0)), _mm_andnot_pd(missed, near)));
+    const __m128 tiny = _mm_set1_ps(FLT_MIN);
+    near = _mm_sub_ps(near, tiny);
+    _mm_store_ps(out, near);
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(near, _mm_add_ps(far, tiny))));
+}
+
+// The sides of `mask` in the order the ray enters them; returns how many.
+inline int nearest_first(unsigned mask, const float* entry, int* order) {
+    int n = 0;
+    for (; mask != 0; mask &= mask - 1) {
+        const int c = __builtin_ctz(mask);
+        int i = n++;
+        for (; i > 0 && entry[order[i - 1]] > entry[c]; --i) order[i] = order[i - 1];
+        order[i] = c;
+    }
+    return n;
 }
 
 // One primitive as its ray test takes it: a ball, a half stick, tube or
@@ -121,29 +184,37 @@ struct Counting {
 inline constexpr auto kInFront = [](double r, uint32_t) { return r > 0.0; };
 
 // kAtOrigin: the ray starts at (0, 0, 0), where b - 0 is b.  `accept(r,
-// prim)`: whether a primitive met at r may be the answer.
-// `after`: as shape_root's.
+// prim)`: whether a primitive met at r may be the answer.  `after`: as
+// shape_root's.  `start`, when given, is a hit already known (a guess met),
+// which the walk begins from: it skips every box entered beyond it, and
+// still visits those entered at its distance, where a lower numbered
+// primitive may tie with it.
 template <bool kAtOrigin, class Count = NoCount, class Accept = decltype(kInFront)>
 bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count count = {}, Accept accept = kInFront,
-            double after = 0.0) {
+            double after = 0.0, const Hit* start = nullptr) {
     const Slabs slabs = slabs_of(ray);
-    double best = INFINITY;
-    uint32_t best_prim = 0;
-    uint32_t stack[128];
-    double entry[128];  // where the ray enters each stacked node
+    double best = start ? start->t : INFINITY;
+    uint32_t best_prim = start ? start->prim : 0;
+    float limit = float_above(best);
+    // Up to the nearest hit so far, itself included: a tie with a lower
+    // number wins.
+    double within = std::nextafter(best, INFINITY);
+    uint32_t stack[256];
+    float entry[256];  // where the ray enters each stacked node, or before
     int top = 0;
     uint32_t at = 0;
     for (;;) {
         const Node& node = bvh.nodes[at];
         count.node();
-        double t[2];
-        box_entries<kAtOrigin>(node, slabs, best, t);
-        // The side the ray enters first is searched first: a hit there
-        // often rules the other out.
-        const int first = t[1] >= 0.0 && (t[0] < 0.0 || t[1] < t[0]) ? 1 : 0;
-        int inner[2], inners = 0;
-        for (int c : {first, 1 - first}) {
-            if (t[c] < 0.0 || t[c] > best) continue;
+        alignas(16) float t[kWidth];
+        int order[kWidth];
+        // The sides the ray enters first are searched first: a hit there
+        // often rules the others out.
+        const int met = nearest_first(box_entries<kAtOrigin>(node, slabs, limit, t), t, order);
+        int inner[kWidth], inners = 0;
+        for (int k = 0; k < met; ++k) {
+            const int c = order[k];
+            if (t[c] > limit) break;  // and so are the ones after it
             const Child& child = node.child[c];
             if (child.count == 0) {
                 inner[inners++] = c;
@@ -152,16 +223,16 @@ bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count coun
             for (uint32_t i = child.index; i < child.index + child.count; ++i) {
                 const uint32_t prim = bvh.prims[i];
                 count.test();
-                // Up to the nearest hit so far, itself included: a tie
-                // with a lower number wins.
-                const double r = primitive_root(s, prim, ray, after, std::nextafter(best, INFINITY));
+                const double r = primitive_root(s, prim, ray, after, within);
                 if (accept(r, prim) && (r < best || (r == best && prim < best_prim))) {
                     best = r;
                     best_prim = prim;
+                    limit = float_above(best);
+                    within = std::nextafter(best, INFINITY);
                 }
             }
         }
-        // The nearer inner child goes on the stack last, to come off first.
+        // The nearer inner sides go on the stack last, to come off first.
         while (inners > 0) {
             const int c = inner[--inners];
             stack[top] = at + node.child[c].index;
@@ -172,7 +243,7 @@ bool search(const Scene& s, const Bvh& bvh, const Ray& ray, Hit& hit, Count coun
         do {
             if (top == 0) goto done;
             --top;
-        } while (entry[top] > best);
+        } while (entry[top] > limit);
         at = stack[top];
     }
 done:

@@ -54,6 +54,7 @@ void print_overview(std::FILE* out) {
         "  vexil render [OPTIONS] INPUT [-o OUTPUT]   molecule file (XYZ, PDB, PDBQT, mmCIF, crystal CIF, MOL/SDF,\n"
         "                                             MOL2, GRO, POSCAR, .coo, also gzip-compressed) to PNG, Targa\n"
         "                                             or PPM\n"
+        "  vexil concat SEGMENTS... -o MOVIE          the movie segments of a sharded run joined into one\n"
         "  vexil import [OPTIONS] FILE                molecule file to a coordinate file (as vexil-import)\n"
         "  vexil /iFILE /tFILE [/hN /wN ...]          the classic command; run vexil alone for its switches\n"
         "  vexil --help | -h | --version\n"

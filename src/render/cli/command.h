@@ -9,6 +9,10 @@ namespace vexil::render {
 // failed write, 2 for a usage error.
 int run_render(int argc, char** argv, std::FILE* out, std::FILE* err);
 
+// argv[0] is "concat": joins the segments of a sharded movie.  Returns 0,
+// 1 when they cannot be joined, 2 for a usage error.
+int run_concat(int argc, char** argv, std::FILE* out, std::FILE* err);
+
 // The overview of the program's commands, for `vexil --help`.
 void print_overview(std::FILE* out);
 void print_version(std::FILE* out);

@@ -8,6 +8,7 @@
 
 #include "render/cli/option_checks.h"
 #include "render/run/color_words.h"
+#include "molecule/select.h"
 
 namespace vexil::render {
 
@@ -63,7 +64,7 @@ std::optional<std::string> apply_atom_look_options(const LookWords& w, Settings&
         o.range = r;
     }
     for (const std::string& word : w.colors) {
-        const auto eq = word.find('=');
+        const auto eq = molecule::selection_end(word);
         if (eq == std::string::npos) return "--color wants SEL=COLOR, such as 'chain A=red', not '" + word + "'";
         const std::string sel = word.substr(0, eq), colour = word.substr(eq + 1);
         if (auto bad = selection_problem("--color", sel)) return bad;

@@ -23,6 +23,7 @@
 #include "render/run/failure.h"
 #include "render/run/looks.h"
 #include "render/run/settings_check.h"
+#include "molecule/select.h"
 
 namespace vexil::render {
 
@@ -43,7 +44,7 @@ struct Words {
     std::vector<std::string> styles;  // --style WORD or SEL=WORD, repeatable
     std::string outline_color = "black";
     std::optional<double> width_cm, width_in;
-    std::string frame = "0", frames, shard, bonds = "each", framing;
+    std::string frame = "0", frames, shard, shard_mode = "interleaved", bonds = "each", framing;
     LookWords looks;
     CellWords cells;
     CrystalWords crystal;
@@ -154,9 +155,23 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
                     "number (0, 1, ...), e.g. frames/%05d.png; %f is the frame's index")
         ->type_name("all|A:B[:S]")
         ->excludes(frame);
-    app->add_option("--shard", w.shard, "I/N: draw only the pictures p with p mod N = I (p as %d numbers it)")
+    app->add_option("--shard", w.shard, "I/N: draw only shard I of N of the pictures (see --shard-mode)")
         ->type_name("I/N");
+    app->add_option("--shard-mode", w.shard_mode,
+                    "interleaved: shard I draws the pictures p with p mod N = I (p as %d numbers it); block: one "
+                    "run of consecutive pictures a shard, a movie's in whole keyframe groups, each shard writing "
+                    "a segment NAME.partIIII.EXT that vexil concat joins")
+        ->check(CLI::IsMember({"interleaved", "block"}))
+        ->capture_default_str();
     app->add_flag("--skip-existing", o.frames.skip_existing, "leave frames whose picture file exists alone");
+    auto* survey_out = app->add_option("--survey-out", o.frames.survey_out,
+                                       "write the run's survey (camera, colour range) to FILE for --survey")
+                           ->type_name("FILE");
+    app->add_option("--survey", o.frames.survey,
+                    "take the run's survey from FILE (made by --survey-out for this input and these settings) "
+                    "instead of reading every frame: a shard then reads only its own")
+        ->type_name("FILE")
+        ->excludes(survey_out);
     app->add_option("--bonds", w.bonds, "each: bonds found in every frame; first: the first selected frame's for all")
         ->check(CLI::IsMember({"each", "first"}))->capture_default_str();
     app->add_option("--framing", w.framing,
@@ -210,8 +225,8 @@ const Grouped kGroups[] = {
     {"Grids", {"volume", "volume-format", "orbital", "volume-block", "iso", "iso-enclose", "iso-color", "iso-opacity",
                "iso-style", "color-volume"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
-    {"Frames", {"frames", "shard", "skip-existing", "bonds", "framing", "type-map", "interpolate", "spin", "rock",
-                "copies", "mode", "amplitude"}},
+    {"Frames", {"frames", "shard", "shard-mode", "skip-existing", "survey-out", "survey", "bonds", "framing",
+                "type-map", "interpolate", "spin", "rock", "copies", "mode", "amplitude"}},
     {"Run", {"threads", "quiet", "stats", "strict"}},
 };
 
@@ -324,7 +339,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (o.looks.soft_shadows > 0) o.looks.shadows = true;
     std::string style = "ball-and-stick";
     for (const std::string& word : w.styles) {
-        const std::size_t equals = word.rfind('=');
+        const std::size_t equals = molecule::selection_end(word);
         if (equals == std::string::npos) style = word;
         else o.style.by_selection.push_back({word.substr(0, equals), word.substr(equals + 1)});
     }
@@ -340,6 +355,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
         // Copies are drawn all unless some are chosen.
         if (copies_of(o.animation) > 0 && w.frames.empty() && app->count("--frame") == 0) o.frames.slice = FrameSlice{};
         if (!w.shard.empty()) o.frames.shard = parse_shard(w.shard);
+        o.frames.shard.mode = w.shard_mode == "block" ? ShardMode::block : ShardMode::interleaved;
     } catch (const std::invalid_argument& e) {
         return usage(e.what());
     }

@@ -6,6 +6,7 @@
 
 #include "molecule/elements.h"
 #include "molecule/text.h"
+#include "molecule/select.h"
 
 namespace vexil::label {
 
@@ -37,7 +38,7 @@ std::string entry(const std::vector<std::string>& column, std::size_t atom) {
 }  // namespace
 
 LabelRule parse_label_rule(std::string_view words) {
-    const auto eq = words.find('=');
+    const auto eq = molecule::selection_end(words);
     const std::string quoted = molecule::quoted(words);
     if (eq == std::string_view::npos) throw std::invalid_argument(std::string(kWanted) + ", not " + quoted);
     LabelRule rule;

@@ -106,25 +106,29 @@ Rotation picture_turn(const AnimationSettings& a, const Vec& u, long p, long pic
     return r;
 }
 
-Turntable turntable_of(const Settings& o, const molecule::Molecule& first, const std::vector<bool>& shown,
-                       const Rotation& turn, long pictures) {
-    Turntable t;
-    t.pictures = pictures;
+Vec atoms_centre(const molecule::Molecule& m, const std::vector<bool>& shown) {
     Vec lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
-    for (std::size_t i = 0; i < first.atoms.size(); ++i)
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
         if (shown.empty() || shown[i]) {
-            const molecule::Atom& a = first.atoms[i];
+            const molecule::Atom& a = m.atoms[i];
             lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
             hi = {std::max(hi.x, a.x), std::max(hi.y, a.y), std::max(hi.z, a.z)};
         }
-    if (lo.x <= hi.x) t.pivot = turn.apply(0.5 * (lo + hi));
+    return lo.x <= hi.x ? 0.5 * (lo + hi) : Vec{};
+}
+
+Turntable turntable_of(const Settings& o, const Vec& centre, const std::optional<molecule::Cell>& cell,
+                       const Rotation& turn, long pictures) {
+    Turntable t;
+    t.pictures = pictures;
+    t.pivot = turn.apply(centre);
     const TurnAxis& axis = o.animation.axis;
     Vec u{axis.v[0], axis.v[1], axis.v[2]};
     if (axis.cell) {
-        if (!first.cell)
+        if (!cell)
             fail(ErrorKind::usage, std::string(o.animation.spin != 0.0 ? "--spin" : "--rock") +
                                        " about a cell direction: " + o.input.path + " gives no cell");
-        const auto& c = first.cell->vectors;
+        const auto& c = cell->vectors;
         Vec d{};
         for (int k = 0; k < 3; ++k) d = d + axis.v[k] * Vec{c[k][0], c[k][1], c[k][2]};
         u = turn.apply(d);

@@ -35,10 +35,14 @@ void move_along_mode(const AnimationSettings& a, long copy, long copies, molecul
 // The turn of picture p of P about `axis` (a unit vector of the picture).
 Rotation picture_turn(const AnimationSettings& a, const Vec& axis, long p, long pictures);
 
-// The turntable a run's pictures turn on, from its first frame: the point
-// (turned by the run's turn, `turn`) and the axis, a unit vector of the
-// picture.  A cell axis of a frame without a cell is a usage error.
-Turntable turntable_of(const Settings& o, const molecule::Molecule& first, const std::vector<bool>& shown,
+// The centre of the box of the atoms `shown` (empty: all), which a
+// turntable turns about.
+Vec atoms_centre(const molecule::Molecule& m, const std::vector<bool>& shown);
+
+// The turntable a run's pictures turn on, from its first frame's centre and
+// cell: the point (turned by the run's turn, `turn`) and the axis, a unit
+// vector of the picture.  A cell axis without a cell is a usage error.
+Turntable turntable_of(const Settings& o, const Vec& centre, const std::optional<molecule::Cell>& cell,
                        const Rotation& turn, long pictures);
 
 // How far picture p's balls move beyond its turn: the turned balls go

@@ -10,6 +10,7 @@
 #include "render/run/animation.h"
 #include "render/run/cell_frames.h"
 #include "render/run/decorations.h"
+#include "render/run/draw.h"
 #include "render/run/failure.h"
 #include "molecule/text.h"
 #include "render/scene/scene.h"
@@ -131,6 +132,37 @@ int add_bar(const Settings& o, const AtomLooks& looks, ValueRange range, Shot& s
 
 }  // namespace
 
+ShotView view_of(const Shot& s) { return {s.turn, s.centre, s.view, s.width, s.height, s.lo, s.hi, s.back_front_z}; }
+
+namespace {
+
+// The framing CameraSettings::fixed gives, over the one found.
+void keep_view(const Settings& o, Shot& s) {
+    if (!o.camera.fixed) return;
+    const ShotView& f = *o.camera.fixed;
+    s.turn = f.turn;
+    s.centre = f.centre;
+    s.view = f.view;
+    s.width = f.width;
+    s.height = f.height;
+    s.lo = f.lo;
+    s.hi = f.hi;
+    s.back_front_z = f.back_front_z;
+}
+
+}  // namespace
+
+void add_run_parts(const Settings& o, Shot& s) {
+    if (o.labels.any() || o.crystal.axes) s.decorations = std::make_shared<const Decorations>(o.labels, o.output.dpi);
+    if (auto tally = std::make_shared<SelectionTally>(o); tally->size() > 0) s.tally = std::move(tally);
+}
+
+int add_run_bar(const Settings& o, Shot& s) {
+    if (!o.labels.colorbar) return 0;
+    const AtomLooks looks(o.colors, o.selections, o.style.bond_tolerance);
+    return add_bar(o, looks, o.colors.range ? ValueRange{} : s.color_range, s);
+}
+
 Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run, const Rotation* spin) {
     Shot s;
     s.decorations = run.decorations;
@@ -163,17 +195,21 @@ Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run, cons
     each_ball(o, m, shown, s.turn, [&](const Ball& b) { framer.add(b); }, s.volume.get());
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
+    keep_view(o, s);
     return s;
 }
 
-// Every selected frame read, the turn (--orient, a pass of its own) and the
-// framing gathered over all of them; nothing kept but the sums, unless at
-// most one frame can be selected.
+// Every selected frame read once for what the run shares: the counts, the
+// colour range, the box and the balls that can set the camera's distance
+// (FramingFront), since the picture's shape waits for the range (a colour
+// bar's strip) and for the box (a print width).  --orient over several
+// frames needs them all for its turn: a second read then frames them.
+// Nothing kept but the sums, unless at most one frame can be selected.
 void survey_frames(const Settings& o, bool one, const FramePass& raw, const FrameVisitor& check, Survey& s,
                    RunStats* stats, const Namer& name) {
-    if (o.labels.any() || o.crystal.axes) s.decorations = std::make_shared<const Decorations>(o.labels, o.output.dpi);
-    if (auto tally = std::make_shared<SelectionTally>(o); tally->size() > 0) s.tally = std::move(tally);
+    add_run_parts(o, s);
     const bool whole_run = !one && o.frames.framing != Framing::each;
+    const bool orient = o.camera.orient && whole_run;
     const AtomLooks looks(o.colors, o.selections, o.style.bond_tolerance);
     auto frame_name = [](long frame) { return "frame " + std::to_string(frame) + ": "; };
     // Each frame made ready as it is read: its cell options applied, and its
@@ -186,68 +222,46 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
             use(frame, m);
         });
     };
-    AxisSums sums;
-    std::optional<Rotation> axes;
-    if (o.camera.view_along && whole_run) {  // the first frame's cell decides
-        struct Seen {};
-        try {
-            pass([&](long, const molecule::Molecule& m) {
-                axes = view_along_turn(o, m);
-                throw Seen{};
-            });
-        } catch (const Seen&) {
-        }
-    }
-    if (o.camera.orient && whole_run) {
-        // The view is chosen on the first selected frame.
-        std::vector<molecule::Atom> first;
-        bool have_first = false;
-        pass([&](long frame, const molecule::Molecule& m) {
-            each_drawn(m, drawn(o, looks, m, frame_name(frame)), [&](const molecule::Atom& a) {
-                sums.add(a);
-                if (!have_first) first.push_back(a);
-            });
-            have_first = true;
-        });
-        ViewChoice views(sums.axes(), o.style.scene);
-        views.add(first);
-        axes = views.best();
-    }
-    s.turn = plan_turn(o, axes);
-    s.width = o.camera.width;
-    s.height = o.camera.height;
-    if (o.output.print_width && !o.camera.size_given && whole_run) {
-        pass([&](long frame, const molecule::Molecule& m) {
-            each_ball(o, m, drawn(o, looks, m, frame_name(frame)), s.turn, [&](const Ball& b) { widen(s, b); }, s.volume.get());
-        });
-        s.height = print_height(s, s.width);
-    }
-    // The colour bar's width follows the run's values: a pass of their own
-    // unless --color-range fixes them.
-    int strip = 0;
-    if (o.labels.colorbar && !one) {
-        ValueRange range;
-        if (!o.colors.range)
-            pass([&](long frame, const molecule::Molecule& m) {
-                looks.widen(m, drawn(o, looks, m, frame_name(frame)), range);
-            });
-        strip = add_bar(o, looks, range, s);
-    }
-    Framer framer(s.width - strip, s.height, o.camera.fov, o.camera.ortho, o.camera.zoom);
-    // Turning pictures are framed as turned: their count first, unless
-    // they are copies of one frame.
+    // Turning pictures are framed as turned, about the first frame's centre:
+    // their count first, unless they are copies of one frame.
     const bool turning = turns(o.animation) && !one;
     long pictures = 0;
-    if (turning) {
-        if (copies_of(o.animation) > 0) {
-            const long copies = copies_of(o.animation);
-            const long stop = o.frames.slice.stop ? std::min(*o.frames.slice.stop, copies) : copies;
-            const long start = o.frames.slice.start, step = o.frames.slice.step;
-            pictures = stop > start ? (stop - start + step - 1) / step : 0;
-        } else {
-            raw([&](long, molecule::Molecule&) { ++pictures; });
-        }
+    if (turning && copies_of(o.animation) > 0) {
+        const long copies = copies_of(o.animation);
+        const long stop = o.frames.slice.stop ? std::min(*o.frames.slice.stop, copies) : copies;
+        const long start = o.frames.slice.start, step = o.frames.slice.step;
+        pictures = stop > start ? (stop - start + step - 1) / step : 0;
+    } else if (turning) {
+        raw([&](long, molecule::Molecule&) { ++pictures; });
     }
+    Vec pivot{};
+    std::optional<molecule::Cell> first_cell;
+    // The balls of a frame as its picture turns them, to `use`.
+    auto turned_balls = [&](long frame, const molecule::Molecule& m, const std::vector<bool>& shown, auto&& use) {
+        if (!turning) return each_ball(o, m, shown, s.turn, use, s.volume.get());
+        if (!s.turntable) s.turntable = turntable_of(o, pivot, first_cell, s.turn, pictures);
+        const Rotation spin = picture_turn(o.animation, s.turntable->axis, o.frames.slice.picture(frame), pictures);
+        const Vec shift = turntable_shift(*s.turntable, spin);
+        each_ball(
+            o, m, shown, then(s.turn, spin),
+            [&](Ball b) {
+                b.x += shift.x;
+                b.y += shift.y;
+                b.z += shift.z;
+                use(b);
+            },
+            s.volume.get());
+    };
+    FramingFront front;
+    auto frame_balls = [&](long frame, const molecule::Molecule& m, const std::vector<bool>& shown) {
+        turned_balls(frame, m, shown, [&](const Ball& b) {
+            if (!front.full()) front.add(b);
+            widen(s, b);
+        });
+    };
+    s.turn = plan_turn(o, std::nullopt);
+    AxisSums sums;
+    std::vector<molecule::Atom> first;  // --orient's view is chosen on the first selected frame
     std::vector<int> first_elements;
     bool same_elements = true;
     const bool by_property = o.colors.values.empty();
@@ -259,7 +273,8 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
             has_property_seen = has_property(m, o.colors.by);
             if (properties.empty()) properties = properties_of(m);
         }
-        if (s.selected++ == 0) {
+        const bool first_frame = s.selected++ == 0;
+        if (first_frame) {
             for (const auto& a : m.atoms) first_elements.push_back(a.number);
         } else if (same_elements) {
             same_elements = m.atoms.size() == first_elements.size() &&
@@ -271,25 +286,21 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
             m = molecule::Molecule{};
             return;
         }
+        // The first frame's cell decides.
+        if (first_frame && o.camera.view_along && whole_run && !orient) s.turn = plan_turn(o, view_along_turn(o, m));
         const std::vector<bool> shown = drawn(o, looks, m, frame_name(frame));
-        Rotation turn = s.turn;
-        Vec shift{};
-        if (turning) {
-            if (!s.turntable) s.turntable = turntable_of(o, m, shown, s.turn, pictures);
-            const Rotation spin = picture_turn(o.animation, s.turntable->axis, o.frames.slice.picture(frame), pictures);
-            turn = then(s.turn, spin);
-            shift = turntable_shift(*s.turntable, spin);
+        if (first_frame && turning) {
+            pivot = atoms_centre(m, shown);
+            first_cell = m.cell;
         }
-        each_ball(
-            o, m, shown, turn,
-            [&](Ball b) {
-                b.x += shift.x;
-                b.y += shift.y;
-                b.z += shift.z;
-                framer.add(b);
-                widen(s, b);
-            },
-            s.volume.get());
+        if (orient) {
+            each_drawn(m, shown, [&](const molecule::Atom& a) {
+                sums.add(a);
+                if (first_frame) first.push_back(a);
+            });
+        } else {
+            frame_balls(frame, m, shown);
+        }
         looks.widen(m, shown, s.color_range);
     });
     if (by_property && !has_property_seen && s.selected > 0) no_such_property(o.colors.by, properties, name);
@@ -297,13 +308,34 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
         static_cast<Shot&>(s) = shoot(o, *s.only, s);
         return;
     }
+    if (orient) {
+        ViewChoice views(sums.axes(), o.style.scene);
+        views.add(first);
+        s.turn = plan_turn(o, views.best());
+        pass([&](long frame, molecule::Molecule& m) { frame_balls(frame, m, drawn(o, looks, m, frame_name(frame))); });
+    }
+    s.width = o.camera.width;
+    s.height = o.camera.height;
+    if (o.output.print_width && !o.camera.size_given && whole_run) s.height = print_height(s, s.width);
+    // The colour bar's width follows the run's values, unless --color-range
+    // fixes them.
+    const int strip = add_run_bar(o, s);
+    Framer framer(s.width - strip, s.height, o.camera.fov, o.camera.ortho, o.camera.zoom);
+    if (front.full()) {  // too many balls to keep: framed on a read of their own
+        pass([&](long frame, molecule::Molecule& m) {
+            turned_balls(frame, m, drawn(o, looks, m, frame_name(frame)), [&](const Ball& b) { framer.add(b); });
+        });
+    } else {
+        front.into(framer);
+    }
     s.each = frames_each(o, same_elements);
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
+    keep_view(o, s);
 }
 
 std::string unbonded_note(std::size_t dropped) {
-    return std::to_string(dropped) + " pairs of atoms within bonding distance left unbonded: an atom is bonded to " +
+    return counted(dropped, "pair") + " of atoms within bonding distance left unbonded: an atom is bonded to " +
            "at most its " + std::to_string(molecule::kMostBondsPerAtom) + " nearest";
 }
 

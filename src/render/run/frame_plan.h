@@ -52,6 +52,9 @@ struct Shot {
     std::shared_ptr<const VolumeRun> volume;
 };
 
+// The framing a picture was drawn with, to draw another exactly so.
+ShotView view_of(const Shot& s);
+
 // What a run's turning pictures turn on (animation.h): the point, turned by
 // the run's turn, the axis, a unit vector of the picture, and how many
 // pictures the run has.
@@ -80,9 +83,10 @@ using FrameVisitor = std::function<void(long frame, molecule::Molecule& m)>;
 // One pass over the selected frames, from the first, each handed to `use`.
 using FramePass = std::function<void(const FrameVisitor& use)>;
 
-// Fills `s` from as many passes as the options need (--orient over several
-// frames and a print width each take one of their own).  `check` sees every
-// frame of the last pass first.  `one`: at most one frame can be selected;
+// Fills `s` from one pass, two where --orient turns several frames by all
+// of them (the turned balls are framed on the second), three only where too
+// many balls could set the camera's distance to keep them.  `check` sees
+// every frame of the first pass first.  `one`: at most one frame can be selected;
 // it is then kept in s.only, framed on its own.  Frames that differ in their
 // elements (a library of molecules, not a trajectory) are framed each on its
 // own (s.each) unless --framing run says otherwise.
@@ -91,6 +95,14 @@ using FramePass = std::function<void(const FrameVisitor& use)>;
 // setting named by `name`.
 void survey_frames(const Settings& o, bool one, const FramePass& pass, const FrameVisitor& check, Survey& s,
                    RunStats* stats = nullptr, const Namer& name = command_name);
+
+// What a run's shot takes from the settings alone: its decorations and its
+// selection tally (none without labels or selections).
+void add_run_parts(const Settings& o, Shot& s);
+// With --colorbar, the run's colour bar of s.color_range (or of
+// --color-range) beside the pictures of `s`'s size; the pixels its strip
+// takes at the right.  0 without a bar.
+int add_run_bar(const Settings& o, Shot& s);
 
 // One molecule framed on its own, as --frame N frames it: the turn (with
 // --orient its own axes), the height a print width gives, the camera, on

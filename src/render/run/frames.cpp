@@ -1,5 +1,6 @@
 #include "render/run/frames.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -87,6 +88,23 @@ long parse_frame(std::string_view text) {
     const std::optional<long> n = number(text);
     if (!n) refuse("--frame", text, all_digits(text) ? std::string(kTooLarge) : "not a whole number");
     return *n;
+}
+
+Shard::Range Shard::block(long pictures, long group) const {
+    // In 128 bits: index, count and the number of groups each go up to 10^18.
+    using Wide = unsigned __int128;
+    const long groups = pictures / group + (pictures % group != 0);
+    auto start = [&](long i) {
+        const long g = static_cast<long>(Wide(i) * Wide(groups) / Wide(count));
+        return static_cast<long>(std::min<Wide>(Wide(g) * Wide(group), Wide(pictures)));
+    };
+    return {start(index), start(index + 1)};
+}
+
+bool Shard::contains(long picture, long pictures, long group) const {
+    if (mode == ShardMode::interleaved) return picture % count == index;
+    const Range r = block(pictures, group);
+    return picture >= r.first && picture < r.end;
 }
 
 Shard parse_shard(std::string_view text) {

@@ -30,6 +30,11 @@ struct FrameSlice {
     bool contains(long frame) const;
     // No frame at or after `frame` is selected: reading may stop there.
     bool over(long frame) const;
+    // The first frame at or after `frame` that the start and step select,
+    // the stop aside.
+    long first_from(long frame) const {
+        return frame <= start ? start : start + (frame - start + step - 1) / step * step;
+    }
     // At most one frame can be selected, whatever the input's length.
     bool at_most_one() const;
     // The number of a selected frame's picture in the run: 0, 1, 2, ...
@@ -41,15 +46,29 @@ FrameSlice parse_frames(std::string_view text);
 // The N of --frame N: a whole number from 0 to kFrameLimit.
 long parse_frame(std::string_view text);
 
-// Shard I of N: the pictures p with p mod N == I (p their numbers in the
-// run, FrameSlice::picture), so that N runs render disjoint sets of
-// pictures whose union is the whole selection, each shard its share of it
-// whatever the slice's step.
+// How a run's pictures are dealt out to its shards: interleaved, shard I
+// of N drawing the pictures p with p mod N == I; block, each shard one
+// contiguous range of them.
+enum class ShardMode { interleaved, block };
+
+// Shard I of N: a share of a run's pictures (numbered as FrameSlice::picture
+// numbers them), so that N runs render disjoint sets of pictures whose union
+// is the whole selection, each shard its share whatever the slice's step.
 struct Shard {
     long index = 0;
     long count = 1;
+    ShardMode mode = ShardMode::interleaved;
 
-    bool contains(long picture) const { return picture % count == index; }
+    // The pictures [first, end) of a block shard over `pictures` pictures
+    // dealt out in whole groups of `group` (a movie's keyframe groups):
+    // the shards' counts of groups differ by at most one, the earlier
+    // shards having the fewer.
+    struct Range {
+        long first = 0, end = 0;
+    };
+    Range block(long pictures, long group = 1) const;
+    // Whether picture `picture` of a run of `pictures` is this shard's.
+    bool contains(long picture, long pictures, long group = 1) const;
 };
 
 Shard parse_shard(std::string_view text);  // "I/N", 0 <= I < N

@@ -50,6 +50,9 @@ Input::Input(const InputSettings& in, unsigned threads, const Namer& name, RunSt
         if (molecule::positions_only(file_->format()))
             fail(ErrorKind::usage, path_ + " holds positions alone, not what the atoms are: give a topology before "
                                            "it (vexil render TOPOLOGY " + path_ + ")");
+        // A regular file can go back to a frame's place; a pipe cannot.
+        if (path_ != "-" && !file_->compressed() && ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            index_ = std::make_shared<molecule::FrameIndex>(path_, file_->format());
         return;
     }
     // The topology with every atom: the settings leave atoms out of each frame.
@@ -104,7 +107,7 @@ molecule::FrameReader& Input::start() {
     }
     if (started_ && !file_->rewind()) fail(ErrorKind::input, "cannot read " + path_ + " a second time: it cannot seek");
     started_ = true;
-    reader_ = std::make_unique<molecule::FrameReader>(file_->stream(), path_, file_->format(), read_);
+    reader_ = std::make_unique<molecule::FrameReader>(file_->stream(), path_, file_->format(), read_, index_);
     shape_frames();
     return *reader_;
 }

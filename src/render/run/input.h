@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/run_stats.h"
+#include "molecule/frame_index.h"
 #include "molecule/input_file.h"
 #include "molecule/read.h"
 #include "render/run/frames.h"
@@ -43,6 +44,9 @@ class Input {
     RunStats* stats_;
     molecule::ReadOptions read_;
     std::optional<molecule::InputFile> file_;
+    // Where the file's frames start, learnt on the first pass and kept
+    // beside it; none for standard input and compressed files.
+    std::shared_ptr<molecule::FrameIndex> index_;
     bool started_ = false;
     std::unique_ptr<molecule::FrameReader> reader_;
     std::vector<std::string> trajectories_;
@@ -56,24 +60,34 @@ class Input {
 };
 
 // Walks the frames from the first to the end of the selection (or to frame
-// `end`), reading those `want` asks for and passing over the rest; `f` is
-// left at the frame where the walk stopped, the one being read when it
-// throws.  A frame with atoms beyond the renderer's reach is bad input.
-// The reading and skipping count as `stats`' reading, when given.
+// `end`, when not -1), reading those `want` asks for and passing over the rest (straight
+// to the next one wanted where the input's index knows it); `f` is left at
+// the frame where the walk stopped, the one being read when it throws.  A
+// frame with atoms beyond the renderer's reach is bad input.  The reading
+// and skipping count as `stats`' reading, when given.
 template <class Want, class Use>
 void walk(molecule::FrameReader& reader, const std::string& name, const FrameSlice& slice, long end, long& f, Want want,
           Use use, RunStats* stats = nullptr) {
     molecule::Molecule m;
-    for (f = 0; !slice.over(f) && f != end; ++f) {
+    auto stops = [&](long g) { return slice.over(g) || (end >= 0 && g >= end); };
+    for (f = 0; !stops(f);) {
         PhaseTimer reading(stats, Phase::read);
         if (slice.contains(f) && want(f)) {
             if (!reader.next(m)) return;
             check_reach(m, name, f);
             reading.finish();
             use(f, m);
-        } else if (!reader.skip()) {
+            ++f;
+            continue;
+        }
+        long g = slice.first_from(f + 1);
+        while (!stops(g) && !want(g)) g = slice.first_from(g + 1);
+        const long at = reader.seek(g);
+        if (at < g) {
+            f = at;
             return;
         }
+        f = g;
     }
 }
 

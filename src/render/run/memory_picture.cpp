@@ -125,6 +125,7 @@ MemoryPicture render_frame(const Settings& o, const Shot& s, molecule::Molecule 
     p.unbonded = unbonded;
     if (cancel.load()) throw Cancelled{};
     p.shape = picture_shape(o, s, o.output.transparent);
+    p.view = view_of(s);
     p.bond_orders.reserve(m.bonds.size());
     for (std::size_t k = 0; k < m.bonds.size(); ++k)
         p.bond_orders.push_back({m.bonds[k].a, m.bonds[k].b, m.bond_orders.empty() ? 0u : m.bond_orders[k]});

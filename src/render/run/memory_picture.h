@@ -41,6 +41,7 @@ struct MemoryPicture {
     std::size_t unbonded = 0;  // pairs the distance rule left out (unbonded_note)
     std::string note;          // what the colouring missed in the file (PreparedFrame::note)
     std::vector<std::string> missed;  // the selections that picked no atom (SelectionTally::misses)
+    ShotView view;                    // to frame another picture exactly so
 };
 
 // The calls below throw RunError (failure.h) and molecule::InputError.

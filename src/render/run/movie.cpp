@@ -27,8 +27,9 @@ const uint8_t* ppm_pixels(const std::string& bytes, int& width, int& height) {
 
 }  // namespace
 
-Movie::Movie(const std::string& path, image::VideoFormat format, const OutputSettings& settings)
-    : path_(path), format_(format), settings_{settings.fps, settings.quality} {}
+Movie::Movie(const std::string& path, image::VideoFormat format, const OutputSettings& settings,
+             const std::optional<image::Segment>& segment)
+    : path_(path), format_(format), settings_{settings.fps, settings.quality, segment} {}
 
 Movie::~Movie() = default;
 

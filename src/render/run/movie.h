@@ -15,7 +15,9 @@ namespace vexil::render {
 
 class Movie {
   public:
-    Movie(const std::string& path, image::VideoFormat format, const OutputSettings& settings);
+    // `segment`: the movie is that part of a run split over shards.
+    Movie(const std::string& path, image::VideoFormat format, const OutputSettings& settings,
+          const std::optional<image::Segment>& segment);
     ~Movie();
 
     // The next picture, traced into memory as PPM; the first sets the

@@ -17,6 +17,7 @@
 #include "render/run/run_plan.h"
 #include "render/run/schedule.h"
 #include "render/run/survey.h"
+#include "render/run/survey_file.h"
 
 namespace vexil::render {
 
@@ -57,7 +58,10 @@ int run_pictures(const Settings& o, std::FILE* err) {
     RunStats* const stats = timed ? &*timed : nullptr;
     Input input(o.input, static_cast<unsigned>(threads), command_name, stats, o.animation);
 
-    Survey s = survey(o, input, err, stats, load_volume(o, threads, nullptr, stats));
+    check_survey_settings(o);
+    auto volume = load_volume(o, threads, nullptr, stats);
+    Survey s = o.frames.survey.empty() ? survey(o, input, err, stats, std::move(volume)) : read_survey(o, std::move(volume));
+    if (!o.frames.survey_out.empty()) write_survey(o, s);
     const double first_pass = seconds_since(start);
     const RunPlan plan = plan_run(o, std::move(*output), s.selected, exists);
     refuse_the_input(o.input.path, plan);

@@ -35,11 +35,17 @@ OutputPlan plan_output(const Settings& o) {
             throw std::invalid_argument("-o " + output + ": a movie needs several frames: give --frames");
         if (o.frames.skip_existing)
             throw std::invalid_argument("--skip-existing leaves pictures alone; a movie is written whole");
-        if (o.frames.shard.count > 1)
-            throw std::invalid_argument("--shard with a movie: each shard would write its own; draw pictures instead");
+        const Shard& shard = o.frames.shard;
+        if (shard.count > 1 && shard.mode != ShardMode::block)
+            throw std::invalid_argument("--shard with a movie needs --shard-mode block: each shard then writes a "
+                                        "segment of consecutive pictures, and vexil concat joins them");
+        if (shard.count > 1 && *video == image::VideoFormat::gif)
+            throw std::invalid_argument("--shard with a GIF: its palette comes from the run's first picture, which "
+                                        "one shard alone draws; shard an MP4 or WebM movie, or numbered pictures");
         if (o.input.path == "-")
             throw std::invalid_argument("standard input is read once: several frames need an input file");
         // The name as written: a movie is one file.
+        if (shard.count > 1) output = image::segment_name(output, shard.index, shard.count);
         std::string literal;
         for (char c : output) literal += c == '%' ? std::string("%%") : std::string(1, c);
         return {output, OutputPattern(literal), image::Format::ppm, video};
@@ -57,11 +63,21 @@ OutputPlan plan_output(const Settings& o) {
 
 bool RunPlan::draws(long frame) const { return std::binary_search(drawn.begin(), drawn.end(), frame); }
 
+long shard_group(const Settings& o, const OutputPlan& output) {
+    return output.video ? image::keyframe_interval(o.output.fps) : 1;
+}
+
 RunPlan plan_run(const Settings& o, OutputPlan output, long selected, const Exists& exists) {
-    RunPlan plan{std::move(output), o.frames.slice.at_most_one(), {}, o.frames.slice};
+    RunPlan plan{std::move(output), o.frames.slice.at_most_one(), {}, o.frames.slice, std::nullopt};
+    const Shard& shard = o.frames.shard;
+    const long group = shard_group(o, plan.output);
+    if (plan.output.video && shard.count > 1) {
+        const Shard::Range r = shard.block(selected, group);
+        plan.segment = image::Segment{shard.index, shard.count, r.first, r.end, selected};
+    }
     for (long k = 0; k < selected; ++k) {
         const long frame = o.frames.slice.start + k * o.frames.slice.step;
-        const bool mine = o.frames.shard.contains(o.frames.slice.picture(frame));
+        const bool mine = shard.contains(o.frames.slice.picture(frame), selected, group);
         if (mine && !(o.frames.skip_existing && exists(plan.name(frame))))
             plan.drawn.push_back(frame);
     }

@@ -39,11 +39,17 @@ struct RunPlan {
     bool one = false;         // at most one frame can be selected: the first pass keeps it
     std::vector<long> drawn;  // the frames this process draws, in order
     FrameSlice slice;         // the run's frames, which number its pictures
+    std::optional<image::Segment> segment;  // a sharded movie: the part this process writes
 
     bool draws(long frame) const;
     // The picture file of a selected frame.
     std::string name(long frame) const { return output.pattern.name(slice.picture(frame), frame); }
 };
+
+// The groups of pictures a run's shards are dealt (Shard::block): a
+// movie's keyframe groups, so that each segment starts on a keyframe, else
+// single pictures.
+long shard_group(const Settings& o, const OutputPlan& output);
 
 // `selected`: the frames the first pass read, which are the slice's first
 // ones.  A frame is drawn when it is in the shard and, with

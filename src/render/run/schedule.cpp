@@ -109,7 +109,7 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
     std::deque<InFlight> drawing;
     long started_jobs = 0;
     std::optional<Movie> movie;
-    if (plan.output.video) movie.emplace(plan.output.name, *plan.output.video, o.output);
+    if (plan.output.video) movie.emplace(plan.output.name, *plan.output.video, o.output, plan.segment);
     const auto started = std::chrono::steady_clock::now();
     FrameProgress progress(err, static_cast<long>(plan.drawn.size()), !o.quiet);
     long finished = 0;
@@ -138,8 +138,10 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
     };
     auto mine = [&](long frame) { return plan.draws(frame); };
     try {
+        // No frame after the last one drawn is read.
+        const long after_last = plan.drawn.empty() ? 0 : plan.drawn.back() + 1;
         walk(
-            input.start(), o.input.path, o.frames.slice, s.end, f, [&](long frame) { return (o.frames.bonds_first && !have_first) || mine(frame); },
+            input.start(), o.input.path, o.frames.slice, s.end >= 0 ? std::min(s.end, after_last) : after_last, f, [&](long frame) { return (o.frames.bonds_first && !have_first) || mine(frame); },
             [&](long frame, molecule::Molecule& m) {
                 const bool bonds = !o.frames.bonds_first || !have_first;
                 if (const auto dropped = ready_frame(o, m, frame, threads, bonds, stats);

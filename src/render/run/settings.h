@@ -20,6 +20,7 @@
 #include "molecule/disorder.h"
 #include "render/run/crystal_settings.h"
 #include "render/run/frames.h"
+#include "render/run/shot_view.h"
 #include "render/run/stats_settings.h"
 #include "render/run/volume_settings.h"
 #include "render/scene/colormap.h"
@@ -72,6 +73,9 @@ struct CameraSettings {
     bool ortho = false;
     double fov = 20.0;
     double zoom = 1.0;
+    // An earlier picture's framing, kept as it was: the size, turn and view
+    // above then frame nothing (the module's camera=).
+    std::optional<ShotView> fixed;
 };
 
 // The looks for figures, each off unless asked, and the background.
@@ -161,6 +165,8 @@ struct FrameSettings {
     bool skip_existing = false;
     bool bonds_first = false;  // the first selected frame's bonds for all
     Framing framing = Framing::automatic;
+    std::string survey_out;  // --survey-out: the run's survey written there; empty: none
+    std::string survey;      // --survey: the survey read from there, the input not surveyed; empty: none
 };
 
 struct Settings {

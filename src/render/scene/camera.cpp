@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "render/scene/eigen.h"
 
@@ -168,6 +169,47 @@ View Framer::view(Vec c) const {
                            std::max(side_[2] - c.z - c.y / ty_, side_[3] - c.z + c.y / ty_));
     v.pixel = tan_half_ / (s / 2.0) / zoom_;
     return v;
+}
+
+void FramingFront::climb(Stair& stair, double across, const Ball& b) {
+    auto at = stair.lower_bound(b.z);
+    if (at != stair.end() && at->second.first >= across) return;  // passed by one as far in front
+    if (at != stair.end() && at->first == b.z) {
+        at = stair.erase(at);
+        --size_;
+    }
+    while (at != stair.begin() && std::prev(at)->second.first <= across) {
+        stair.erase(std::prev(at));
+        --size_;
+    }
+    stair.emplace_hint(at, b.z, std::make_pair(across, b));
+    ++size_;
+}
+
+void FramingFront::add(const Ball& b) {
+    const double c[3] = {b.x, b.y, b.z};
+    if (!any_) extreme_.fill(b);
+    any_ = true;
+    for (int k = 0; k < 3; ++k) {
+        const Ball& lo = extreme_[2 * k];
+        const Ball& hi = extreme_[2 * k + 1];
+        const double lo_c[3] = {lo.x, lo.y, lo.z}, hi_c[3] = {hi.x, hi.y, hi.z};
+        if (c[k] - b.r < lo_c[k] - lo.r) extreme_[2 * k] = b;
+        if (c[k] + b.r > hi_c[k] + hi.r) extreme_[2 * k + 1] = b;
+    }
+    std::array<Stair, 4>& stairs = stairs_[b.r];
+    climb(stairs[0], b.x, b);
+    climb(stairs[1], -b.x, b);
+    climb(stairs[2], b.y, b);
+    climb(stairs[3], -b.y, b);
+}
+
+void FramingFront::into(Framer& framer) const {
+    if (!any_) return;
+    for (const Ball& b : extreme_) framer.add(b);
+    for (const auto& [r, stairs] : stairs_)
+        for (const Stair& stair : stairs)
+            for (const auto& [z, kept] : stair) framer.add(kept.second);
 }
 
 }  // namespace vexil::render

@@ -2,6 +2,9 @@
 // the eye stands so that every atom lies inside the picture with a margin.
 #pragma once
 
+#include <map>
+#include <array>
+#include <map>
 #include <vector>
 
 #include "base/rotation.h"
@@ -78,6 +81,31 @@ class Framer {
     bool any_ = false;
     double lo_[3], hi_[3];
     double side_[4];  // max of z + (+-x + r sx) / tx and z + (+-y + r sy) / ty
+};
+
+// The balls a Framer of any picture shape needs, gathered one at a time
+// before the shape is known (a colour bar's strip and a print width wait
+// for the whole run): the six that reach farthest along the axes, and, of
+// the balls with one radius, those that no other passes both in z and in x
+// (and in -x, y, -y).  A Framer fed these sums them as it sums every ball,
+// bit for bit: rounding keeps the order of sums and of quotients.  Gives up
+// (full()) once it holds more than `most` balls.
+class FramingFront {
+  public:
+    explicit FramingFront(std::size_t most = std::size_t(1) << 20) : most_(most) {}
+    void add(const Ball& b);
+    bool full() const { return size_ > most_; }
+    void into(Framer& framer) const;
+
+  private:
+    // By z ascending, the reach across descending: ball -> its reach.
+    using Stair = std::map<double, std::pair<double, Ball>>;
+    void climb(Stair& stair, double across, const Ball& b);
+
+    std::size_t most_, size_ = 0;
+    bool any_ = false;
+    std::array<Ball, 6> extreme_{};  // least x - r, greatest x + r, then y, z
+    std::map<double, std::array<Stair, 4>> stairs_;  // by radius: x, -x, y, -y
 };
 
 }  // namespace vexil::render

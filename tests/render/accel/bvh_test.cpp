@@ -6,13 +6,19 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "base/roots.h"
 #include "render/accel/bvh.h"
 #include "render/accel/tracer.h"
+#include "render/accel/walk.h"
 #include "render/pipeline/picture.h"
 #include "render/scene/camera.h"
+#include "render/scene/field.h"
+#include "render/scene/primitives.h"
 #include "render/scene/scene.h"
 
 namespace vexil::render {
@@ -188,7 +194,7 @@ TEST(Bvh, StaysShallowOnAtomsAtGrowingDistances) {
     std::function<void(uint32_t, int)> walk = [&](uint32_t at, int level) {
         depth = std::max(depth, level);
         for (const Child& c : bvh.nodes[at].child)
-            if (c.count == 0) walk(at + c.index, level + 1);
+            if (c.count == 0 && !c.none()) walk(at + c.index, level + 1);
     };
     walk(0, 1);
     EXPECT_LE(depth, 100);
@@ -299,16 +305,19 @@ TEST(Bvh, CoincidentAtomsCostOneOfEachShape) {
     }
 }
 
+Scene every_kind(unsigned seed);
+
 // Whether two trees are one: the same boxes, the same shape and the same
 // primitives in each leaf, wherever their nodes stand in their arrays.
 bool same_subtree(const Bvh& a, uint32_t at_a, const Bvh& b, uint32_t at_b) {
     const Node& x = a.nodes[at_a];
     const Node& y = b.nodes[at_b];
     if (std::memcmp(x.lo, y.lo, sizeof x.lo) != 0 || std::memcmp(x.hi, y.hi, sizeof x.hi) != 0) return false;
-    for (int c = 0; c < 2; ++c) {
+    for (int c = 0; c < kWidth; ++c) {
         const Child& p = x.child[c];
         const Child& q = y.child[c];
-        if (p.count != q.count) return false;
+        if (p.count != q.count || p.none() != q.none()) return false;
+        if (p.none()) continue;
         if (p.count == 0) {
             if (!same_subtree(a, at_a + p.index, b, at_b + q.index)) return false;
         } else if (!std::equal(a.prims.begin() + p.index, a.prims.begin() + p.index + p.count,
@@ -335,6 +344,7 @@ TEST(Bvh, IsTheSameTreeOnAnyThreadCount) {
     two.atoms.push_back({1, 1.0, 0.0, 0.0});
     for (uint32_t i = 0; i < 400; ++i) two.bonds.push_back({i, 4000});
     scenes.push_back(build_scene(two, Rotation{}, SceneSettings{}));
+    scenes.push_back(every_kind(4));
     for (const Scene& s : scenes) {
         const Bvh one = build_bvh(s, 1);
         for (const int threads : {2, 7, 16}) {
@@ -343,6 +353,201 @@ TEST(Bvh, IsTheSameTreeOnAnyThreadCount) {
             EXPECT_EQ(one.prims.size(), many.prims.size()) << threads << " threads";
             EXPECT_TRUE(same_subtree(one, 0, many, 0)) << threads << " threads";
         }
+    }
+}
+
+
+// A scene of every kind of primitive the tree holds, made straight: balls,
+// half sticks (one of no length), cell edges, tubes with each kind of end,
+// cones, faces and a field's bricks, at random around a box 12 Å wide.
+Scene every_kind(unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> at(-6.0, 6.0), unit(-1.0, 1.0), size(0.2, 1.2);
+    const auto direction = [&] {
+        for (;;) {
+            const Vec d{unit(random), unit(random), unit(random)};
+            const double l = std::sqrt(dot(d, d));
+            if (l > 0.1 && l < 1.0) return Vec{d.x / l, d.y / l, d.z / l};
+        }
+    };
+    Scene s;
+    for (int i = 0; i < 120; ++i) {
+        s.balls.push_back({at(random), at(random), at(random), 0.3 * size(random)});
+        s.element.push_back(6);
+    }
+    for (uint32_t i = 0; i + 1 < 120; i += 3) {
+        const Ball &a = s.balls[i], &b = s.balls[i + 1];
+        const Vec d{b.x - a.x, b.y - a.y, b.z - a.z};
+        const double l = std::sqrt(dot(d, d));
+        s.sticks.push_back({i, i + 1, d.x / l, d.y / l, d.z / l, l / 2});
+    }
+    s.sticks.push_back({5, 5, 1.0, 0.0, 0.0, -1.0});
+    s.edge_radius = 0.05;
+    for (const Vec u : {Vec{1, 0, 0}, Vec{0, 1, 0}, Vec{0, 0, 1}}) s.edges.push_back({Vec{-6, -6, -6}, u, 12.0});
+    for (uint32_t i = 0; i < 40; ++i) {
+        const Ball& b = s.balls[i];
+        s.tubes.push_back({Vec{b.x, b.y, b.z}, direction(), 2.0 * size(random), 0.1 * size(random), i,
+                           static_cast<uint8_t>(i % 4), Paint::atom});
+        s.cones.push_back({Vec{b.x, b.y, b.z}, direction(), size(random), 0.2 * size(random), i + 40});
+    }
+    for (uint32_t i = 0; i < 60; ++i) {
+        const Vec a{at(random), at(random), at(random)};
+        s.faces.push_back({a, a + 2.0 * direction(), a + 2.0 * direction(), i});
+    }
+    // A ball of radius 3 about (2, -1, 0) as a field's level.
+    auto g = std::make_shared<volume::Grid>();
+    g->n = {13, 13, 13};
+    g->origin = {-4.0, -7.0, -6.0};
+    g->step = {volume::Vec3{1.0, 0.0, 0.0}, volume::Vec3{0.0, 1.0, 0.0}, volume::Vec3{0.0, 0.0, 1.0}};
+    for (uint64_t k = 0; k < 13; ++k)
+        for (uint64_t j = 0; j < 13; ++j)
+            for (uint64_t i = 0; i < 13; ++i) {
+                const double x = -4.0 + i - 2.0, y = -7.0 + j + 1.0, z = -6.0 + k;
+                g->values.push_back(static_cast<float>(std::sqrt(x * x + y * y + z * z)));
+            }
+    FieldSpec field;
+    field.grid = std::move(g);
+    field.levels = {IsoLevel{3.0, Color{0.2, 0.3, 0.6}}};
+    add_field(s, field, Rotation{}, Vec{}, 2);
+    return s;
+}
+
+// The nearest primitive of all, ties to the lowest number, by the tree's
+// own test of each.
+bool every_primitive(const Scene& s, const Ray& ray, Hit& hit) {
+    double best = INFINITY;
+    for (uint32_t p = 0; p < s.primitives(); ++p) {
+        const double r = walk::primitive_root(s, p, ray);
+        if (r > 0.0 && r < best) {
+            best = r;
+            hit.prim = p;
+        }
+    }
+    hit.t = best;
+    return best < INFINITY;
+}
+
+// Scenes of every kind: each primitive's shape through the leaves, copies
+// and coincident atoms, and a molecule drawn as the command draws it.
+std::vector<std::pair<const char*, Scene>> kinds_of_scene() {
+    std::vector<std::pair<const char*, Scene>> scenes;
+    scenes.emplace_back("every kind", every_kind(3));
+    molecule::Molecule crowd = random_molecule(300, 21u);
+    for (int i = 0; i < 200; ++i) crowd.atoms.push_back({8, 4.0, 4.0, 4.0});
+    for (uint32_t i = 0; i < 100; ++i) crowd.bonds.push_back({300 + i, 7});
+    scenes.emplace_back("copies", build_scene(crowd, rotation_xyz(5, 10, 15), SceneSettings{}));
+    scenes.emplace_back("molecule", build_scene(random_molecule(2000, 8u), rotation_xyz(30, 0, 60), SceneSettings{}));
+    return scenes;
+}
+
+// Every node reached once from the root and every entry of `prims` once
+// from a leaf; each box, rounded to floats, holds the exact boxes of what
+// lies below it; the sides a node lacks hold nothing.
+TEST(Bvh, HoldsEachPrimitiveOnceInBoxesThatHoldIt) {
+    for (const auto& [name, s] : kinds_of_scene()) {
+        const Bvh bvh = build_bvh(s, 4);
+        std::map<uint32_t, int> reached;  // nodes stand in the array with room between them
+        std::vector<int> listed(bvh.prims.size()), seen(s.primitives());
+        const auto holds = [](const Node& n, int c, const Box& b) {
+            for (int k = 0; k < 3; ++k)
+                if (!(n.lo[k][c] <= b.lo[k] && b.hi[k] <= n.hi[k][c])) return false;
+            return true;
+        };
+        std::function<void(uint32_t)> visit = [&](uint32_t at) {
+            if (++reached[at] > 1) return;
+            const Node& n = bvh.nodes[at];
+            for (int c = 0; c < kWidth; ++c) {
+                const Child& child = n.child[c];
+                if (child.none()) {
+                    for (int k = 0; k < 3; ++k) EXPECT_GT(n.lo[k][c], n.hi[k][c]) << name;
+                    continue;
+                }
+                if (child.count == 0) {
+                    const Node& below = bvh.nodes[at + child.index];
+                    for (int d = 0; d < kWidth; ++d) {
+                        if (below.child[d].none()) continue;
+                        Box b;
+                        for (int k = 0; k < 3; ++k) b.lo[k] = below.lo[k][d], b.hi[k] = below.hi[k][d];
+                        EXPECT_TRUE(holds(n, c, b)) << name << ", node " << at;
+                    }
+                    visit(at + child.index);
+                    continue;
+                }
+                for (uint32_t i = child.index; i < child.index + child.count; ++i) {
+                    ++listed[i];
+                    ++seen[bvh.prims[i]];
+                    EXPECT_TRUE(holds(n, c, primitive_box(s, bvh.prims[i]))) << name << ", primitive " << bvh.prims[i];
+                }
+            }
+        };
+        visit(0);
+        EXPECT_EQ(reached.size(), bvh.node_count) << name;
+        EXPECT_TRUE(std::all_of(reached.begin(), reached.end(), [](const auto& r) { return r.second == 1; })) << name;
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), 1), static_cast<long>(listed.size())) << name;
+        EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](int k) { return k > 1; }), 0) << name;
+        if (std::string(name) == "every kind") {
+            // nothing is a copy there: all but the stick of no length's two halves
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(s.primitives()) - 2) << name;
+            EXPECT_FALSE(s.bricks.empty());
+        }
+    }
+}
+
+// Rays from anywhere in any direction, along the axes and across them,
+// from the origin itself, alone, four together or four that run different
+// ways: the nearest hit of every primitive, and whether any lies before a
+// limit.
+TEST(Bvh, RandomRaysMeetWhatEveryPrimitiveMeets) {
+    for (const auto& [name, s] : kinds_of_scene()) {
+        const Bvh bvh = build_bvh(s, 3);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> at(-12.0, 12.0), unit(-1.0, 1.0);
+        std::uniform_int_distribution<int> axis(0, 6);
+        int hits = 0;
+        for (int n = 0; n < 1500; ++n) {
+            const Vec o = n % 5 == 0 ? Vec{} : Vec{at(random), at(random), at(random)};
+            Ray rays[kPacket];
+            for (int r = 0; r < kPacket; ++r) {
+                Vec d{unit(random), unit(random), unit(random)};
+                // along an axis, or in a plane of two
+                const int a = axis(random);
+                if (a < 3) (a == 0 ? d.y : a == 1 ? d.z : d.x) = 0.0;
+                if (a == 0) d.z = 0.0;
+                if (n % 3 == 1 && r > 0) d = rays[0].d + 0.01 * Vec{unit(random), unit(random), unit(random)};
+                rays[r] = Ray{o, d};
+                if (n % 4 == 3) {
+                    // At a ball's centre along an axis: it is met where the
+                    // ray enters its box.
+                    const Ball& b = s.balls[(n * kPacket + r) % s.balls.size()];
+                    Vec e{};
+                    (r % 3 == 0 ? e.x : r % 3 == 1 ? e.y : e.z) = r < 2 ? 1.0 : -1.0;
+                    rays[r] = Ray{Vec{b.x, b.y, b.z} + (1.0 + 10.0 * (unit(random) + 1.0)) * e, -1.0 * e};
+                }
+            }
+            Hit together[kPacket];
+            bool found[kPacket];
+            const uint32_t guesses[kPacket] = {kNoGuess, static_cast<uint32_t>(n % s.primitives()), 0, kNoGuess};
+            closest_hits(s, bvh, rays, kPacket, together, found, n % 2 ? guesses : nullptr);
+            for (int r = 0; r < kPacket; ++r) {
+                Hit want, alone;
+                const bool met = every_primitive(s, rays[r], want);
+                ASSERT_EQ(closest_hit(s, bvh, rays[r], alone), met) << name << ", ray " << n << "." << r;
+                ASSERT_EQ(found[r], met) << name << ", ray " << n << "." << r;
+                const double limit = met && n % 2 ? want.t * (r % 2 ? 1.0 : 1.5) : 20.0 * (r + 1);
+                EXPECT_EQ(any_hit(s, bvh, rays[r], limit), met && want.t < limit) << name << ", ray " << n;
+                if (!met) continue;
+                ++hits;
+                // A brick's crossing is found on the stretch of the ray up to
+                // the nearest hit known when it is tested: the same crossing,
+                // to the last bits.
+                const double close = is_brick(s, want.prim) ? 1e-12 * want.t : 0.0;
+                EXPECT_EQ(alone.prim, want.prim) << name << ", ray " << n << "." << r;
+                EXPECT_NEAR(alone.t, want.t, close) << name << ", ray " << n << "." << r;
+                EXPECT_EQ(together[r].prim, want.prim) << name << ", ray " << n << "." << r;
+                EXPECT_NEAR(together[r].t, want.t, close) << name << ", ray " << n << "." << r;
+            }
+        }
+        EXPECT_GT(hits, 1000) << name;
     }
 }
 

@@ -3,6 +3,12 @@
 // and no movie - nor a temporary file - after a run that fails.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -12,8 +18,6 @@
 
 namespace vexil_render_test {
 namespace {
-
-using Movie = Folder;
 
 // `frames` frames of an oxygen that stays at the origin and a carbon that
 // travels along x.
@@ -39,6 +43,30 @@ std::set<std::string> entries(const std::string& dir) {
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename());
     return names;
 }
+
+// Eleven pictures at 2 a second (a keyframe every 4) in 4 block shards:
+// shard 0 has none and writes nothing, shards 1-3 a group each.
+const std::vector<std::string> kSegmentRun = {"d.xyz", "--frames", "all", "--fps", "2", "--shard-mode", "block"};
+
+class Movie : public Folder {
+  protected:
+    // The frames of a movie as ffmpeg decodes them, one checksum a frame.
+    std::string decoded(const std::string& name) {
+        const Result r = run("/bin/sh", {"-c", "ffmpeg -v error -i " + name + " -f framemd5 -"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+
+    void write_segments(const std::string& name, std::vector<std::string> more = {}) {
+        for (int i = 0; i < 4; ++i) {
+            auto a = kSegmentRun;
+            a.insert(a.end(), {"-o", name, "--shard", std::to_string(i) + "/4"});
+            a.insert(a.end(), more.begin(), more.end());
+            const Result r = vexil(render(a));
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+    }
+};
 
 TEST_F(Movie, EachFormatDecodesToItsPicturesAndTheBytesDoNotDependOnThreads) {
     if (!have_ffmpeg()) GTEST_SKIP() << "no ffmpeg to decode with";
@@ -93,6 +121,114 @@ TEST_F(Movie, AFailedRunLeavesNoMovieAndTheOldOneAsItWas) {
     for (const std::string& name : entries(dir)) EXPECT_EQ(name.find(".vexil"), std::string::npos) << name;
 }
 
+TEST_F(Movie, SegmentsOfBlockShardsJoinIntoTheMovieOfOneRun) {
+    spit(path("d.xyz"), drifting(11));
+    for (const char* ext : {".mp4", ".webm"}) {
+        SCOPED_TRACE(ext);
+        const std::string whole = std::string("m") + ext, segment = std::string("s") + ext;
+        auto a = kSegmentRun;
+        a.insert(a.end(), {"-o", whole});
+        ASSERT_EQ(vexil(render(a)).status, 0);
+        write_segments(segment);
+        EXPECT_FALSE(std::filesystem::exists(path(std::string("s.part0000") + ext))) << "a shard of no pictures";
+        std::vector<std::string> join{"concat"};
+        for (const char* part : {"s.part0001", "s.part0002", "s.part0003"}) join.push_back(part + std::string(ext));
+        join.insert(join.end(), {"-o", std::string("j") + ext});
+        const Result r = vexil(join);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("11 pictures from 3 segments"), std::string::npos) << r.err;
+        // The same packets at the same times: the very file one run writes.
+        EXPECT_TRUE(slurp(path(std::string("j") + ext)) == slurp(path(whole)));
+        if (have_ffmpeg()) {
+            const std::string frames = decoded(whole);
+            EXPECT_EQ(decoded(std::string("j") + ext), frames);
+            // The middle segment decodes on its own to the whole movie's pictures 4 to 7.
+            std::istringstream lines(frames), part_lines(decoded("s.part0002" + std::string(ext)));
+            std::vector<std::string> checksums, part;
+            for (std::string line; std::getline(lines, line);)
+                if (line[0] != '#') checksums.push_back(line.substr(line.rfind(',') + 1));
+            for (std::string line; std::getline(part_lines, line);)
+                if (line[0] != '#') part.push_back(line.substr(line.rfind(',') + 1));
+            ASSERT_EQ(checksums.size(), 11u);
+            EXPECT_EQ(part, std::vector<std::string>(checksums.begin() + 4, checksums.begin() + 8));
+        }
+    }
+}
+
+TEST_F(Movie, ConcatRefusesWhatIsNotOneRunWholeAndInOrder) {
+    spit(path("d.xyz"), drifting(11));
+    write_segments("s.mp4");
+    write_segments("q.mp4", {"--quality", "40"});
+    auto whole = kSegmentRun;
+    whole.insert(whole.end(), {"-o", "m.mp4"});
+    ASSERT_EQ(vexil(render(whole)).status, 0);
+    std::filesystem::copy_file(path("s.part0001.mp4"), path("w.part0001.webm"));
+    spit(path("notes.mp4"), "not a movie");
+    const std::string cut = slurp(path("s.part0002.mp4"));
+    spit(path("cut.part0002.mp4"), cut.substr(0, cut.size() / 2));
+    const struct {
+        std::vector<std::string> words;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"s.part0001.mp4", "s.part0003.mp4", "-o", "x.mp4"}, 1,
+         "pictures 4 to 7 of the run missing: part 2 between s.part0001.mp4 and s.part0003.mp4"},
+        {{"s.part0002.mp4", "s.part0003.mp4", "-o", "x.mp4"}, 1, "parts 0 to 1 before"},
+        {{"s.part0001.mp4", "s.part0002.mp4", "-o", "x.mp4"}, 1, "pictures 8 to 10 of the run missing: part 3 after"},
+        {{"s.part0002.mp4", "s.part0001.mp4", "s.part0003.mp4", "-o", "x.mp4"}, 1, "is given after s.part0002.mp4"},
+        {{"s.part0001.mp4", "s.part0001.mp4", "-o", "x.mp4"}, 1, "are both part 1"},
+        {{"s.part0001.mp4", "q.part0002.mp4", "s.part0003.mp4", "-o", "x.mp4"}, 1, "quality 40"},
+        {{"m.mp4", "-o", "x.mp4"}, 1, "m.mp4: not a segment"},
+        {{"notes.mp4", "-o", "x.mp4"}, 1, "cannot read notes.mp4"},
+        {{"s.part0001.mp4", "cut.part0002.mp4", "s.part0003.mp4", "-o", "x.mp4"}, 1, "cut.part0002.mp4"},
+        {{"w.part0001.webm", "-o", "x.mp4"}, 1, "are .mp4 files like it"},
+        {{"s.part0001.mp4", "-o", "x.gif"}, 1, "GIFs are not made in segments"},
+        {{"s.part0001.mp4", "s.part0002.mp4", "s.part0003.mp4", "-o", "s.part0003.mp4"}, 1, "one of the segments"},
+        {{"s.part0001.mp4"}, 2, "--output is required"},
+    };
+    const std::set<std::string> before = entries(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        auto a = c.words;
+        a.insert(a.begin(), "concat");
+        const Result r = vexil(a);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(entries(dir), before) << "a refused join left a file";
+    }
+}
+
+TEST_F(Movie, AnInterruptedShardLeavesNoSegment) {
+    spit(path("d.xyz"), drifting(400));
+    // Larger pictures than the other tests', so that the run lasts past the first.
+    std::vector<std::string> words{"render", "d.xyz",   "--frames", "all",    "-o",     "s.mp4",   "--shard",
+                                   "1/2",    "--shard-mode", "block", "--threads", "1", "--size", "320x240",
+                                   "--aa",   "2",       "-q"};
+    std::vector<char*> argv{const_cast<char*>(VEXIL_BINARY)};
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        const int null = open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2}) dup2(null, fd);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // Interrupted once the segment is being written under its temporary name.
+    const vexil_deadline::Deadline deadline;
+    bool writing = false;
+    while (!writing && !deadline.passed() && waitpid(pid, nullptr, WNOHANG) == 0) {
+        for (const std::string& name : entries(dir)) writing = writing || name.rfind(".vexil", 0) == 0;
+        if (!writing) usleep(1000);
+    }
+    ASSERT_TRUE(writing) << "the run ended before its segment was begun";
+    kill(pid, SIGINT);
+    const int status = vexil_deadline::wait_before(deadline, pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(entries(dir), std::set<std::string>{"d.xyz"}) << "an interrupted shard left a file";
+}
+
 TEST_F(Movie, UsageErrors) {
     spit(path("d.xyz"), drifting(3));
     const struct {
@@ -100,7 +236,9 @@ TEST_F(Movie, UsageErrors) {
         const char* says;
     } cases[] = {
         {{"-o", "m.mp4"}, "a movie needs several frames"},
-        {{"--frames", "all", "-o", "m.mp4", "--shard", "0/2"}, "--shard"},
+        {{"--frames", "all", "-o", "m.mp4", "--shard", "0/2"}, "needs --shard-mode block"},
+        {{"--frames", "all", "-o", "m.gif", "--shard", "0/2", "--shard-mode", "block"}, "--shard with a GIF"},
+        {{"--frames", "all", "-o", "m.mp4", "--shard-mode", "blocks"}, "--shard-mode"},
         {{"--frames", "all", "-o", "m.mp4", "--skip-existing"}, "written whole"},
         {{"--frames", "all", "-o", "m.mp4", "--fps", "0"}, "--fps"},
         {{"--frames", "all", "-o", "m.webm", "--quality", "101"}, "--quality"},

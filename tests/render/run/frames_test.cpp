@@ -1,10 +1,12 @@
 // Frame slices, shards and numbered output names of a trajectory run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/run/frames.h"
@@ -17,6 +19,7 @@ using vexil::render::parse_frame;
 using vexil::render::parse_frames;
 using vexil::render::parse_shard;
 using vexil::render::Shard;
+using vexil::render::ShardMode;
 
 namespace {
 
@@ -185,7 +188,7 @@ TEST(Shard, GoesByTheFramesOwnIndexNotItsPlaceInTheSelection) {
     FrameSlice slice = parse_frames("5:");
     std::vector<long> first;
     for (long f : read_stream(slice, 14).selected)
-        if (parse_shard("0/2").contains(f)) first.push_back(f);
+        if (parse_shard("0/2").contains(f, 14)) first.push_back(f);
     EXPECT_EQ(first, (std::vector<long>{6, 8, 10, 12}));
 }
 
@@ -199,12 +202,58 @@ TEST(Shard, ShardsAreDisjointAndTogetherRenderEveryFrame) {
             for (long i = 0; i < n; ++i) {
                 Shard shard = parse_shard(std::to_string(i) + "/" + std::to_string(n));
                 for (long f : whole)
-                    if (shard.contains(f)) union_of_shards.insert(f);
+                    if (shard.contains(f, length)) union_of_shards.insert(f);
             }
             // A multiset: a frame in two shards would appear twice.
             EXPECT_EQ(union_of_shards, std::multiset<long>(whole.begin(), whole.end()));
         }
     }
+}
+
+TEST(Shard, BlocksAreConsecutiveEvenAndTogetherEveryPicture) {
+    // N shards over P pictures dealt in groups of G (a movie's keyframe groups).
+    struct Case {
+        long pictures, group;
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {7, 1}, {40, 1}, {41, 1}, {10, 4}, {48, 48}, {49, 48}, {100, 7}};
+    for (const Case& c : cases) {
+        for (long n : {1L, 2L, 3L, 4L, 7L, 40L, 41L}) {
+            SCOPED_TRACE(std::to_string(c.pictures) + " pictures in groups of " + std::to_string(c.group) + ", " +
+                         std::to_string(n) + " shards");
+            const long groups = (c.pictures + c.group - 1) / c.group;
+            long next = 0, fewest = groups, most = 0;
+            for (long i = 0; i < n; ++i) {
+                Shard shard = parse_shard(std::to_string(i) + "/" + std::to_string(n));
+                shard.mode = ShardMode::block;
+                const Shard::Range r = shard.block(c.pictures, c.group);
+                EXPECT_EQ(r.first, next) << "shard " << i << " does not start where the one before ended";
+                EXPECT_LE(r.first, r.end);
+                EXPECT_EQ(r.first % c.group, 0) << "shard " << i << " starts within a group";
+                const long mine = (r.end - r.first + c.group - 1) / c.group;
+                fewest = std::min(fewest, mine);
+                most = std::max(most, mine);
+                for (long p = 0; p < c.pictures; ++p)
+                    EXPECT_EQ(shard.contains(p, c.pictures, c.group), p >= r.first && p < r.end) << p;
+                next = r.end;
+            }
+            EXPECT_EQ(next, c.pictures) << "the shards leave pictures out";
+            EXPECT_LE(most - fewest, 1) << "uneven shares of groups";
+        }
+    }
+    // Shares as written in the manual; the earlier shards have the fewer.
+    Shard third = parse_shard("0/3");
+    third.mode = ShardMode::block;
+    std::vector<std::pair<long, long>> ranges;
+    for (long i = 0; i < 3; ++i) {
+        third.index = i;
+        ranges.emplace_back(third.block(10).first, third.block(10).end);
+    }
+    EXPECT_EQ(ranges, (std::vector<std::pair<long, long>>{{0, 3}, {3, 6}, {6, 10}}));
+    // Counts near the limit do not overflow.
+    Shard last = parse_shard("999999999999999999/1000000000000000000");
+    last.mode = ShardMode::block;
+    EXPECT_EQ(last.block(kFrameLimit).first, kFrameLimit - 1);
+    EXPECT_EQ(last.block(kFrameLimit).end, kFrameLimit);
 }
 
 TEST(OutputPattern, NamesFramesAsPrintfWould) {

@@ -70,6 +70,12 @@ TEST(RunPlan, WhichFramesAreDrawnAndWhereTheyGo) {
         {"skip existing asks only in the shard", "all", "0/2", true, {"f2.png"}, 5, "f%d.png", false, {0, 4},
          {"f0.png", "f4.png"}, {"f0.png", "f2.png", "f4.png"}},
         {"nothing selected", "all", nullptr, false, {}, 0, "f%d.png", false, {}, {}, {}},
+        {"block shard", "all", "1/3 block", false, {}, 10, "f%d.png", false, {3, 4, 5},
+         {"f3.png", "f4.png", "f5.png"}, {}},
+        {"last block shard of a step", "1::3", "2/3 block", false, {}, 7, "f%d.png", false, {13, 16, 19},
+         {"f4.png", "f5.png", "f6.png"}, {}},
+        {"block shard skips existing in its own block", "all", "0/2 block", true, {"f1.png", "f3.png"}, 5, "f%d.png",
+         false, {0}, {"f0.png"}, {"f0.png", "f1.png"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,7 +83,11 @@ TEST(RunPlan, WhichFramesAreDrawnAndWhereTheyGo) {
         o.input.path = "mol.xyz";
         o.output.path = c.output;
         o.frames.slice = c.frames ? parse_frames(c.frames) : FrameSlice{3, 4, 1};
-        if (c.shard) o.frames.shard = parse_shard(c.shard);
+        if (c.shard) {
+            const std::string text = c.shard;
+            o.frames.shard = parse_shard(text.substr(0, text.find(' ')));
+            if (text.find(" block") != std::string::npos) o.frames.shard.mode = ShardMode::block;
+        }
         o.frames.skip_existing = c.skip_existing;
         std::set<std::string> asked;
         const RunPlan plan = plan_run(o, plan_output(o), c.selected, [&](const std::string& path) {
@@ -95,6 +105,46 @@ TEST(RunPlan, WhichFramesAreDrawnAndWhereTheyGo) {
             EXPECT_EQ(plan.draws(f), listed) << "frame " << f;
         }
     }
+}
+
+TEST(RunPlan, AShardedMovieIsASegmentOfWholeKeyframeGroups) {
+    // Two pictures a second: a keyframe every 4 pictures; 11 pictures are
+    // 3 groups for 4 shards, so the first shard has none.
+    struct Case {
+        const char* shard;
+        std::string name;
+        long first, end;
+    };
+    const Case cases[] = {
+        {"0/4", "out/m.part0000.mp4", 0, 0},
+        {"1/4", "out/m.part0001.mp4", 0, 4},
+        {"3/4", "out/m.part0003.mp4", 8, 11},
+        {"2/12000", "out/m.part00002.mp4", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shard);
+        Settings o;
+        o.input.path = "run.xyz";
+        o.output.path = "out/m.mp4";
+        o.output.fps = 2;
+        o.frames.slice = parse_frames("10:");
+        o.frames.shard = parse_shard(c.shard);
+        o.frames.shard.mode = ShardMode::block;
+        const RunPlan plan = plan_run(o, plan_output(o), 11, [](const std::string&) { return false; });
+        EXPECT_EQ(plan.output.name, c.name);
+        ASSERT_TRUE(plan.segment);
+        EXPECT_EQ(plan.segment->first, c.first);
+        EXPECT_EQ(plan.segment->end, c.end);
+        EXPECT_EQ(plan.segment->total, 11);
+        std::vector<long> drawn;
+        for (long p = c.first; p < c.end; ++p) drawn.push_back(10 + p);
+        EXPECT_EQ(plan.drawn, drawn);
+    }
+    Settings whole;
+    whole.input.path = "run.xyz";
+    whole.output.path = "m.webm";
+    whole.frames.slice = parse_frames("all");
+    EXPECT_FALSE(plan_run(whole, plan_output(whole), 11, [](const std::string&) { return false; }).segment);
 }
 
 TEST(RunPlan, OutputNameAndFormat) {

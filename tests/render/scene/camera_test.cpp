@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "render/scene/camera.h"
@@ -95,6 +97,43 @@ TEST(Framing, GatheredAwayFromTheCentreAsIfCentred) {
         EXPECT_NEAR(v.pixel, v0.pixel, 1e-12);
         EXPECT_NEAR(v.near_z, v0.near_z, 1e-9);
     }
+}
+
+TEST(Framing, TheFrontFramesAsEveryBallDoesForAnyShape) {
+    // Many balls of three radii (a trajectory's atoms), some repeated, so
+    // that most are passed by others: the front keeps few and frames each
+    // shape exactly as all of them do.
+    std::vector<Ball> balls;
+    unsigned seed = 99;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 8) & 0xffff) / 65535.0;
+    };
+    const double radii[] = {0.5, 0.7, 1.1};
+    for (int i = 0; i < 5000; ++i) balls.push_back({next() * 40 - 20, next() * 16 - 8, next() * 30 - 15, radii[i % 3]});
+    balls.push_back(balls[17]);
+    balls.push_back({0.0, 0.0, 14.9, 0.0});  // an arrow's tip, a corner of the cell
+    FramingFront front;
+    for (const Ball& b : balls) front.add(b);
+    ASSERT_FALSE(front.full());
+    for (bool ortho : {false, true})
+        for (const auto& [w, h] : {std::pair{640, 480}, {300, 900}, {37, 1}, {1, 37}}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (ortho ? " ortho" : ""));
+            Framer all(w, h, 40, ortho, 1.0), kept(w, h, 40, ortho, 1.0);
+            for (const Ball& b : balls) all.add(b);
+            front.into(kept);
+            const Vec c = all.centre(), k = kept.centre();
+            EXPECT_EQ(c.x, k.x);
+            EXPECT_EQ(c.y, k.y);
+            EXPECT_EQ(c.z, k.z);
+            const View v = all.view(c), u = kept.view(k);
+            EXPECT_EQ(v.eye_z, u.eye_z);
+            EXPECT_EQ(v.pixel, u.pixel);
+            EXPECT_EQ(v.near_z, u.near_z);
+        }
+    FramingFront small(10);
+    for (const Ball& b : balls) small.add(b);
+    EXPECT_TRUE(small.full());
 }
 
 TEST(Framing, ZoomMagnifiesAboutTheCentre) {
