@@ -43,19 +43,20 @@ void add_trajectory_options(CLI::App& app, InputSettings& in, AnimationSettings&
 }
 
 std::optional<std::string> apply_animation_words(const TrajectoryWords& w, AnimationSettings& a) {
-    try {
-        if (!w.spin.empty()) {
-            const TurnWords t = parse_turn(w.spin, "--spin");
-            a.spin = t.degrees;
+    const struct {
+        const std::string& text;
+        double& degrees;
+        const char* option;
+    } turns[] = {{w.spin, a.spin, "--spin"}, {w.rock, a.rock, "--rock"}};
+    for (const auto& turn : turns) {
+        if (turn.text.empty()) continue;
+        try {
+            const TurnWords t = parse_turn(turn.text, turn.option);
+            turn.degrees = t.degrees;
             a.axis = t.axis;
+        } catch (const std::invalid_argument& e) {
+            return e.what();
         }
-        if (!w.rock.empty()) {
-            const TurnWords t = parse_turn(w.rock, "--rock");
-            a.rock = t.degrees;
-            a.axis = t.axis;
-        }
-    } catch (const std::invalid_argument& e) {
-        return e.what();
     }
     return std::nullopt;
 }
