@@ -62,6 +62,7 @@ bench:
 	$(BUILD)-bench/bench/vexil_bench
 	$(BUILD)-bench/bench/vexil_render_bench
 	$(BUILD)-bench/bench/vexil_reading_bench
+	$(BUILD)-bench/bench/vexil_selection_bench
 	$(BUILD)-bench/bench/vexil_tree_bench
 	if [ -x $(BUILD)-bench/bench/vexil_embree_trace ]; then VEXIL=$(BUILD)-bench/vexil bench/embree_vs_vexil.sh; \
 	else echo "make bench: no Embree 3 (libembree-dev): the comparison with it left out"; fi

@@ -57,8 +57,8 @@ for format in xyz pdb mol coo vasp lammps_dump lammps_data psf prmtop molden; do
 done
 finish
 
-# The new molecule readers' targets, and the grid readers'.
-for target in mmcif mol2 gro pdbqt gzip positions volume; do
+# The new molecule readers' targets, the grid readers', and the selection language's.
+for target in mmcif mol2 gro pdbqt gzip positions volume selection; do
     "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/fuzz_$target.cpp" "${objs[@]}" "${libs[@]}" \
         -o "$out/fuzz_$target" &
     pids+=($!)

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Renders every frame of a trajectory across a Slurm cluster: a job array
-# of 4 tasks, task I drawing the frames f with f mod 4 == I, so the tasks
+# of 4 tasks, task I drawing the pictures p with p mod 4 == I (p the
+# picture's number in the run, as %d names it), so the tasks
 # share the work without talking to each other and together write every
 # frame once.  Each task reads the whole trajectory first to fix the camera
 # on all the frames, so a picture comes out the same whichever task drew it.
@@ -18,13 +19,13 @@
 # cores Slurm gives it.
 #
 # Only some frames: `sbatch --export=ALL,FRAMES=0:2000:10 ...` (start, stop,
-# step, as in Python slicing).  Frames are shared by their own index, f mod
-# N, so pick a task count N with no common factor with the step, or some
-# tasks get no frames (step 10 with 4 tasks leaves two idle; use 3, 7 or 9).
+# step, as in Python slicing).  Pictures are shared by their number in the
+# run, so the tasks share them evenly whatever the step.
 #
 # --skip-existing leaves frames already drawn alone, so after a failure or a
 # time limit the same command (or `scontrol requeue JOBID`) only draws what
-# is missing.  To run something once all frames are there, e.g. the movie:
+# is missing.  A movie is made without the pictures by render-movie.sbatch;
+# to run something else once all frames are there, e.g. another encoder:
 #   jid=$(sbatch --parsable examples/slurm/render-trajectory.sbatch run.xyz)
 #   sbatch --dependency=afterok:$jid --wrap 'ffmpeg -framerate 25 -i frames/%05d.png -pix_fmt yuv420p movie.mp4'
 #

@@ -18,25 +18,6 @@ std::atomic<int> live{0};          // threads made here that have not ended
 std::atomic<int> live_limit{-1};   // refuse_threads_beyond
 std::atomic<bool> noted{false};
 
-// Every signal but those a fault raises in the thread that caused it, and
-// the terminal's stops, which a thread that touches the terminal from the
-// background must still get (blocked, the terminal would be changed): the
-// thread made while they are blocked inherits the mask.
-class AsyncSignalsBlocked {
-  public:
-    AsyncSignalsBlocked() {
-        sigset_t set;
-        sigfillset(&set);
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS, SIGTTIN, SIGTTOU})
-            sigdelset(&set, sig);
-        pthread_sigmask(SIG_BLOCK, &set, &saved_);
-    }
-    ~AsyncSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-
-  private:
-    sigset_t saved_;
-};
-
 void note_refusal(int error) {
     if (noted.exchange(true)) return;
     std::fprintf(stderr, "%s: note: the system refused a thread (%s): going on with fewer\n",
@@ -44,6 +25,15 @@ void note_refusal(int error) {
 }
 
 }  // namespace
+
+AsyncSignalsBlocked::AsyncSignalsBlocked() {
+    sigset_t set;
+    sigfillset(&set);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS, SIGTTIN, SIGTTOU}) sigdelset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &saved_);
+}
+
+AsyncSignalsBlocked::~AsyncSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
 bool try_start_thread(std::function<void()> f, std::thread& out) {
     const int limit = live_limit.load();

@@ -1,10 +1,13 @@
-// Threads of both commands.  Every thread is made here, and made with the
+// Threads of both commands.  Every thread is made here, or by a library
+// under AsyncSignalsBlocked, and made with the
 // asynchronous signals blocked: only the main thread runs the signal
 // handlers, so that a handler never runs beside the main thread while it
 // makes or removes its output file.  When the system refuses a thread the
 // work goes on with the threads it has (a note on standard error, once);
 // what a thread throws is rethrown on the thread that waits for it.
 #pragma once
+
+#include <signal.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -18,6 +21,23 @@
 #include <vector>
 
 namespace vexil {
+
+// Every signal blocked on the calling thread while it lives, but those a
+// fault raises in the thread that caused it and the terminal's stops (which
+// a thread that touches the terminal from the background must still get).
+// A thread made meanwhile inherits the mask: so are the threads a library
+// starts (an encoder's) kept from running a handler; a signal that comes
+// meanwhile waits until the end.
+class AsyncSignalsBlocked {
+  public:
+    AsyncSignalsBlocked();
+    ~AsyncSignalsBlocked();
+    AsyncSignalsBlocked(const AsyncSignalsBlocked&) = delete;
+    AsyncSignalsBlocked& operator=(const AsyncSignalsBlocked&) = delete;
+
+  private:
+    sigset_t saved_;
+};
 
 // Starts `f` on a thread of its own with the asynchronous signals blocked;
 // false when the system (or refuse_threads_beyond) refuses it, after the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/output_file.h"
+#include "base/threads.h"
 #include "image/ffmpeg.h"
 
 namespace vexil::image {
@@ -215,6 +216,8 @@ struct VideoWriter::State {
 VideoWriter::VideoWriter(const std::string& path, VideoFormat format, int width, int height,
                          const VideoSettings& settings)
     : state_(std::make_unique<State>()) {
+    // The encoder's threads, made here and in add(), take no signal.
+    const AsyncSignalsBlocked quiet;
     State& s = *state_;
     s.path = path;
     s.format = format;
@@ -271,6 +274,7 @@ VideoWriter::~VideoWriter() = default;
 std::string VideoWriter::encoder() const { return state_->encoder->name; }
 
 void VideoWriter::add(const uint8_t* rgb, std::size_t stride) {
+    const AsyncSignalsBlocked quiet;
     State& s = *state_;
     // MP4 and WebM start each keyframe group with an encoder of its own: a
     // group's bytes are then the same wherever the movie was cut.
@@ -315,6 +319,7 @@ void VideoWriter::add(const uint8_t* rgb, std::size_t stride) {
 }
 
 void VideoWriter::finish() {
+    const AsyncSignalsBlocked quiet;
     State& s = *state_;
     s.close_encoder();
     s.file->finish();

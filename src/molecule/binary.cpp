@@ -38,6 +38,13 @@ void BinaryInput::bytes(std::vector<unsigned char>& into, std::size_t n, const c
     }
 }
 
+void BinaryInput::go_to(uint64_t offset) {
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(offset));
+    if (!in_) fail(std::string("cannot go back to byte ") + std::to_string(offset));
+    offset_ = offset;
+}
+
 void BinaryInput::skip(std::size_t n, const char* what) {
     char scratch[4096];
     while (n > 0) {

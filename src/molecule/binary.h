@@ -35,6 +35,8 @@ class BinaryInput {
     double xdr_double(const char* what);
 
     uint64_t offset() const { return offset_; }
+    // Reads on from byte `offset` of a stream that can seek.
+    void go_to(uint64_t offset);
     const std::string& name() const { return name_; }
     [[noreturn]] void fail(const std::string& what) const;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "molecule/molecule.h"
+#include "molecule/text.h"
 
 namespace vexil::molecule {
 
@@ -24,6 +25,10 @@ class PositionSource {
     // The next frame into `out` (null: passed over); false at the end of
     // the file.  Throws InputError on bad input.
     virtual bool next(Positions* out) = 0;
+    // Where the next frame starts and reading on from there, as
+    // FrameSource's place() and go_to(); none: this file is read through.
+    virtual std::optional<LinePlace> place() { return std::nullopt; }
+    virtual void go_to(const LinePlace& /*at*/, long /*frame*/) {}
 };
 
 // GROMACS's compressed trajectory (XDR words; positions stored as integers

@@ -139,10 +139,12 @@ FrameReader::FrameReader(std::istream& in, std::string name, Format format, Read
     : impl_(std::make_unique<Impl>(in, std::move(name), format, options, std::move(index))) {}
 
 FrameReader::FrameReader(Molecule topology, std::string topology_name, std::vector<Trajectory> files,
-                         ReadOptions options)
+                         ReadOptions options, std::shared_ptr<FrameIndex> index)
     : impl_(std::make_unique<Impl>(topology_frames(std::move(topology), std::move(topology_name), std::move(files),
                                                    options),
-                                   options)) {}
+                                   options)) {
+    impl_->index = std::move(index);
+}
 
 FrameReader::FrameReader(std::unique_ptr<FrameSource> source) : impl_(std::make_unique<Impl>(std::move(source), ReadOptions{})) {}
 

@@ -130,7 +130,9 @@ class FrameReader {
         std::string path;
         std::optional<Format> format;  // none: by the name, else the content
     };
-    FrameReader(Molecule topology, std::string topology_name, std::vector<Trajectory> files, ReadOptions options = {});
+    // `index`: the trajectory's, when there is one file (as above).
+    FrameReader(Molecule topology, std::string topology_name, std::vector<Trajectory> files, ReadOptions options = {},
+                std::shared_ptr<FrameIndex> index = nullptr);
     ~FrameReader();
     FrameReader(const FrameReader&) = delete;
     FrameReader& operator=(const FrameReader&) = delete;

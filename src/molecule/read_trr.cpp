@@ -25,6 +25,12 @@ class TrrSource : public PositionSource {
         return false;
     }
 
+    std::optional<LinePlace> place() override { return LinePlace{static_cast<std::int64_t>(in_.offset()), 0}; }
+    void go_to(const LinePlace& at, long frame) override {
+        in_.go_to(static_cast<std::uint64_t>(at.byte));
+        frames_ = frame;
+    }
+
   private:
     // One frame of the file; false when it has no positions.
     bool frame(Positions* out) {

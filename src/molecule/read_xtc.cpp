@@ -133,6 +133,12 @@ class XtcSource : public PositionSource {
         return true;
     }
 
+    std::optional<LinePlace> place() override { return LinePlace{static_cast<std::int64_t>(in_.offset()), 0}; }
+    void go_to(const LinePlace& at, long frame) override {
+        in_.go_to(static_cast<std::uint64_t>(at.byte));
+        frames_ = frame;
+    }
+
   private:
     void compressed(int32_t atoms, Positions* out, const std::string& frame) {
         const float precision = in_.xdr_float("the precision");

@@ -19,20 +19,19 @@ const T* entry(const std::vector<T>& column, std::size_t i) {
     return i < column.size() ? &column[i] : nullptr;
 }
 
-// The atoms of a group with a selected atom; `key(i)` names atom i's group.
-// Neighbours in the file mostly share their group: the map is asked only
-// where the key changes.
-template <class Key>
-std::vector<bool> whole_groups(std::size_t n, const std::vector<bool>& selected, Key&& key) {
+// The atoms of a group with a selected atom; `key(i)` names atom i's group,
+// `same(i, j)` says whether two atoms share it.  Neighbours in the file
+// mostly do: a key is made and looked up only where the group changes.
+template <class Key, class Same>
+std::vector<bool> whole_groups(std::size_t n, const std::vector<bool>& selected, Key&& key, Same&& same) {
     std::vector<uint32_t> group(n);
     std::unordered_map<std::string, uint32_t> ids;
-    std::string previous, k;
+    std::string k;
     uint32_t id = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        key(i, k);
-        if (i == 0 || k != previous) {
+        if (i == 0 || !same(i - 1, i)) {
+            key(i, k);
             id = ids.try_emplace(k, static_cast<uint32_t>(ids.size())).first->second;
-            std::swap(previous, k);
         }
         group[i] = id;
     }
@@ -68,7 +67,7 @@ std::vector<bool> whole_residues(const Molecule& m, const std::vector<bool>& sel
     const AtomFields& f = m.fields;
     const std::size_t n = m.atoms.size();
     if (f.residue_names.size() != n && f.residue_numbers.size() != n) return selected;
-    return whole_groups(n, selected, [&](std::size_t i, std::string& k) {
+    auto key = [&](std::size_t i, std::string& k) {
         k.clear();
         if (const auto* c = entry(f.chains, i)) k += trim(*c);
         k += '\x1f';
@@ -77,13 +76,21 @@ std::vector<bool> whole_residues(const Molecule& m, const std::vector<bool>& sel
         if (const auto* r = entry(f.residue_numbers, i)) k += std::to_string(*r);
         k += '\x1f';
         if (const auto* c = entry(f.insertion_codes, i)) k += *c;
-    });
+    };
+    auto same = [&](std::size_t i, std::size_t j) {
+        auto equal = [&](const auto& column) { return column.empty() || column[i] == column[j]; };
+        return equal(f.residue_numbers) && equal(f.insertion_codes) && equal(f.residue_names) && equal(f.chains);
+    };
+    return whole_groups(n, selected, key, same);
 }
 
 std::vector<bool> whole_chains(const Molecule& m, const std::vector<bool>& selected) {
     const std::size_t n = m.atoms.size();
     if (m.fields.chains.size() != n) return selected;
-    return whole_groups(n, selected, [&](std::size_t i, std::string& k) { k = trim(m.fields.chains[i]); });
+    const auto& chains = m.fields.chains;
+    return whole_groups(
+        n, selected, [&](std::size_t i, std::string& k) { k = trim(chains[i]); },
+        [&](std::size_t i, std::size_t j) { return chains[i] == chains[j]; });
 }
 
 std::vector<bool> residue_class(Selection::Node::Kind kind, const Molecule& m) {
@@ -93,11 +100,18 @@ std::vector<bool> residue_class(Selection::Node::Kind kind, const Molecule& m) {
     std::vector<bool> out(n, false);
     if (f.residue_names.size() != n) return out;
     const bool named = f.names.size() == n;
+    // An amino acid, a nucleotide or water is so whatever its atoms' names:
+    // known for a run of atoms of one residue name.
+    std::string_view last;
+    ResidueKind known = ResidueKind::other;
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view residue = trim(f.residue_names[i]);
         // an ion's residue is named after its atom where the file names none
         const std::string_view name = named ? trim(f.names[i]) : residue;
-        const ResidueKind r = residue_kind(residue, name);
+        const bool kept = i > 0 && residue == last && known != ResidueKind::other && known != ResidueKind::ion;
+        const ResidueKind r = kept ? known : residue_kind(residue, name);
+        last = residue;
+        known = r;
         switch (kind) {
             case Node::Protein: out[i] = r == ResidueKind::protein; break;
             case Node::Nucleic: out[i] = r == ResidueKind::nucleic; break;

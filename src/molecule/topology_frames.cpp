@@ -80,6 +80,19 @@ class TopologyFrames : public FrameSource {
         return true;
     }
 
+    // One trajectory file's frames, where it can seek; several files are
+    // read through.
+    std::optional<LinePlace> place() override {
+        if (files_.size() != 1) return std::nullopt;
+        if (!source_) return next_file_ == 0 ? std::optional<LinePlace>(LinePlace{}) : std::nullopt;
+        return file_ && file_->compressed() ? std::nullopt : source_->place();
+    }
+    void go_to(const LinePlace& at, long frame) override {
+        if (!source_) return;
+        source_->go_to(at, frame);
+        frame_in_file_ = frame - 1;
+    }
+
   private:
     void open(const FrameReader::Trajectory& t) {
         shown_ = t.path == "-" ? std::string("standard input") : t.path;

@@ -201,6 +201,62 @@ TEST(FrameIndex, GoingStraightToAFrameReadsWhatReadingThroughReads) {
     }
 }
 
+// An XTC of three atoms (few enough to be stored as plain floats), frame k
+// at x = k, and a GRO topology for it.
+std::string xtc(int frames) {
+    std::string bytes;
+    auto word = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((v >> shift) & 0xff);
+    };
+    auto real = [&](float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        word(v);
+    };
+    for (int k = 0; k < frames; ++k) {
+        word(1995);
+        word(3);
+        word(static_cast<uint32_t>(10 * k));
+        real(0.5f * static_cast<float>(k));
+        for (int i = 0; i < 9; ++i) real(i % 4 == 0 ? 3.0f : 0.0f);
+        word(3);
+        for (int i = 0; i < 9; ++i) real(0.125f * static_cast<float>(k) + 0.01f * static_cast<float>(i));
+    }
+    return bytes;
+}
+
+TEST(FrameIndex, ATopologysTrajectoryGoesStraightToAFrameToo) {
+    Scratch scratch;
+    const std::string top = scratch.write("top.gro", "t\n    3\n    1SOL     OW    1   0.000   0.000   0.000\n"
+                                                    "    1SOL    HW1    2   0.100   0.000   0.000\n"
+                                                    "    1SOL    HW2    3   0.000   0.100   0.000\n   3.0 3.0 3.0\n");
+    const std::string path = scratch.write("run.xtc", xtc(kFrames));
+    const vm::Molecule topology = read_file(top);
+    auto index = std::make_shared<vm::FrameIndex>(path, Format::xtc, 0);
+    std::vector<vm::Molecule> all;
+    {
+        vm::FrameReader reader(topology, top, {{path, std::nullopt}}, {}, index);
+        vm::Molecule m;
+        while (reader.next(m)) all.push_back(m);
+    }
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(kFrames));
+    ASSERT_EQ(index->frames(), kFrames);
+    // Frames 2 .. 6 made unreadable in the file itself: going to frame 7
+    // must not read them.
+    std::string garbled = xtc(kFrames);
+    for (auto b = index->at(2).byte; b < index->at(7).byte; ++b) garbled[b] = '#';
+    scratch.write("run.xtc", garbled);
+    vm::FrameReader reader(topology, top, {{path, std::nullopt}}, {}, index);
+    EXPECT_EQ(reader.seek(7), 7);
+    vm::Molecule m;
+    for (int k = 7; k < kFrames; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(reader.next(m));
+        expect_same(m, all[k]);
+    }
+    EXPECT_FALSE(reader.next(m));
+}
+
 struct Kept {
     Scratch scratch;
     std::string path;

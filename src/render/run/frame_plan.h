@@ -115,8 +115,9 @@ Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run, cons
 // The threads a run renders on: --threads, else one per core.
 int render_threads(const Settings& o);
 
-// What the note on the bonds the distance rule left out says: `dropped`
-// pairs within bonding distance left unbonded, as each atom keeps only its
+// What the note on the bonds the distance rule left out says: at least
+// `dropped` pairs within bonding distance left unbonded (add_distance_bonds
+// counts only the pairs it saw among crowds), as each atom keeps only its
 // nearest.
 std::string unbonded_note(std::size_t dropped);
 
@@ -138,6 +139,7 @@ struct PreparedFrame {
     uint64_t atoms = 0, bonds = 0;  // drawn
     std::string note;               // what the colouring missed in the file; empty: nothing
     std::vector<bool> shown;        // the frame's atoms drawn; empty: all
+    std::optional<double> surface_area;  // the molecular surface's, Å²; none drawn: none
 };
 
 // Builds the scene of one frame (its bonds already found), with the atoms,

@@ -67,6 +67,10 @@ Input::Input(const InputSettings& in, unsigned threads, const Namer& name, RunSt
         fail(ErrorKind::input, e.what());
     }
     file_.reset();
+    const std::string& only = trajectories_.front();
+    if (trajectories_.size() == 1 && only != "-" && !molecule::gzip_name(only) && ::stat(only.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode))
+        index_ = std::make_shared<molecule::FrameIndex>(only, molecule::format_from_name(only).value_or(molecule::Format::xtc));
 }
 
 std::vector<std::string> Input::notes() const {
@@ -98,7 +102,7 @@ molecule::FrameReader& Input::start() {
         std::vector<molecule::FrameReader::Trajectory> files;
         for (const std::string& path : trajectories_) files.push_back({path, std::nullopt});
         try {
-            reader_ = std::make_unique<molecule::FrameReader>(*topology_, path_, std::move(files), read_);
+            reader_ = std::make_unique<molecule::FrameReader>(*topology_, path_, std::move(files), read_, index_);
         } catch (const molecule::InputError& e) {
             fail(ErrorKind::input, e.what());
         }

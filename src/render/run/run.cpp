@@ -65,6 +65,10 @@ int run_pictures(const Settings& o, std::FILE* err) {
     const double first_pass = seconds_since(start);
     const RunPlan plan = plan_run(o, std::move(*output), s.selected, exists);
     refuse_the_input(o.input.path, plan);
+    if (plan.segment && plan.segment->first == plan.segment->end && !o.quiet)
+        std::fprintf(err, "vexil: note: shard %ld/%ld has none of the movie's keyframe groups (%ld pictures): no segment "
+                          "written, and vexil concat joins the others without it\n",
+                     plan.segment->part, plan.segment->parts, plan.segment->total);
     const long first = o.frames.slice.start;
     if (plan.one) {
         if (s.only && plan.draws(first)) {

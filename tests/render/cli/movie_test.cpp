@@ -130,6 +130,10 @@ TEST_F(Movie, SegmentsOfBlockShardsJoinIntoTheMovieOfOneRun) {
         a.insert(a.end(), {"-o", whole});
         ASSERT_EQ(vexil(render(a)).status, 0);
         write_segments(segment);
+        auto empty = kSegmentRun;
+        empty.insert(empty.begin(), "render");
+        empty.insert(empty.end(), {"-o", segment, "--shard", "0/4", "--size", "61x41", "--aa", "1"});
+        EXPECT_NE(vexil(empty).err.find("shard 0/4 has none of the movie's keyframe groups"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(path(std::string("s.part0000") + ext))) << "a shard of no pictures";
         std::vector<std::string> join{"concat"};
         for (const char* part : {"s.part0001", "s.part0002", "s.part0003"}) join.push_back(part + std::string(ext));
