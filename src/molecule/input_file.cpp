@@ -122,7 +122,7 @@ class FileBuffer : public std::streambuf {
     }
 
   private:
-    static constexpr std::size_t kFirst = std::size_t(1) << 14, kMost = std::size_t(1) << 20;
+    static constexpr std::size_t kFirst = std::size_t(1) << 12, kMost = std::size_t(1) << 20;
     int fd_;
     bool seekable_;
     std::vector<char> buffer_;
