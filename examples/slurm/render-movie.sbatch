@@ -14,7 +14,10 @@
 # the directory sbatch was run from; FRAMES (default all) the frames, as
 # --frames takes them; options after the input go to vexil render (a
 # trajectory after its topology too).  Keep --array 0-(N-1): the task ids
-# must be 0 to N-1 for the segments to cover every picture.  A task that
+# must be 0 to N-1 for the segments to cover every picture.  With
+# SURVEY=FILE, a survey made once beforehand with the same input and options
+# (`vexil render md.gro md.xtc --frames all --survey-out run.survey ...`),
+# each task reads only its own frames instead of the whole input.  A task that
 # fails leaves no segment, and vexil concat then names the pictures missing;
 # `scontrol requeue JOBID_TASK` draws it again.
 #
@@ -33,5 +36,7 @@ shift
 # The vexil to run: on PATH, or say which with `sbatch --export=ALL,VEXIL=/path/to/vexil`.
 vexil=${VEXIL:-vexil}
 
+survey=()
+if [ -n "${SURVEY:-}" ]; then survey=(--survey "$SURVEY"); fi
 exec "$vexil" render "$input" --frames "${FRAMES:-all}" -o "${MOVIE:-run.mp4}" \
-    --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" --shard-mode block "$@"
+    --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" --shard-mode block "${survey[@]}" "$@"

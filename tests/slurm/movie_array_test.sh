@@ -2,7 +2,8 @@
 # The example trajectory made a movie by a Slurm job array of 4 tasks on a
 # one-node cluster of this machine, through examples/slurm/render-movie.sbatch:
 # the segments joined by vexil concat must be the movie a single local run
-# makes, byte for byte.
+# makes, byte for byte.  The tasks take the run's survey from a file made
+# beforehand, so each reads only its own frames.
 #
 #   tests/slurm/movie_array_test.sh path/to/vexil
 #
@@ -18,9 +19,14 @@ ARRAY_SCRIPT=$root/examples/slurm/render-movie.sbatch
 # Small pictures and 5 a second (a keyframe group of 10): 40 frames are 4
 # groups, one a task.
 PICTURE='--size 160x120 --aa 2 --rotate 20,30,0 --fps 5 -q'
-export VEXIL TRAJECTORY ARRAY_SCRIPT PICTURE
+SURVEY_DIR=$(mktemp -d)
+trap 'rm -rf "$SURVEY_DIR"' EXIT
+SURVEY=$SURVEY_DIR/run.survey
+# shellcheck disable=SC2086
+"$VEXIL" render "$TRAJECTORY" --frames all $PICTURE --survey-out "$SURVEY" -o "$SURVEY_DIR/first.mp4"
+export VEXIL TRAJECTORY ARRAY_SCRIPT PICTURE SURVEY
 # shellcheck disable=SC2016  # expanded in the tasks and the check
-exec "$here/slurm_array_test.sh" --tasks 4 \
+"$here/slurm_array_test.sh" --tasks 4 \
     --job '
         cd "$OUT"
         # shellcheck disable=SC2086

@@ -84,7 +84,7 @@ namespace {
 
 // The leaves' ranges of entries turned into ranges of `prims`: `at[i]`
 // primitives come before entry i.
-void to_primitives(Child& c, const std::vector<uint32_t>& at) {
+void to_primitives(Child& c, const UnsetVector<uint32_t>& at) {
     if (c.count == 0) return;
     const uint32_t first = at[c.index];
     c.count = at[c.index + c.count] - first;
@@ -124,7 +124,7 @@ Bvh build_bvh(const Scene& s, int threads) {
     // The kept primitives of the groups, leaf after leaf: at[i] of them
     // come before entry i.  The entries are given back first, all but
     // their order.
-    std::vector<uint32_t> at(total + 1), order(total);
+    UnsetVector<uint32_t> at(total + 1), order(total);
     running_sums(total, threads, at.data(), [&](uint64_t i) { return entries[i].weight; });
     in_chunks(total, threads, [&](uint64_t begin, uint64_t end, int) {
         for (uint64_t i = begin; i < end; ++i) order[i] = entries[i].group;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/unset_vector.h"
 #include "render/scene/scene.h"
 
 namespace vexil::render {
@@ -67,7 +68,7 @@ struct Bvh {
     // leaves is never read (nor, for the most part, given pages).
     std::unique_ptr<Node[]> nodes;
     size_t node_count = 0;  // nodes made
-    std::vector<uint32_t> prims;  // primitive numbers, leaf after leaf, each at most once
+    UnsetVector<uint32_t> prims;  // primitive numbers, leaf after leaf, each at most once
 };
 
 // A range of one group, or of up to kLeafSize groups with up to kLeafSize

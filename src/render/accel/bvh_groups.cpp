@@ -78,31 +78,33 @@ uint32_t Groups::kept(uint32_t g) const {
 Groups group_primitives(const Scene& s, int threads) {
     const uint64_t n = s.balls.size(), sticks = s.sticks.size();
     Groups g;
-    g.start.resize(n + 1);
+    g.start.resize(n + 1);  // set below, on threads
     // Counted and placed on threads; each group's half sticks are sorted
     // into number order afterwards, so the groups do not depend on the
     // threads' timing.
-    std::unique_ptr<std::atomic<uint32_t>[]> count(new std::atomic<uint32_t>[n]);
+    // Plain counters, set on threads (not zeroed first), changed through atomic_ref.
+    std::unique_ptr<uint32_t[]> counts(new uint32_t[n]);
+    const auto count = [&](uint64_t i) { return std::atomic_ref<uint32_t>(counts[i]); };
     in_chunks(n, threads, [&](uint64_t begin, uint64_t end, int) {
-        for (uint64_t i = begin; i < end; ++i) count[i].store(1, std::memory_order_relaxed);
+        for (uint64_t i = begin; i < end; ++i) count(i).store(1, std::memory_order_relaxed);
     });
     const auto met = [&](uint64_t k) { return s.sticks[k].half > 0.0; };
     in_chunks(sticks, threads, [&](uint64_t begin, uint64_t end, int) {
         for (uint64_t k = begin; k < end; ++k)
             if (met(k)) {
-                count[s.sticks[k].a].fetch_add(1, std::memory_order_relaxed);
-                count[s.sticks[k].b].fetch_add(1, std::memory_order_relaxed);
+                count(s.sticks[k].a).fetch_add(1, std::memory_order_relaxed);
+                count(s.sticks[k].b).fetch_add(1, std::memory_order_relaxed);
             }
     });
     // Tubes and cones join their atom's group.
-    for (const Tube& t : s.tubes) count[t.atom].fetch_add(1, std::memory_order_relaxed);
-    for (const Cone& c : s.cones) count[c.atom].fetch_add(1, std::memory_order_relaxed);
+    for (const Tube& t : s.tubes) count(t.atom).fetch_add(1, std::memory_order_relaxed);
+    for (const Cone& c : s.cones) count(c.atom).fetch_add(1, std::memory_order_relaxed);
     // A polyhedron's faces go with its centre atom.
-    for (const Triangle& f : s.faces) count[f.atom].fetch_add(1, std::memory_order_relaxed);
-    running_sums(n, threads, g.start.data(), [&](uint64_t i) { return count[i].load(std::memory_order_relaxed); });
+    for (const Triangle& f : s.faces) count(f.atom).fetch_add(1, std::memory_order_relaxed);
+    running_sums(n, threads, g.start.data(), [&](uint64_t i) { return count(i).load(std::memory_order_relaxed); });
     in_chunks(n, threads, [&](uint64_t begin, uint64_t end, int) {
         for (uint64_t i = begin; i < end; ++i)  // where the next half stick goes
-            count[i].store(g.start[i] + 1, std::memory_order_relaxed);
+            count(i).store(g.start[i] + 1, std::memory_order_relaxed);
     });
     g.prims.resize(g.start[n]);
     in_chunks(n, threads, [&](uint64_t begin, uint64_t end, int) {
@@ -113,17 +115,17 @@ Groups group_primitives(const Scene& s, int threads) {
             if (met(k))
                 for (int side = 0; side < 2; ++side) {
                     const uint32_t from = side ? s.sticks[k].b : s.sticks[k].a;
-                    g.prims[count[from].fetch_add(1, std::memory_order_relaxed)] =
+                    g.prims[count(from).fetch_add(1, std::memory_order_relaxed)] =
                         half_stick_number(s, static_cast<uint32_t>(k), side);
                 }
     });
     for (uint32_t t = 0; t < s.tubes.size(); ++t)
-        g.prims[count[s.tubes[t].atom].fetch_add(1, std::memory_order_relaxed)] = tube_number(s, t);
+        g.prims[count(s.tubes[t].atom).fetch_add(1, std::memory_order_relaxed)] = tube_number(s, t);
     for (uint32_t c = 0; c < s.cones.size(); ++c)
-        g.prims[count[s.cones[c].atom].fetch_add(1, std::memory_order_relaxed)] = cone_number(s, c);
+        g.prims[count(s.cones[c].atom).fetch_add(1, std::memory_order_relaxed)] = cone_number(s, c);
     for (uint64_t f = 0; f < s.faces.size(); ++f)
-        g.prims[count[s.faces[f].atom].fetch_add(1, std::memory_order_relaxed)] = face_number(s, static_cast<uint32_t>(f));
-    count.reset();
+        g.prims[count(s.faces[f].atom).fetch_add(1, std::memory_order_relaxed)] = face_number(s, static_cast<uint32_t>(f));
+    counts.reset();
     in_chunks(n, threads, [&](uint64_t begin, uint64_t end, int) {
         std::vector<uint32_t*> slots;
         for (uint64_t i = begin; i < end; ++i) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/unset_vector.h"
 #include "render/accel/bvh.h"
 #include "render/scene/scene.h"
 
@@ -21,7 +22,7 @@ struct Groups {
     // Group g's primitives: prims[start[g] .. start[g + 1]), its ball first,
     // then its half sticks, tubes and cones in number order; kLeftOut for one
     // left out.
-    std::vector<uint32_t> start, prims;
+    UnsetVector<uint32_t> start, prims;
 
     uint32_t kept(uint32_t g) const;
 };

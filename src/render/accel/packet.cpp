@@ -1,4 +1,4 @@
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -51,42 +51,63 @@ inline unsigned packet_entries(const Node& n, int c, const Packet& p, __m128 lim
     return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(near, _mm_add_ps(hi, tiny))));
 }
 
-// The least entry among the rays of `rays` (at least one).
+// Each set of rays (a bit per ray) as a mask of lanes.
+struct LaneMasks {
+    alignas(16) int32_t lanes[16][kPacket];
+    constexpr LaneMasks() : lanes{} {
+        for (int m = 0; m < 16; ++m)
+            for (int r = 0; r < kPacket; ++r) lanes[m][r] = m >> r & 1 ? -1 : 0;
+    }
+};
+inline constexpr LaneMasks kLanes{};
+
+// The least entry among the rays of `rays` (at least one), without leaving
+// the register: a store and loads of single lanes would wait on each other.
 inline float least_entry(__m128 entry, unsigned rays) {
-    alignas(16) float e[kPacket];
-    _mm_store_ps(e, entry);
-    float least = INFINITY;
-    for (; rays != 0; rays &= rays - 1) least = std::min(least, e[__builtin_ctz(rays)]);
-    return least;
+    const __m128 in = _mm_load_ps(reinterpret_cast<const float*>(kLanes.lanes[rays]));
+    __m128 v = _mm_or_ps(_mm_and_ps(in, entry), _mm_andnot_ps(in, _mm_set1_ps(INFINITY)));
+    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(v);
 }
 
 // Loads the rays into `p`, missing ones (past `count`) as copies of the
 // first, outside the walk from the start; false when they do not all run
-// the same way along each axis.
+// the same way along each axis.  The inverses as `slab_of` makes them, four
+// at a time.
 template <bool kAtOrigin>
 bool load_packet(const Ray* rays, int count, Packet& p) {
-    alignas(16) float from[3][kPacket], to[3][kPacket], inv_from[3][kPacket], inv_to[3][kPacket];
+    alignas(16) double d[3][kPacket];
+    alignas(16) float from[3][kPacket], to[3][kPacket];
     for (int r = 0; r < kPacket; ++r) {
         const Ray& ray = rays[r < count ? r : 0];
         const double ro[3] = {ray.o.x, ray.o.y, ray.o.z}, rd[3] = {ray.d.x, ray.d.y, ray.d.z};
         for (int k = 0; k < 3; ++k) {
-            const Slab s = slab_of<kAtOrigin>(ro[k], rd[k]);
-            if (r == 0) {
-                p.negative[k] = s.negative;
-            } else if (s.negative != p.negative[k]) {
-                return false;
-            }
-            from[k][r] = s.from;
-            to[k][r] = s.to;
-            inv_from[k][r] = s.inv_from;
-            inv_to[k][r] = s.inv_to;
+            d[k][r] = rd[k];
+            if (kAtOrigin) continue;
+            const bool negative = std::signbit(rd[k]);
+            from[k][r] = negative ? float_below(ro[k]) : float_above(ro[k]);
+            to[k][r] = negative ? float_above(ro[k]) : float_below(ro[k]);
         }
     }
+    const __m128d one = _mm_set1_pd(1.0), fmax = _mm_set1_pd(FLT_MAX);
+    const __m128 sign = _mm_set1_ps(-0.0f), least = _mm_set1_ps(FLT_MIN);
     for (int k = 0; k < 3; ++k) {
-        p.from[k] = _mm_load_ps(from[k]);
-        p.to[k] = _mm_load_ps(to[k]);
-        p.inv_from[k] = _mm_load_ps(inv_from[k]);
-        p.inv_to[k] = _mm_load_ps(inv_to[k]);
+        const __m128d lo = _mm_load_pd(d[k]), hi = _mm_load_pd(d[k] + 2);
+        const int signs = _mm_movemask_pd(lo) | _mm_movemask_pd(hi) << 2;
+        if (signs != 0 && signs != 15) return false;
+        p.negative[k] = signs != 0;
+        const __m128d inv_lo = _mm_div_pd(one, lo), inv_hi = _mm_div_pd(one, hi);
+        const auto clamped = [&](__m128d v) { return _mm_cvtpd_ps(_mm_min_pd(_mm_max_pd(v, -fmax), fmax)); };
+        // beyond the floats, infinite: the conversion rounds them so
+        const __m128 wide = _mm_movelh_ps(_mm_cvtpd_ps(inv_lo), _mm_cvtpd_ps(inv_hi));
+        const __m128 near = _mm_movelh_ps(clamped(inv_lo), clamped(inv_hi));
+        const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(sign, near), least);
+        p.inv_from[k] = _mm_andnot_ps(small, _mm_mul_ps(near, _mm_set1_ps(kEntryScale)));
+        p.inv_to[k] = _mm_or_ps(_mm_and_ps(small, _mm_or_ps(_mm_and_ps(sign, near), least)),
+                                _mm_andnot_ps(small, _mm_mul_ps(wide, _mm_set1_ps(kExitScale))));
+        p.from[k] = kAtOrigin ? _mm_setzero_ps() : _mm_load_ps(from[k]);
+        p.to[k] = kAtOrigin ? _mm_setzero_ps() : _mm_load_ps(to[k]);
     }
     return true;
 }
@@ -95,6 +116,7 @@ bool load_packet(const Ray* rays, int count, Packet& p) {
 // beyond it that the box tests take.
 struct Nearest {
     double best[kPacket];
+    double within[kPacket];  // the next double after best: a tie is tested too
     uint32_t best_prim[kPacket];
     alignas(16) float limit[kPacket];
 
@@ -103,7 +125,7 @@ struct Nearest {
     // where a lower numbered primitive may tie with it.
     Nearest(const Scene& s, const Ray* rays, int count, const uint32_t* guesses) {
         for (int r = 0; r < kPacket; ++r) {
-            best[r] = INFINITY;
+            best[r] = within[r] = INFINITY;
             best_prim[r] = 0;
             limit[r] = INFINITY;
         }
@@ -111,15 +133,18 @@ struct Nearest {
             for (int r = 0; r < count; ++r) {
                 if (guesses[r] == kNoGuess) continue;
                 const double root = primitive_root(s, guesses[r], rays[r]);
-                if (root > 0.0) {
-                    best[r] = root;
-                    best_prim[r] = guesses[r];
-                    limit[r] = float_above(root);
-                }
+                if (root > 0.0) met(r, root, guesses[r]);
             }
     }
 
     __m128 limits() const { return _mm_load_ps(limit); }
+
+    void met(int r, double root, uint32_t prim) {
+        best[r] = root;
+        within[r] = std::nextafter(root, INFINITY);
+        best_prim[r] = prim;
+        limit[r] = float_above(root);
+    }
 
     // The rays `in` (a bit per ray) tested against the primitives of a leaf.
     void test(const Scene& s, const Bvh& bvh, const Child& child, const Ray* rays, unsigned in) {
@@ -128,12 +153,8 @@ struct Nearest {
             const Shape shape = shape_of(s, prim);
             for (unsigned left = in; left != 0; left &= left - 1) {
                 const int r = __builtin_ctz(left);
-                const double root = shape_root(shape, rays[r], 0.0, std::nextafter(best[r], INFINITY));
-                if (root > 0.0 && (root < best[r] || (root == best[r] && prim < best_prim[r]))) {
-                    best[r] = root;
-                    best_prim[r] = prim;
-                    limit[r] = float_above(root);
-                }
+                const double root = shape_root(shape, rays[r], 0.0, within[r]);
+                if (root > 0.0 && (root < best[r] || (root == best[r] && prim < best_prim[r]))) met(r, root, prim);
             }
         }
     }
