@@ -8,7 +8,9 @@
 #include <thread>
 #include <utility>
 
+#include "base/populate.h"
 #include "base/threads.h"
+#include "base/unfilled.h"
 #include "molecule/extxyz.h"
 #include "molecule/frame_source.h"
 
@@ -205,116 +207,136 @@ class XyzSource : public FrameSource {
         return end > start ? static_cast<std::size_t>(end - start) : 0;
     }
 
-    // The next `n` lines from the stream at `start` into batches_[0] and
-    // starts_, each line's end its '\n' or "\r\n" left out; the memory
-    // follows the bytes there are, not `n`.  False, with the stream back at
-    // `start`, when the stream ends first or a line is too short for an
-    // atom or longer than kMostLineBytes; else the stream is just past the
-    // lines.
-    bool cut_lines(std::size_t n, std::streampos start) {
+    // Reads from the stream until the text holds `n` line ends or the
+    // stream ends: in a few large reads, as many bytes as the file still
+    // has or about 48 a line, whichever is less; the memory follows the
+    // bytes there are, not `n`.  The line ends are counted on the threads.
+    void read_text(std::size_t n, std::streampos start, unsigned threads) {
         std::istream& in = lines_.stream();
-        std::string& text = batches_[0].text;
-        std::vector<std::size_t>& ends = batches_[0].ends;
-        text.clear();
-        ends.clear();
-        starts_.clear();
+        whole_.clear();
         const std::size_t in_file = bytes_left(in, start);
-        std::size_t scanned = 0, line_start = 0, used = 0;
-        bool at_end = false, unfit = false;  // unfit: a line too short for an atom, or past the bound
-        auto add = [&](std::size_t end, std::size_t next) {
-            if (end - line_start < kShortestAtomLine || end - line_start > kMostLineBytes) return false;
-            starts_.push_back(line_start);
-            ends.push_back(end);
-            used = scanned = line_start = next;
-            return true;
-        };
-        while (ends.size() < n && !at_end && !unfit) {
-            // About 48 bytes a line, in as many bytes as the file still has,
-            // or as were read so far, whichever is more.
-            const std::size_t have = text.size(), left = n - ends.size();
+        std::size_t ends = 0;
+        for (bool at_end = false; ends < n && !at_end;) {
+            const std::size_t have = whole_.size(), left = n - ends;
             const std::size_t guess = left > SIZE_MAX / 48 ? SIZE_MAX : left * 48;
             const std::size_t there = in_file > have ? in_file - have : 0;
             const std::size_t block = std::size_t(1) << 20;
             const std::size_t want = std::min(std::max(guess, block), std::max({block, have, there}));
-            text.resize(have + want);
-            in.read(text.data() + have, static_cast<std::streamsize>(want));
+            reserve_populated(whole_, have + want, static_cast<int>(threads));
+            whole_.resize(have + want);  // unwritten until read into
+            in.read(whole_.data() + have, static_cast<std::streamsize>(want));
             const std::size_t got = static_cast<std::size_t>(in.gcount());
-            text.resize(have + got);
+            whole_.resize(have + got);
             if (in.bad()) lines_.fail_read();
             at_end = got < want;
-            while (ends.size() < n) {
-                const void* nl = std::memchr(text.data() + scanned, '\n', text.size() - scanned);
-                if (!nl) {
-                    scanned = text.size();
-                    // a line past the bound: read in turn, which names it
-                    if (scanned - line_start > kMostLineBytes + 1) unfit = true;
-                    break;
-                }
-                const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(nl) - text.data());
-                if (!add(at > line_start && text[at - 1] == '\r' ? at - 1 : at, at + 1)) {
-                    unfit = true;
-                    break;
-                }
-            }
-        }
-        if (ends.size() < n && at_end && !unfit && line_start < text.size()) {
-            // the file's last line, without a line end
-            const std::size_t at = text.size();
-            add(text[at - 1] == '\r' ? at - 1 : at, at);
+            std::vector<std::size_t> counts(pieces(got, threads));
+            in_parts(counts.size(), [&](std::size_t t) {
+                const char* p = whole_.data() + have;
+                counts[t] = static_cast<std::size_t>(std::count(p + got * t / counts.size(),
+                                                                p + got * (t + 1) / counts.size(), '\n'));
+            });
+            for (std::size_t c : counts) ends += c;
         }
         in.clear();
-        if (ends.size() < n) {
-            if (!in.seekg(start)) lines_.fail_read();
-            return false;
-        }
-        if (!in.seekg(start + static_cast<std::streamoff>(used))) lines_.fail_read();
-        return true;
     }
 
-    // From a stream that can seek: the frame's atom lines read in blocks
-    // and cut at their line ends in one go, the stream then set just past
-    // them, and the lines taken apart on up to `threads` threads.  False,
-    // with nothing read, where that cannot be done (a pipe, or a file that
-    // ends before the frame does: the reading in turn names the missing or
-    // bad line).
+    // Threads worth taking `bytes` of text apart on: a megabyte each at least.
+    static std::size_t pieces(std::size_t bytes, unsigned threads) {
+        return std::clamp<std::size_t>(bytes >> 20, 1, threads);
+    }
+
+    // Where the first problem of a piece of lines is: a bad atom line (its
+    // error), or a line unfit to be read here (too short for an atom, or
+    // past the bound on a line: the reading in turn names it).
+    struct Problem {
+        std::size_t line = SIZE_MAX;  // its index among the frame's lines
+        std::exception_ptr error;     // none: unfit
+    };
+
+    // From a stream that can seek: the frame's atom lines read in a few
+    // large reads, their line ends found and the lines taken apart on up
+    // to `threads` threads, each piece of the text its own lines, and the
+    // stream then set just past them.  False, with nothing read, where that
+    // cannot be done (a pipe; a file that ends before the frame does, or a
+    // line unfit before any bad one: the reading in turn names the missing
+    // or bad line).
     bool read_whole(long count, unsigned threads, FrameBuilder& frame) {
         if (!lines_.can_take()) return false;
-        const std::streampos start = lines_.stream().tellg();
+        std::istream& in = lines_.stream();
+        const std::streampos start = in.tellg();
         if (start == std::streampos(-1)) return false;
         const std::size_t n = static_cast<std::size_t>(count);
-        if (!cut_lines(n, start)) return false;
-        const std::string& text = batches_[0].text;
-        const std::vector<std::size_t>& ends = batches_[0].ends;
-        const long first_line = lines_.number() + 1;
-        lines_.took(count);
+        read_text(n, start, threads);
+        const char* const text = whole_.data();
+        const std::size_t size = whole_.size();
+        // Piece t holds the lines that start in its bytes: those after a
+        // line end in [from - 1, to - 1), the first line in piece 0.
+        const std::size_t parts = pieces(size, threads);
+        auto bound = [&](std::size_t t) { return size * t / parts; };
+        std::vector<std::size_t> first(parts + 1, 0);
+        in_parts(parts, [&](std::size_t t) {
+            const std::size_t from = bound(t), to = bound(t + 1);
+            first[t + 1] = (t == 0 && to > 0 ? 1 : 0) +
+                           static_cast<std::size_t>(std::count(text + (from > 0 ? from - 1 : 0),
+                                                               text + (to > 0 ? to - 1 : 0), '\n'));
+        });
+        for (std::size_t t = 0; t < parts; ++t) first[t + 1] += first[t];
+        if (first[parts] < n) return give_back(start);  // fewer lines than atoms
+        reserve_populated(atoms_, n, static_cast<int>(threads));
         atoms_.resize(n);
-        const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(threads, n / kLinesPerThread));
-        std::vector<std::exception_ptr> error(parts);
-        auto run = [&](unsigned t) {
+        const long first_line = lines_.number() + 1;
+        std::vector<Problem> problem(parts);
+        std::vector<std::size_t> frame_end(parts, 0);  // past the last frame line read in each piece
+        in_parts(parts, [&](std::size_t t) {
             std::vector<std::string_view> words;
-            for (std::size_t k = n * t / parts; k < n * (t + 1) / parts; ++k) {
-                try {
-                    const std::string_view line(text.data() + starts_[k], ends[k] - starts_[k]);
-                    atoms_[k] = atom_line(Place{lines_.name(), first_line + static_cast<long>(k)}, line, words);
-                } catch (const InputError&) {
-                    error[t] = std::current_exception();
+            std::size_t at = bound(t);
+            if (t > 0) {  // to the first line that starts in the piece
+                const void* nl = std::memchr(text + at - 1, '\n', size - (at - 1));
+                at = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text) + 1 : size;
+            }
+            for (std::size_t k = first[t]; k < std::min(first[t + 1], n); ++k) {
+                const void* nl = std::memchr(text + at, '\n', size - at);
+                const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text) : size;
+                const std::size_t stop = end > at && text[end - 1] == '\r' ? end - 1 : end;
+                if (stop - at < kShortestAtomLine || stop - at > kMostLineBytes) {
+                    problem[t].line = k;
                     return;
                 }
+                try {
+                    atoms_[k] = atom_line(Place{lines_.name(), first_line + static_cast<long>(k)},
+                                          std::string_view(text + at, stop - at), words);
+                } catch (const InputError&) {
+                    problem[t] = {k, std::current_exception()};
+                    return;
+                }
+                at = nl ? end + 1 : end;
+                frame_end[t] = at;
             }
-        };
-        in_parts(parts, run);
-        starts_ = {};
-        for (const std::exception_ptr& e : error)
-            if (e) std::rethrow_exception(e);  // the runs are in file order
+        });
+        for (const Problem& p : problem)  // the pieces are in file order
+            if (p.line != SIZE_MAX) {
+                if (p.error) std::rethrow_exception(p.error);
+                atoms_ = {};
+                return give_back(start);
+            }
+        const std::size_t used = *std::max_element(frame_end.begin(), frame_end.end());
+        whole_ = {};
+        if (!in.seekg(start + static_cast<std::streamoff>(used))) lines_.fail_read();
+        lines_.took(count);
         frame.atoms(std::move(atoms_));
-        batches_[0].text = {};
-        batches_[0].ends = {};
         atoms_ = {};
         return true;
     }
 
+    // The stream back at `start`, nothing taken: false.
+    bool give_back(std::streampos start) {
+        whole_ = {};
+        if (!lines_.stream().seekg(start)) lines_.fail_read();
+        return false;
+    }
+
     Lines& lines_;
-    std::vector<std::size_t> starts_;
+    Unfilled<char> whole_;  // a frame's atom lines, read whole
     long frames_ = 0;
     long pending_ = -1;  // the atoms of a frame whose end is still to be checked
     std::string where_;

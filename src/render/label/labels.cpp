@@ -77,7 +77,7 @@ std::vector<uint8_t> spread(const Coverage& ink, int radius) {
     return out;
 }
 
-LabelLayer::LabelLayer(const Font& font, const std::vector<AtomLabel>& labels, const std::vector<render::Ball>& balls,
+LabelLayer::LabelLayer(const Font& font, const std::vector<AtomLabel>& labels, std::span<const render::Ball> balls,
                        const render::View& view, const LabelStyle& style, const DepthOf& depth)
     : style_(style), columns_(view.width * style.aa) {
     const double em = style.em * style.aa;  // cells to the em

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "base/color.h"
@@ -57,7 +58,7 @@ class LabelLayer {
     // Each label centred on its atom's projection into `view` (already the
     // view of `balls`, the eye at its place), its depth the front of the
     // atom's ball pushed a little toward the eye.
-    LabelLayer(const Font& font, const std::vector<AtomLabel>& labels, const std::vector<render::Ball>& balls,
+    LabelLayer(const Font& font, const std::vector<AtomLabel>& labels, std::span<const render::Ball> balls,
                const render::View& view, const LabelStyle& style, const DepthOf& depth);
 
     bool empty() const { return placed_.empty(); }

@@ -61,7 +61,7 @@ std::vector<label::AtomLabel> Decorations::atom_labels(const molecule::Molecule&
 }
 
 std::unique_ptr<label::LabelLayer> Decorations::layer(const std::vector<label::AtomLabel>& labels,
-                                                      const std::vector<Ball>& balls, const View& view,
+                                                      std::span<const Ball> balls, const View& view,
                                                       const PictureSettings& p) const {
     label::LabelStyle style;
     style.em = label_em(labels_, dpi_);

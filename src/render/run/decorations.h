@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "base/rotation.h"
@@ -33,7 +34,7 @@ class Decorations {
     // The labels set in the font over the scene's balls as `view` sees them
     // and `p` draws them.
     std::unique_ptr<label::LabelLayer> layer(const std::vector<label::AtomLabel>& labels,
-                                             const std::vector<Ball>& balls, const View& view,
+                                             std::span<const Ball> balls, const View& view,
                                              const PictureSettings& p) const;
 
     // The colour bar of the values in `range` (coloured by) for pictures of

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/threads.h"
 #include "render/accel/bvh.h"
 #include "render/run/cell_frames.h"
 #include "render/run/decorations.h"
@@ -34,6 +35,23 @@ void widen(Shot& s, const Ball& b) {
     s.hi = {std::max(s.hi.x, b.x + b.r), std::max(s.hi.y, b.y + b.r), std::max(s.hi.z, b.z + b.r)};
     s.back_front_z = std::min(s.back_front_z, b.z + b.r);
 }
+
+// The box of turned balls, as a shot keeps it.
+struct Extent {
+    Vec lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+    double back_front_z = INFINITY;
+
+    void add(const Ball& b) {
+        lo = {std::min(lo.x, b.x - b.r), std::min(lo.y, b.y - b.r), std::min(lo.z, b.z - b.r)};
+        hi = {std::max(hi.x, b.x + b.r), std::max(hi.y, b.y + b.r), std::max(hi.z, b.z + b.r)};
+        back_front_z = std::min(back_front_z, b.z + b.r);
+    }
+    void add(const Extent& e) {
+        lo = {std::min(lo.x, e.lo.x), std::min(lo.y, e.lo.y), std::min(lo.z, e.lo.z)};
+        hi = {std::max(hi.x, e.hi.x), std::max(hi.y, e.hi.y), std::max(hi.z, e.hi.z)};
+        back_front_z = std::min(back_front_z, e.back_front_z);
+    }
+};
 
 // A print width without --size: the height follows the turned molecule's
 // width to height.
@@ -92,6 +110,33 @@ void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector
     const AtomStyles styles = atom_styles(o.style, m);
     for (std::size_t i = 0; i < m.atoms.size(); ++i)
         if (shown.empty() || shown[i]) use(styled_ball(styles, i, m.atoms[i], turn, o.style.scene));
+    if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
+    for_each_arrow_tip(o.chemistry, m, shown, turn, o.style.scene, use);
+    if (volume)
+        for (const Vec& p : volume->frame_points) {
+            const Vec q = turn.apply(p);
+            use(Ball{q.x, q.y, q.z, 0.0});
+        }
+}
+
+// The balls each_ball gives, gathered into `into` (an Extent or a Framer):
+// the atoms in blocks of a fixed size on the threads, the blocks merged in
+// order, then the rest.  Minima and maxima: the same for any thread count.
+template <class T>
+void gather_balls(const Settings& o, const molecule::Molecule& m, const std::vector<bool>& shown,
+                  const Rotation& turn, const VolumeRun* volume, int threads, T& into) {
+    const AtomStyles styles = atom_styles(o.style, m);
+    constexpr std::size_t kBlock = std::size_t(1) << 15;
+    const std::size_t n = m.atoms.size(), blocks = (n + kBlock - 1) / kBlock;
+    std::vector<T> parts(blocks, into);
+    const int crew = static_cast<int>(std::min<std::size_t>(std::max(threads, 1), blocks));
+    in_parts(crew, [&](int t) {
+        for (std::size_t k = static_cast<std::size_t>(t); k < blocks; k += static_cast<std::size_t>(crew))
+            for (std::size_t i = k * kBlock; i < std::min(n, (k + 1) * kBlock); ++i)
+                if (shown.empty() || shown[i]) parts[k].add(styled_ball(styles, i, m.atoms[i], turn, o.style.scene));
+    });
+    for (const T& part : parts) into.add(part);
+    auto use = [&](const Ball& b) { into.add(b); };
     if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
     for_each_arrow_tip(o.chemistry, m, shown, turn, o.style.scene, use);
     if (volume)
@@ -185,12 +230,17 @@ Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
     s.turn = plan_turn(o, axes);
     s.width = o.camera.width;
     s.height = o.camera.height;
-    each_ball(o, m, shown, s.turn, [&](const Ball& b) { widen(s, b); }, s.volume.get());
+    const int threads = render_threads(o);
+    Extent extent;
+    gather_balls(o, m, shown, s.turn, s.volume.get(), threads, extent);
+    s.lo = extent.lo;
+    s.hi = extent.hi;
+    s.back_front_z = extent.back_front_z;
     if (o.output.print_width && !o.camera.size_given) s.height = print_height(s, s.width);
     looks.widen(m, shown, s.color_range);
     const int strip = add_bar(o, looks, s.color_range, s);
     Framer framer(s.width - strip, s.height, o.camera.fov, o.camera.ortho, o.camera.zoom);
-    each_ball(o, m, shown, s.turn, [&](const Ball& b) { framer.add(b); }, s.volume.get());
+    gather_balls(o, m, shown, s.turn, s.volume.get(), threads, framer);
     s.centre = framer.centre();
     s.view = framer.view(s.centre);
     keep_view(o, s);
@@ -246,7 +296,8 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
         }
         const bool first_frame = s.selected++ == 0;
         if (first_frame) {
-            for (const auto& a : m.atoms) first_elements.push_back(a.number);
+            if (!one)  // the elements of a run's first frame, to tell whether every frame has them
+                for (const auto& a : m.atoms) first_elements.push_back(a.number);
         } else if (same_elements) {
             same_elements = m.atoms.size() == first_elements.size() &&
                             std::equal(first_elements.begin(), first_elements.end(), m.atoms.begin(),
@@ -303,8 +354,8 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
 }
 
 std::string unbonded_note(std::size_t dropped) {
-    return counted(dropped, "pair") + " of atoms within bonding distance left unbonded: an atom is bonded to " +
-           "at most its " + std::to_string(molecule::kMostBondsPerAtom) + " nearest";
+    return "at least " + counted(dropped, "pair") + " of atoms within bonding distance left unbonded: an atom is " +
+           "bonded to at most its " + std::to_string(molecule::kMostBondsPerAtom) + " nearest";
 }
 
 image::Shape picture_shape(const Settings& o, const Shot& s, bool alpha) {

@@ -101,7 +101,7 @@ void margin_tangents(int width, int height, double tan_half, double& tx, double&
 
 }  // namespace
 
-View frame_view(const std::vector<Ball>& balls, int width, int height, double fov_deg, bool ortho,
+View frame_view(std::span<const Ball> balls, int width, int height, double fov_deg, bool ortho,
                 double zoom) {
     Framer framer(width, height, fov_deg, ortho, zoom);
     for (const Ball& b : balls) framer.add(b);
@@ -139,6 +139,16 @@ void Framer::add(const Ball& b) {
     side_[1] = std::max(side_[1], b.z + (-b.x + b.r * sx_) / tx_);
     side_[2] = std::max(side_[2], b.z + (b.y + b.r * sy_) / ty_);
     side_[3] = std::max(side_[3], b.z + (-b.y + b.r * sy_) / ty_);
+}
+
+void Framer::add(const Framer& other) {
+    if (!other.any_) return;
+    any_ = true;
+    for (int k = 0; k < 3; ++k) {
+        lo_[k] = std::min(lo_[k], other.lo_[k]);
+        hi_[k] = std::max(hi_[k], other.hi_[k]);
+    }
+    for (int k = 0; k < 4; ++k) side_[k] = std::max(side_[k], other.side_[k]);
 }
 
 Vec Framer::centre() const {

@@ -2,9 +2,9 @@
 // the eye stands so that every atom lies inside the picture with a margin.
 #pragma once
 
-#include <map>
 #include <array>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "base/rotation.h"
@@ -59,7 +59,7 @@ struct View {
 // width x height: the field of view across the smaller side, the eye at the
 // smallest distance that keeps every ball inside the margin; `zoom` then
 // magnifies the picture about its centre.
-View frame_view(const std::vector<Ball>& balls, int width, int height, double fov_deg, bool ortho,
+View frame_view(std::span<const Ball> balls, int width, int height, double fov_deg, bool ortho,
                 double zoom);
 
 // What framing needs of any number of balls, gathered one at a time: their
@@ -70,6 +70,9 @@ class Framer {
     Framer(int width, int height, double fov_deg, bool ortho, double zoom);
     // A ball turned but not yet centred.
     void add(const Ball& b);
+    // What another framer of the same picture gathered, as if its balls
+    // were added here.
+    void add(const Framer& other);
     // The middle of the balls' box: the scene is centred on it.
     Vec centre() const;
     // The view of the balls after moving them by -centre.

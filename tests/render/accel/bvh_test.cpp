@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "base/roots.h"
@@ -49,7 +50,7 @@ molecule::Molecule random_molecule(int atoms, unsigned seed) {
 // operations), `s` where the rays meet them.
 struct Oracle {
     const Scene& s;
-    const std::vector<Ball>& centred;
+    std::span<const Ball> centred;
     const std::vector<molecule::Bond>& bonds;
     double bond_radius;
 
@@ -204,7 +205,7 @@ TEST(Bvh, StaysShallowOnAtomsAtGrowingDistances) {
 // input: the tree alone.
 Scene balls_scene(const std::vector<Ball>& balls) {
     Scene s;
-    s.balls = balls;
+    s.balls.assign(balls.begin(), balls.end());
     s.element.assign(balls.size(), 6);
     return s;
 }

@@ -99,6 +99,31 @@ TEST(Framing, GatheredAwayFromTheCentreAsIfCentred) {
     }
 }
 
+TEST(Framing, FramersOfPartsMergeIntoTheFramerOfAll) {
+    // Balls gathered in parts on several threads: the parts merged, in any
+    // order, frame exactly as all added to one framer.
+    const auto balls = spread_balls();
+    for (bool ortho : {false, true}) {
+        SCOPED_TRACE(ortho ? "ortho" : "perspective");
+        Framer all(640, 480, 30, ortho, 1.0), merged(640, 480, 30, ortho, 1.0);
+        for (const Ball& b : balls) all.add(b);
+        std::vector<Framer> parts(3, Framer(640, 480, 30, ortho, 1.0));
+        for (std::size_t i = 0; i < balls.size(); ++i) parts[i * 7 % 3].add(balls[i]);
+        merged.add(parts[2]);
+        merged.add(Framer(640, 480, 30, ortho, 1.0));  // a part with no balls
+        merged.add(parts[0]);
+        merged.add(parts[1]);
+        const Vec c = all.centre();
+        EXPECT_EQ(merged.centre().x, c.x);
+        EXPECT_EQ(merged.centre().y, c.y);
+        EXPECT_EQ(merged.centre().z, c.z);
+        const View v = all.view(c), w = merged.view(c);
+        EXPECT_EQ(w.eye_z, v.eye_z);
+        EXPECT_EQ(w.pixel, v.pixel);
+        EXPECT_EQ(w.near_z, v.near_z);
+    }
+}
+
 TEST(Framing, TheFrontFramesAsEveryBallDoesForAnyShape) {
     // Many balls of three radii (a trajectory's atoms), some repeated, so
     // that most are passed by others: the front keeps few and frames each

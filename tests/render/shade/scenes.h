@@ -14,7 +14,7 @@ namespace vexil::render {
 // Balls of carbon, no bonds.
 inline Scene balls_scene(const std::vector<Ball>& balls) {
     Scene s;
-    s.balls = balls;
+    s.balls.assign(balls.begin(), balls.end());
     s.element.assign(balls.size(), 6);
     return s;
 }

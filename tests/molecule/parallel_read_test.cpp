@@ -1,0 +1,136 @@
+// Large frames are taken apart on several threads, in pieces of the text:
+// from a file, a pipe or gzip data, the frames and every error (its line and
+// words) are those of the reading in turn on one thread, wherever a piece
+// ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "gzip_util.h"
+#include "molecule/gzip_stream.h"
+#include "molecule/read.h"
+
+namespace vm = vexil::molecule;
+using vm::Format;
+
+namespace {
+
+// A stream that cannot seek, as a pipe.
+class PipeBuffer : public std::streambuf {
+  public:
+    explicit PipeBuffer(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+  private:
+    std::string text_;
+};
+
+enum class Source { file, pipe, gzip };
+
+// Every frame of `text`, or the error that ended the reading, as text
+// that compares whole.
+std::string read_all(const std::string& text, Format format, Source source, unsigned threads) {
+    vm::ReadOptions options;
+    options.threads = threads;
+    std::istringstream file(source == Source::gzip ? vexil_test::gzip(text) : text);
+    PipeBuffer pipe_buffer(text);
+    vm::GzipBuffer gzip_buffer(file.rdbuf(), "in");
+    std::istream pipe(&pipe_buffer), gzip(&gzip_buffer);
+    std::istream& in = source == Source::file ? static_cast<std::istream&>(file) : source == Source::pipe ? pipe : gzip;
+    std::ostringstream out;
+    try {
+        vm::FrameReader reader(in, "in", format, options);
+        vm::Molecule m;
+        for (long frame = 0; reader.next(m); ++frame) {
+            out << "frame " << frame << ": " << m.atoms.size() << " atoms\n";
+            for (const vm::Atom& a : m.atoms) out << a.number << ' ' << a.x << ' ' << a.y << ' ' << a.z << '\n';
+            for (const std::string& name : m.fields.names) out << name << '\n';
+        }
+        for (const std::string& note : reader.notes()) out << "note: " << note << '\n';
+    } catch (const vm::InputError& e) {
+        out << "error: " << e.what() << '\n';
+    }
+    return out.str();
+}
+
+// A column past x y z, which the reading passes over: lines of about 100
+// bytes, so that a few megabytes are cut into pieces with fewer lines.
+const std::string kPadding(80, 'p');
+
+// Atom lines "C x y 0 ppp..." for atoms first .. first + count - 1.
+std::string xyz_atoms(long first, long count, const char* end = "\n") {
+    std::string text;
+    for (long i = first; i < first + count; ++i)
+        text += (i % 3 ? "C " : "O ") + std::to_string(0.25 * static_cast<double>(i % 997)) + " " +
+                std::to_string(i / 997) + " 0 " + kPadding + end;
+    return text;
+}
+
+// A frame of `count` atoms whose atom line `bad` (0-based) is `line`.
+std::string xyz_frame_with(long count, long bad, const std::string& line) {
+    return std::to_string(count) + "\nc\n" + xyz_atoms(0, bad) + line + "\n" + xyz_atoms(bad + 1, count - bad - 1);
+}
+
+}  // namespace
+
+// The atom line of `text` (counted from 0 after two lines) that holds
+// byte size * share, and the first character of that line's field `word`.
+std::size_t field_at(const std::string& text, double share, int word) {
+    std::size_t at = text.rfind('\n', static_cast<std::size_t>(static_cast<double>(text.size()) * share)) + 1;
+    for (int w = 0; w < word; ++w) at = text.find(' ', at) + 1;
+    return at;
+}
+
+// `text` with the byte at `at` replaced: its size, and so where its
+// pieces end, stays the same.
+std::string spoilt(std::string text, std::size_t at, char c) {
+    text[at] = c;
+    return text;
+}
+
+TEST(ParallelRead, XyzFramesAndErrorsAreThoseReadInTurn) {
+    // Large enough to be cut into pieces of a megabyte on the threads: 2
+    // pieces on 2 threads, 3 on 3, 4 on 8.
+    const long n = 44000;
+    const std::string frame = std::to_string(n) + "\ncomment\n" + xyz_atoms(0, n);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"one frame", frame},
+        {"two frames and a small one", frame + frame + "1\nlast\nH 0 0 1\n"},
+        {"CRLF line ends", std::to_string(n) + "\r\nc\r\n" + xyz_atoms(0, n, "\r\n")},
+        {"no line end after the last atom", frame.substr(0, frame.size() - 1)},
+        {"a bad element where the first of two pieces ends", spoilt(frame, field_at(frame, 0.5, 0), 'Q')},
+        {"a bad number where the first of three pieces ends", spoilt(frame, field_at(frame, 1 / 3.0, 1), 'x')},
+        {"a line end where the first of four pieces ends", spoilt(frame, field_at(frame, 0.25, 2), '\n')},
+        {"a bad element where the second of four pieces ends", spoilt(frame, field_at(frame, 0.5, 0), '#')},
+        {"a bad number in the last atom", spoilt(frame, frame.size() - 2, 'z')},
+        {"a blank line among the atoms", xyz_frame_with(n, 30000, "")},
+        {"a line too long among the atoms", xyz_frame_with(n, 20000, std::string((1 << 20) + 1, 'x'))},
+        {"a bad line, then a line too long", xyz_frame_with(n, 500, "C x 0 0") + std::string((1 << 20) + 1, 'x')},
+        {"one atom short", std::to_string(n + 1) + "\nc\n" + xyz_atoms(0, n)},
+        {"one atom too many", std::to_string(n - 1) + "\nc\n" + xyz_atoms(0, n)},
+        {"a second frame cut short", frame + frame.substr(0, frame.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Source source : {Source::file, Source::pipe, Source::gzip})
+            // (a pipe's frame is handed on before what follows it is read)
+            for (const std::string in_turn = read_all(c.text, Format::xyz, source, 1); unsigned threads : {2u, 3u, 8u}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(source)) + " (file, pipe, gzip), " +
+                             std::to_string(threads) + " threads");
+                const std::string read = read_all(c.text, Format::xyz, source, threads);
+                // the first difference, rather than two copies of the frame
+                const auto [a, b] = std::mismatch(in_turn.begin(), in_turn.end(), read.begin(), read.end());
+                EXPECT_TRUE(a == in_turn.end() && b == read.end())
+                    << "in turn: ..." << std::string(a, std::min(a + 200, in_turn.end())) << "\nthreads: ..."
+                    << std::string(b, std::min(b + 200, read.end()));
+            }
+    }
+}
