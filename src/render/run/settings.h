@@ -15,12 +15,14 @@
 #include "molecule/bonds.h"
 #include "render/label/text.h"
 #include "render/label/texts.h"
+#include "render/run/animation_settings.h"
 #include "render/run/chemistry_settings.h"
 #include "molecule/disorder.h"
 #include "render/run/crystal_settings.h"
 #include "render/run/frames.h"
 #include "render/run/shot_view.h"
 #include "render/run/stats_settings.h"
+#include "render/run/surface_settings.h"
 #include "render/run/volume_settings.h"
 #include "render/scene/colormap.h"
 #include "render/scene/scene.h"
@@ -180,8 +182,10 @@ struct Settings {
     CrystalSettings crystal;
     ChemistrySettings chemistry;
     VolumeSettings volume;
+    SurfaceSettings surface;
     LabelSettings labels;
     FrameSettings frames;
+    AnimationSettings animation;
     int threads = 0;  // 0: all cores
     bool quiet = false;
     bool strict = false;  // a note on the settings (a selection that picks no atom) is an error
