@@ -8,11 +8,13 @@
 // more than twice.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "molecule/bond_grid.h"
 #include "molecule/bonds.h"
 #include "molecule/read.h"
 
@@ -64,6 +66,33 @@ void PackedCaesium(benchmark::State& state) {
     state.counters["left out"] = static_cast<double>(dropped);
 }
 
+// Random carbons at a chemist's density (0.1 per cubic ångström; arg 0),
+// crowded into a 5 Å cube (1), or all at one place with one atom far off
+// (2): the crowded ones must cost within a few times the first.  Arg 1:
+// the atoms; arg 2: the threads.
+void BondsAtDensity(benchmark::State& state) {
+    const long n = state.range(1);
+    std::mt19937_64 rng(5);
+    const double side = state.range(0) == 0 ? std::cbrt(static_cast<double>(n) / 0.1) : 5.0;
+    std::uniform_real_distribution<double> u(0.0, side);
+    vm::Molecule atoms;
+    for (long i = 0; i < n; ++i) {
+        if (state.range(0) == 2) atoms.atoms.push_back({6, 1.0, 2.0, 3.0});
+        else atoms.atoms.push_back({6, u(rng), u(rng), u(rng)});
+    }
+    if (state.range(0) == 2) atoms.atoms.push_back({6, 100.0, 2.0, 3.0});
+    std::size_t bonds = 0;
+    const auto before = vm::bond_grid::pairs_examined.load();
+    for (auto _ : state) {
+        vm::Molecule m = atoms;
+        vm::add_distance_bonds(m, vm::kDefaultBondTolerance, static_cast<unsigned>(state.range(2)));
+        bonds = m.bonds.size();
+    }
+    state.counters["bonds"] = static_cast<double>(bonds);
+    state.counters["tests/atom"] = static_cast<double>(vm::bond_grid::pairs_examined.load() - before) /
+                                   static_cast<double>(atoms.atoms.size() * state.iterations());
+}
+
 // Diamond's conventional cell repeated `side` times along each vector:
 // 8 side^3 carbons.
 vm::Molecule diamond(int side) {
@@ -81,23 +110,31 @@ vm::Molecule diamond(int side) {
     return m;
 }
 
-// Arg 0: the atoms alone; 1: in their periodic cell.
+// Arg 0: the atoms alone (0) or in their periodic cell (1); arg 1: the
+// threads.
 void PeriodicBox(benchmark::State& state) {
     vm::Molecule box = diamond(50);
     if (state.range(0) == 0) box.cell.reset();
     std::size_t bonds = 0;
+    const auto before = vm::bond_grid::pairs_examined.load();
     for (auto _ : state) {
         vm::Molecule m = box;
-        vm::add_distance_bonds(m, vm::kDefaultBondTolerance, 0);
+        vm::add_distance_bonds(m, vm::kDefaultBondTolerance, static_cast<unsigned>(state.range(1)));
         bonds = m.bonds.size() + m.image_bonds.size();
     }
     state.counters["atoms"] = static_cast<double>(box.atoms.size());
+    state.counters["tests/atom"] = static_cast<double>(vm::bond_grid::pairs_examined.load() - before) /
+                                   static_cast<double>(box.atoms.size() * state.iterations());
     state.counters["bonds"] = static_cast<double>(bonds);
 }
 
 }  // namespace
 
-BENCHMARK(PeriodicBox)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BondsAtDensity)
+    ->ArgsProduct({{0, 1, 2}, {200000, 1000000}, {1, 15}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(PeriodicBox)->Args({0, 1})->Args({1, 1})->Args({0, 15})->Args({1, 15})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ConectAfterEachAtom)->Arg(10000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PackedCaesium)->Arg(6000)->Arg(12000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

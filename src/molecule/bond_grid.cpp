@@ -44,25 +44,36 @@ Layout lay_out(const double lo[3], const double hi[3], std::size_t n, double fit
 
 // Each part owns a range of bins and passes over all atoms for the ones in
 // them: no two threads touch one bin.  start[c] counts bin c, then becomes
-// its end; the atoms, taken last to first, fill each bin from its end, so
-// that the bin holds them in index order and start[c] ends at its beginning.
+// its end (each part sums its own bins, after the parts before it); the
+// atoms, taken last to first, fill each bin from its end, so that the bin
+// holds them in index order and start[c] ends at its beginning.
 void Bins::sort_dense(std::size_t total, const Atom* at, const std::vector<double>& radius,
                       unsigned parts) {
     const std::size_t n = cell_of_.size();
-    start_.assign(total + 1, 0);
+    start_ = std::unique_ptr<uint32_t[]>(new uint32_t[total + 1]);
+    uint32_t* start = start_.get();
+    start[total] = static_cast<uint32_t>(n);
     auto bins_of = [&](unsigned t) { return std::pair{total * t / parts, total * (t + 1) / parts}; };
+    std::vector<std::size_t> before(parts + 1, 0);
     in_parts(parts, [&](unsigned t) {
         const auto [first, last] = bins_of(t);
+        std::fill(start + first, start + last, 0u);
         for (std::size_t i = 0; i < n; ++i)
-            if (cell_of_[i] >= first && cell_of_[i] < last) ++start_[cell_of_[i]];
+            if (cell_of_[i] >= first && cell_of_[i] < last) ++start[cell_of_[i]];
+        for (std::size_t c = first; c < last; ++c) before[t + 1] += start[c];
     });
-    for (std::size_t c = 1; c <= total; ++c) start_[c] += start_[c - 1];
+    for (unsigned t = 0; t < parts; ++t) before[t + 1] += before[t];
+    in_parts(parts, [&](unsigned t) {
+        const auto [first, last] = bins_of(t);
+        uint32_t sum = static_cast<uint32_t>(before[t]);
+        for (std::size_t c = first; c < last; ++c) start[c] = sum += start[c];
+    });
     in_parts(parts, [&](unsigned t) {
         const auto [first, last] = bins_of(t);
         for (std::size_t i = n; i-- > 0;) {
             const uint32_t c = cell_of_[i];
             if (c < first || c >= last) continue;
-            const uint32_t k = --start_[c];
+            const uint32_t k = --start[c];
             order_[k] = static_cast<uint32_t>(i);
             packed_[k] = {at[i].x, at[i].y, at[i].z, radius[i]};
         }
@@ -75,14 +86,17 @@ void Bins::sort_keys() {
     std::sort(order_.get(), order_.get() + n, [&](uint32_t p, uint32_t q) {
         return key_of_[p] != key_of_[q] ? key_of_[p] < key_of_[q] : p < q;
     });
+    std::vector<uint32_t> starts;
     for (std::size_t k = 0; k < n; ++k) {
         const BinKey& key = key_of_[order_[k]];
         if (k == 0 || key != keys_.back()) {
             keys_.push_back(key);
-            start_.push_back(static_cast<uint32_t>(k));
+            starts.push_back(static_cast<uint32_t>(k));
         }
     }
-    start_.push_back(static_cast<uint32_t>(n));
+    starts.push_back(static_cast<uint32_t>(n));
+    start_ = std::unique_ptr<uint32_t[]>(new uint32_t[starts.size()]);
+    std::copy(starts.begin(), starts.end(), start_.get());
 }
 
 void Bins::pack(const Atom* at, const std::vector<double>& radius, unsigned parts) {

@@ -123,7 +123,7 @@ class Bins {
     std::vector<uint32_t> cell_of_;  // dense: per atom
     std::vector<BinKey> key_of_;     // sorted: per atom
     std::vector<BinKey> keys_;       // sorted: the occupied bins
-    std::vector<uint32_t> start_;    // per bin (dense) or occupied bin (sorted), plus one
+    std::unique_ptr<uint32_t[]> start_;  // per bin (dense) or occupied bin (sorted), plus one
 };
 
 template <class Key>

@@ -1,10 +1,13 @@
 #include "molecule/bonds.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <thread>
 
+#include "base/threads.h"
 #include "molecule/bond_grid.h"
 #include "molecule/bond_orders.h"
 #include "molecule/bond_search.h"
@@ -78,16 +81,29 @@ bool sort_listed(Molecule& m) {
            std::find(m.bonds_listed.begin(), m.bonds_listed.end(), false) != m.bonds_listed.end();
 }
 
-Radii radii_of(const std::vector<Atom>& atoms) {
+Radii radii_of(const std::vector<Atom>& atoms, unsigned threads) {
     const std::size_t n = atoms.size();
     Radii r;
     r.radius.resize(n);
+    struct Part {
+        std::size_t per_element[elements::kCount + 1] = {};
+        double max = 0.0;
+    };
+    const unsigned parts = n < 65536 ? 1 : threads;
+    std::vector<Part> part(parts);
+    in_parts(parts, [&](unsigned t) {
+        Part& p = part[t];
+        for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {
+            r.radius[i] = elements::properties(atoms[i].number).covalent_radius;
+            p.max = std::max(p.max, r.radius[i]);
+            if (atoms[i].number >= 1 && atoms[i].number <= elements::kCount) ++p.per_element[atoms[i].number];
+        }
+    });
     std::size_t per_element[elements::kCount + 1] = {};
-    for (std::size_t i = 0; i < n; ++i) {
-        r.radius[i] = elements::properties(atoms[i].number).covalent_radius;
-        if (atoms[i].number >= 1 && atoms[i].number <= elements::kCount) ++per_element[atoms[i].number];
+    for (const Part& p : part) {
+        r.max = std::max(r.max, p.max);
+        for (int z = 0; z <= elements::kCount; ++z) per_element[z] += p.per_element[z];
     }
-    r.max = n ? *std::max_element(r.radius.begin(), r.radius.end()) : 0.0;
     r.common = common_radius(per_element, n, r.max);
     return r;
 }
@@ -110,14 +126,24 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads, 
     const std::size_t n = m.atoms.size();
     if (!bond_grid::sort_listed(m) || n < 2) return 0;
 
-    const bond_grid::Radii radii = bond_grid::radii_of(m.atoms);
+    const bond_grid::Radii radii = bond_grid::radii_of(m.atoms, threads);
     const std::vector<double>& radius = radii.radius;
     const double max_radius = radii.max, common = radii.common;
     if (!(2 * max_radius + tolerance >= kMinDistance)) return 0;  // no distance passes both bounds
+    const unsigned parts = n < 65536 ? 1 : threads;
     double lo[3] = {m.atoms[0].x, m.atoms[0].y, m.atoms[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
-    for (const Atom& a : m.atoms) {
-        const double v[3] = {a.x, a.y, a.z};
-        for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], v[k]), hi[k] = std::max(hi[k], v[k]);
+    {
+        std::vector<std::array<double, 6>> box(parts, {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]});
+        in_parts(parts, [&](unsigned t) {
+            std::array<double, 6>& b = box[t];
+            for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {
+                const Atom& a = m.atoms[i];
+                const double v[3] = {a.x, a.y, a.z};
+                for (int k = 0; k < 3; ++k) b[k] = std::min(b[k], v[k]), b[k + 3] = std::max(b[k + 3], v[k]);
+            }
+        });
+        for (const auto& b : box)
+            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], b[k]), hi[k] = std::max(hi[k], b[k + 3]);
     }
     // Atoms that all lie within kMinDistance of each other (a pile of
     // coincident ones) have no pair to bond: every difference is at most the
@@ -147,7 +173,9 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads, 
         return static_cast<uint8_t>(std::clamp(std::ceil(span / cell_size * kReachMargin + drift), 1.0, 255.0));
     };
     std::vector<uint8_t> reach(n);
-    for (std::size_t i = 0; i < n; ++i) reach[i] = reach_for(i, 2 * radius[i] + tolerance);
+    in_parts(parts, [&](unsigned t) {
+        for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) reach[i] = reach_for(i, 2 * radius[i] + tolerance);
+    });
     // Far enough for every bonded neighbour, found from either end.
     auto reach_all = [&](std::size_t i) -> int64_t { return reach_for(i, radius[i] + max_radius + tolerance); };
     auto reach_own = [&](std::size_t i) -> int64_t { return reach[i]; };
@@ -160,8 +188,10 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads, 
     const Grid grid{bins};
     const bond_grid::Atoms atoms{m.atoms.data(), n, radius, m.bonds_listed, windows};
     std::vector<Bond> found;
-    const std::size_t dropped =
-        bond_grid::pairs_on(Plain{m.atoms.data()}, atoms, tolerance, grid, reach_own, reach_all, threads, found);
+    std::atomic<bool> crowded{false};
+    std::size_t dropped = bond_grid::pairs_on(Plain{m.atoms.data()}, atoms, tolerance, grid, reach_own, reach_all,
+                                              threads, found, &crowded);
+    if (crowded) dropped = bond_grid::crowded_pairs(atoms, tolerance, threads, found);
     merge_bonds_with_orders(m.bonds, m.bond_orders, std::move(found));
     return dropped;
 }

@@ -19,8 +19,10 @@ inline constexpr std::size_t kMostBondsPerAtom = 16;
 // lists alone; the bonds end sorted by (a, b), without duplicates.  A pair is
 // bonded only when each atom is among the other's kMostBondsPerAtom nearest
 // bonded neighbours (ties by index).  Returns how many pairs within bonding
-// distance that left out, for the caller to report.  `threads` share the
-// search (0: one per core); the result is the same for any number.
+// distance that left out, for the caller to report: where atoms crowd so
+// that the search stops at each one's nearest, only those it saw (fewer).
+// `threads` share the search (0: one per core); the result is the same for
+// any number.
 // When m.cell repeats along some direction, an atom is also bonded to every
 // image of another (or of itself) that meets the rule, the images along the
 // periodic directions only: those bonds go to m.image_bonds, each (pair,

@@ -15,6 +15,8 @@
 #include "molecule/bond_orders.h"
 #include "molecule/bond_search.h"
 #include "molecule/cell.h"
+#include "molecule/element_data.h"
+#include "molecule/elements.h"
 
 namespace vexil::molecule::bond_grid {
 
@@ -114,7 +116,18 @@ struct PeriodicGrid {
     template <class F>
     void around(std::size_t i, const Reach& r, F&& visit) const {
         const BinKey c = bins.key(i);
-        const int64_t nx = bins.count(0);
+        const int64_t nx = bins.count(0), ny = bins.count(1), nz = bins.count(2);
+        // Most atoms lie farther from every face than they look: their bins
+        // as in a molecule, none moved.
+        if (c.x - r.m[0] >= 0 && c.x + r.m[0] < nx && c.y - r.m[1] >= 0 && c.y + r.m[1] < ny && c.z - r.m[2] >= 0 &&
+            c.z + r.m[2] < nz) {
+            for (int64_t z = c.z - r.m[2]; z <= c.z + r.m[2]; ++z)
+                for (int64_t y = c.y - r.m[1]; y <= c.y + r.m[1]; ++y) {
+                    const auto [first, last] = bins.range(z, y, c.x - r.m[0], c.x + r.m[0]);
+                    visit(first, last, Home{});
+                }
+            return;
+        }
         int64_t t[3], zb, yb;
         for (int64_t z = c.z - r.m[2]; z <= c.z + r.m[2]; ++z) {
             if (!fold(2, z, zb, t[2])) continue;
@@ -161,7 +174,7 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads, 
     const std::size_t n = m.atoms.size();
     if (const auto problem = periodic_problem(m, tolerance)) throw std::invalid_argument(*problem);
     if (!sort_listed(m)) return 0;
-    const Radii radii = radii_of(m.atoms);
+    const Radii radii = radii_of(m.atoms, threads);
     if (!(2 * radii.max + tolerance >= kMinDistance)) return 0;
     const Lattice lattice(*m.cell);
 
@@ -180,8 +193,12 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads, 
                     s[k] = std::floor(f[k]);
                     f[k] = std::clamp(f[k] - s[k], 0.0, 1.0);
                 }
-            const Vec3 d = lattice.translation(-s[0], -s[1], -s[2]);
-            wrapped[i] = {a.number, a.x + d[0], a.y + d[1], a.z + d[2]};
+            if (s[0] == 0 && s[1] == 0 && s[2] == 0) {
+                wrapped[i] = a;  // in the cell already, as most atoms are
+            } else {
+                const Vec3 d = lattice.translation(-s[0], -s[1], -s[2]);
+                wrapped[i] = {a.number, a.x + d[0], a.y + d[1], a.z + d[2]};
+            }
             frac[i] = f;
             moved[i] = s;
         }
@@ -234,7 +251,13 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads, 
         for (int k = 0; k < 3; ++k) r.m[k] = static_cast<int64_t>(std::max(std::ceil(span * per_width[k] + drift[k]), 1.0));
         return r;
     };
-    auto reach_own = [&](std::size_t i) { return reach_for(i, 2 * radii.radius[i] + tolerance); };
+    // an atom's own reach follows from its radius, so from its element
+    Reach own[elements::kCount + 1];
+    for (int z = 0; z <= elements::kCount; ++z) own[z] = reach_for(0, 2 * elements::properties(z).covalent_radius + tolerance);
+    auto reach_own = [&](std::size_t i) {
+        const int z = m.atoms[i].number;
+        return own[z >= 1 && z <= elements::kCount ? z : 0];  // 0: as properties() takes any other
+    };
     auto reach_all = [&](std::size_t i) { return reach_for(i, radii.radius[i] + radii.max + tolerance); };
     const PeriodicGrid grid{bins, lattice};
     const Atoms atoms{wrapped.get(), n, radii.radius, m.bonds_listed, table};
@@ -243,21 +266,37 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads, 
         pairs_on(Periodic{wrapped.get(), lattice}, atoms, tolerance, grid, reach_own, reach_all, threads, pairs);
 
     // The translations back to the atoms as they lie: b's image at t from a
-    // among the wrapped atoms is at t + moved[a] - moved[b] among those.
-    std::vector<Bond> found;
-    std::vector<ImageBond> images;
-    found.reserve(pairs.size());
-    for (const PeriodicPair& p : pairs) {
-        ImageBond b{p.a, p.b, {0, 0, 0}};
-        bool fits = true;
-        for (int k = 0; k < 3; ++k) {
-            const double t = p.t[k] + (moved[p.a][k] - moved[p.b][k]);  // 0 for one atom, however far it was moved
-            fits = fits && std::fabs(t) < 0x1p31;
-            b.shift[k] = fits ? static_cast<int32_t>(t) : 0;
+    // among the wrapped atoms is at t + moved[a] - moved[b] among those.  In
+    // runs of pairs, one a thread, joined in order.
+    const std::size_t many = pairs.size();
+    const unsigned chunks = many < 65536 ? 1 : threads;
+    std::vector<std::vector<Bond>> found_in(chunks);
+    std::vector<std::vector<ImageBond>> images_in(chunks);
+    in_parts(chunks, [&](unsigned c) {
+        std::vector<Bond>& found = found_in[c];
+        std::vector<ImageBond>& images = images_in[c];
+        found.reserve(many / chunks + 1);
+        for (std::size_t k = many * c / chunks; k < many * (c + 1) / chunks; ++k) {
+            const PeriodicPair& p = pairs[k];
+            ImageBond b{p.a, p.b, {p.t[0], p.t[1], p.t[2]}};
+            if (moved[p.a] != moved[p.b]) {  // most atoms lay in the cell already
+                bool fits = true;
+                for (int a = 0; a < 3; ++a) {
+                    const double t = p.t[a] + (moved[p.a][a] - moved[p.b][a]);  // 0 for one atom, however far moved
+                    fits = fits && std::fabs(t) < 0x1p31;
+                    b.shift[a] = fits ? static_cast<int32_t>(t) : 0;
+                }
+                if (!fits) continue;  // atoms 2^31 cells apart: no picture shows that bond
+            }
+            if (zero(b.shift)) found.push_back({b.a, b.b});
+            else images.push_back(b);
         }
-        if (!fits) continue;  // atoms 2^31 cells apart: no picture shows that bond
-        if (zero(b.shift)) found.push_back({b.a, b.b});
-        else images.push_back(b);
+    });
+    std::vector<Bond> found = std::move(found_in[0]);
+    std::vector<ImageBond> images = std::move(images_in[0]);
+    for (unsigned c = 1; c < chunks; ++c) {
+        found.insert(found.end(), found_in[c].begin(), found_in[c].end());
+        images.insert(images.end(), images_in[c].begin(), images_in[c].end());
     }
     merge_bonds_with_orders(m.bonds, m.bond_orders, std::move(found));
     m.image_bonds = std::move(images);

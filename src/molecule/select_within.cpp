@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 
 #include "molecule/cell.h"
@@ -140,10 +141,14 @@ void within_cell(const Molecule& m, const std::vector<bool>& selected, double di
             most[k] = static_cast<int64_t>(std::ceil(reach / lattice.thickness(k))) + 1;
             images *= 2 * most[k] + 1;
         }
-    if (static_cast<double>(images) > kMostImages)
-        throw std::invalid_argument("within " + std::to_string(distance) + " of: more than " +
-                                    std::to_string(static_cast<long>(kMostImages)) +
-                                    " images of each atom across a cell this thin");
+    if (static_cast<double>(images) > kMostImages) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "a selection's 'within %g' reaches more than the %.0f images of each atom searched across a "
+                      "cell this thin: a smaller distance, or --cell off",
+                      distance, kMostImages);
+        throw std::invalid_argument(text);
+    }
     std::vector<Atom> wrapped(m.atoms.size());
     double qlo[3] = {INFINITY, INFINITY, INFINITY}, qhi[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (std::size_t i = 0; i < m.atoms.size(); ++i) {

@@ -291,10 +291,72 @@ TEST(DistanceBonds, AnAtomKeepsItsSixteenNearest) {
     }
 }
 
+// Atoms packed far more densely than in any structure, searched for each
+// one's nearest rather than cell by cell: the bonds are the rule's, as the
+// all-pairs search finds them, the same on any threads, and the pairs left
+// out are counted no higher than there are.
+TEST(DistanceBonds, CrowdedAtomsKeepTheRule) {
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    auto add = [](Molecule& m, int count, int number, double x, double y, double z, double jitter, auto& random) {
+        for (int k = 0; k < count; ++k)
+            m.atoms.push_back({number, x + jitter * random(), y + jitter * random(), z + jitter * random()});
+    };
+    auto r = [&] { return u(rng); };
+    struct Case {
+        const char* what;
+        Molecule m;
+    };
+    std::vector<Case> cases;
+    {
+        Molecule m;  // carbons and hydrogens in a 3 Å cube
+        for (int k = 0; k < 2500; ++k) m.atoms.push_back({k % 3 ? 6 : 1, 3 * r(), 3 * r(), 3 * r()});
+        cases.push_back({"cube", m});
+    }
+    {
+        Molecule m;  // one place, with a few atoms within bonding distance and one far off
+        add(m, 2500, 6, 0.0, 0.0, 0.0, 0.0, r);
+        for (int k = 0; k < 20; ++k) m.atoms.insert(m.atoms.begin() + 100 * k, {8, 1.2 + 0.01 * k, 0.3, 0.0});
+        m.atoms.push_back({6, 50.0, 0.0, 0.0});
+        cases.push_back({"coincident", m});
+    }
+    {
+        // three places 1.5 Å apart in a row, their atoms interleaved, of two
+        // elements: the middle one's nearest tie at both ends
+        Molecule m;
+        for (int k = 0; k < 2400; ++k) m.atoms.push_back({k % 5 ? 6 : 7, 1.5 * (k % 3) - 1.5, 0.0, 0.0});
+        cases.push_back({"three places", m});
+    }
+    {
+        Molecule m;  // piles each within 0.005 Å, 0.6 Å apart, beside a loose chain
+        for (int p = 0; p < 6; ++p) add(m, 500, 6, 0.6 * p, 0.0, 0.0, 0.005, r);
+        for (int k = 0; k < 10; ++k) m.atoms.push_back({6, 1.5 * k, 1.3, 0.2});
+        cases.push_back({"near piles", m});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t dropped = 0;
+        const auto expected = all_pairs(c.m, vm::kDefaultBondTolerance, &dropped);
+        ASSERT_GT(expected.size(), 0u);
+        ASSERT_GT(dropped, 0u);
+        Molecule one = c.m;
+        const auto before = vm::bond_grid::pairs_examined.load();
+        const std::size_t said = vm::add_distance_bonds(one, vm::kDefaultBondTolerance, 1);
+        EXPECT_LE(vm::bond_grid::pairs_examined.load() - before, 2000 * c.m.atoms.size());
+        EXPECT_EQ(pairs(one), expected);
+        EXPECT_GT(said, 0u);
+        EXPECT_LE(said, dropped);
+        Molecule seven = c.m;
+        EXPECT_EQ(vm::add_distance_bonds(seven, vm::kDefaultBondTolerance, 7), said);
+        EXPECT_EQ(pairs(seven), expected);
+    }
+}
+
 TEST(DistanceBonds, SearchWorkPerAtom) {
     // The candidate pairs the search tests, per atom: bounded at normal
-    // density (random atoms, 0.1 per cubic Å), none for a pile of atoms all
-    // closer than a bond can be; a pile just wide enough still bonds.
+    // density (random atoms, 0.1 per cubic Å) and at 400 per cubic Å, none
+    // for a pile of atoms all closer than a bond can be; a pile just wide
+    // enough still bonds.
     auto examined = [](Molecule& m) {
         const auto before = vm::bond_grid::pairs_examined.load();
         vm::add_distance_bonds(m, vm::kDefaultBondTolerance, 3);
@@ -312,6 +374,7 @@ TEST(DistanceBonds, SearchWorkPerAtom) {
         {"normal density", 50000, 79.4, 400, SIZE_MAX},
         {"coincident", 50000, 0.0, 0, 0},
         {"within 0.23 Å", 50000, 0.23, 0, 0},
+        {"5 Å cube", 50000, 5.0, 1500, SIZE_MAX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,6 +384,12 @@ TEST(DistanceBonds, SearchWorkPerAtom) {
         if (c.bonds != SIZE_MAX) EXPECT_EQ(m.bonds.size(), c.bonds);
         else EXPECT_GT(m.bonds.size(), 0u);
     }
+    // A million atoms at one place and one far off: not a pair to test each.
+    Molecule pile;
+    pile.atoms.assign(1000000, Atom{6, 1.0, 2.0, 3.0});
+    pile.atoms.push_back({6, 100.0, 2.0, 3.0});
+    EXPECT_LE(examined(pile), 100 * pile.atoms.size());
+    EXPECT_TRUE(pile.bonds.empty());
     // The pile's edge: two atoms exactly kMinDistance apart bond.
     Molecule two;
     two.atoms = {{1, 0, 0, 0}, {1, vm::bond_grid::kMinDistance, 0, 0}};

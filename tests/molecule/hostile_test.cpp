@@ -376,7 +376,8 @@ TEST(Hostile, PipeBuffersDoNotGrowWithThreads) {
 
 TEST(Hostile, BondsOfDenselyPackedAtomsStayLinear) {
     // 12 000 caesium atoms in a 10 Å cube: about 22 million pairs lie
-    // within bonding distance; each atom keeps its 16 nearest.
+    // within bonding distance; each atom keeps its 16 nearest, and the
+    // count of pairs left out is of those the search saw, far fewer.
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> u(0.0, 10.0);
     vm::Molecule packed;
@@ -388,7 +389,8 @@ TEST(Hostile, BondsOfDenselyPackedAtomsStayLinear) {
     };
     std::size_t dropped = 0;
     const std::vector<vm::Bond> one = bonded(1, &dropped);
-    EXPECT_GT(dropped, 20000000u);
+    EXPECT_GT(dropped, 12000u * 8);
+    EXPECT_LT(dropped, 22000000u);
     std::vector<int> degree(packed.atoms.size());
     for (const vm::Bond& b : one) ++degree[b.a], ++degree[b.b];
     EXPECT_LE(*std::max_element(degree.begin(), degree.end()), 16);

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -274,6 +275,14 @@ TEST(SelectionWords, WithinReachesAcrossTheCell) {
         m.cell.reset();
         EXPECT_LT(count(vm::within(m, first, 4.0)), across);
     }
+    // A cell far thinner than the distance would need millions of images of
+    // each atom: refused, not searched.
+    vm::Molecule thin;
+    thin.cell = vm::Cell{};
+    thin.cell->vectors = {{{100.0, 0.0, 0.0}, {99.9, 0.1, 0.0}, {0.0, 0.0, 10.0}}};
+    thin.atoms = {{6, 0.0, 0.0, 0.0}, {6, 50.0, 0.05, 5.0}};
+    EXPECT_THROW(vm::within(thin, {true, false}, 50.0), std::invalid_argument);
+    EXPECT_EQ(count(vm::within(thin, {true, false}, 1.0)), 1u);
 }
 
 }  // namespace

@@ -116,6 +116,31 @@ TEST_F(CellPictures, CellsUsedOnlyWhenTheyRepeatOrAsked) {
     EXPECT_NE(r.err.find("3 atoms, 2 bonds"), std::string::npos) << r.err;
 }
 
+// `within` reaches across the cell in use, and only then: the hydrogen put
+// back at the near face is 0.96 A from the oxygen across it.
+TEST_F(CellPictures, WithinReachesAcrossTheCellInUse) {
+    spit(path("w.xyz"), water("T T T"));
+    spit(path("cryst.pdb"), "CRYST1    6.000    6.000    6.000  90.00  90.00  90.00 P 1           1\n"
+                            "HETATM    1  O   HOH A   1       5.800   3.000   3.000  1.00  0.00           O\n"
+                            "HETATM    2  H1  HOH A   1       0.760   3.000   3.000  1.00  0.00           H\n"
+                            "HETATM    3  H2  HOH A   1       5.560   3.930   3.000  1.00  0.00           H\nEND\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* drawn;
+    } cases[] = {
+        {{"w.xyz"}, "3 atoms"},
+        {{"w.xyz", "--cell", "off"}, "2 atoms"},
+        {{"cryst.pdb"}, "2 atoms"},  // a crystal cell is not used unless asked
+        {{"cryst.pdb", "--cell", "on"}, "3 atoms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Result r = vexil(with(with({"render"}, c.args), {"--only", "within 1.2 of element O", "-o", "x.png"}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(std::string("x.png: 1200 x 900, ") + c.drawn), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(CellPictures, WholeJoinsASplitMolecule) {
     spit(path("w.xyz"), water("T T T"));
     const std::vector<std::string> look{"--cell-radius", "0", "--ortho", "--aa", "1", "--size", "240x120"};

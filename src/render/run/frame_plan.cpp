@@ -354,8 +354,8 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
 }
 
 std::string unbonded_note(std::size_t dropped) {
-    return counted(dropped, "pair") + " of atoms within bonding distance left unbonded: an atom is bonded to " +
-           "at most its " + std::to_string(molecule::kMostBondsPerAtom) + " nearest";
+    return "at least " + counted(dropped, "pair") + " of atoms within bonding distance left unbonded: an atom is " +
+           "bonded to at most its " + std::to_string(molecule::kMostBondsPerAtom) + " nearest";
 }
 
 image::Shape picture_shape(const Settings& o, const Shot& s, bool alpha) {

@@ -104,8 +104,9 @@ Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run);
 // The threads a run renders on: --threads, else one per core.
 int render_threads(const Settings& o);
 
-// What the note on the bonds the distance rule left out says: `dropped`
-// pairs within bonding distance left unbonded, as each atom keeps only its
+// What the note on the bonds the distance rule left out says: at least
+// `dropped` pairs within bonding distance left unbonded (add_distance_bonds
+// counts only the pairs it saw among crowds), as each atom keeps only its
 // nearest.
 std::string unbonded_note(std::size_t dropped);
 
