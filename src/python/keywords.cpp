@@ -626,6 +626,28 @@ const Keyword kKeywords[] = {
          r.s.volume.style = st == "mesh" ? IsoStyle::mesh : IsoStyle::solid;
      }},
     {"color-volume", [](Reader& r, std::string_view k, py::handle v) { r.s.volume.color_volume = Reader::path(k, v); }},
+    // The molecular surface.
+    {"surface",
+     [](Reader& r, std::string_view k, py::handle v) {
+         // True for the drawn atoms but water, or a selection.
+         if (is_bool(v)) {
+             if (v.cast<bool>()) r.s.surface.atoms = std::string();
+             return;
+         }
+         if (!is_text(v)) Reader::wrong_type(k, "takes True or a selection", v);
+         r.s.surface.atoms = v.cast<std::string>();
+     }},
+    {"surface-kind",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const std::string kind = Reader::choice(k, v, std::vector<std::string_view>{"ses", "sas", "gaussian"});
+         r.s.surface.shape.kind = kind == "sas" ? SurfaceKind::sas : kind == "gaussian" ? SurfaceKind::gaussian : SurfaceKind::ses;
+     }},
+    {"probe", [](Reader& r, std::string_view k, py::handle v) { r.s.surface.shape.probe = Reader::number(k, v); }},
+    {"surface-resolution",
+     [](Reader& r, std::string_view k, py::handle v) { r.s.surface.shape.resolution = Reader::number(k, v); }},
+    {"surface-opacity", [](Reader& r, std::string_view k, py::handle v) { r.s.surface.opacity = Reader::number(k, v); }},
+    {"surface-color", [](Reader& r, std::string_view k, py::handle v) { r.s.surface.color = Reader::colour(k, v); }},
+    {"surface-clip", [](Reader& r, std::string_view k, py::handle v) { r.s.surface.clip = Reader::text(k, v); }},
 };
 
 // The keyword a misspelt one means: the nearest by letters, else the one

@@ -384,6 +384,9 @@ PYBIND11_MODULE(_core, m) {
                 return out;
             },
             "numpy.ndarray: the bonds drawn as rows (i, j) of atom indices as atom_index counts them")
+        .def_property_readonly(
+            "surface_area", [](const Image& i) { return i.picture.surface_area; },
+            "float or None: the area of the molecular surface drawn (surface=), in square angstroms")
         .def_property_readonly("camera", [](const Image& i) { return i.picture.view; },
                                "Camera: how the picture was framed; render(..., camera=image.camera) frames another "
                                "exactly so")

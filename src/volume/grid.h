@@ -24,10 +24,25 @@ struct Grid {
     bool orbital = false;
     std::string what;           // for the summary: "orbital 12", "charge density", ...
     std::vector<float> values;  // i fastest: values[i + n0 (j + n1 k)]
+    // A sparse grid holds its values in blocks of kBlock^3 points instead:
+    // block (a, b, c) (a = i / kBlock, ...) is blocks[a + nb0 (b + nb1 c)],
+    // its point (i, j, k) at values[block kBlock^3 + i % kBlock + kBlock (j
+    // % kBlock + kBlock (k % kBlock))], or a block not held (kOutside,
+    // kInside) whose every point reads fill[0] or fill[1].  Empty: dense.
+    std::vector<uint32_t> blocks;
+    float fill[2] = {0.0f, 0.0f};
+    static constexpr uint32_t kBlock = 8, kOutside = UINT32_MAX, kInside = UINT32_MAX - 1;
 
     uint64_t points() const { return uint64_t(n[0]) * n[1] * n[2]; }
     uint64_t index(uint64_t i, uint64_t j, uint64_t k) const { return i + n[0] * (j + n[1] * k); }
-    float at(uint64_t i, uint64_t j, uint64_t k) const { return values[index(i, j, k)]; }
+    bool sparse() const { return !blocks.empty(); }
+    uint32_t blocks_along(int k) const { return (n[k] + kBlock - 1) / kBlock; }
+    float at(uint64_t i, uint64_t j, uint64_t k) const {
+        if (!sparse()) return values[index(i, j, k)];
+        const uint32_t b = blocks[i / kBlock + blocks_along(0) * (j / kBlock + uint64_t(blocks_along(1)) * (k / kBlock))];
+        if (b >= kInside) return fill[b == kInside];
+        return values[uint64_t(b) * kBlock * kBlock * kBlock + i % kBlock + kBlock * (j % kBlock + kBlock * (k % kBlock))];
+    }
     // Cells along axis k: n - 1, or n when the grid repeats.
     uint32_t cells(int k) const { return periodic ? n[k] : n[k] - 1; }
 };

@@ -11,6 +11,7 @@
 #include "molecule/text.h"
 #include "render/cli/cell_options.h"
 #include "render/cli/chemistry_options.h"
+#include "render/cli/surface_options.h"
 #include "render/cli/volume_options.h"
 #include "render/cli/crystal_options.h"
 #include "render/cli/help.h"
@@ -49,6 +50,7 @@ struct Words {
     CrystalWords crystal;
     ChemistryWords chemistry;
     VolumeWords volume;
+    SurfaceWords surface;
     LabelWords labels;
     TrajectoryWords trajectory;
     std::string look;  // --look
@@ -145,6 +147,7 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
     add_crystal_options(*app, o.crystal, o.input, w.crystal);
     add_chemistry_options(*app, o.chemistry, w.chemistry);
     add_volume_options(*app, o.volume, w.volume);
+    add_surface_options(*app, o.surface, w.surface);
     add_label_options(*app, o.labels, w.labels);
 
     // Trajectories.
@@ -222,6 +225,8 @@ const Grouped kGroups[] = {
                    "coordination", "arrows", "arrow-scale", "arrow-color"}},
     {"Grids", {"volume", "volume-format", "orbital", "volume-block", "iso", "iso-enclose", "iso-color", "iso-opacity",
                "iso-style", "color-volume"}},
+    {"Surfaces", {"surface", "surface-kind", "probe", "surface-resolution", "surface-opacity", "surface-color",
+                  "surface-clip"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
     {"Frames", {"frames", "shard", "shard-mode", "skip-existing", "survey-out", "survey", "bonds", "framing",
                 "type-map", "interpolate"}},
@@ -356,6 +361,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (const auto bad = apply_chemistry_options(w.chemistry, o.chemistry, o.style.scene)) return usage(*bad);
     if (const auto bad = apply_trajectory_options(w.trajectory, o.input)) return usage(*bad);
     if (const auto bad = apply_volume_options(w.volume, o.volume)) return usage(*bad);
+    if (const auto bad = apply_surface_options(w.surface, o.surface)) return usage(*bad);
     if (const auto bad = apply_label_options(w.labels, o.labels)) return usage(*bad);
     if (const auto bad = check_settings(o, given, command_name)) return usage(*bad);
     result.settings = o;

@@ -40,6 +40,7 @@ struct Traced {
     std::string bytes;
     uint64_t atoms = 0, bonds = 0;
     bool ionic = false;  // bonded by the ionic rule
+    std::string surface;  // the molecular surface's words for the summary; empty: none
     double seconds = 0.0;
 };
 

@@ -23,6 +23,7 @@
 #include "render/scene/faces.h"
 #include "render/run/atom_styles.h"
 #include "render/run/run_plan.h"
+#include "render/run/surface_run.h"
 #include "render/shade/effects.h"
 
 namespace vexil::render {
@@ -112,6 +113,7 @@ void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector
         if (shown.empty() || shown[i]) use(styled_ball(styles, i, m.atoms[i], turn, o.style.scene));
     if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
     for_each_arrow_tip(o.chemistry, m, shown, turn, o.style.scene, use);
+    for_each_surface_ball(o.surface, m, shown, turn, use);
     if (volume)
         for (const Vec& p : volume->frame_points) {
             const Vec q = turn.apply(p);
@@ -139,6 +141,7 @@ void gather_balls(const Settings& o, const molecule::Molecule& m, const std::vec
     auto use = [&](const Ball& b) { into.add(b); };
     if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
     for_each_arrow_tip(o.chemistry, m, shown, turn, o.style.scene, use);
+    for_each_surface_ball(o.surface, m, shown, turn, use);
     if (volume)
         for (const Vec& p : volume->frame_points) {
             const Vec q = turn.apply(p);
@@ -391,6 +394,7 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
                 f.scene.sectors[i].push_back({element_color(z), share});
     }
     if (survey.volume) add_field(f.scene, survey.volume->params, survey.turn, survey.centre, threads);
+    f.surface_area = add_frame_surface(f.scene, o.surface, m, looks.shown, survey.turn, survey.centre, threads);
     add_frame_dashes(f.scene, o.chemistry, m, dashes, looks.shown);
     add_frame_arrows(f.scene, o.chemistry, m, looks.shown, survey.turn);
     if (dashes.hydrogen_bonds >= 0)

@@ -128,6 +128,7 @@ struct PreparedFrame {
     uint64_t atoms = 0, bonds = 0;  // drawn
     std::string note;               // what the colouring missed in the file; empty: nothing
     std::vector<bool> shown;        // the frame's atoms drawn; empty: all
+    std::optional<double> surface_area;  // the molecular surface's, Å²; none drawn: none
 };
 
 // Builds the scene of one frame (its bonds already found), with the atoms,

@@ -136,6 +136,7 @@ MemoryPicture render_frame(const Settings& o, const Shot& s, molecule::Molecule 
     for (const auto& row : p.bond_orders)
         if (frame.shown.empty() || (frame.shown[row[0]] && frame.shown[row[1]])) p.bonds_drawn.push_back({row[0], row[1]});
     p.atoms = frame.atoms;
+    p.surface_area = frame.surface_area;
     p.bonds = frame.bonds;
     p.note = frame.note;
     if (cancel.load()) throw Cancelled{};

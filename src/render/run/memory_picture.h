@@ -38,6 +38,7 @@ struct MemoryPicture {
     // The atoms drawn, by their index in the frame as read; the bonds between them, as pairs of those.
     std::vector<uint32_t> atom_index;
     std::vector<std::array<uint32_t, 2>> bonds_drawn;
+    std::optional<double> surface_area;  // the molecular surface's, Å²; none drawn: none
     std::size_t unbonded = 0;  // pairs the distance rule left out (unbonded_note)
     std::string note;          // what the colouring missed in the file (PreparedFrame::note)
     std::vector<std::string> missed;  // the selections that picked no atom (SelectionTally::misses)

@@ -21,6 +21,7 @@
 #include "render/run/frames.h"
 #include "render/run/shot_view.h"
 #include "render/run/stats_settings.h"
+#include "render/run/surface_settings.h"
 #include "render/run/volume_settings.h"
 #include "render/scene/colormap.h"
 #include "render/scene/scene.h"
@@ -180,6 +181,7 @@ struct Settings {
     CrystalSettings crystal;
     ChemistrySettings chemistry;
     VolumeSettings volume;
+    SurfaceSettings surface;
     LabelSettings labels;
     FrameSettings frames;
     int threads = 0;  // 0: all cores

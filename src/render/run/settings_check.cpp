@@ -50,6 +50,9 @@ constexpr KeyedRule kNumberRules[] = {
     {"dash-radius", {NumberRule::above, 0.0, 0.0}},
     {"contacts", {NumberRule::from, 0.0, 20.0}},
     {"arrow-scale", {NumberRule::from, 1e-6, 1e6}},
+    {"probe", {NumberRule::from, 0.0, 10.0}},
+    {"surface-resolution", {NumberRule::from, 0.1, 20.0}},
+    {"surface-opacity", {NumberRule::from, 0.0, 1.0}},
 };
 
 std::string whole_text(double x) { return std::to_string(static_cast<long>(x)); }
@@ -196,12 +199,32 @@ std::optional<std::string> volume_problems(const VolumeSettings& v, const Given&
     return std::nullopt;
 }
 
+namespace {
+
+// The surface's selections, and what needs a surface.
+std::optional<std::string> surface_problems(const SurfaceSettings& f, const Given& given, const Namer& name) {
+    if (!f.atoms) {
+        for (const char* key : {"surface-kind", "probe", "surface-resolution", "surface-opacity", "surface-color",
+                                "surface-clip"})
+            if (given(key)) return name(key) + " needs " + name("surface");
+        return std::nullopt;
+    }
+    if (!f.atoms->empty())
+        if (auto bad = selection_problem(name("surface"), *f.atoms)) return bad;
+    if (!f.clip.empty())
+        if (auto bad = selection_problem(name("surface-clip"), f.clip)) return bad;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> check_settings(const Settings& s, const Given& given, const Namer& name) {
     if (const auto bad = beyond_reach(s.style.scene)) return bad;
     if (auto bad = chemistry_problems(s.chemistry, name)) return bad;
     if (auto bad = colour_problems(s, given, name)) return bad;
     if (auto bad = cell_problems(s, name)) return bad;
     if (auto bad = volume_problems(s.volume, given, name)) return bad;
+    if (auto bad = surface_problems(s.surface, given, name)) return bad;
     return label_problems(s, given, name);
 }
 

@@ -49,6 +49,24 @@ Affine then(const Affine& a, const Affine& b) {
     return r;
 }
 
+// Whether the points o .. o + n of a sparse grid all lie in blocks it does
+// not hold of one kind, inside or outside: one value, no level between.
+bool uniform_blocks(const volume::Grid& g, const int32_t o[3], const int32_t n[3]) {
+    constexpr uint32_t B = volume::Grid::kBlock;
+    uint32_t lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = uint32_t(o[k]) / B;
+        hi[k] = std::min(uint32_t(o[k] + n[k]), g.n[k] - 1) / B;
+    }
+    const uint32_t first = g.blocks[lo[0] + g.blocks_along(0) * (lo[1] + uint64_t(g.blocks_along(1)) * lo[2])];
+    if (first < volume::Grid::kInside) return false;
+    for (uint32_t c = lo[2]; c <= hi[2]; ++c)
+        for (uint32_t b = lo[1]; b <= hi[1]; ++b)
+            for (uint32_t a = lo[0]; a <= hi[0]; ++a)
+                if (g.blocks[a + g.blocks_along(0) * (b + uint64_t(g.blocks_along(1)) * c)] != first) return false;
+    return true;
+}
+
 }  // namespace
 
 std::size_t add_field(Scene& s, FieldSpec params, const Rotation& turn, Vec centre, int threads) {
@@ -91,6 +109,10 @@ std::size_t add_field(Scene& s, FieldSpec params, const Rotation& turn, Vec cent
             for (int k = 0; k < 3; ++k) {
                 o[k] = at[k] * kBrick;
                 n[k] = std::min(kBrick, cells[k] - o[k]);
+            }
+            if (g.sparse() && uniform_blocks(g, o, n)) {
+                found[b].size[0] = found[b].size[1] = found[b].size[2] = 0;
+                continue;
             }
             const auto sample = [&](int i, int j, int k) -> float& {
                 return v[i + (kBrick + 1) * (j + (kBrick + 1) * k)];

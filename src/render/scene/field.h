@@ -45,6 +45,8 @@ struct FieldColoring {
     double lo = 0.0, hi = 1.0;
 };
 
+class FieldAtoms;  // render/scene/field_atoms.h
+
 struct FieldSpec {
     std::shared_ptr<const volume::Grid> grid;
     std::vector<IsoLevel> levels;
@@ -54,6 +56,9 @@ struct FieldSpec {
     // 0 .. repeat - 1.
     std::array<int, 3> repeat{1, 1, 1};
     std::optional<FieldColoring> coloring;
+    // A molecular surface's atoms: each point coloured as its nearest atom,
+    // and drawn only where that atom's patches are; none for a grid's.
+    std::shared_ptr<const FieldAtoms> atoms;
 };
 
 // p -> m p + t.

@@ -13,7 +13,9 @@ namespace vexil::render {
 class FieldSamples {
   public:
     explicit FieldSamples(const volume::Grid& g)
-        : v_(g.values.data()), n_{int64_t(g.n[0]), int64_t(g.n[1]), int64_t(g.n[2])}, periodic_(g.periodic) {}
+        : v_(g.values.data()), n_{int64_t(g.n[0]), int64_t(g.n[1]), int64_t(g.n[2])}, periodic_(g.periodic),
+          sparse_(g.sparse()), blocks_(g.blocks.data()), nb_{int64_t(g.blocks_along(0)), int64_t(g.blocks_along(1))},
+          fill_{g.fill[0], g.fill[1]} {}
 
     int64_t fold(int64_t i, int k) const {
         if (periodic_) {
@@ -23,16 +25,47 @@ class FieldSamples {
         return i < 0 ? 0 : i >= n_[k] ? n_[k] - 1 : i;
     }
     float at(int64_t i, int64_t j, int64_t k) const {
+        if (sparse_) [[unlikely]]
+            return held(fold(i, 0), fold(j, 1), fold(k, 2));
         return v_[fold(i, 0) + n_[0] * (fold(j, 1) + n_[1] * fold(k, 2))];
     }
     // The corners of cell (i, j, k): c[x + 2 y + 4 z].
     void corners(int64_t i, int64_t j, int64_t k, double c[8]) const {
         const int64_t x[2] = {fold(i, 0), fold(i + 1, 0)}, y[2] = {fold(j, 1), fold(j + 1, 1)},
                       z[2] = {fold(k, 2), fold(k + 1, 2)};
+        if (sparse_) [[unlikely]] {
+            constexpr int64_t B = volume::Grid::kBlock;
+            if (x[0] / B == x[1] / B && y[0] / B == y[1] / B && z[0] / B == z[1] / B) {
+                // One block holds all eight.
+                const uint32_t b = blocks_[x[0] / B + nb_[0] * (y[0] / B + nb_[1] * (z[0] / B))];
+                if (b >= volume::Grid::kInside) {
+                    for (int q = 0; q < 8; ++q) c[q] = fill_[b == volume::Grid::kInside];
+                    return;
+                }
+                const float* v = v_ + uint64_t(b) * B * B * B;
+                for (int q = 0; q < 8; ++q)
+                    c[q] = v[x[q & 1] % B + B * (y[(q >> 1) & 1] % B + B * (z[q >> 2] % B))];
+                return;
+            }
+            for (int q = 0; q < 8; ++q) c[q] = held(x[q & 1], y[(q >> 1) & 1], z[q >> 2]);
+            return;
+        }
         for (int q = 0; q < 8; ++q) c[q] = v_[x[q & 1] + n_[0] * (y[(q >> 1) & 1] + n_[1] * z[q >> 2])];
     }
     // The 4 x 4 x 4 points from (i, j, k): b[x + 4 (y + 4 z)].
     void block(int64_t i, int64_t j, int64_t k, double b[64]) const {
+        if (sparse_) [[unlikely]] {
+            int64_t x[4], y[4], z[4];
+            for (int d = 0; d < 4; ++d) {
+                x[d] = fold(i + d, 0);
+                y[d] = fold(j + d, 1);
+                z[d] = fold(k + d, 2);
+            }
+            for (int c = 0; c < 4; ++c)
+                for (int b2 = 0; b2 < 4; ++b2)
+                    for (int a = 0; a < 4; ++a) b[a + 4 * (b2 + 4 * c)] = held(x[a], y[b2], z[c]);
+            return;
+        }
         int64_t x[4], y[4], z[4];
         for (int d = 0; d < 4; ++d) {
             x[d] = fold(i + d, 0);
@@ -62,9 +95,21 @@ class FieldSamples {
     }
 
   private:
+    // A sparse grid's point (volume::Grid), its indices within the grid.
+    float held(int64_t i, int64_t j, int64_t k) const {
+        constexpr uint64_t B = volume::Grid::kBlock;
+        const uint64_t x = uint64_t(i), y = uint64_t(j), z = uint64_t(k);
+        const uint32_t b = blocks_[x / B + uint64_t(nb_[0]) * (y / B + uint64_t(nb_[1]) * (z / B))];
+        if (b >= volume::Grid::kInside) return fill_[b == volume::Grid::kInside];
+        return v_[uint64_t(b) * B * B * B + x % B + B * (y % B + B * (z % B))];
+    }
+
     const float* v_;
     int64_t n_[3];
-    bool periodic_;
+    bool periodic_, sparse_;
+    const uint32_t* blocks_;
+    int64_t nb_[2];
+    float fill_[2];
 };
 
 // The trilinear interpolant of c (corners as FieldSamples::corners gives

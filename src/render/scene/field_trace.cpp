@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/scene/field_atoms.h"
 #include "render/scene/field_samples.h"
 
 namespace vexil::render {
@@ -234,6 +235,8 @@ void walk_cells(const Scene& s, uint32_t b, Vec o, Vec d, double after, double l
                 const double t = found[i];
                 if (!(t > after) || !(t < limit)) continue;
                 if (f.params.style == IsoStyle::mesh && !on_mesh(r, t)) continue;
+                if (f.params.atoms && f.params.atoms->cut() && !f.params.atoms->drawn(f.to_molecule.apply(o + t * d)))
+                    continue;
                 if (met(t)) return;
             }
         }
@@ -360,7 +363,11 @@ void brick_surface(const Scene& s, uint32_t b, Vec p, Vec d, Vec& normal, Color&
     // Outward: toward lower values for a positive level, higher for a negative one.
     normal = unit(f.params.levels[level].value < 0.0 ? gv : -1.0 * gv);
     if (dot(normal, d) > 0.0) normal = -1.0 * normal;
-    if (f.params.coloring) {
+    if (f.params.atoms) {
+        const FieldAtoms& a = *f.params.atoms;
+        const uint32_t atom = a.atom(a.nearest(f.to_molecule.apply(p)));
+        color = a.color() ? *a.color() : s.colors.empty() ? element_color(s.element[atom]) : s.colors[atom];
+    } else if (f.params.coloring) {
         const FieldColoring& k = *f.params.coloring;
         const double v = grid_value(*k.grid, f.color_index.apply(p));
         const double span = k.hi - k.lo;

@@ -1,0 +1,63 @@
+#include "render/run/surface_run.h"
+
+#include "molecule/element_data.h"
+#include "molecule/select.h"
+#include "render/scene/field_atoms.h"
+
+namespace vexil::render {
+
+namespace {
+
+// The atoms the surface wraps: the selection's, else the drawn ones but
+// water.
+std::vector<uint32_t> surface_atoms(const SurfaceSettings& o, const molecule::Molecule& m,
+                                    const std::vector<bool>& shown) {
+    const bool chosen = o.atoms && !o.atoms->empty();  // else the default, cut to the drawn atoms
+    const std::vector<bool> picked = molecule::Selection(chosen ? *o.atoms : kSurfaceDefault).evaluate(m);
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < m.atoms.size(); ++i)
+        if (picked[i] && (chosen || shown.empty() || shown[i])) out.push_back(i);
+    return out;
+}
+
+double vdw_radius(const molecule::Atom& a) { return elements::properties(a.number).vdw_radius; }
+
+}  // namespace
+
+std::optional<double> add_frame_surface(Scene& s, const SurfaceSettings& o, const molecule::Molecule& m,
+                                        const std::vector<bool>& shown, const Rotation& turn, Vec centre,
+                                        int threads) {
+    if (!o.atoms) return std::nullopt;
+    const std::vector<uint32_t> atoms = surface_atoms(o, m, shown);
+    std::vector<Sphere> spheres;
+    spheres.reserve(atoms.size());
+    for (uint32_t i : atoms) spheres.push_back({Vec{m.atoms[i].x, m.atoms[i].y, m.atoms[i].z}, vdw_radius(m.atoms[i])});
+    const MolecularSurface surface = molecular_surface(spheres, o.shape, threads);
+    if (!surface.grid) return 0.0;
+    std::vector<uint8_t> drawn;
+    if (!o.clip.empty()) {
+        const std::vector<bool> clip = molecule::Selection(o.clip).evaluate(m);
+        drawn.resize(atoms.size());
+        for (std::size_t k = 0; k < atoms.size(); ++k) drawn[k] = clip[atoms[k]];
+    }
+    FieldSpec params;
+    params.grid = surface.grid;
+    params.levels = {IsoLevel{0.0, o.color.value_or(Color{0.8, 0.8, 0.8})}};
+    params.opacity = o.opacity;
+    params.atoms = std::make_shared<const FieldAtoms>(std::move(spheres), atoms, std::move(drawn), o.color);
+    add_field(s, std::move(params), turn, centre, threads);
+    return surface.area;
+}
+
+void for_each_surface_ball(const SurfaceSettings& o, const molecule::Molecule& m, const std::vector<bool>& shown,
+                           const Rotation& turn, const std::function<void(const Ball&)>& use) {
+    if (!o.atoms) return;
+    const double grow = o.shape.kind == SurfaceKind::sas ? o.shape.probe : 0.0;
+    for (uint32_t i : surface_atoms(o, m, shown)) {
+        const molecule::Atom& a = m.atoms[i];
+        const Vec q = turn.apply(Vec{a.x, a.y, a.z});
+        use(Ball{q.x, q.y, q.z, vdw_radius(a) + grow});
+    }
+}
+
+}  // namespace vexil::render
