@@ -85,7 +85,12 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
         // No frame after the last one drawn is read.
         const long after_last = plan.drawn.empty() ? 0 : plan.drawn.back() + 1;
         walk(
-            input.start(), o.input.path, o.frames.slice, s.end >= 0 ? std::min(s.end, after_last) : after_last, f, [&](long frame) { return (o.frames.bonds_first && !have_first) || mine(frame); },
+            input.start(), o.input.path, o.frames.slice, s.end >= 0 ? std::min(s.end, after_last) : after_last, f,
+            [&](long g) {
+                if (o.frames.bonds_first && !have_first) return g;
+                const auto next = std::lower_bound(plan.drawn.begin(), plan.drawn.end(), g);
+                return next == plan.drawn.end() ? kFrameLimit : *next;
+            },
             [&](long frame, molecule::Molecule& m) {
                 const bool bonds = !o.frames.bonds_first || !have_first;
                 if (const auto dropped = ready_frame(o, m, frame, threads, bonds, stats);
