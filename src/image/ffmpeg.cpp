@@ -124,6 +124,7 @@ MuxedFile::~MuxedFile() {
 }
 
 void MuxedFile::start(AVDictionary* metadata) {
+    muxer_->metadata = metadata;  // the muxer's from here on, freed with it
     if (!file_.create(path_)) av_fail("cannot write " + path_ + ": " + file_.reason());
     constexpr int kBuffer = 1 << 16;
     auto* buffer = static_cast<unsigned char*>(lib().av_malloc(kBuffer));
@@ -135,7 +136,6 @@ void MuxedFile::start(AVDictionary* metadata) {
     }
     io_->seekable = fseeko(file_.stream(), 0, SEEK_CUR) == 0 ? AVIO_SEEKABLE_NORMAL : 0;
     muxer_->pb = io_;
-    muxer_->metadata = metadata;
     const int r = lib().avformat_write_header(muxer_, nullptr);
     if (r < 0) av_fail("cannot write " + path_, r);
 }

@@ -37,15 +37,12 @@ class Opened {
     explicit Opened(const std::string& path) : path_(path) {
         const int r = lib().avformat_open_input(&in_, path.c_str(), nullptr, nullptr);
         if (r < 0) av_fail("cannot read " + path, r);
-        if (in_->nb_streams != 1 || in_->streams[0]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
-            av_fail(path + ": a segment holds one video stream, this file " + std::to_string(in_->nb_streams) +
-                    " streams");
-        const AVDictionaryEntry* e = lib().av_dict_get(in_->metadata, "comment", nullptr, 0);
-        const std::optional<Tag> tag = e ? parse_tag(e->value) : std::nullopt;
-        if (!tag)
-            av_fail(path + ": not a segment of a vexil run (those are written by vexil render with --shard I/N "
-                           "--shard-mode block)");
-        tag_ = *tag;
+        try {
+            read_tag();
+        } catch (...) {
+            lib().avformat_close_input(&in_);
+            throw;
+        }
     }
     ~Opened() { lib().avformat_close_input(&in_); }
     Opened(const Opened&) = delete;
@@ -57,6 +54,18 @@ class Opened {
     AVFormatContext* context() const { return in_; }
 
   private:
+    void read_tag() {
+        const std::string& path = path_;
+        if (in_->nb_streams != 1 || in_->streams[0]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+            av_fail(path + ": not a segment of a vexil run (a segment holds one video stream and nothing else)");
+        const AVDictionaryEntry* e = lib().av_dict_get(in_->metadata, "comment", nullptr, 0);
+        const std::optional<Tag> tag = e ? parse_tag(e->value) : std::nullopt;
+        if (!tag)
+            av_fail(path + ": not a segment of a vexil run (those are written by vexil render with --shard I/N "
+                           "--shard-mode block)");
+        tag_ = *tag;
+    }
+
     std::string path_;
     AVFormatContext* in_ = nullptr;
     Tag tag_;
@@ -163,7 +172,7 @@ Joined join_segments(const std::vector<std::string>& parts, const std::string& o
     const std::optional<VideoFormat> format = video_format(output);
     if (!format || *format == VideoFormat::gif)
         av_fail("-o " + output + ": segments join into an .mp4 or a .webm movie (GIFs are not made in segments)");
-    lib().av_log_set_level(AV_LOG_ERROR);
+    lib().av_log_set_level(AV_LOG_QUIET);  // what goes wrong is said once, naming the file
     const Coding coding = check_parts(parts, output, *format);
     const AVRational tick{1, coding.fps};
 

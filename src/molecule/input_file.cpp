@@ -1,10 +1,12 @@
 #include "molecule/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ios>
 #include <iostream>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "molecule/gzip_stream.h"
@@ -71,6 +73,63 @@ class DescriptorBuffer : public std::streambuf {
     std::vector<char> buffer_;
 };
 
+// A file read by position: a seek within what was read last moves in the
+// buffer, and one beyond it reads a small piece first, so that going from
+// frame to frame by an index costs about the frame, not a full buffer; the
+// pieces double as reading goes on in order.  A file that cannot seek (a
+// FIFO) is read as it comes.
+class FileBuffer : public std::streambuf {
+  public:
+    explicit FileBuffer(int fd) : fd_(fd), seekable_(::lseek(fd, 0, SEEK_CUR) != -1), buffer_(kMost) {}
+    ~FileBuffer() override { ::close(fd_); }
+    bool seekable() const { return seekable_; }
+
+  protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        start_ += egptr() - eback();
+        ssize_t got;
+        do got = seekable_ ? ::pread(fd_, buffer_.data(), piece_, start_) : ::read(fd_, buffer_.data(), piece_);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) throw std::ios_base::failure(std::strerror(errno));
+        piece_ = std::min(piece_ * 2, kMost);
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+        if (got == 0) return traits_type::eof();
+        return traits_type::to_int_type(*gptr());
+    }
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
+        if (!seekable_) return pos_type(off_type(-1));
+        off_type at = off;
+        if (dir == std::ios_base::cur) at += start_ + (gptr() - eback());
+        if (dir == std::ios_base::end) {
+            const off_t end = ::lseek(fd_, 0, SEEK_END);
+            if (end < 0) return pos_type(off_type(-1));
+            at += end;
+        }
+        return seekpos(pos_type(at), which);
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode) override {
+        const off_type at = pos;
+        if (!seekable_ || at < 0) return pos_type(off_type(-1));
+        if (at >= start_ && at <= start_ + (egptr() - eback())) {
+            setg(eback(), eback() + (at - start_), egptr());
+        } else {
+            start_ = at;
+            setg(buffer_.data(), buffer_.data(), buffer_.data());
+            piece_ = kFirst;
+        }
+        return pos;
+    }
+
+  private:
+    static constexpr std::size_t kFirst = std::size_t(1) << 12, kMost = std::size_t(1) << 20;
+    int fd_;
+    bool seekable_;
+    std::vector<char> buffer_;
+    off_type start_ = 0;  // the file's byte at the buffer's first
+    std::size_t piece_ = kMost;
+};
+
 // Standard input's own buffer, as the program started.
 std::streambuf* const kStandardInput = std::cin.rdbuf();
 
@@ -97,12 +156,12 @@ InputFile::InputFile(const std::string& path, std::optional<Format> format, std:
             raw = std::cin.rdbuf();  // a buffer put in its place, read through
         }
     } else {
-        file_buffer_.resize(1 << 20);
-        file_.rdbuf()->pubsetbuf(file_buffer_.data(), static_cast<std::streamsize>(file_buffer_.size()));
-        file_.open(path, std::ios::binary);
-        if (!file_) throw CannotOpen(name_, 0, std::strerror(errno));
-        raw = file_.rdbuf();
-        seekable_ = raw->pubseekoff(0, std::ios_base::cur, std::ios_base::in) != std::streampos(-1);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw CannotOpen(name_, 0, std::strerror(errno));
+        auto file = std::make_unique<FileBuffer>(fd);
+        raw = file.get();
+        seekable_ = file->seekable();
+        layers_.push_back(std::move(file));
     }
     // The head of the stored bytes: gzip or not.
     std::string raw_head;

@@ -3,7 +3,6 @@
 // the format from the caller, else the name (under ".gz"), else the content.
 #pragma once
 
-#include <fstream>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -51,8 +50,6 @@ class InputFile {
     Format format_{};
     bool compressed_ = false;
     bool seekable_ = false;
-    std::ifstream file_;
-    std::vector<char> file_buffer_;
     std::vector<std::unique_ptr<std::streambuf>> layers_;  // each reads the one before
     std::unique_ptr<std::istream> stream_;
 };

@@ -1,6 +1,5 @@
 // A parsed selection evaluated on one molecule, without recursion.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 

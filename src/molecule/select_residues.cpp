@@ -1,7 +1,6 @@
 // The selection words that see residues: byres, bychain, and the classes
 // of residue the PDB reader's tables name (protein, nucleic, ...).
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>

@@ -31,7 +31,7 @@ Survey survey(const Settings& o, Input& input, std::FILE* err, RunStats* stats,
     long f = 0, first_atoms = -1;
     auto pass = [&](const FrameVisitor& use) {
         try {
-            walk(input.start(), o.input.path, o.frames.slice, s.end, f, [](long) { return true; }, use, stats);
+            walk(input.start(), o.input.path, o.frames.slice, s.end, f, [](long g) { return g; }, use, stats);
         } catch (const molecule::InputError& e) {
             s.end = f;
             s.error = e.what();

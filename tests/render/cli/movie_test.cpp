@@ -198,6 +198,8 @@ TEST_F(Movie, ConcatRefusesWhatIsNotOneRunWholeAndInOrder) {
         const Result r = vexil(a);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        // Under the sanitizers a leak on the way out exits 1 as well: only its report shows it.
+        EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
         EXPECT_EQ(entries(dir), before) << "a refused join left a file";
     }
 }
