@@ -116,6 +116,29 @@ TEST_F(Animation, TurnsAndModesAreTheSameBytesOnAnyThreads) {
     }
 }
 
+TEST_F(Animation, ATrajectoryTurnsAsItsCopiesWouldAndShardsByTheSurveyAgree) {
+    // A trajectory of one still frame turns as copies of that frame do:
+    // counted, not told.
+    std::string still;
+    for (int f = 0; f < 4; ++f) still += kPinwheel;
+    spit(path("still.xyz"), still);
+    spit(path("p.xyz"), kPinwheel);
+    const std::vector<std::string> small = {"--size", "40x40", "--aa", "1", "-q", "--spin", "360:z"};
+    auto run = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), "render");
+        words.insert(words.end(), small.begin(), small.end());
+        const Result r = vexil(words);
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    run({"still.xyz", "--frames", "all", "-o", "t%d.ppm"});
+    run({"p.xyz", "--copies", "4", "-o", "c%d.ppm"});
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(slurp(path("t" + std::to_string(k) + ".ppm")), slurp(path("c" + std::to_string(k) + ".ppm"))) << k;
+    // Shards that read only their own frames turn them as the whole run does.
+    run({"still.xyz", "--frames", "all", "--survey-out", "run.survey", "-o", "w%d.ppm"});
+    for (const char* shard : {"0/2", "1/2"}) run({"still.xyz", "--frames", "all", "--survey", "run.survey", "--shard", shard, "-o", "s%d.ppm"});
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(slurp(path("s" + std::to_string(k) + ".ppm")), slurp(path("t" + std::to_string(k) + ".ppm"))) << k;
+}
+
 TEST_F(Animation, AModeIsPlayedOverItsCopies) {
     spit(path("w.xyz"), "3\nProperties=species:S:1:pos:R:3:bend:R:3\nO 0 0 0.12 0 0 -0.07\n"
                         "H 0 0.76 -0.47 0 -0.43 0.56\nH 0 -0.76 -0.47 0 0.43 0.56\n");
