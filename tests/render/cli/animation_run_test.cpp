@@ -84,7 +84,8 @@ TEST_F(Animation, ATurntableTurnsAboutTheMoleculesCentreUnderOneCamera) {
                 ASSERT_EQ(p.rgb.substr(3 * at, 3), "\xff\xff\xff") << name << " is cut at row " << row;
             for (size_t x = 0; x < static_cast<size_t>(p.width); ++x) {
                 const std::string c = p.rgb.substr(3 * (row * p.width + x), 3);
-                if (c[0] == c[1] && c[1] == c[2] && c != "\xff\xff\xff") ++(2 * x < static_cast<size_t>(p.width) ? left : right);
+                if (c[0] == c[1] && c[1] == c[2] && c != "\xff\xff\xff")
+                    ++(2 * x < static_cast<size_t>(p.width) ? left : right);
             }
         }
         EXPECT_GT(left, 20) << name;
@@ -132,11 +133,13 @@ TEST_F(Animation, ATrajectoryTurnsAsItsCopiesWouldAndShardsByTheSurveyAgree) {
     };
     run({"still.xyz", "--frames", "all", "-o", "t%d.ppm"});
     run({"p.xyz", "--copies", "4", "-o", "c%d.ppm"});
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(slurp(path("t" + std::to_string(k) + ".ppm")), slurp(path("c" + std::to_string(k) + ".ppm"))) << k;
+    auto picture = [&](const char* name, int k) { return slurp(path(name + std::to_string(k) + ".ppm")); };
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(picture("t", k), picture("c", k)) << k;
     // Shards that read only their own frames turn them as the whole run does.
     run({"still.xyz", "--frames", "all", "--survey-out", "run.survey", "-o", "w%d.ppm"});
-    for (const char* shard : {"0/2", "1/2"}) run({"still.xyz", "--frames", "all", "--survey", "run.survey", "--shard", shard, "-o", "s%d.ppm"});
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(slurp(path("s" + std::to_string(k) + ".ppm")), slurp(path("t" + std::to_string(k) + ".ppm"))) << k;
+    for (const char* shard : {"0/2", "1/2"})
+        run({"still.xyz", "--frames", "all", "--survey", "run.survey", "--shard", shard, "-o", "s%d.ppm"});
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(picture("s", k), picture("t", k)) << k;
 }
 
 TEST_F(Animation, AModeIsPlayedOverItsCopies) {
