@@ -84,7 +84,8 @@ TEST_F(Animation, ATurntableTurnsAboutTheMoleculesCentreUnderOneCamera) {
                 ASSERT_EQ(p.rgb.substr(3 * at, 3), "\xff\xff\xff") << name << " is cut at row " << row;
             for (size_t x = 0; x < static_cast<size_t>(p.width); ++x) {
                 const std::string c = p.rgb.substr(3 * (row * p.width + x), 3);
-                if (c[0] == c[1] && c[1] == c[2] && c != "\xff\xff\xff") ++(2 * x < static_cast<size_t>(p.width) ? left : right);
+                if (c[0] == c[1] && c[1] == c[2] && c != "\xff\xff\xff")
+                    ++(2 * x < static_cast<size_t>(p.width) ? left : right);
             }
         }
         EXPECT_GT(left, 20) << name;
@@ -114,6 +115,31 @@ TEST_F(Animation, TurnsAndModesAreTheSameBytesOnAnyThreads) {
         }
         EXPECT_EQ(movies.size(), 1u);
     }
+}
+
+TEST_F(Animation, ATrajectoryTurnsAsItsCopiesWouldAndShardsByTheSurveyAgree) {
+    // A trajectory of one still frame turns as copies of that frame do:
+    // counted, not told.
+    std::string still;
+    for (int f = 0; f < 4; ++f) still += kPinwheel;
+    spit(path("still.xyz"), still);
+    spit(path("p.xyz"), kPinwheel);
+    const std::vector<std::string> small = {"--size", "40x40", "--aa", "1", "-q", "--spin", "360:z"};
+    auto run = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), "render");
+        words.insert(words.end(), small.begin(), small.end());
+        const Result r = vexil(words);
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    run({"still.xyz", "--frames", "all", "-o", "t%d.ppm"});
+    run({"p.xyz", "--copies", "4", "-o", "c%d.ppm"});
+    auto picture = [&](const char* name, int k) { return slurp(path(name + std::to_string(k) + ".ppm")); };
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(picture("t", k), picture("c", k)) << k;
+    // Shards that read only their own frames turn them as the whole run does.
+    run({"still.xyz", "--frames", "all", "--survey-out", "run.survey", "-o", "w%d.ppm"});
+    for (const char* shard : {"0/2", "1/2"})
+        run({"still.xyz", "--frames", "all", "--survey", "run.survey", "--shard", shard, "-o", "s%d.ppm"});
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(picture("s", k), picture("t", k)) << k;
 }
 
 TEST_F(Animation, AModeIsPlayedOverItsCopies) {
