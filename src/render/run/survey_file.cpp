@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/digest.h"
 #include "base/output_file.h"
 #include "molecule/frame_index.h"
 #include "render/run/failure.h"
@@ -92,12 +93,6 @@ std::string settings_key(const Settings& o) {
     k << o.volume.volume << o.volume.iso << o.volume.enclose << o.volume.color_volume;
     k << o.labels.colorbar << o.labels.size << o.labels.font;
     return k.text();
-}
-
-std::uint64_t digest(const std::string& text) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-    return h;
 }
 
 // The input's files, each's identity on a line: the topology (or the one
