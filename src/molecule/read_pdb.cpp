@@ -146,6 +146,7 @@ class PdbSource : public FrameSource {
         lines_.go_to(at);
         frames_ = frame;
     }
+    void last_frame_at(const LinePlace& at) override { last_model_ = at; }
 
   private:
     void atom(const std::string& line, std::string_view record, FrameBuilder& frame) {
@@ -309,6 +310,12 @@ class PdbSource : public FrameSource {
         const std::streampos here = in.tellg();
         if (here == std::streampos(-1)) return;
         long number = lines_.number() + 1;  // the MODEL line just put back
+        // Records before the last MODEL record are dropped as the look goes:
+        // it may start there.
+        if (last_model_ && last_model_->byte > static_cast<std::int64_t>(here)) {
+            in.seekg(last_model_->byte);
+            number = last_model_->line;
+        }
         std::string line;
         // A line past the bound ends the look (the reading names it).
         while (read_line(in, line) && line.size() <= kMostLineBytes + 1) {
@@ -332,6 +339,7 @@ class PdbSource : public FrameSource {
     Pairs trailing_;  // CONECT records after the last model
     bool looked_ahead_ = false;
     bool cells_per_model_ = false;
+    std::optional<LinePlace> last_model_;  // where the last model starts, when known
     // The alternate location kept for each atom: the first one it has.
     std::map<std::tuple<std::string, std::string, std::string>, char> first_location_;
 };
