@@ -49,7 +49,7 @@ for target in coordinates atomic_file render_file switches pipeline render_optio
     [ "${#pids[@]}" -lt "$jobs" ] || finish
 done
 # One reader target per molecule format, from one source.
-for format in xyz pdb mol coo vasp lammps_dump lammps_data psf prmtop; do
+for format in xyz pdb mol coo vasp lammps_dump lammps_data psf prmtop molden; do
     "$cxx" "${flags[@]}" -fsanitize=fuzzer -DVEXIL_FUZZ_FORMAT="$format" "$root/fuzz/fuzz_reader.cpp" \
         "${objs[@]}" "${libs[@]}" -o "$out/fuzz_read_$format" &
     pids+=($!)

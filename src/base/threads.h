@@ -96,6 +96,20 @@ void in_parts(Part parts, F&& f) {
     });
 }
 
+// in_parts on the threads of `crew`, made once for several such jobs: a
+// job's parts beyond the crew's size are taken in turn.
+template <class Part, class F>
+void in_parts(Crew& crew, Part parts, F&& f) {
+    if (parts <= Part{1}) {
+        f(Part{0});
+        return;
+    }
+    const Part step = static_cast<Part>(crew.size());
+    crew.run([&](int t) {
+        for (Part p = static_cast<Part>(t); p < parts; p += step) f(p);
+    });
+}
+
 // Work on [0, n) in one contiguous chunk per thread: body(begin, end,
 // chunk) for chunk < min(threads, n / 4096 + 1).  The chunks depend only on
 // n and the thread count, and callers write disjoint parts of their output,

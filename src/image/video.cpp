@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
+#include <optional>
 #include <vector>
 
-#include "base/output_file.h"
 #include "base/threads.h"
 #include "image/ffmpeg.h"
 

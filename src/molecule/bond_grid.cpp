@@ -47,15 +47,15 @@ Layout lay_out(const double lo[3], const double hi[3], std::size_t n, double fit
 // its end (each part sums its own bins, after the parts before it); the
 // atoms, taken last to first, fill each bin from its end, so that the bin
 // holds them in index order and start[c] ends at its beginning.
-void Bins::sort_dense(std::size_t total, const Atom* at, const std::vector<double>& radius,
-                      unsigned parts) {
+void Bins::sort_dense(std::size_t total, const Atom* at, const std::vector<double>& radius, unsigned parts,
+                      Crew& crew) {
     const std::size_t n = cell_of_.size();
     start_ = std::unique_ptr<uint32_t[]>(new uint32_t[total + 1]);
     uint32_t* start = start_.get();
     start[total] = static_cast<uint32_t>(n);
     auto bins_of = [&](unsigned t) { return std::pair{total * t / parts, total * (t + 1) / parts}; };
     std::vector<std::size_t> before(parts + 1, 0);
-    in_parts(parts, [&](unsigned t) {
+    in_parts(crew, parts, [&](unsigned t) {
         const auto [first, last] = bins_of(t);
         std::fill(start + first, start + last, 0u);
         for (std::size_t i = 0; i < n; ++i)
@@ -63,12 +63,12 @@ void Bins::sort_dense(std::size_t total, const Atom* at, const std::vector<doubl
         for (std::size_t c = first; c < last; ++c) before[t + 1] += start[c];
     });
     for (unsigned t = 0; t < parts; ++t) before[t + 1] += before[t];
-    in_parts(parts, [&](unsigned t) {
+    in_parts(crew, parts, [&](unsigned t) {
         const auto [first, last] = bins_of(t);
         uint32_t sum = static_cast<uint32_t>(before[t]);
         for (std::size_t c = first; c < last; ++c) start[c] = sum += start[c];
     });
-    in_parts(parts, [&](unsigned t) {
+    in_parts(crew, parts, [&](unsigned t) {
         const auto [first, last] = bins_of(t);
         for (std::size_t i = n; i-- > 0;) {
             const uint32_t c = cell_of_[i];
@@ -99,9 +99,9 @@ void Bins::sort_keys() {
     std::copy(starts.begin(), starts.end(), start_.get());
 }
 
-void Bins::pack(const Atom* at, const std::vector<double>& radius, unsigned parts) {
+void Bins::pack(const Atom* at, const std::vector<double>& radius, unsigned parts, Crew& crew) {
     const std::size_t n = n_;
-    in_parts(parts, [&](unsigned t) {
+    in_parts(crew, parts, [&](unsigned t) {
         for (std::size_t k = n * t / parts; k < n * (t + 1) / parts; ++k) {
             const Atom& a = at[order_[k]];
             packed_[k] = {a.x, a.y, a.z, radius[order_[k]]};

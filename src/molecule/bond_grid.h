@@ -85,7 +85,7 @@ class Bins {
     // packed atoms take their positions from `at`.
     template <class Key>
     Bins(std::size_t n, const int64_t count[3], bool dense, const Key& key, const Atom* at,
-         const std::vector<double>& radius, unsigned threads);
+         const std::vector<double>& radius, Crew& crew);
 
     BinKey key(std::size_t i) const {
         if (!dense_) return key_of_[i];
@@ -109,10 +109,10 @@ class Bins {
 
   private:
     std::pair<std::size_t, std::size_t> sorted_range(int64_t z, int64_t y, int64_t x0, int64_t x1) const;
-    void sort_dense(std::size_t total, const Atom* at, const std::vector<double>& radius,
-                    unsigned parts);
+    void sort_dense(std::size_t total, const Atom* at, const std::vector<double>& radius, unsigned parts,
+                    Crew& crew);
     void sort_keys();
-    void pack(const Atom* at, const std::vector<double>& radius, unsigned parts);
+    void pack(const Atom* at, const std::vector<double>& radius, unsigned parts, Crew& crew);
 
     int64_t count_[3];
     bool dense_;
@@ -128,23 +128,23 @@ class Bins {
 
 template <class Key>
 Bins::Bins(std::size_t n, const int64_t count[3], bool dense, const Key& key, const Atom* at,
-           const std::vector<double>& radius, unsigned threads)
+           const std::vector<double>& radius, Crew& crew)
     : count_{count[0], count[1], count[2]}, dense_(dense), n_(n), order_(new uint32_t[n]), packed_(new Packed[n]) {
-    const unsigned parts = n < 16384 ? 1 : threads;
+    const unsigned parts = n < 16384 ? 1 : static_cast<unsigned>(crew.size());
     if (dense) {
         cell_of_.resize(n);
-        in_parts(parts, [&](unsigned t) {
+        in_parts(crew, parts, [&](unsigned t) {
             for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {
                 const BinKey k = key(i);
                 cell_of_[i] = static_cast<uint32_t>((k.z * count_[1] + k.y) * count_[0] + k.x);
             }
         });
-        sort_dense(static_cast<std::size_t>(count_[0] * count_[1] * count_[2]), at, radius, parts);
+        sort_dense(static_cast<std::size_t>(count_[0] * count_[1] * count_[2]), at, radius, parts, crew);
     } else {
         key_of_.resize(n);
         for (std::size_t i = 0; i < n; ++i) key_of_[i] = key(i);
         sort_keys();
-        pack(at, radius, parts);
+        pack(at, radius, parts, crew);
     }
 }
 

@@ -26,13 +26,19 @@ namespace vexil::molecule::bond_grid {
 // nothing for the distance rule to find (no atoms, every bond listed).
 bool sort_listed(Molecule& m);
 
+// The threads worth making for a search of `n` atoms: the runs of atoms
+// are at least 4096 long.
+inline int crew_size(unsigned threads, std::size_t n) {
+    return static_cast<int>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 4096, 1)));
+}
+
 // Each atom's covalent radius, the largest, and the one the grid cells fit
 // (common_radius).
 struct Radii {
     std::vector<double> radius;
     double max = 0.0, common = 0.0;
 };
-Radii radii_of(const std::vector<Atom>& atoms, unsigned threads);
+Radii radii_of(const std::vector<Atom>& atoms, Crew& crew);
 
 // Most candidates an atom's cells may hold for the grid search: beyond it
 // the atoms crowd far more densely than in any structure (normal density
@@ -183,14 +189,15 @@ void find_pairs(const Space& space, const Atoms& m, double tolerance, const Cell
     }
 }
 
-// The atoms in `threads` runs of consecutive indices, one thread each.  A
+// The atoms in runs of consecutive indices, one a thread of `crew`.  A
 // pair belongs to the run of its first atom: each run hands the pairs it
 // found to their runs, and each run puts what it was handed in order (by
 // first atom, by counting, then each atom's few), so that the runs one after
 // the other are the pairs in order, the same for any count.
 template <class Space, class Cells, class Reach>
 Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, double tolerance, const Cells& cells,
-                                           const Reach& reach, unsigned threads, std::atomic<bool>* crowded) {
+                                           const Reach& reach, Crew& crew, std::atomic<bool>* crowded) {
+    const std::size_t threads = static_cast<std::size_t>(crew.size());
     using Pair = typename Space::Pair;
     // a function object, so that the sorts inline it
     constexpr auto less = [](const Pair& p, const Pair& q) { return Space::less(p, q); };
@@ -205,7 +212,7 @@ Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, d
     };
     std::vector<Found<Pair>> found(runs);
     std::vector<std::vector<std::vector<Pair>>> handed(runs, std::vector<std::vector<Pair>>(runs));
-    in_parts(static_cast<unsigned>(runs), [&](unsigned r) {
+    in_parts(crew, static_cast<unsigned>(runs), [&](unsigned r) {
         std::vector<Rank> ranks;
         found[r].pairs.reserve((n / runs) * 5 / 4);
         find_pairs(space, m, tolerance, cells, first_of(r), first_of(r + 1), reach, found[r], ranks, crowded);
@@ -234,7 +241,7 @@ Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, d
             }
         }
     };
-    in_parts(static_cast<unsigned>(runs), [&](unsigned q) {
+    in_parts(crew, static_cast<unsigned>(runs), [&](unsigned q) {
         // Where each pair was found from its first atom (the atoms all
         // alike, say), the run's own pairs come by first atom already.
         std::size_t sources = 0;
@@ -266,7 +273,7 @@ Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, d
     std::vector<std::size_t> at(runs + 1, 0);
     for (std::size_t q = 0; q < runs; ++q) at[q + 1] = at[q] + mine[q].size();
     all.pairs.resize(at[runs]);
-    in_parts(static_cast<unsigned>(runs), [&](unsigned q) {
+    in_parts(crew, static_cast<unsigned>(runs), [&](unsigned q) {
         std::copy(mine[q].begin(), mine[q].end(), all.pairs.begin() + at[q]);
         mine[q] = {};
     });
@@ -275,7 +282,8 @@ Found<typename Space::Pair> find_all_pairs(const Space& space, const Atoms& m, d
 
 // Whether some atom has more than kMostBondsPerAtom of the pairs.
 template <class Pair>
-bool any_crowded(const std::vector<Pair>& pairs, std::size_t n, unsigned threads) {
+bool any_crowded(const std::vector<Pair>& pairs, std::size_t n, Crew& crew) {
+    const std::size_t threads = static_cast<std::size_t>(crew.size());
     const unsigned parts = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 65536, 1)));
     if (parts == 1) {
         std::vector<uint8_t> degree(n, 0);
@@ -285,12 +293,12 @@ bool any_crowded(const std::vector<Pair>& pairs, std::size_t n, unsigned threads
         return false;
     }
     std::unique_ptr<std::atomic<uint32_t>[]> degree(new std::atomic<uint32_t>[n]);
-    in_parts(parts, [&](unsigned t) {
+    in_parts(crew, parts, [&](unsigned t) {
         for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) degree[i].store(0, std::memory_order_relaxed);
     });
     std::atomic<bool> crowded{false};
     const std::size_t count = pairs.size();
-    in_parts(parts, [&](unsigned t) {
+    in_parts(crew, parts, [&](unsigned t) {
         for (std::size_t k = count * t / parts; k < count * (t + 1) / parts && !crowded.load(std::memory_order_relaxed); ++k)
             for (uint32_t i : {pairs[k].a, pairs[k].b})
                 if (degree[i].fetch_add(1, std::memory_order_relaxed) >= kMostBondsPerAtom)
@@ -305,13 +313,14 @@ bool any_crowded(const std::vector<Pair>& pairs, std::size_t n, unsigned threads
 // A pair is kept when each of its atoms ranks within the other's bound.
 template <class Space, class Cells, class Reach>
 void keep_nearest(const Space& space, const Atoms& m, double tolerance, const Cells& cells, const Reach& reach_all,
-                  unsigned threads, std::vector<typename Space::Pair>& pairs) {
+                  Crew& crew, std::vector<typename Space::Pair>& pairs) {
+    const std::size_t threads = static_cast<std::size_t>(crew.size());
     const std::size_t n = m.n;
     const Rank none{INFINITY, UINT32_MAX, {INT32_MAX, INT32_MAX, INT32_MAX}};
     std::vector<Rank> bound(n, none);
     const unsigned parts =
         static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 1024, 1)));
-    in_parts(parts, [&](unsigned t) {
+    in_parts(crew, parts, [&](unsigned t) {
         std::vector<Rank> ranks;
         for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {
             ranks.clear();
@@ -334,13 +343,13 @@ void keep_nearest(const Space& space, const Atoms& m, double tolerance, const Ce
 // gives up (setting it) where the cells are too crowded for the grid.
 template <class Space, class Cells, class Reach, class ReachAll>
 std::size_t pairs_on(const Space& space, const Atoms& m, double tolerance, const Cells& cells, const Reach& reach,
-                     const ReachAll& reach_all, unsigned threads, std::vector<typename Space::Pair>& out,
+                     const ReachAll& reach_all, Crew& crew, std::vector<typename Space::Pair>& out,
                      std::atomic<bool>* crowded = nullptr) {
-    auto found = find_all_pairs(space, m, tolerance, cells, reach, threads, crowded);
+    auto found = find_all_pairs(space, m, tolerance, cells, reach, crew, crowded);
     if (crowded && *crowded) return 0;
     out = std::move(found.pairs);
-    if (!found.cut && !any_crowded(out, m.n, threads)) return 0;
-    keep_nearest(space, m, tolerance, cells, reach_all, threads, out);
+    if (!found.cut && !any_crowded(out, m.n, crew)) return 0;
+    keep_nearest(space, m, tolerance, cells, reach_all, crew, out);
     return found.count - out.size();
 }
 
@@ -349,6 +358,6 @@ std::size_t pairs_on(const Space& space, const Atoms& m, double tolerance, const
 // pairs each atom of which is among the other's, sorted.  Returns how many
 // pairs within bonding distance that left out, or fewer where the search
 // stopped at an atom's nearest (not all pairs are seen then).
-std::size_t crowded_pairs(const Atoms& m, double tolerance, unsigned threads, std::vector<Bond>& out);
+std::size_t crowded_pairs(const Atoms& m, double tolerance, Crew& crew, std::vector<Bond>& out);
 
 }  // namespace vexil::molecule::bond_grid

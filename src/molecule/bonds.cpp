@@ -81,7 +81,7 @@ bool sort_listed(Molecule& m) {
            std::find(m.bonds_listed.begin(), m.bonds_listed.end(), false) != m.bonds_listed.end();
 }
 
-Radii radii_of(const std::vector<Atom>& atoms, unsigned threads) {
+Radii radii_of(const std::vector<Atom>& atoms, Crew& crew) {
     const std::size_t n = atoms.size();
     Radii r;
     r.radius.resize(n);
@@ -89,9 +89,9 @@ Radii radii_of(const std::vector<Atom>& atoms, unsigned threads) {
         std::size_t per_element[elements::kCount + 1] = {};
         double max = 0.0;
     };
-    const unsigned parts = n < 65536 ? 1 : threads;
+    const unsigned parts = n < 65536 ? 1 : static_cast<unsigned>(crew.size());
     std::vector<Part> part(parts);
-    in_parts(parts, [&](unsigned t) {
+    in_parts(crew, parts, [&](unsigned t) {
         Part& p = part[t];
         for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {
             r.radius[i] = elements::properties(atoms[i].number).covalent_radius;
@@ -126,15 +126,16 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads, 
     const std::size_t n = m.atoms.size();
     if (!bond_grid::sort_listed(m) || n < 2) return 0;
 
-    const bond_grid::Radii radii = bond_grid::radii_of(m.atoms, threads);
+    Crew crew(bond_grid::crew_size(threads, n));  // made once for every part of the search
+    const bond_grid::Radii radii = bond_grid::radii_of(m.atoms, crew);
     const std::vector<double>& radius = radii.radius;
     const double max_radius = radii.max, common = radii.common;
     if (!(2 * max_radius + tolerance >= kMinDistance)) return 0;  // no distance passes both bounds
-    const unsigned parts = n < 65536 ? 1 : threads;
+    const unsigned parts = n < 65536 ? 1 : static_cast<unsigned>(crew.size());
     double lo[3] = {m.atoms[0].x, m.atoms[0].y, m.atoms[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
     {
         std::vector<std::array<double, 6>> box(parts, {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]});
-        in_parts(parts, [&](unsigned t) {
+        in_parts(crew, parts, [&](unsigned t) {
             std::array<double, 6>& b = box[t];
             for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {
                 const Atom& a = m.atoms[i];
@@ -173,7 +174,7 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads, 
         return static_cast<uint8_t>(std::clamp(std::ceil(span / cell_size * kReachMargin + drift), 1.0, 255.0));
     };
     std::vector<uint8_t> reach(n);
-    in_parts(parts, [&](unsigned t) {
+    in_parts(crew, parts, [&](unsigned t) {
         for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) reach[i] = reach_for(i, 2 * radius[i] + tolerance);
     });
     // Far enough for every bonded neighbour, found from either end.
@@ -184,14 +185,14 @@ std::size_t add_distance_bonds(Molecule& m, double tolerance, unsigned threads, 
     const bond_grid::Bins bins(n, count, layout.dense, [&](std::size_t i) {
         const Atom& a = m.atoms[i];
         return bond_grid::BinKey{ax[2].of(a.z), ax[1].of(a.y), ax[0].of(a.x)};
-    }, m.atoms.data(), radius, threads);
+    }, m.atoms.data(), radius, crew);
     const Grid grid{bins};
     const bond_grid::Atoms atoms{m.atoms.data(), n, radius, m.bonds_listed, windows};
     std::vector<Bond> found;
     std::atomic<bool> crowded{false};
     std::size_t dropped = bond_grid::pairs_on(Plain{m.atoms.data()}, atoms, tolerance, grid, reach_own, reach_all,
-                                              threads, found, &crowded);
-    if (crowded) dropped = bond_grid::crowded_pairs(atoms, tolerance, threads, found);
+                                              crew, found, &crowded);
+    if (crowded) dropped = bond_grid::crowded_pairs(atoms, tolerance, crew, found);
     merge_bonds_with_orders(m.bonds, m.bond_orders, std::move(found));
     return dropped;
 }

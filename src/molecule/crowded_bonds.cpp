@@ -141,7 +141,9 @@ struct Open {
     double near2;
 };
 
-void search(const Atoms& m, double tolerance, const Tree& tree, std::size_t i, Nearest& out,
+// Only atoms within `cap2` (squared) are looked for: all of them, so that
+// 16 found are the 16 nearest.
+void search(const Atoms& m, double tolerance, const Tree& tree, std::size_t i, double cap2, Nearest& out,
             std::vector<Open>& stack) {
     const Atom& a = m.at[i];
     const double ra = m.radius[i];
@@ -152,7 +154,7 @@ void search(const Atoms& m, double tolerance, const Tree& tree, std::size_t i, N
     auto worth = [&](const Node& b, const Span& s) {
         const double most = ra + b.r + tolerance;
         return s.far2 >= kMinDistance * kMinDistance && s.near2 <= most * most &&
-               !(out.full() && s.near2 > out.top().d2);
+               s.near2 <= cap2 && !(out.full() && s.near2 > out.top().d2);
     };
     std::uint64_t examined = 0;
     stack.clear();
@@ -160,7 +162,7 @@ void search(const Atoms& m, double tolerance, const Tree& tree, std::size_t i, N
     while (!stack.empty()) {
         const Open o = stack.back();
         stack.pop_back();
-        if (out.full() && o.near2 > out.top().d2) continue;
+        if (o.near2 > cap2 || (out.full() && o.near2 > out.top().d2)) continue;
         const Node& b = nodes[o.node];
         if (b.second != kLeaf) {
             // the nearer child searched first
@@ -183,7 +185,7 @@ void search(const Atoms& m, double tolerance, const Tree& tree, std::size_t i, N
             // ranks after the 16th ends it
             const double d2 = distance2(a, Atom{0, tree.x[first], tree.y[first], tree.z[first]}, Home{});
             ++examined;
-            if (d2 < kMinDistance * kMinDistance || d2 > reach * reach) continue;
+            if (d2 < kMinDistance * kMinDistance || d2 > reach * reach || d2 > cap2) continue;
             for (uint32_t k = first; k < b.last; ++k) {
                 const uint32_t j = tree.j[k];
                 if (out.full() && !(Rank{d2, j, {0, 0, 0}} < out.top())) break;
@@ -200,13 +202,13 @@ void search(const Atoms& m, double tolerance, const Tree& tree, std::size_t i, N
             d2[k] = dx * dx + dy * dy + dz * dz;  // as distance2
         }
         // which may rank within the 16, without a branch each
-        const double most = out.full() ? std::min(reach * reach, out.top().d2) : reach * reach;
+        const double most = std::min(out.full() ? std::min(reach * reach, out.top().d2) : reach * reach, cap2);
         uint64_t near = 0;
         for (uint32_t k = 0; k < size; ++k)
             near |= static_cast<uint64_t>((d2[k] >= kMinDistance * kMinDistance) & (d2[k] <= most)) << k;
         for (; near; near &= near - 1) {
             const int k = std::countr_zero(near);
-            if (d2[k] > reach * reach || (out.full() && d2[k] > out.top().d2)) continue;
+            if (d2[k] > reach * reach || d2[k] > cap2 || (out.full() && d2[k] > out.top().d2)) continue;
             const uint32_t j = tree.j[first + k];
             if (within_reach(ra, tree.r[first + k], tolerance, d2[k]) && may_bond(m, a, a_listed, j, d2[k]))
                 out.offer({d2[k], j, {0, 0, 0}});
@@ -217,7 +219,8 @@ void search(const Atoms& m, double tolerance, const Tree& tree, std::size_t i, N
 
 }  // namespace
 
-std::size_t crowded_pairs(const Atoms& m, double tolerance, unsigned threads, std::vector<Bond>& out) {
+std::size_t crowded_pairs(const Atoms& m, double tolerance, Crew& crew, std::vector<Bond>& out) {
+    const std::size_t threads = static_cast<std::size_t>(crew.size());
     const std::size_t n = m.n;
     const Tree tree(m);
     const Rank none{INFINITY, UINT32_MAX, {INT32_MAX, INT32_MAX, INT32_MAX}};
@@ -225,16 +228,37 @@ std::size_t crowded_pairs(const Atoms& m, double tolerance, unsigned threads, st
     // each atom's nearest, by index
     std::vector<uint32_t> nearest(n * kMostBondsPerAtom);
     std::vector<uint8_t> count(n);
-    const std::size_t runs = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n / 1024, 1));
-    std::vector<std::size_t> seen(runs, 0);
     // The atoms in the tree's order, so that one search finds in the cache
-    // what the one before read.
-    in_parts(static_cast<unsigned>(runs), [&](unsigned r) {
+    // what the one before read, in blocks of a leaf (at most kLeafSize of
+    // one): a block's first atom is searched in full, the others first
+    // within a little beyond its 16th nearest (crowded alike, so near), and
+    // again in full where that held fewer.  The blocks depend on the atoms
+    // alone, so what the searches see does too, whatever the threads.
+    std::vector<uint32_t> blocks;
+    for (const Node& b : tree.nodes())
+        if (b.second == kLeaf)
+            for (uint32_t k = b.first; k < b.last; k += kLeafSize) blocks.push_back(k);
+    blocks.push_back(static_cast<uint32_t>(n));
+    const std::size_t count_of_blocks = blocks.size() - 1;
+    const std::size_t runs = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(count_of_blocks / 16, 1));
+    std::vector<std::size_t> seen(runs, 0);
+    in_parts(crew, static_cast<unsigned>(runs), [&](unsigned r) {
         std::vector<Open> stack;
-        for (std::size_t k = n * r / runs; k < n * (r + 1) / runs; ++k) {
+        double cap2 = INFINITY;
+        for (std::size_t q = count_of_blocks * r / runs; q < count_of_blocks * (r + 1) / runs; ++q)
+        for (std::size_t k = blocks[q]; k < blocks[q + 1]; ++k) {
             const uint32_t i = tree.j[k];
+            if (k == blocks[q]) cap2 = INFINITY;
             Nearest near;
-            search(m, tolerance, tree, i, near, stack);
+            search(m, tolerance, tree, i, cap2, near, stack);
+            if (!near.full() && cap2 < INFINITY) {
+                near = Nearest{};
+                search(m, tolerance, tree, i, INFINITY, near, stack);
+            }
+            if (k == blocks[q]) {
+                const double d = near.full() ? std::sqrt(near.top().d2) * 1.02 + 0.01 : INFINITY;
+                cap2 = d * d;
+            }
             seen[r] += near.seen;
             if (near.full()) bound[i] = near.top();
             uint32_t* mine = &nearest[i * kMostBondsPerAtom];
@@ -246,7 +270,7 @@ std::size_t crowded_pairs(const Atoms& m, double tolerance, unsigned threads, st
     // Each atom's pairs with later atoms among its nearest, kept where the
     // later atom has it among its nearest too.
     std::vector<std::vector<Bond>> found(runs);
-    in_parts(static_cast<unsigned>(runs), [&](unsigned r) {
+    in_parts(crew, static_cast<unsigned>(runs), [&](unsigned r) {
         for (std::size_t i = n * r / runs; i < n * (r + 1) / runs; ++i) {
             const uint32_t a = static_cast<uint32_t>(i);
             for (std::size_t q = 0; q < count[i]; ++q) {

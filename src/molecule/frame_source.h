@@ -90,6 +90,7 @@ std::unique_ptr<FrameSource> mol2_source(Lines& lines);
 std::unique_ptr<FrameSource> gro_source(Lines& lines);
 std::unique_ptr<FrameSource> poscar_source(Lines& lines);
 std::unique_ptr<FrameSource> cube_source(Lines& lines);
+std::unique_ptr<FrameSource> molden_source(Lines& lines);
 std::unique_ptr<FrameSource> lammps_dump_source(Lines& lines);
 std::unique_ptr<FrameSource> lammps_data_source(Lines& lines);
 std::unique_ptr<FrameSource> psf_source(Lines& lines);

@@ -174,7 +174,8 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads, 
     const std::size_t n = m.atoms.size();
     if (const auto problem = periodic_problem(m, tolerance)) throw std::invalid_argument(*problem);
     if (!sort_listed(m)) return 0;
-    const Radii radii = radii_of(m.atoms, threads);
+    Crew crew(crew_size(threads, n));  // made once for every part of the search
+    const Radii radii = radii_of(m.atoms, crew);
     if (!(2 * radii.max + tolerance >= kMinDistance)) return 0;
     const Lattice lattice(*m.cell);
 
@@ -183,8 +184,8 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads, 
     // on threads without being zeroed first.
     std::unique_ptr<Atom[]> wrapped(new Atom[n]);
     std::unique_ptr<Vec3[]> frac(new Vec3[n]), moved(new Vec3[n]);
-    const unsigned parts = n < 16384 ? 1 : threads;
-    in_parts(parts, [&](unsigned t) {
+    const unsigned parts = n < 16384 ? 1 : static_cast<unsigned>(crew.size());
+    in_parts(crew, parts, [&](unsigned t) {
         for (std::size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {
             const Atom& a = m.atoms[i];
             Vec3 f = lattice.fractional(a.x, a.y, a.z), s{};
@@ -236,7 +237,7 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads, 
     const int64_t count[3] = {along[0].count, along[1].count, along[2].count};
     const Bins bins(n, count, dense, [&](std::size_t i) {
         return BinKey{along[2].of(frac[i][2]), along[1].of(frac[i][1]), along[0].of(frac[i][0])};
-    }, wrapped.get(), radii.radius, threads);
+    }, wrapped.get(), radii.radius, crew);
     frac.reset();
 
     // The bins within `span` of an atom along each vector; a bin number is
@@ -263,16 +264,16 @@ std::size_t add_periodic_bonds(Molecule& m, double tolerance, unsigned threads, 
     const Atoms atoms{wrapped.get(), n, radii.radius, m.bonds_listed, table};
     std::vector<PeriodicPair> pairs;
     const std::size_t dropped =
-        pairs_on(Periodic{wrapped.get(), lattice}, atoms, tolerance, grid, reach_own, reach_all, threads, pairs);
+        pairs_on(Periodic{wrapped.get(), lattice}, atoms, tolerance, grid, reach_own, reach_all, crew, pairs);
 
     // The translations back to the atoms as they lie: b's image at t from a
     // among the wrapped atoms is at t + moved[a] - moved[b] among those.  In
     // runs of pairs, one a thread, joined in order.
     const std::size_t many = pairs.size();
-    const unsigned chunks = many < 65536 ? 1 : threads;
+    const unsigned chunks = many < 65536 ? 1 : static_cast<unsigned>(crew.size());
     std::vector<std::vector<Bond>> found_in(chunks);
     std::vector<std::vector<ImageBond>> images_in(chunks);
-    in_parts(chunks, [&](unsigned c) {
+    in_parts(crew, chunks, [&](unsigned c) {
         std::vector<Bond>& found = found_in[c];
         std::vector<ImageBond>& images = images_in[c];
         found.reserve(many / chunks + 1);

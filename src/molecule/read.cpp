@@ -35,6 +35,7 @@ std::optional<Format> format_from_word(std::string_view word) {
     if (w == "dcd") return Format::dcd;
     if (w == "nc" || w == "ncdf" || w == "netcdf") return Format::netcdf;
     if (w == "cube" || w == "cub") return Format::cube;
+    if (w == "molden" || w == "mold") return Format::molden;
     return std::nullopt;
 }
 
@@ -63,7 +64,7 @@ std::optional<Format> format_from_name(std::string_view path) {
 
 std::string format_words(bool with_coo) {
     return std::string("xyz, pdb (.ent), pdbqt, cif (mmCIF, .mmcif), mol/sdf (.sd, .mdl), mol2, gro, vasp (POSCAR, "
-                       "XDATCAR), lammpstrj (LAMMPS dump), data (LAMMPS data, .lmp), cube") +
+                       "XDATCAR), lammpstrj (LAMMPS dump), data (LAMMPS data, .lmp), cube, molden (.mold)") +
            (with_coo ? ", coo" : "") +
            ", each also gzip-compressed (.gz); topologies psf, prmtop (.parm7) and trajectories xtc, trr, dcd, "
            "nc (Amber NetCDF) after a topology";
@@ -122,6 +123,7 @@ std::unique_ptr<FrameSource> text_source(Lines& lines, Format format) {
             case Format::psf: return psf_source(lines);
             case Format::prmtop: return prmtop_source(lines);
             case Format::cube: return cube_source(lines);
+            case Format::molden: return molden_source(lines);
             case Format::xtc:
             case Format::trr:
             case Format::dcd:

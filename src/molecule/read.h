@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -21,7 +22,7 @@ namespace vexil::molecule {
 
 enum class Format {
     xyz, pdb, mol, coo, mmcif, mol2, gro, pdbqt, vasp,
-    lammps_dump, lammps_data, psf, prmtop, cube,  // text
+    lammps_dump, lammps_data, psf, prmtop, cube, molden,  // text
     xtc, trr, dcd, netcdf,                        // positions alone: need a topology
 };
 
@@ -33,7 +34,7 @@ bool topology_only(Format f);
 // "xyz", "pdb"/"ent", "pdbqt", "cif"/"mmcif", "mol"/"mdl", "sdf"/"sd",
 // "mol2", "gro", "coo", "vasp"/"poscar"/"contcar"/"xdatcar",
 // "lammpstrj"/"dump", "data"/"lmp", "psf", "prmtop"/"parm7", "cube"/"cub",
-// "xtc", "trr", "dcd", "nc"/"ncdf"/"netcdf" in any letter case.
+// "molden"/"mold", "xtc", "trr", "dcd", "nc"/"ncdf"/"netcdf" in any letter case.
 std::optional<Format> format_from_word(std::string_view word);
 // The format named by a file's extension, the one under ".gz" for a
 // compressed file ("1abc.cif.gz"); else VASP's for a file whose name holds
@@ -80,8 +81,9 @@ inline constexpr std::size_t kMostWholeBytes = std::size_t(2) << 30;
 struct ReadOptions {
     bool no_hydrogens = false;
     bool no_water = false;  // PDB residues named as water: HOH, WAT, DOD, SOL, ...
-    // Threads that take the lines of a large XYZ frame apart (0: one per
-    // core); the frame and any error are the same for every count.
+    // Threads that take the lines of a large XYZ frame, or PDB and PDBQT
+    // records read ahead, apart (0: one per core); the frames, notes and
+    // any error are the same for every count.
     unsigned threads = 1;
     ReadWork* work = nullptr;  // counted into when given
     // LAMMPS atom types' elements (--type-map): type_map[t - 1] for type t,
@@ -153,6 +155,8 @@ class FrameReader {
 
   private:
     friend std::unique_ptr<FrameReader> interpolate_frames(std::unique_ptr<FrameReader>, int, const std::string&);
+    friend std::unique_ptr<FrameReader> copy_frames(std::unique_ptr<FrameReader>, long,
+                                                    std::function<void(long, Molecule&)>);
     explicit FrameReader(std::unique_ptr<class FrameSource> source);
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -165,6 +169,12 @@ class FrameReader {
 // one before's is bad input naming `name`.
 std::unique_ptr<FrameReader> interpolate_frames(std::unique_ptr<FrameReader> frames, int between,
                                                 const std::string& name);
+
+// `copies` frames, each the first frame of `frames` handed to shape(k, m)
+// for copy k (0 .. copies - 1) to change; the frames after the first are
+// not read.  No frame when `frames` has none.
+std::unique_ptr<FrameReader> copy_frames(std::unique_ptr<FrameReader> frames, long copies,
+                                         std::function<void(long copy, Molecule& m)> shape);
 
 // Frame `frame` (0-based) of the input, passing over the frames before it;
 // InputError when there are fewer.

@@ -11,8 +11,10 @@
 #include <cmath>
 #include <istream>
 #include <map>
+#include <thread>
 #include <tuple>
 
+#include "base/threads.h"
 #include "molecule/cell.h"
 #include "molecule/elements.h"
 #include "molecule/frame_source.h"
@@ -84,11 +86,15 @@ class PdbSource : public FrameSource {
     bool next(Molecule* out, const ReadOptions& options) override {
         FrameBuilder frame(out, options);
         serials_.clear();
+        columns_.clear();
         conect_.clear();
         first_location_.clear();
         bool any_atom = false, model_ended = false, own_conect = false;
         std::string& line = line_;
-        while (lines_.next(line)) {
+        threads_ = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+        for (;;) {
+            if (out && threads_ > 1 && lines_.held() == 0) take_apart_ahead();
+            if (!lines_.next(line)) break;
             std::string_view record = trim(columns(line, 1, 6));
             if (record == "END") {
                 // The end of the file, or of one frame of a trajectory that
@@ -149,6 +155,74 @@ class PdbSource : public FrameSource {
     void last_frame_at(const LinePlace& at) override { last_model_ = at; }
 
   private:
+    // What an ATOM or HETATM record says of its atom alone, taken apart
+    // on any thread: the reading in file order uses it, or fails with its
+    // error, only when it gets to the record and reads the atom.
+    struct Record {
+        bool ready = false;
+        double x = 0, y = 0, z = 0;
+        int element = 0;  // 0: a water model's virtual site, no atom
+        bool guessed = false;  // from the name: counted for the note
+        NameElement::How how = NameElement::none;
+        bool water = false;
+        int residue_number = 0;
+        double occupancy = 0, bfactor = 0, charge = 0;  // PDBQT: the partial charge
+        int32_t serial = kNoSerial;
+        char insertion_code = ' ';
+        std::string name, residue, chain, autodock_type;
+        std::exception_ptr error;  // its coordinates or its element are bad
+    };
+
+    // Records of at least 54 columns; what it says, or the error of line `number`.
+    Record take_apart(std::string_view line, long number) const {
+        Record r;
+        r.ready = true;
+        try {
+            const Place at{lines_.name(), number};
+            r.x = coordinate(at, columns(line, 31, 38), "x");
+            r.y = coordinate(at, columns(line, 39, 46), "y");
+            r.z = coordinate(at, columns(line, 47, 54), "z");
+            element_of(at, line, columns(line, 13, 16), trim(columns(line, 18, 21)), r);
+        } catch (const InputError&) {
+            r.error = std::current_exception();
+            return r;
+        }
+        auto number_at = [&](std::size_t first, std::size_t last) {
+            return to_double(columns(line, first, last)).value_or(std::nan(""));
+        };
+        r.name = trim(columns(line, 13, 16));
+        r.residue = trim(columns(line, 18, 21));
+        r.water = is_water_residue(r.residue);
+        r.chain = trim(columns(line, 22, 22));
+        if (pdbqt_) r.autodock_type = trim(columns(line, 78, 79));
+        const std::string_view code = columns(line, 27, 27);
+        r.insertion_code = code.empty() ? ' ' : code[0];
+        r.residue_number = static_cast<int>(to_long(columns(line, 23, 26)).value_or(0));
+        r.occupancy = number_at(55, 60);
+        r.bfactor = number_at(61, 66);
+        r.charge = pdbqt_ ? number_at(71, 76) : formal_charge(columns(line, 79, 80));
+        r.serial = serial_number(columns(line, 7, 11)).value_or(kNoSerial);
+        return r;
+    }
+
+    // The lines ahead read and their atom records taken apart on the
+    // threads, a batch at a time.
+    void take_apart_ahead() {
+        const std::size_t n = lines_.ahead(kAheadLines);
+        records_.resize(n);
+        first_held_ = lines_.held_number(0);
+        const std::size_t parts = std::clamp<std::size_t>(n / 4096, 1, threads_);
+        in_parts(parts, [&](std::size_t t) {
+            for (std::size_t k = n * t / parts; k < n * (t + 1) / parts; ++k) {
+                const std::string_view line = lines_.held_line(k);
+                const std::string_view record = trim(columns(line, 1, 6));
+                records_[k] = (record == "ATOM" || record == "HETATM") && line.size() >= 54
+                                  ? take_apart(line, first_held_ + static_cast<long>(k))
+                                  : Record{};
+            }
+        });
+    }
+
     void atom(const std::string& line, std::string_view record, FrameBuilder& frame) {
         if (line.size() < 54) lines_.fail(std::string(record) + " record ends before its coordinates (column 54)");
         std::string_view atom_name = columns(line, 13, 16);
@@ -159,16 +233,19 @@ class PdbSource : public FrameSource {
             auto [it, inserted] = first_location_.emplace(key, location);
             if (!inserted && it->second != location) return;
         }
-        double x = coordinate(lines_, columns(line, 31, 38), "x");
-        double y = coordinate(lines_, columns(line, 39, 46), "y");
-        double z = coordinate(lines_, columns(line, 47, 54), "z");
-        const std::string_view residue = trim(columns(line, 18, 21));
-        const int number = element_of(line, atom_name, residue);
-        if (number == 0) return;  // a water model's virtual site
-        uint32_t index = frame.atom(number, x, y, z, is_water_residue(residue));
-        fields(line, atom_name, residue, *frame.out());
+        const long k = lines_.number() - first_held_;
+        Record taken;
+        Record& r = k >= 0 && k < static_cast<long>(records_.size()) && records_[k].ready
+                        ? records_[k]
+                        : (taken = take_apart(line, lines_.number()));
+        r.ready = false;  // its strings are moved into the frame
+        if (r.error) std::rethrow_exception(r.error);
+        if (r.guessed) guesses_.count(r.how);
+        if (r.element == 0) return;  // a water model's virtual site
+        uint32_t index = frame.atom(r.element, r.x, r.y, r.z, r.water);
+        fields(r, *frame.out());
         if (index == FrameBuilder::kDropped) return;
-        serials_.push_back(serial_number(columns(line, 7, 11)).value_or(kNoSerial));
+        serials_.push_back(r.serial);
     }
 
     // The kept atoms by serial number, sorted once for the frame; an atom
@@ -183,40 +260,52 @@ class PdbSource : public FrameSource {
     }
 
     // Columns 77-78 (PDBQT: the AutoDock type in 78-79) when they hold an
-    // element; otherwise the atom name in its residue, or by its alignment.
-    // 0 for a virtual site, which is no atom.
-    int element_of(const std::string& line, std::string_view atom_name, std::string_view residue) {
+    // element; otherwise the atom name in its residue, or by its alignment
+    // (the record says how, for the note).  0 for a virtual site, which is
+    // no atom.
+    void element_of(const Place& at, std::string_view line, std::string_view atom_name, std::string_view residue,
+                    Record& r) const {
         const std::string_view given = trim(pdbqt_ ? columns(line, 78, 79) : columns(line, 77, 78));
-        if (int z = pdbqt_ ? autodock_element(given) : element_symbol(given)) return z;
+        if (int z = pdbqt_ ? autodock_element(given) : element_symbol(given)) {
+            r.element = z;
+            return;
+        }
         NameElement by_residue = element_in_residue(residue, atom_name);
-        guesses_.count(by_residue.how);
-        if (by_residue.how != NameElement::none) return by_residue.number;
-        if (int z = element_from_pdb_name(atom_name)) return z;
+        r.guessed = true;
+        r.how = by_residue.how;
+        if (by_residue.how != NameElement::none) {
+            r.element = by_residue.number;
+            return;
+        }
+        if (int z = element_from_pdb_name(atom_name)) {
+            r.element = z;
+            return;
+        }
         const std::string name = quoted(trim(atom_name)), where = pdbqt_ ? "78-79" : "77-78";
-        if (given.empty()) lines_.fail("no element in columns " + where + " and none in the atom name " + name);
-        lines_.fail("unknown element " + quoted(given) + " in columns " + where + ", and none in the atom name " + name);
+        if (given.empty()) at.fail("no element in columns " + where + " and none in the atom name " + name);
+        at.fail("unknown element " + quoted(given) + " in columns " + where + ", and none in the atom name " + name);
     }
 
-    // The per-atom fields of the record, one row in each column.
-    void fields(const std::string& line, std::string_view atom_name, std::string_view residue, Molecule& m) {
+    // The per-atom fields of the record, one row in each column; its
+    // strings are moved there.
+    void fields(Record& r, Molecule& m) {
         AtomFields& f = m.fields;
-        f.names.emplace_back(trim(atom_name));
-        f.residue_names.emplace_back(residue);
-        f.residue_numbers.push_back(static_cast<int>(to_long(columns(line, 23, 26)).value_or(0)));
-        const std::string_view code = columns(line, 27, 27);
-        f.insertion_codes.push_back(code.empty() ? ' ' : code[0]);
-        f.chains.emplace_back(trim(columns(line, 22, 22)));
-        auto number = [&](std::size_t first, std::size_t last) {
-            return to_double(columns(line, first, last)).value_or(std::nan(""));
-        };
-        f.number_column("occupancy").push_back(number(55, 60));
-        f.number_column("bfactor").push_back(number(61, 66));
-        if (pdbqt_) {
-            f.number_column("partial_charge").push_back(number(71, 76));
-            f.text_column("autodock_type").emplace_back(trim(columns(line, 78, 79)));
-        } else {
-            f.number_column("charge").push_back(formal_charge(columns(line, 79, 80)));
+        f.names.push_back(std::move(r.name));
+        f.residue_names.push_back(std::move(r.residue));
+        f.residue_numbers.push_back(r.residue_number);
+        f.insertion_codes.push_back(r.insertion_code);
+        f.chains.push_back(std::move(r.chain));
+        if (columns_.empty()) {  // the frame's first atom makes them
+            for (const char* name : {"occupancy", "bfactor", pdbqt_ ? "partial_charge" : "charge"})
+                f.number_column(name);
+            if (pdbqt_) f.text_column("autodock_type");
+            for (const char* name : {"occupancy", "bfactor", pdbqt_ ? "partial_charge" : "charge"})
+                columns_.push_back(&f.number_column(name));
         }
+        columns_[0]->push_back(r.occupancy);
+        columns_[1]->push_back(r.bfactor);
+        columns_[2]->push_back(r.charge);
+        if (pdbqt_) f.text_column("autodock_type").push_back(std::move(r.autodock_type));
     }
 
     // "2+", "1-"; blank (or anything else) is no value, as a blank
@@ -248,7 +337,7 @@ class PdbSource : public FrameSource {
     // "CONECT" then the atom's serial number and up to four bonded atoms', in
     // five-column fields, as (atom, bonded atom) pairs; (atom, kNoSerial)
     // for the atom itself.
-    void parse_conect(const std::string& line, long number, Pairs& out) const {
+    void parse_conect(std::string_view line, long number, Pairs& out) const {
         auto serial = [&](std::size_t first) -> std::optional<int32_t> {
             std::string_view field = columns(line, first, first + 4);
             if (trim(field).empty()) return std::nullopt;
@@ -307,18 +396,29 @@ class PdbSource : public FrameSource {
     void look_ahead() {
         looked_ahead_ = true;
         std::istream& in = lines_.stream();
+        if (in.eof() && !in.bad()) in.clear();  // every line read ahead
         const std::streampos here = in.tellg();
         if (here == std::streampos(-1)) return;
         long number = lines_.number() + 1;  // the MODEL line just put back
         // Records before the last MODEL record are dropped as the look goes:
-        // it may start there.
-        if (last_model_ && last_model_->byte > static_cast<std::int64_t>(here)) {
+        // with the last model's place known beyond what is held, it starts
+        // there.
+        const bool from_last = last_model_ && last_model_->byte > static_cast<std::int64_t>(here);
+        if (from_last) {
             in.seekg(last_model_->byte);
             number = last_model_->line;
         }
-        std::string line;
         // A line past the bound ends the look (the reading names it).
-        while (read_line(in, line) && line.size() <= kMostLineBytes + 1) {
+        bool past = false;
+        for (std::size_t k = 0; !from_last && k < lines_.held() && !past; ++k) {  // read ahead already
+            const std::string_view held = lines_.held_line(k);
+            past = held.size() > kMostLineBytes;
+            ++number;
+            if (held.rfind("MODEL", 0) == 0) trailing_.clear();
+            if (!past && held.rfind("CONECT", 0) == 0) parse_conect(held, number, trailing_);
+        }
+        std::string line;
+        while (!past && read_line(in, line) && line.size() <= kMostLineBytes + 1) {
             ++number;
             if (line.rfind("MODEL", 0) == 0) trailing_.clear();
             if (line.rfind("CONECT", 0) == 0) parse_conect(line, number, trailing_);
@@ -327,8 +427,15 @@ class PdbSource : public FrameSource {
         in.seekg(here);
     }
 
+    // Lines read ahead at a time, their records taken apart at once.
+    static constexpr std::size_t kAheadLines = std::size_t(1) << 15;
+
     Lines& lines_;
     bool pdbqt_;
+    std::size_t threads_ = 1;
+    std::vector<Record> records_;  // of the lines read ahead
+    std::vector<std::vector<double>*> columns_;  // the frame's number columns, in the records' order
+    long first_held_ = 0;          // the number of the first of them
     ElementGuesses guesses_;
     std::optional<Cell> cell_;
     std::string line_;

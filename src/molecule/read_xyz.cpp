@@ -10,7 +10,7 @@
 
 #include "base/populate.h"
 #include "base/threads.h"
-#include "base/unfilled.h"
+#include "base/unset_vector.h"
 #include "molecule/extxyz.h"
 #include "molecule/frame_source.h"
 
@@ -336,7 +336,7 @@ class XyzSource : public FrameSource {
     }
 
     Lines& lines_;
-    Unfilled<char> whole_;  // a frame's atom lines, read whole
+    UnsetVector<char> whole_;  // a frame's atom lines, read whole
     long frames_ = 0;
     long pending_ = -1;  // the atoms of a frame whose end is still to be checked
     std::string where_;

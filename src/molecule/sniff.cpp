@@ -152,6 +152,7 @@ std::optional<Format> sniff_format(std::string_view head) {
         const std::string_view t = trim(line);
         if (t.empty() || t.front() == '#') continue;
         if (starts(t, "data_")) return Format::mmcif;
+        if (lowercase(t.substr(0, 15)) == "[molden format]") return Format::molden;
         break;
     }
     for (std::string_view line : lines)

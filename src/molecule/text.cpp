@@ -183,7 +183,10 @@ bool Lines::next(std::string& line) {
         line = pushed_back_;
         return true;
     }
-    if (!read_line(in_, line, &last_bytes_)) {
+    if (given_ < held_ends_.size()) {
+        last_bytes_ = held_bytes_[given_];
+        line.assign(raw_held(given_++));
+    } else if (!read_line(in_, line, &last_bytes_)) {
         // A stream that fails to read (a disk error, a directory) is not a
         // file that ends: say so rather than take what came so far.
         if (in_.bad()) fail_read();
@@ -198,11 +201,15 @@ bool Lines::next(std::string& line) {
 }
 
 std::optional<LinePlace> Lines::place() {
-    if (in_.fail()) return std::nullopt;  // at the end, or gone bad
+    if (in_.fail()) {
+        if (held() == 0 || in_.bad()) return std::nullopt;  // at the end, or gone bad
+        in_.clear();  // every line read ahead: the end is no place
+    }
     const std::streampos at = in_.tellg();
     if (at == std::streampos(-1)) return std::nullopt;
-    if (!has_pushed_back_) return LinePlace{static_cast<std::int64_t>(at), number_};
-    return LinePlace{static_cast<std::int64_t>(at) - static_cast<std::int64_t>(pushed_back_bytes_), number_};
+    std::int64_t behind = has_pushed_back_ ? static_cast<std::int64_t>(pushed_back_bytes_) : 0;
+    for (std::size_t i = given_; i < held_bytes_.size(); ++i) behind += static_cast<std::int64_t>(held_bytes_[i]);
+    return LinePlace{static_cast<std::int64_t>(at) - behind, number_};
 }
 
 void Lines::go_to(const LinePlace& at) {
@@ -210,7 +217,37 @@ void Lines::go_to(const LinePlace& at) {
     in_.seekg(at.byte);
     if (!in_) fail_read();
     has_pushed_back_ = false;
+    held_text_.clear();
+    held_ends_.clear();
+    held_bytes_.clear();
+    given_ = 0;
     number_ = at.line;
+}
+
+std::size_t Lines::ahead(std::size_t most) {
+    // What was given goes, so the text held stays within its bound.
+    const std::size_t gone = given_ == 0 ? 0 : held_ends_[given_ - 1];
+    held_text_.erase(0, gone);
+    held_ends_.erase(held_ends_.begin(), held_ends_.begin() + static_cast<std::ptrdiff_t>(given_));
+    held_bytes_.erase(held_bytes_.begin(), held_bytes_.begin() + static_cast<std::ptrdiff_t>(given_));
+    for (std::size_t& end : held_ends_) end -= gone;
+    given_ = 0;
+    // A stream that fails is left to next() to name, when it gets there.
+    std::string line;
+    std::size_t taken = 0;
+    while (held_ends_.size() < most && held_text_.size() < kMostHeldBytes && read_line(in_, line, &taken)) {
+        held_text_ += line;
+        held_ends_.push_back(held_text_.size());
+        held_bytes_.push_back(taken);
+    }
+    return held_ends_.size();
+}
+
+std::string_view Lines::held_line(std::size_t k) const {
+    std::string_view line = raw_held(given_ + k);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (held_number(k) == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    return line;
 }
 
 const std::string& Lines::need(const std::string& what) {

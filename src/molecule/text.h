@@ -81,9 +81,22 @@ class Lines {
     std::optional<LinePlace> place();
     // Reads on from a place that place() gave on this stream.
     void go_to(const LinePlace& at);
+    // Reads ahead: up to `most` lines held past those given (and past a
+    // line put back), fewer at the end of the stream or once they hold
+    // kMostHeldBytes, for a reader to take many apart at once before it
+    // reaches them; next() then gives them in turn as it would have read
+    // them.  Returns how many are held.
+    std::size_t ahead(std::size_t most);
+    std::size_t held() const { return held_ends_.size() - given_; }
+    // Held line k (0: the first), its line end, a carriage return before
+    // it and a byte order mark before line 1 left out, and its number.
+    std::string_view held_line(std::size_t k) const;
+    long held_number(std::size_t k) const {
+        return number_ + 1 + static_cast<long>(k) + (has_pushed_back_ ? 1 : 0);
+    }
     // For a reader that took `count` whole lines from the stream itself,
-    // with no line put back: counts them as read.
-    bool can_take() const { return !has_pushed_back_; }
+    // with no line put back or held: counts them as read.
+    bool can_take() const { return !has_pushed_back_ && held() == 0; }
     void took(long count) { number_ += count; }
     // The stream failed to read (a disk error): not an end of file.
     [[noreturn]] void fail_read() const;
@@ -94,8 +107,15 @@ class Lines {
     // For a line that is missing: names the line that should have been there.
     [[noreturn]] void fail_after(const std::string& what) const;
 
+    // The text held ahead at most, a line past it aside.
+    static constexpr std::size_t kMostHeldBytes = std::size_t(8) << 20;
+
   private:
     [[noreturn]] void too_long() const;
+    std::string_view raw_held(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : held_ends_[i - 1];
+        return std::string_view(held_text_).substr(begin, held_ends_[i] - begin);
+    }
 
     std::istream& in_;
     std::string name_;
@@ -104,6 +124,11 @@ class Lines {
     std::size_t pushed_back_bytes_ = 0, last_bytes_ = 0;  // as the stream held them
     long number_ = 0;
     bool has_pushed_back_ = false;
+    // Lines read ahead, end to end as read_line gives them, the bytes each
+    // took from the stream, and how many of them next() has given.
+    std::string held_text_;
+    std::vector<std::size_t> held_ends_, held_bytes_;
+    std::size_t given_ = 0;
 };
 
 // Field checks shared by the readers; each fails at the place given.

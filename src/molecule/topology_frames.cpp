@@ -125,12 +125,17 @@ class TopologyFrames : public FrameSource {
                              "frame " + std::to_string(frame_in_file_) + " has " +
                                  std::to_string(positions_.xyz.size() / 3) + " atoms, but the topology " + name_ +
                                  " has " + std::to_string(n));
+        // The fields of the frame before, when it is handed back, lend their
+        // room to this frame's copy of the topology's: a frame's read then
+        // allocates nothing.
+        AtomFields fields = std::move(out.fields);
         FrameBuilder frame(&out, options);
         frame.expect(static_cast<long>(n));
         const double* p = positions_.xyz.data();
         for (std::size_t i = 0; i < n; ++i)
             frame.atom(topology_.atoms[i].number, p[3 * i], p[3 * i + 1], p[3 * i + 2], water_[i]);
-        out.fields = topology_.fields;
+        fields = topology_.fields;
+        out.fields = std::move(fields);
         for (const Bond& b : topology_.bonds) frame.bond(frame.kept(b.a), frame.kept(b.b));
         for (std::size_t i = 0; i < topology_.bonds_listed.size(); ++i)
             if (topology_.bonds_listed[i]) frame.listed(frame.kept(i));

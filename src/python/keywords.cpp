@@ -13,6 +13,7 @@
 
 #include "molecule/text.h"
 #include "render/label/texts.h"
+#include "render/run/animation.h"
 #include "render/run/color_words.h"
 #include "render/run/looks.h"
 #include "render/run/settings_check.h"
@@ -50,6 +51,38 @@ bool is_sequence(py::handle v) {
 }
 
 std::string shown(py::handle v) { return py::repr(v).cast<std::string>(); }
+
+// A turn keyword as the command's words: DEG, or (DEG, AXIS) with AXIS a
+// word or (u, v, w).
+TurnWords turn_keyword(std::string_view k, py::handle v) {
+    std::string text;
+    auto number = [&](py::handle x) {
+        if (!is_number(x)) throw py::type_error(keyword_of(k) + "= takes degrees or (degrees, axis), not " + shown(v));
+        return shown(py::float_(x.cast<double>()));
+    };
+    if (is_text(v)) {
+        text = v.cast<std::string>();
+    } else if (is_sequence(v) && py::len(v) == 2) {
+        py::sequence pair = py::reinterpret_borrow<py::sequence>(v);
+        text = number(pair[0]) + ":";
+        py::handle axis = pair[1];
+        if (is_text(axis)) {
+            text += axis.cast<std::string>();
+        } else if (is_sequence(axis) && py::len(axis) == 3) {
+            for (py::handle x : axis) text += number(x) + ",";
+            text.pop_back();
+        } else {
+            throw py::value_error(keyword_of(k) + ": wants an axis x, y, z, a, b, c or (u, v, w), not " + shown(axis));
+        }
+    } else {
+        text = number(v);
+    }
+    try {
+        return parse_turn(text, keyword_of(k));
+    } catch (const std::invalid_argument& e) {
+        throw py::value_error(e.what());
+    }
+}
 
 // The settings as the keywords are read, and what the reading needs beyond
 // them: the words that set several settings at once, and what was given.
@@ -277,6 +310,32 @@ const Keyword kKeywords[] = {
      }},
     {"interpolate",
      [](Reader& r, std::string_view k, py::handle v) { r.s.input.interpolate = static_cast<int>(Reader::whole(k, v)); }},
+    // Turntables and modes: spin=360, spin="360:z", spin=(90, "a"), spin=(90, (1, 1, 0)).
+    {"spin",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const TurnWords t = turn_keyword(k, v);
+         r.s.animation.spin = t.degrees;
+         r.s.animation.axis = t.axis;
+     }},
+    {"rock",
+     [](Reader& r, std::string_view k, py::handle v) {
+         const TurnWords t = turn_keyword(k, v);
+         r.s.animation.rock = t.degrees;
+         r.s.animation.axis = t.axis;
+     }},
+    {"copies", [](Reader& r, std::string_view k, py::handle v) { r.s.animation.copies = Reader::whole(k, v); }},
+    // mode=7 (a Molden file's mode) or mode="phonon" (a per-atom vector).
+    {"mode",
+     [](Reader& r, std::string_view k, py::handle v) {
+         if (is_whole(v)) {
+             const long n = v.cast<long>();
+             if (n < 1) Reader::wrong_value(k, "a mode's number, from 1", v);
+             r.s.animation.mode = std::to_string(n);
+         } else {
+             r.s.animation.mode = Reader::text(k, v);
+         }
+     }},
+    {"amplitude", [](Reader& r, std::string_view k, py::handle v) { r.s.animation.amplitude = Reader::number(k, v); }},
     // LAMMPS types' elements: {1: "C", 2: "O"}.
     {"type-map",
      [](Reader& r, std::string_view k, py::handle v) {

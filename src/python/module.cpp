@@ -19,6 +19,7 @@
 #include "python/keywords.h"
 #include "render/cli/options.h"
 #include "python/released.h"
+#include "render/run/animation.h"
 #include "render/run/cell_frames.h"
 #include "render/run/draw.h"
 #include "render/run/failure.h"
@@ -247,7 +248,8 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
         throw py::type_error("render_frames() draws every frame: frame= is for render()");
     if (path) whole_name(*path, "the file name");
     whole_name(pattern, "the output name");
-    const Settings o = settings_from_keywords(options, "render_frames", path);
+    Settings o = settings_from_keywords(options, "render_frames", path);
+    o.frames.slice = render::FrameSlice{};  // every frame is drawn, and numbers its picture
     // A movie's name: the frames are one movie, encoded as they are traced.
     const std::optional<image::VideoFormat> video = image::video_format(pattern);
     std::optional<image::VideoWriter> movie;
@@ -257,8 +259,16 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
     const render::FramePass pass = frames.is_none() ? render::input_frames(o, keyword_name)
                                                     : render::FramePass([&](const render::FrameVisitor& use) {
                                                           long f = 0;
+                                                          const long copies = render::copies_of(o.animation);
                                                           for (py::handle item : frames) {
                                                               molecule::Molecule m = molecule_from_parts(item, o);
+                                                              // copies of the first molecule alone
+                                                              for (long k = 0; k < copies; ++k) {
+                                                                  molecule::Molecule c = m;
+                                                                  render::move_along_mode(o.animation, k, copies, c);
+                                                                  use(k, c);
+                                                              }
+                                                              if (copies > 0) return;
                                                               use(f++, m);
                                                           }
                                                       });
@@ -275,7 +285,7 @@ std::vector<std::string> render_frames(const py::dict& options, py::object frame
         const MemoryPicture p = run_released([&](const std::atomic<bool>& cancel) {
             const std::size_t dropped = *render::ready_frame(o, m, frame, render::render_threads(o), true);
             // A library of different molecules is framed molecule by molecule.
-            const render::Shot shot = s.each ? render::shoot(o, m, s) : static_cast<const render::Shot&>(s);
+            const render::Shot shot = render::picture_shot(o, s, m, frame);
             MemoryPicture p = render::render_frame(o, shot, std::move(m), dropped, cancel);
             if (video) {
                 add_to_movie(movie, pattern, *video, o.output, p);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -49,7 +50,16 @@ std::string read_all(const std::string& text, Format format, Source source, unsi
         for (long frame = 0; reader.next(m); ++frame) {
             out << "frame " << frame << ": " << m.atoms.size() << " atoms\n";
             for (const vm::Atom& a : m.atoms) out << a.number << ' ' << a.x << ' ' << a.y << ' ' << a.z << '\n';
-            for (const std::string& name : m.fields.names) out << name << '\n';
+            for (std::size_t i = 0; i < m.fields.names.size(); ++i) out << m.fields.names[i] << '\n';
+            for (std::size_t i = 0; i < m.fields.residue_names.size(); ++i)
+                out << m.fields.residue_names[i] << ' ' << m.fields.residue_numbers[i] << ' ' << m.fields.chains[i]
+                    << m.fields.insertion_codes[i] << '\n';
+            for (const auto& column : m.fields.numeric) {
+                out << column.name << ':';
+                for (double v : column.values) out << ' ' << v;
+                out << '\n';
+            }
+            for (const vm::Bond& b : m.bonds) out << "bond " << b.a << ' ' << b.b << '\n';
         }
         for (const std::string& note : reader.notes()) out << "note: " << note << '\n';
     } catch (const vm::InputError& e) {
@@ -127,6 +137,95 @@ TEST(ParallelRead, XyzFramesAndErrorsAreThoseReadInTurn) {
                              std::to_string(threads) + " threads");
                 const std::string read = read_all(c.text, Format::xyz, source, threads);
                 // the first difference, rather than two copies of the frame
+                const auto [a, b] = std::mismatch(in_turn.begin(), in_turn.end(), read.begin(), read.end());
+                EXPECT_TRUE(a == in_turn.end() && b == read.end())
+                    << "in turn: ..." << std::string(a, std::min(a + 200, in_turn.end())) << "\nthreads: ..."
+                    << std::string(b, std::min(b + 200, read.end()));
+            }
+    }
+}
+
+namespace {
+
+// An ATOM record of a glycine's carbon at (x, 0, z), with the element
+// columns given or left blank.
+std::string pdb_atom(int serial, double x, double z, bool element = true, char location = ' ',
+                     const char* residue = "GLY") {
+    char line[96];
+    std::snprintf(line, sizeof line, "ATOM  %5d  CA %c%-3s A%4d    %8.3f%8.3f%8.3f  1.00 %5.2f          %s\n",
+                  serial % 100000, location, residue, serial / 10 % 10000, x, 0.0, z, 0.01 * (serial % 100),
+                  element ? " C" : "  ");
+    return line;
+}
+
+// Atoms first .. first + count - 1, a bond listed between each pair.
+std::string pdb_atoms(int first, int count, bool element = true) {
+    std::string text;
+    for (int s = first; s < first + count; ++s) text += pdb_atom(s, 1.5 * (s % 50), 1.5 * (s / 50), element);
+    return text;
+}
+
+std::string conect(int a, int b) {
+    char line[32];
+    std::snprintf(line, sizeof line, "CONECT%5d%5d\n", a, b);
+    return line;
+}
+
+// `text` with line `k` (0-based) replaced by `line`.
+std::string with_line(const std::string& text, std::size_t k, const std::string& line) {
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < k; ++i) begin = text.find('\n', begin) + 1;
+    return text.substr(0, begin) + line + text.substr(text.find('\n', begin));
+}
+
+}  // namespace
+
+TEST(ParallelRead, PdbFramesNotesAndErrorsAreThoseReadInTurn) {
+    // More lines than are read ahead at a time (32 768), so that batches
+    // end inside each frame.
+    const int n = 40000;
+    const std::string atoms = pdb_atoms(1, n);
+    const std::size_t batch = 32768;  // the line where the second batch starts, counted from 0
+    std::string model;
+    for (int s = 1; s <= n; s += 997) model += conect(s, s + 1);
+    const std::string models = "MODEL        1\n" + atoms + model + "ENDMDL\nMODEL        2\n" + atoms + "ENDMDL\n";
+    std::string locations;  // every atom twice, at A and at B
+    for (int s = 1; s <= n / 2; ++s)
+        locations += pdb_atom(s, s % 50, s / 50, true, 'A') + pdb_atom(s, s % 50, s / 50 + 0.5, true, 'B');
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"one frame", atoms + "END\n"},
+        {"elements from the names, with a note", pdb_atoms(1, n, false) + pdb_atom(n + 1, 0, 0, false, ' ', "HOH")},
+        {"models with records of their own", models},
+        {"an ensemble's records after the last model",
+         "MODEL        1\n" + atoms + "ENDMDL\nMODEL        2\n" + atoms + "ENDMDL\n" + model + "END\n"},
+        {"frames ended by END", atoms + "END\n" + atoms + "END\n"},
+        {"alternate locations, the first kept", locations},
+        {"CRLF line ends", [&] {
+             std::string crlf;
+             for (char c : atoms) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             return crlf;
+         }()},
+        {"a bad x where a batch starts", with_line(atoms, batch, pdb_atom(1, 0, 0).replace(30, 8, "    x.yz"))},
+        {"a bad z where a batch ends", with_line(atoms, batch - 1, pdb_atom(1, 0, 0).replace(46, 8, "   1.2.3"))},
+        {"an unknown element in a later batch", with_line(atoms, batch + 5, pdb_atom(1, 0, 0).replace(76, 2, "Qq"))},
+        {"a short record in the second model", with_line(models, n + 8, "ATOM      1  CA  GLY A   1       1.000")},
+        {"a bad location B is never read",
+         with_line(locations, batch + 1, pdb_atom(16385, 0, 0, true, 'B').replace(30, 8, "     bad"))},
+        {"a bad location A is", with_line(locations, batch, pdb_atom(16385, 0, 0, true, 'A').replace(30, 8, "     bad"))},
+        {"a bad CONECT after the last model",
+         "MODEL        1\n" + atoms + "ENDMDL\nMODEL        2\n" + atoms + "ENDMDL\nCONECT    1    x\n"},
+        {"a line too long in a batch", with_line(atoms, batch + 100, std::string((1 << 20) + 1, 'x'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Source source : {Source::file, Source::pipe, Source::gzip})
+            for (const std::string in_turn = read_all(c.text, Format::pdb, source, 1); unsigned threads : {2u, 8u}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(source)) + " (file, pipe, gzip), " +
+                             std::to_string(threads) + " threads");
+                const std::string read = read_all(c.text, Format::pdb, source, threads);
                 const auto [a, b] = std::mismatch(in_turn.begin(), in_turn.end(), read.begin(), read.end());
                 EXPECT_TRUE(a == in_turn.end() && b == read.end())
                     << "in turn: ..." << std::string(a, std::min(a + 200, in_turn.end())) << "\nthreads: ..."

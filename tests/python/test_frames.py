@@ -143,3 +143,39 @@ def test_a_kept_camera_frames_each_picture_as_one_run_frames_them_all(tmp_path):
     state[24] = 0.5  # the picture's width
     with pytest.raises(ValueError, match="size is whole numbers"):
         vexil.Camera.__new__(vexil.Camera).__setstate__(state)
+
+
+def test_a_turntable_and_a_mode_as_the_command_draws_them(tmp_path):
+    """spin=, copies=, mode=: the command's pictures, from a file and from a molecule."""
+    frames = turning_frames(1)
+    (tmp_path / "t.xyz").write_text(xyz_text(frames))
+    command(tmp_path / "t.xyz", "--copies", "4", "--spin", "270:x", "-o", tmp_path / "c%d.png", "--size", "120x90",
+            "--aa", "2")
+    for source in (tmp_path / "t.xyz", frames):
+        names = vexil.render_frames(source, tmp_path / "p%d.png", copies=4, spin=(270, "x"), **SMALL)
+        assert pictures(names) == pictures([tmp_path / f"c{k}.png" for k in range(4)])
+    assert vexil.render_frames(frames, tmp_path / "s%d.png", copies=4, spin="270:x", **SMALL) == [
+        str(tmp_path / f"s{k}.png") for k in range(4)]
+    assert pictures([tmp_path / "s3.png"]) == pictures([tmp_path / "c3.png"])
+    # A mode of an extended XYZ column, rocked.
+    (tmp_path / "w.xyz").write_text("3\nProperties=species:S:1:pos:R:3:bend:R:3\nO 0 0 0.12 0 0 -0.07\n"
+                                    "H 0 0.76 -0.47 0 -0.43 0.56\nH 0 -0.76 -0.47 0 0.43 0.56\n")
+    command(tmp_path / "w.xyz", "--mode", "bend", "--copies", "3", "--rock", "25", "-o", tmp_path / "m.gif",
+            "--size", "120x90", "--aa", "2")
+    assert vexil.render_frames(tmp_path / "w.xyz", tmp_path / "n.gif", mode="bend", copies=3, rock=25,
+                               **SMALL) == [str(tmp_path / "n.gif")]
+    assert (tmp_path / "n.gif").read_bytes() == (tmp_path / "m.gif").read_bytes()
+
+
+@pytest.mark.parametrize("keyword, value, exception, message", [
+    ("spin", "90:q", ValueError, "spin wants DEG"),
+    ("spin", (90, "w"), ValueError, "spin wants DEG"),
+    ("spin", (90, (0, 0)), ValueError, "an axis"),
+    ("rock", [], TypeError, "degrees"),
+    ("copies", 0, ValueError, "copies"),
+    ("mode", 0, ValueError, "from 1"),
+    ("amplitude", "big", TypeError, "amplitude"),
+])
+def test_bad_turns_and_modes(tmp_path, keyword, value, exception, message):
+    with pytest.raises(exception, match=message):
+        vexil.render_frames(turning_frames(1), tmp_path / "x%d.png", **{keyword: value}, **SMALL)

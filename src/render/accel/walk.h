@@ -36,7 +36,6 @@ struct Slab {
     bool negative;
 };
 
-template <bool kAtOrigin = false>
 inline Slab slab_of(double o, double d) {
     // By the sign bit, as the inverse has it: 1 / -0 is -infinity.
     const bool negative = std::signbit(d);
@@ -44,8 +43,8 @@ inline Slab slab_of(double o, double d) {
     const double fmax = FLT_MAX;
     Slab s;
     s.negative = negative;
-    s.from = kAtOrigin ? 0.0f : negative ? float_below(o) : float_above(o);
-    s.to = kAtOrigin ? 0.0f : negative ? float_above(o) : float_below(o);
+    s.from = negative ? float_below(o) : float_above(o);
+    s.to = negative ? float_above(o) : float_below(o);
     const float near_inv = static_cast<float>(std::clamp(inv, -fmax, fmax));
     s.inv_from = std::fabs(near_inv) < FLT_MIN ? 0.0f : near_inv * kEntryScale;
     s.inv_to = std::fabs(inv) > fmax    ? static_cast<float>(inv > 0.0 ? INFINITY : -INFINITY)

@@ -24,6 +24,11 @@ int run_render(int argc, char** argv, std::FILE* out, std::FILE* err) {
     // otherwise find still held, since the allocator raises its own
     // threshold as large blocks are freed.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // Smaller blocks freed stay with the allocator up to a few megabytes:
+    // each frame of a trajectory allocates what the frame before freed
+    // (its atoms, their names), which handed back and faulted in afresh
+    // cost a tenth of the reading.
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
     Parsed parsed = parse_options(argc, argv, out, err);
     if (!parsed.settings) return parsed.status;
     try {

@@ -19,6 +19,7 @@
 #include "render/cli/look_options.h"
 #include "render/cli/option_checks.h"
 #include "render/cli/trajectory_options.h"
+#include "render/run/animation.h"
 #include "render/run/color_words.h"
 #include "render/run/failure.h"
 #include "render/run/looks.h"
@@ -96,7 +97,7 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
         "gzip-compressed), or of a topology moved by trajectories (XTC, TRR, DCD, Amber NetCDF, ...).",
         "vexil render");
     app->add_option("INPUT", o.input.path, "molecule file, .gz too; - reads standard input")->required();
-    add_trajectory_options(*app, o.input, w.trajectory);
+    add_trajectory_options(*app, o.input, o.animation, w.trajectory);
     app->add_option("-o,--output", o.output.path,
                     "picture to write: .png, .tga or .ppm; a movie of the frames: .mp4, .webm or .gif; - writes PNG "
                     "to standard output "
@@ -105,7 +106,8 @@ std::unique_ptr<CLI::App> make_app(Settings& o, Words& w) {
                     "picture format whatever OUTPUT's name says: png, tga or ppm (for a device, say)")
         ->check(CLI::IsMember({"png", "tga", "ppm"}));
     app->add_option("--format", o.input.format,
-                    "input format when the name does not say: xyz, pdb, pdbqt, cif, mol, sdf, mol2, gro, vasp, coo "
+                    "input format when the name does not say: xyz, pdb, pdbqt, cif, mol, sdf, mol2, gro, vasp, "
+                    "lammpstrj, data, psf, prmtop, cube, molden, xtc, trr, dcd, nc, coo "
                     "(default: by the name, else by the content)")->type_name("WORD");
     auto* frame = app->add_option("--frame", w.frame, "draw frame, model or molecule N of the file, counted from 0")->type_name("N")
         ->capture_default_str();
@@ -229,7 +231,7 @@ const Grouped kGroups[] = {
                   "surface-clip"}},
     {"Labels", {"label", "labels-on-top", "label-size", "label-color", "font", "colorbar"}},
     {"Frames", {"frames", "shard", "shard-mode", "skip-existing", "survey-out", "survey", "bonds", "framing",
-                "type-map", "interpolate"}},
+                "type-map", "interpolate", "spin", "rock", "copies", "mode", "amplitude"}},
     {"Run", {"threads", "quiet", "stats", "strict"}},
 };
 
@@ -264,9 +266,16 @@ std::vector<OptionInfo> table_of(const CLI::App& app) {
         info.flag = option->get_expected_max() == 0;
         if (info.flag && names.size() > 1) info.negation = names[1];
         if (!info.flag) {
-            // "INT:INT in [1, 16]": the type, then what its check wants.
+            // "INT:INT in [1, 16]": the type, then what its check wants; a
+            // value's own colons ("A:B[:S]") are kept.
             info.value = option->get_type_name();
-            if (const auto colon = info.value.find(':'); colon != std::string::npos) info.value.erase(0, colon + 1);
+            if (const auto colon = info.value.find(':'); colon != std::string::npos) {
+                bool generated = false;
+                for (std::string_view type : {"INT", "UINT", "FLOAT", "NUMBER", "TEXT"})
+                    generated = generated || info.value.compare(0, colon, type) == 0 ||
+                                info.value.compare(colon + 1, type.size(), type) == 0;
+                if (generated) info.value.erase(0, colon + 1);
+            }
         }
         info.fallback = option->get_default_str();
         info.help = option->get_description();
@@ -348,6 +357,8 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     try {
         const long frame = parse_frame(w.frame);
         o.frames.slice = w.frames.empty() ? FrameSlice{frame, frame + 1, 1} : parse_frames(w.frames);
+        // Copies are drawn all unless some are chosen.
+        if (copies_of(o.animation) > 0 && w.frames.empty() && app->count("--frame") == 0) o.frames.slice = FrameSlice{};
         if (!w.shard.empty()) o.frames.shard = parse_shard(w.shard);
         o.frames.shard.mode = w.shard_mode == "block" ? ShardMode::block : ShardMode::interleaved;
     } catch (const std::invalid_argument& e) {
@@ -360,6 +371,7 @@ Parsed parse_options(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (const auto bad = apply_crystal_options(*app, w.crystal, o.crystal, o.input)) return usage(*bad);
     if (const auto bad = apply_chemistry_options(w.chemistry, o.chemistry, o.style.scene)) return usage(*bad);
     if (const auto bad = apply_trajectory_options(w.trajectory, o.input)) return usage(*bad);
+    if (const auto bad = apply_animation_words(w.trajectory, o.animation)) return usage(*bad);
     if (const auto bad = apply_volume_options(w.volume, o.volume)) return usage(*bad);
     if (const auto bad = apply_surface_options(w.surface, o.surface)) return usage(*bad);
     if (const auto bad = apply_label_options(w.labels, o.labels)) return usage(*bad);

@@ -67,10 +67,6 @@ void add_frame_dashes(Scene& s, const ChemistrySettings& c, const molecule::Mole
     add_dash_lines(s, pairs, c.dash_radius);
 }
 
-namespace {
-
-// The three columns of a per-atom vector named `name`: NAME_0..2 (extended
-// XYZ's R:3), NAME_x..z, NAMEx..z; "velocities" are GRO's vx, vy, vz.
 std::array<const std::vector<double>*, 3> vector_columns(const molecule::AtomFields& f, std::string name) {
     if (name == "velocities" || name == "velocity") name = "v";
     for (const auto& suffixes : {std::array<const char*, 3>{"_0", "_1", "_2"}, std::array<const char*, 3>{"_x", "_y", "_z"},
@@ -81,6 +77,8 @@ std::array<const std::vector<double>*, 3> vector_columns(const molecule::AtomFie
     }
     return {nullptr, nullptr, nullptr};
 }
+
+namespace {
 
 // The vectors of the atoms drawn, in their order: of m's own columns, or
 // the values given for the frame's atoms; `shown` the atoms of the frame

@@ -3,6 +3,7 @@
 // here; the parser's words in cli/chemistry_options.cpp.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -74,6 +75,11 @@ FrameDashes frame_dashes(const ChemistrySettings& c, const molecule::Molecule& m
 // asked.
 void add_frame_dashes(Scene& s, const ChemistrySettings& c, const molecule::Molecule& m, const FrameDashes& d,
                       const std::vector<bool>& shown);
+
+// The three columns of a per-atom vector named `name`: NAME_0..2 (extended
+// XYZ's R:3), NAME_x..z, NAMEx..z; "velocities" are GRO's vx, vy, vz.  All
+// null when the fields have no such vector.
+std::array<const std::vector<double>*, 3> vector_columns(const molecule::AtomFields& f, std::string name);
 
 // Adds the arrows of the frame `m` as drawn (`shown` as above) to its scene,
 // turned by `turn`.  A name the frame has no vector of, or values not three

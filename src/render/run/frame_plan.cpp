@@ -8,6 +8,7 @@
 
 #include "base/threads.h"
 #include "render/accel/bvh.h"
+#include "render/run/animation.h"
 #include "render/run/cell_frames.h"
 #include "render/run/decorations.h"
 #include "render/run/draw.h"
@@ -210,7 +211,7 @@ int add_run_bar(const Settings& o, Shot& s) {
     return add_bar(o, looks, o.colors.range ? ValueRange{} : s.color_range, s);
 }
 
-Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
+Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run, const Rotation* spin) {
     Shot s;
     s.decorations = run.decorations;
     s.tally = run.tally;
@@ -231,6 +232,7 @@ Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run) {
     }
     if (o.camera.view_along) axes = view_along_turn(o, m);
     s.turn = plan_turn(o, axes);
+    if (spin) s.turn = then(s.turn, *spin);
     s.width = o.camera.width;
     s.height = o.camera.height;
     const int threads = render_threads(o);
@@ -273,15 +275,42 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
             use(frame, m);
         });
     };
-    FramingFront front;
-    auto frame_balls = [&](const molecule::Molecule& m, const std::vector<bool>& shown) {
+    // Turning pictures are framed as turned, about the first frame's centre:
+    // their count first, unless they are copies of one frame.
+    const bool turning = turns(o.animation) && !one;
+    long pictures = 0;
+    if (turning && copies_of(o.animation) > 0) {
+        const long copies = copies_of(o.animation);
+        const long stop = o.frames.slice.stop ? std::min(*o.frames.slice.stop, copies) : copies;
+        const long start = o.frames.slice.start, step = o.frames.slice.step;
+        pictures = stop > start ? (stop - start + step - 1) / step : 0;
+    } else if (turning) {
+        raw([&](long, molecule::Molecule&) { ++pictures; });
+    }
+    Vec pivot{};
+    std::optional<molecule::Cell> first_cell;
+    // The balls of a frame as its picture turns them, to `use`.
+    auto turned_balls = [&](long frame, const molecule::Molecule& m, const std::vector<bool>& shown, auto&& use) {
+        if (!turning) return each_ball(o, m, shown, s.turn, use, s.volume.get());
+        if (!s.turntable) s.turntable = turntable_of(o, pivot, first_cell, s.turn, pictures);
+        const Rotation spin = picture_turn(o.animation, s.turntable->axis, o.frames.slice.picture(frame), pictures);
+        const Vec shift = turntable_shift(*s.turntable, spin);
         each_ball(
-            o, m, shown, s.turn,
-            [&](const Ball& b) {
-                if (!front.full()) front.add(b);
-                widen(s, b);
+            o, m, shown, then(s.turn, spin),
+            [&](Ball b) {
+                b.x += shift.x;
+                b.y += shift.y;
+                b.z += shift.z;
+                use(b);
             },
             s.volume.get());
+    };
+    FramingFront front;
+    auto frame_balls = [&](long frame, const molecule::Molecule& m, const std::vector<bool>& shown) {
+        turned_balls(frame, m, shown, [&](const Ball& b) {
+            if (!front.full()) front.add(b);
+            widen(s, b);
+        });
     };
     s.turn = plan_turn(o, std::nullopt);
     AxisSums sums;
@@ -314,13 +343,17 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
         // The first frame's cell decides.
         if (first_frame && o.camera.view_along && whole_run && !orient) s.turn = plan_turn(o, view_along_turn(o, m));
         const std::vector<bool> shown = drawn(o, looks, m, frame_name(frame));
+        if (first_frame && turning) {
+            pivot = atoms_centre(m, shown);
+            first_cell = m.cell;
+        }
         if (orient) {
             each_drawn(m, shown, [&](const molecule::Atom& a) {
                 sums.add(a);
                 if (first_frame) first.push_back(a);
             });
         } else {
-            frame_balls(m, shown);
+            frame_balls(frame, m, shown);
         }
         looks.widen(m, shown, s.color_range);
     });
@@ -333,7 +366,7 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
         ViewChoice views(sums.axes(), o.style.scene);
         views.add(first);
         s.turn = plan_turn(o, views.best());
-        pass([&](long frame, molecule::Molecule& m) { frame_balls(m, drawn(o, looks, m, frame_name(frame))); });
+        pass([&](long frame, molecule::Molecule& m) { frame_balls(frame, m, drawn(o, looks, m, frame_name(frame))); });
     }
     s.width = o.camera.width;
     s.height = o.camera.height;
@@ -344,8 +377,7 @@ void survey_frames(const Settings& o, bool one, const FramePass& raw, const Fram
     Framer framer(s.width - strip, s.height, o.camera.fov, o.camera.ortho, o.camera.zoom);
     if (front.full()) {  // too many balls to keep: framed on a read of their own
         pass([&](long frame, molecule::Molecule& m) {
-            each_ball(o, m, drawn(o, looks, m, frame_name(frame)), s.turn, [&](const Ball& b) { framer.add(b); },
-                      s.volume.get());
+            turned_balls(frame, m, drawn(o, looks, m, frame_name(frame)), [&](const Ball& b) { framer.add(b); });
         });
     } else {
         front.into(framer);

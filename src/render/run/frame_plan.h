@@ -55,6 +55,15 @@ struct Shot {
 // The framing a picture was drawn with, to draw another exactly so.
 ShotView view_of(const Shot& s);
 
+// What a run's turning pictures turn on (animation.h): the point, turned by
+// the run's turn, the axis, a unit vector of the picture, and how many
+// pictures the run has.
+struct Turntable {
+    Vec pivot{};
+    Vec axis{0, 1, 0};
+    long pictures = 1;
+};
+
 // What the first pass finds out about the selected frames: the shot that
 // fits them all, and where the input goes bad.
 struct Survey : Shot {
@@ -66,6 +75,7 @@ struct Survey : Shot {
     // (they reach across its cell): see ready_frame.
     std::optional<std::size_t> only_unbonded;
     bool each = false;  // each picture framed on its own molecule
+    std::optional<Turntable> turntable;  // --spin, --rock: the pictures turn on it
 };
 
 // Called with each selected frame; may take the molecule's contents.
@@ -98,8 +108,9 @@ int add_run_bar(const Settings& o, Shot& s);
 // --orient its own axes), the height a print width gives, the camera, on
 // the atoms --only and --hide leave, and the range of its colour values
 // (with --colorbar, the bar of that range beside it).  `run`: the run's
-// shot, whose decorations, selection tally and grid it shares.
-Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run);
+// shot, whose decorations, selection tally and grid it shares.  `spin`: a
+// turn of the picture after the run's (a turntable's), when given.
+Shot shoot(const Settings& o, const molecule::Molecule& m, const Shot& run, const Rotation* spin = nullptr);
 
 // The threads a run renders on: --threads, else one per core.
 int render_threads(const Settings& o);

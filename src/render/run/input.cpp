@@ -5,12 +5,14 @@
 
 #include <sys/stat.h>
 
+#include "render/run/animation.h"
 #include "render/run/failure.h"
 
 namespace vexil::render {
 
-Input::Input(const InputSettings& in, unsigned threads, const Namer& name, RunStats* stats)
-    : path_(in.path), stats_(stats) {
+Input::Input(const InputSettings& in, unsigned threads, const Namer& name, RunStats* stats,
+             const AnimationSettings& animation)
+    : path_(in.path), stats_(stats), animation_(animation) {
     PhaseTimer reading(stats_, Phase::read);
     std::optional<molecule::Format> format;
     if (!in.format.empty()) {
@@ -79,7 +81,7 @@ std::vector<std::string> Input::notes() const {
 }
 
 molecule::Molecule Input::read_frame(long frame) {
-    if (topology_ || interpolate_ > 0) {
+    if (topology_ || interpolate_ > 0 || copies_of(animation_) > 0) {
         molecule::FrameReader& reader = start();
         molecule::Molecule m;
         for (long f = 0; f < frame; ++f)
@@ -104,14 +106,23 @@ molecule::FrameReader& Input::start() {
         } catch (const molecule::InputError& e) {
             fail(ErrorKind::input, e.what());
         }
-        reader_ = molecule::interpolate_frames(std::move(reader_), interpolate_, path_);
+        shape_frames();
         return *reader_;
     }
     if (started_ && !file_->rewind()) fail(ErrorKind::input, "cannot read " + path_ + " a second time: it cannot seek");
     started_ = true;
     reader_ = std::make_unique<molecule::FrameReader>(file_->stream(), path_, file_->format(), read_, index_);
-    reader_ = molecule::interpolate_frames(std::move(reader_), interpolate_, path_);
+    shape_frames();
     return *reader_;
+}
+
+void Input::shape_frames() {
+    reader_ = molecule::interpolate_frames(std::move(reader_), interpolate_, path_);
+    if (const long copies = copies_of(animation_); copies > 0)
+        reader_ = molecule::copy_frames(std::move(reader_), copies,
+                                        [a = animation_, copies](long k, molecule::Molecule& m) {
+                                            move_along_mode(a, k, copies, m);
+                                        });
 }
 
 }  // namespace vexil::render

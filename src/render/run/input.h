@@ -20,13 +20,15 @@
 namespace vexil::render {
 
 // The input, read from its first frame again for each pass: one file, or a
-// topology and the trajectories that move its atoms.  Opening it and
-// starting a pass throw RunError when it cannot be done; `name` words the
-// format setting in a message.  Opening and starting count as reading in
-// `stats`, when given.
+// topology and the trajectories that move its atoms; with copies
+// (`animation`), its first frame again and again, moved along a mode.
+// Opening it and starting a pass throw RunError when it cannot be done;
+// `name` words the format setting in a message.  Opening and starting count
+// as reading in `stats`, when given.
 class Input {
   public:
-    Input(const InputSettings& in, unsigned threads, const Namer& name = command_name, RunStats* stats = nullptr);
+    Input(const InputSettings& in, unsigned threads, const Namer& name = command_name, RunStats* stats = nullptr,
+          const AnimationSettings& animation = AnimationSettings{});
 
     molecule::FrameReader& start();
     // Frame `frame` alone, read as molecule::read_frame reads it.
@@ -51,6 +53,10 @@ class Input {
     std::optional<molecule::Molecule> topology_;  // with trajectories, read once
     std::vector<std::string> topology_notes_;
     int interpolate_ = 0;
+    AnimationSettings animation_;
+
+    // The frames of a pass as the run sees them: interpolated, or copies.
+    void shape_frames();
 };
 
 // Walks the frames from the first to the end of the selection (or to frame

@@ -80,7 +80,7 @@ namespace {
 // The input as the command opens it; standard input is the command's alone.
 Input module_input(const Settings& o, const Namer& name) {
     if (o.input.path == "-") fail(ErrorKind::usage, "standard input is not read here: give a file");
-    return Input(o.input, static_cast<unsigned>(render_threads(o)), name);
+    return Input(o.input, static_cast<unsigned>(render_threads(o)), name, nullptr, o.animation);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ int run_pictures(const Settings& o, std::FILE* err) {
     std::optional<RunStats> timed;
     if (o.stats.print) timed.emplace();
     RunStats* const stats = timed ? &*timed : nullptr;
-    Input input(o.input, static_cast<unsigned>(threads), command_name, stats);
+    Input input(o.input, static_cast<unsigned>(threads), command_name, stats, o.animation);
 
     check_survey_settings(o);
     auto volume = load_volume(o, threads, nullptr, stats);

@@ -1,6 +1,10 @@
 #include "render/run/schedule.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "base/threads.h"
+#include "render/run/animation.h"
 #include "render/run/cell_frames.h"
 #include "render/run/draw.h"
 #include "render/run/failure.h"
@@ -31,11 +36,54 @@ constexpr long kPixelsAThread = 256L * 256L;
 
 // How many pictures of `pixels` are traced at once on `threads` threads:
 // two at least (the threads one leaves idle at its last bands work on the
-// next), one a thread for pictures of kPixelsAThread or fewer.
+// next), one a thread for pictures of kPixelsAThread or fewer; one on one
+// thread, which is all --threads 1 may keep busy.
 int in_flight(long pixels, int threads) {
     const long share = pixels > 0 ? std::max(1L, kPixelsAThread * threads / pixels) : 1;
-    return static_cast<int>(std::clamp<long>(share, 2, std::max(2, threads)));
+    return static_cast<int>(std::clamp<long>(share, std::min(2, threads), std::max(1, threads)));
 }
+
+// Pictures traced at once and finished but not yet written, at most this
+// many times those traced at once.
+constexpr std::size_t kQueued = 3;
+
+// Counts the pictures whose tracing has ended, for the loop that starts
+// the next as soon as any one is done.
+class Finishing {
+  public:
+    long count() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return count_;
+    }
+    // Waits until more than `n` have ended.
+    void wait_beyond(long n) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ended_.wait(lock, [&] { return count_ > n; });
+    }
+    // Marks a picture's tracing ended when it goes out of scope, whether
+    // the tracing returned or threw.
+    class Post {
+      public:
+        Post(Finishing& f, std::atomic<bool>& done) : f_(f), done_(done) {}
+        ~Post() {
+            done_.store(true, std::memory_order_release);
+            {
+                std::lock_guard<std::mutex> lock(f_.mutex_);
+                ++f_.count_;
+            }
+            f_.ended_.notify_one();
+        }
+
+      private:
+        Finishing& f_;
+        std::atomic<bool>& done_;
+    };
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    long count_ = 0;
+};
 
 }  // namespace
 
@@ -54,9 +102,12 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
     struct InFlight {
         std::string name;
         Shot shot;
+        std::shared_ptr<const std::atomic<bool>> done;
         Beside<Traced> traced;
     };
+    Finishing finishing;  // outlives the pictures traced, which mark it
     std::deque<InFlight> drawing;
+    long started_jobs = 0;
     std::optional<Movie> movie;
     if (plan.output.video) movie.emplace(plan.output.name, *plan.output.video, o.output, plan.segment);
     const auto started = std::chrono::steady_clock::now();
@@ -79,6 +130,11 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
             say(line);
         }
         progress.update(++finished);
+    };
+    // The pictures finished at the front of the queue written, without
+    // waiting for one still traced.
+    auto write_finished = [&] {
+        while (!drawing.empty() && drawing.front().done->load(std::memory_order_acquire)) finish_one();
     };
     auto mine = [&](long frame) { return plan.draws(frame); };
     try {
@@ -108,18 +164,29 @@ long draw_frames(const Settings& o, const RunPlan& plan, const Survey& s, Input&
                     }
                     have_first = true;
                 }
-                const Shot shot = s.each && mine(frame) ? shoot(o, m, s) : static_cast<const Shot&>(s);
+                const Shot shot = mine(frame) ? picture_shot(o, s, m, plan.slice.picture(frame)) : static_cast<const Shot&>(s);
                 reading += seconds_since(mark);
                 const bool small_picture = static_cast<long>(shot.width) * shot.height <= kTwoPicturesUpTo;
                 // A movie's pictures all go through memory to its encoder.
                 if (mine(frame) && (movie || (small_picture && m.atoms.size() < kTwoFramesBelow))) {
                     const int at_once = in_flight(static_cast<long>(shot.width) * shot.height, threads);
                     const int each = std::max(1, threads / at_once);
-                    while (drawing.size() >= static_cast<std::size_t>(at_once)) finish_one();
-                    Beside<Traced> traced([&, each, shot, m = std::move(m)]() mutable {
+                    // A new picture starts as soon as any one traced is
+                    // done, not only the oldest; the finished ones wait
+                    // for their turn, a few times the pictures traced.
+                    while (started_jobs - finishing.count() >= at_once) {
+                        finishing.wait_beyond(started_jobs - at_once);
+                        write_finished();
+                    }
+                    while (drawing.size() >= kQueued * static_cast<std::size_t>(at_once)) finish_one();
+                    auto done = std::make_shared<std::atomic<bool>>(false);
+                    Beside<Traced> traced([&, each, shot, done, m = std::move(m)]() mutable {
+                        const Finishing::Post post(finishing, *done);
                         return trace_in_memory(o, shot, m, format, each, err, stats);
                     });
-                    drawing.push_back({plan.name(frame), shot, std::move(traced)});
+                    ++started_jobs;
+                    drawing.push_back({plan.name(frame), shot, std::move(done), std::move(traced)});
+                    write_finished();
                     m = molecule::Molecule{};
                     ++drawn;
                 } else if (mine(frame)) {

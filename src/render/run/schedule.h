@@ -1,5 +1,5 @@
 // The second pass of a `vexil render` run over several frames: the frames
-// of the plan, each drawn as it is read, small ones two at a time.
+// of the plan, each drawn as it is read, small ones several at a time.
 #pragma once
 
 #include <cstdio>

@@ -15,6 +15,7 @@
 #include "molecule/bonds.h"
 #include "render/label/text.h"
 #include "render/label/texts.h"
+#include "render/run/animation_settings.h"
 #include "render/run/chemistry_settings.h"
 #include "molecule/disorder.h"
 #include "render/run/crystal_settings.h"
@@ -184,6 +185,7 @@ struct Settings {
     SurfaceSettings surface;
     LabelSettings labels;
     FrameSettings frames;
+    AnimationSettings animation;
     int threads = 0;  // 0: all cores
     bool quiet = false;
     bool strict = false;  // a note on the settings (a selection that picks no atom) is an error

@@ -21,6 +21,8 @@ constexpr KeyedRule kNumberRules[] = {
     {"aa", {NumberRule::whole_from, 1, 16}},
     {"fps", {NumberRule::whole_from, 1, 240}},
     {"interpolate", {NumberRule::whole_from, 0, 1000}},
+    {"copies", {NumberRule::whole_from, 1, 1000000}},
+    {"amplitude", {NumberRule::from, 0.0, 100.0}},
     {"quality", {NumberRule::whole_from, 0, 100}},
     {"fov", {NumberRule::from, 0.01, 179.0}},
     {"zoom", {NumberRule::from, kMinZoom, kMaxZoom}},
@@ -225,6 +227,9 @@ std::optional<std::string> check_settings(const Settings& s, const Given& given,
     if (auto bad = cell_problems(s, name)) return bad;
     if (auto bad = volume_problems(s.volume, given, name)) return bad;
     if (auto bad = surface_problems(s.surface, given, name)) return bad;
+    if (given("amplitude") && s.animation.mode.empty()) return name("amplitude") + " needs " + name("mode");
+    if (s.animation.spin != 0.0 && s.animation.rock != 0.0)
+        return name("spin") + " and " + name("rock") + " are two turns: give one";
     return label_problems(s, given, name);
 }
 

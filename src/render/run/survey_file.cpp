@@ -92,6 +92,8 @@ std::string settings_key(const Settings& o) {
     k << o.chemistry.arrows << o.chemistry.arrow_values << o.chemistry.arrow_scale;
     k << o.volume.volume << o.volume.iso << o.volume.enclose << o.volume.color_volume;
     k << o.labels.colorbar << o.labels.size << o.labels.font;
+    const AnimationSettings& a = o.animation;
+    k << a.spin << a.rock << a.axis.cell << a.axis.v << a.copies << a.mode << a.amplitude;
     return k.text();
 }
 
@@ -180,6 +182,9 @@ void write_survey(const Settings& o, const Survey& s) {
     put(text, "shape", {double(s.width), double(s.height)});
     put(text, "box", {s.lo.x, s.lo.y, s.lo.z, s.hi.x, s.hi.y, s.hi.z, s.back_front_z});
     put(text, "range", {s.color_range.lo, s.color_range.hi});
+    const Turntable t = s.turntable.value_or(Turntable{});
+    put(text, "turntable", {s.turntable ? 1.0 : 0.0, t.pivot.x, t.pivot.y, t.pivot.z, t.axis.x, t.axis.y, t.axis.z,
+                            static_cast<double>(t.pictures)});
     text += "error " + std::to_string(s.error.size()) + "\n" + s.error + "\n";
     OutputFile out;
     const std::string& path = o.frames.survey_out;
@@ -229,6 +234,8 @@ Survey read_survey(const Settings& o, std::shared_ptr<const VolumeRun> volume) {
     s.back_front_z = box[6];
     const auto range = r.numbers("range", 2);
     s.color_range = {range[0], range[1]};
+    if (const auto t = r.numbers("turntable", 8); t[0] != 0.0)
+        s.turntable = Turntable{{t[1], t[2], t[3]}, {t[4], t[5], t[6]}, static_cast<long>(t[7])};
     const auto error = r.numbers("error", 1);
     s.error = r.bytes(static_cast<std::size_t>(error[0]));
     add_run_parts(o, s);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/color.h"
-#include "base/unfilled.h"
+#include "base/unset_vector.h"
 #include "molecule/molecule.h"
 #include "render/scene/camera.h"
 #include "render/scene/field.h"
@@ -70,10 +70,10 @@ struct SceneSettings {
 };
 
 struct Scene {
-    // Filled on every thread at once (base/unfilled.h).
-    Unfilled<Ball> balls;
-    Unfilled<uint8_t> element;  // atomic number per ball
-    Unfilled<Stick> sticks;
+    // Filled on every thread at once (base/unset_vector.h).
+    UnsetVector<Ball> balls;
+    UnsetVector<uint8_t> element;  // atomic number per ball
+    UnsetVector<Stick> sticks;
     double bond_radius = 0.15;
     std::optional<Color> bond_color;
     // The drawn cell's twelve edges, or none.
