@@ -81,9 +81,9 @@ inline constexpr std::size_t kMostWholeBytes = std::size_t(2) << 30;
 struct ReadOptions {
     bool no_hydrogens = false;
     bool no_water = false;  // PDB residues named as water: HOH, WAT, DOD, SOL, ...
-    // Threads that take the lines of a large XYZ frame, or PDB and PDBQT
-    // records read ahead, apart (0: one per core); the frames, notes and
-    // any error are the same for every count.
+    // Threads that take the lines of a large XYZ frame, or the PDB, PDBQT
+    // and GRO atom lines read ahead, apart (0: one per core); the frames,
+    // notes and any error are the same for every count.
     unsigned threads = 1;
     ReadWork* work = nullptr;  // counted into when given
     // LAMMPS atom types' elements (--type-map): type_map[t - 1] for type t,

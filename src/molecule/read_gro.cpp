@@ -4,8 +4,12 @@
 // in nm/ps, each field as wide as the distance between the first two
 // decimal points (8 as GROMACS writes them) - and the box line, in nm.  A
 // trajectory repeats the frame.
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <thread>
 
+#include "base/threads.h"
 #include "molecule/frame_source.h"
 #include "molecule/pdb_elements.h"
 #include "molecule/read_pdb.h"
@@ -46,11 +50,16 @@ class GroSource : public FrameSource {
         if (!count || *count < 0) lines_.fail("expected the number of atoms, found " + quoted(trim(count_line)));
         FrameBuilder frame(out, options);
         frame.expect(*count);
+        const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+        records_.clear();
         for (long i = 0; i < *count; ++i) {
+            if (out && threads > 1 && lines_.held() == 0 && *count - i >= static_cast<long>(kWorthAhead))
+                take_apart_ahead(static_cast<std::size_t>(*count - i), i == 0, threads);
             const std::string& line =
                 lines_.need("atom " + std::to_string(i + 1) + " of " + std::to_string(*count) + where_);
             if (out) atom(line, i == 0, frame);
         }
+        records_.clear();
         box(lines_.need("the box line" + where_), out);
         if (out) out->data.push_back({"title", title});
         frame.finish();
@@ -61,12 +70,13 @@ class GroSource : public FrameSource {
     std::optional<LinePlace> place() override { return lines_.place(); }
     void go_to(const LinePlace& at, long frame) override {
         lines_.go_to(at);
+        records_.clear();
         frames_ = frame;
     }
 
   private:
     // The width of the number fields, from the first atom line of the frame.
-    void measure(const std::string& line) {
+    void measure(std::string_view line) {
         width_ = 8;
         const std::size_t a = line.find('.', 20);
         if (a == std::string::npos) return;
@@ -74,36 +84,91 @@ class GroSource : public FrameSource {
         if (b != std::string::npos && b - a >= 4 && b - a <= 20) width_ = b - a;
     }
 
-    double field(const std::string& line, int k, const char* axis) const {
+    double field(std::string_view line, const Place& at, int k, const char* axis) const {
         const std::size_t first = 21 + static_cast<std::size_t>(k) * width_;
-        return coordinate(lines_, columns(line, first, first + width_ - 1), axis);
+        return coordinate(at, columns(line, first, first + width_ - 1), axis);
+    }
+
+    // What an atom line says, taken apart on any thread (with the frame's
+    // field width); the reading in turn uses it, or fails with its error,
+    // when it gets to the line.
+    struct Record {
+        bool ready = false;
+        double x = 0, y = 0, z = 0, v[3] = {0, 0, 0};
+        int number = 0;
+        NameElement::How how = NameElement::none;
+        bool water = false;
+        int residue_number = 0;
+        std::string name, residue;
+        std::exception_ptr error;
+    };
+
+    Record take_apart(std::string_view line, long number) const {
+        Record r;
+        r.ready = true;
+        try {
+            const Place at{lines_.name(), number};
+            if (line.size() < 20 + 3 * width_) at.fail("atom line ends before its z coordinate");
+            const std::string_view residue = trim(columns(line, 6, 10)), name = trim(columns(line, 11, 15));
+            r.x = field(line, at, 0, "x");
+            r.y = field(line, at, 1, "y");
+            r.z = field(line, at, 2, "z");
+            NameElement by_residue = element_in_residue(residue, name);
+            r.number = by_residue.number;
+            if (by_residue.how == NameElement::none) r.number = element_from_bare_name(name);
+            if (by_residue.how != NameElement::virtual_site && r.number == 0)
+                at.fail("no element in the atom name " + quoted(name) + " of residue " + quoted(residue));
+            r.how = by_residue.how;
+            r.water = is_water_residue(residue);
+            r.name = name;
+            r.residue = residue;
+        } catch (const InputError&) {
+            r.error = std::current_exception();
+            return r;
+        }
+        r.residue_number = static_cast<int>(to_long(columns(line, 1, 5)).value_or(0));
+        for (int k = 0; k < 3; ++k) {  // kept when the frame's first atom line has them
+            const std::size_t at = 21 + static_cast<std::size_t>(3 + k) * width_;
+            r.v[k] = to_double(columns(line, at, at + width_ - 1)).value_or(std::nan(""));
+        }
+        return r;
+    }
+
+    // The frame's next atom lines (up to `left`) read ahead and taken apart
+    // on the threads; the first of the frame sets the field width.
+    void take_apart_ahead(std::size_t left, bool first, unsigned threads) {
+        const std::size_t n = lines_.ahead(std::min(left, kAheadLines));
+        if (n == 0) return;
+        if (first) measure(lines_.held_line(0));
+        records_.resize(std::min(n, left));
+        first_held_ = lines_.held_number(0);
+        const std::size_t parts = std::clamp<std::size_t>(records_.size() / 4096, 1, threads);
+        in_parts(parts, [&](std::size_t t) {
+            for (std::size_t k = records_.size() * t / parts; k < records_.size() * (t + 1) / parts; ++k)
+                records_[k] = take_apart(lines_.held_line(k), first_held_ + static_cast<long>(k));
+        });
     }
 
     void atom(const std::string& line, bool first, FrameBuilder& frame) {
         if (first) measure(line);
-        if (line.size() < 20 + 3 * width_) lines_.fail("atom line ends before its z coordinate");
-        const std::string_view residue = trim(columns(line, 6, 10)), name = trim(columns(line, 11, 15));
-        const double x = field(line, 0, "x"), y = field(line, 1, "y"), z = field(line, 2, "z");
-        NameElement by_residue = element_in_residue(residue, name);
-        int number = by_residue.number;
-        if (by_residue.how == NameElement::none) number = element_from_bare_name(name);
-        if (by_residue.how != NameElement::virtual_site && number == 0)
-            lines_.fail("no element in the atom name " + quoted(name) + " of residue " + quoted(residue));
-        guesses_.count(by_residue.how);
-        if (by_residue.how == NameElement::virtual_site) return;
-        frame.atom(number, x * kAngstromsPerNm, y * kAngstromsPerNm, z * kAngstromsPerNm, is_water_residue(residue));
-        AtomFields& f = frame.out()->fields;
-        f.names.emplace_back(name);
-        f.residue_names.emplace_back(residue);
-        f.residue_numbers.push_back(static_cast<int>(to_long(columns(line, 1, 5)).value_or(0)));
+        const long k = lines_.number() - first_held_;
+        Record taken;
+        Record& r = k >= 0 && k < static_cast<long>(records_.size()) && records_[k].ready
+                        ? records_[k]
+                        : (taken = take_apart(line, lines_.number()));
+        r.ready = false;  // its strings are moved into the frame
+        if (r.error) std::rethrow_exception(r.error);
+        guesses_.count(r.how);
+        if (r.how == NameElement::virtual_site) return;
         if (first) velocities_ = line.size() >= 20 + 6 * width_;
+        frame.atom(r.number, r.x * kAngstromsPerNm, r.y * kAngstromsPerNm, r.z * kAngstromsPerNm, r.water);
+        AtomFields& f = frame.out()->fields;
+        f.names.push_back(std::move(r.name));
+        f.residue_names.push_back(std::move(r.residue));
+        f.residue_numbers.push_back(r.residue_number);
         if (!velocities_) return;
         static const char* kNames[] = {"vx", "vy", "vz"};
-        for (int k = 0; k < 3; ++k) {
-            const std::size_t at = 21 + static_cast<std::size_t>(3 + k) * width_;
-            f.number_column(kNames[k]).push_back(
-                to_double(columns(line, at, at + width_ - 1)).value_or(std::nan("")));
-        }
+        for (int c = 0; c < 3; ++c) f.number_column(kNames[c]).push_back(r.v[c]);
     }
 
     // "v1x v2y v3z [v1y v1z v2x v2z v3x v3y]": the cell, unless all zero.
@@ -123,7 +188,12 @@ class GroSource : public FrameSource {
         out->cell = cell;
     }
 
+    // Atom lines read ahead at a time, and the fewest worth reading ahead.
+    static constexpr std::size_t kAheadLines = std::size_t(1) << 15, kWorthAhead = 8192;
+
     Lines& lines_;
+    std::vector<Record> records_;  // of the frame's atom lines read ahead
+    long first_held_ = 0;          // the number of the first of them
     std::string line_;
     std::string where_;
     std::vector<std::string_view> words_;

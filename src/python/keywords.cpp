@@ -688,7 +688,7 @@ const Keyword kKeywords[] = {
     // The molecular surface.
     {"surface",
      [](Reader& r, std::string_view k, py::handle v) {
-         // True for the drawn atoms but water, or a selection.
+         // True for the default atoms (the drawn protein, else the drawn atoms but water), or a selection.
          if (is_bool(v)) {
              if (v.cast<bool>()) r.s.surface.atoms = std::string();
              return;

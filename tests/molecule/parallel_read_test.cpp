@@ -51,9 +51,11 @@ std::string read_all(const std::string& text, Format format, Source source, unsi
             out << "frame " << frame << ": " << m.atoms.size() << " atoms\n";
             for (const vm::Atom& a : m.atoms) out << a.number << ' ' << a.x << ' ' << a.y << ' ' << a.z << '\n';
             for (std::size_t i = 0; i < m.fields.names.size(); ++i) out << m.fields.names[i] << '\n';
-            for (std::size_t i = 0; i < m.fields.residue_names.size(); ++i)
-                out << m.fields.residue_names[i] << ' ' << m.fields.residue_numbers[i] << ' ' << m.fields.chains[i]
-                    << m.fields.insertion_codes[i] << '\n';
+            const vm::AtomFields& f = m.fields;
+            for (const std::string& residue : f.residue_names) out << residue << '\n';
+            for (const int residue : f.residue_numbers) out << residue << '\n';
+            for (const std::string& chain : f.chains) out << chain << '\n';
+            for (const char code : f.insertion_codes) out << code << '\n';
             for (const auto& column : m.fields.numeric) {
                 out << column.name << ':';
                 for (double v : column.values) out << ' ' << v;
@@ -226,6 +228,62 @@ TEST(ParallelRead, PdbFramesNotesAndErrorsAreThoseReadInTurn) {
                 SCOPED_TRACE(std::to_string(static_cast<int>(source)) + " (file, pipe, gzip), " +
                              std::to_string(threads) + " threads");
                 const std::string read = read_all(c.text, Format::pdb, source, threads);
+                const auto [a, b] = std::mismatch(in_turn.begin(), in_turn.end(), read.begin(), read.end());
+                EXPECT_TRUE(a == in_turn.end() && b == read.end())
+                    << "in turn: ..." << std::string(a, std::min(a + 200, in_turn.end())) << "\nthreads: ..."
+                    << std::string(b, std::min(b + 200, read.end()));
+            }
+    }
+}
+
+namespace {
+
+// A GRO frame of `count` atoms: water molecules (a virtual site MW in every
+// tenth when `sites`), velocities when `moving`.
+std::string gro_frame(int count, bool moving, bool sites = false) {
+    std::string text = "waters t= 0.0\n" + std::to_string(count) + "\n";
+    char line[96];
+    const char* names[] = {"OW", "HW1", "HW2"};
+    for (int i = 0; i < count; ++i) {
+        const char* name = sites && i % 30 == 29 ? "MW" : names[i % 3];
+        std::snprintf(line, sizeof line, "%5dSOL  %5s%5d%8.3f%8.3f%8.3f", i / 3 % 100000, name, i % 100000,
+                      0.31 * (i / 3 % 40), 0.31 * (i / 120 % 40), 0.31 * (i / 4800) + 0.01 * (i % 3));
+        text += line;
+        if (moving) {
+            std::snprintf(line, sizeof line, "%8.4f%8.4f%8.4f", 0.1 * (i % 7), -0.2, 0.05 * (i % 3));
+            text += line;
+        }
+        text += "\n";
+    }
+    return text + "   1.00000   1.00000   1.00000\n";
+}
+
+}  // namespace
+
+TEST(ParallelRead, GroFramesNotesAndErrorsAreThoseReadInTurn) {
+    const int n = 40000;  // more lines than are read ahead at a time
+    const std::string plain = gro_frame(n, false), moving = gro_frame(n, true);
+    const std::size_t batch = 2 + 32768;  // the line where the second batch starts, counted from 0
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"one frame", plain},
+        {"three frames, with velocities from the second", plain + moving + moving},
+        {"virtual sites left out, with a note", gro_frame(n, true, true)},
+        {"a bad y where a batch starts", with_line(plain, batch, "    1SOL     OW    1   0.000   x.yz0   0.000")},
+        {"an unknown name where a batch ends", with_line(plain, batch - 1, "    1SOL     QQ    1   0.000   0.000   0.000")},
+        {"a short line in the second frame", plain + with_line(moving, 100, "    1SOL     OW    1   0.000   0.000")},
+        {"a frame cut short", plain + moving.substr(0, moving.size() / 2)},
+        {"a line too long", with_line(plain, 20000, std::string((1 << 20) + 1, 'x'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Source source : {Source::file, Source::pipe, Source::gzip})
+            for (const std::string in_turn = read_all(c.text, Format::gro, source, 1); unsigned threads : {2u, 8u}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(source)) + " (file, pipe, gzip), " +
+                             std::to_string(threads) + " threads");
+                const std::string read = read_all(c.text, Format::gro, source, threads);
                 const auto [a, b] = std::mismatch(in_turn.begin(), in_turn.end(), read.begin(), read.end());
                 EXPECT_TRUE(a == in_turn.end() && b == read.end())
                     << "in turn: ..." << std::string(a, std::min(a + 200, in_turn.end())) << "\nthreads: ..."

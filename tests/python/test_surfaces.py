@@ -132,6 +132,7 @@ SPHERES = [
     ("one carbon", ["C"], [(0, 0, 0)], one_sphere(RADII["C"])),
     ("two carbons 3.0 apart", ["C", "C"], [(0, 0, 0), (3.0, 0, 0)], two_spheres(1.77, 1.77, 3.0)),
     ("two carbons 4.5 apart", ["C", "C"], [(0, 0, 0), (4.5, 0, 0)], two_spheres(1.77, 1.77, 4.5)),
+    ("two carbons in one place", ["C", "C"], [(0, 0, 0), (0, 0, 0)], one_sphere(RADII["C"])),
     ("carbon and oxygen", ["C", "O"], [(0, 0, 0), (0.7, 2.4, 1.9)], two_spheres(1.77, 1.50, sqrt(0.49 + 5.76 + 3.61))),
     ("three carbons, side 3.5", ["C"] * 3, triangle(3.5), three_in_a_triangle(1.77, 3.5)),
     ("three carbons, side 4.8", ["C"] * 3, triangle(4.8), three_in_a_triangle(1.77, 4.8)),
@@ -206,3 +207,13 @@ def test_same_bytes_on_1_and_7_threads(kind):
     seven = vexil.render(str(pdb), threads=7, **kw)
     assert np.array_equal(np.asarray(one), np.asarray(seven))
     assert one.surface_area == seven.surface_area
+
+
+def test_default_atoms_are_the_protein_else_all_but_water(tmp_path):
+    from conftest import PEPTIDE
+    area = lambda path, **kw: vexil.render(str(path), size=(16, 12), **kw).surface_area
+    assert area(PEPTIDE, surface=True) == area(PEPTIDE, surface="protein") != area(PEPTIDE, surface="all")
+    # A frame without protein: every atom but water.
+    path = tmp_path / "wet.xyz"
+    path.write_text(xyz_text([([6, 8, 1, 1], [(0.0, 0.0, 0.0), (6.0, 0.0, 0.0), (6.96, 0.0, 0.0), (5.76, 0.93, 0.0)])]))
+    assert area(path, surface=True) == area(path, surface="element C")

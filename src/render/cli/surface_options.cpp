@@ -10,7 +10,8 @@ namespace vexil::render {
 void add_surface_options(CLI::App& app, SurfaceSettings& f, SurfaceWords& w) {
     // A flag whose value comes only after '=', so that it never takes the input's name.
     app.add_flag(std::string("--surface{") + kSurfaceDefault + "}", w.atoms,
-                 "a molecular surface over the atoms of SEL, given only after = (default: the drawn atoms but water)")
+                 "a molecular surface over the atoms of SEL, given only after = (default: the drawn protein, else the "
+                 "drawn atoms but water)")
         ->type_name("[=SEL]");
     app.add_option("--surface-kind", w.kind,
                    "ses: the surface a probe sphere touches; sas: where its centre can go; gaussian: a smooth blob "

@@ -8,16 +8,20 @@ namespace vexil::render {
 
 namespace {
 
-// The atoms the surface wraps: the selection's, else the drawn ones but
-// water.
+// The atoms the surface wraps: the selection's, else the drawn protein
+// atoms, else (a frame without protein) the drawn ones but water.
 std::vector<uint32_t> surface_atoms(const SurfaceSettings& o, const molecule::Molecule& m,
                                     const std::vector<bool>& shown) {
-    const bool chosen = o.atoms && !o.atoms->empty();  // else the default, cut to the drawn atoms
-    const std::vector<bool> picked = molecule::Selection(chosen ? *o.atoms : kSurfaceDefault).evaluate(m);
-    std::vector<uint32_t> out;
-    for (uint32_t i = 0; i < m.atoms.size(); ++i)
-        if (picked[i] && (chosen || shown.empty() || shown[i])) out.push_back(i);
-    return out;
+    const auto pick = [&](const std::string& words, bool drawn_only) {
+        const std::vector<bool> picked = molecule::Selection(words).evaluate(m);
+        std::vector<uint32_t> out;
+        for (uint32_t i = 0; i < m.atoms.size(); ++i)
+            if (picked[i] && (!drawn_only || shown.empty() || shown[i])) out.push_back(i);
+        return out;
+    };
+    if (o.atoms && !o.atoms->empty()) return pick(*o.atoms, false);
+    std::vector<uint32_t> protein = pick(kSurfaceProtein, true);
+    return protein.empty() ? pick(kSurfaceDefault, true) : protein;
 }
 
 double vdw_radius(const molecule::Atom& a) { return elements::properties(a.number).vdw_radius; }

@@ -12,7 +12,9 @@
 
 namespace vexil::render {
 
-// The selection the surface wraps when none is given.
+// The selections the surface wraps when none is given: the drawn protein
+// atoms, else the drawn atoms but water.
+inline constexpr const char* kSurfaceProtein = "protein";
 inline constexpr const char* kSurfaceDefault = "not water";
 
 // Adds the surface of the frame `m` to its scene (view = turn(m) -

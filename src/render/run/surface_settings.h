@@ -13,7 +13,7 @@ namespace vexil::render {
 
 struct SurfaceSettings {
     // The atoms the surface wraps, a selection; none: no surface; empty: the
-    // drawn atoms but water.
+    // drawn protein, else the drawn atoms but water.
     std::optional<std::string> atoms;
     SurfaceShape shape;           // kind, probe, Gaussian resolution, grid spacing
     double opacity = 1.0;         // below 1: the sticks inside seen through it

@@ -365,8 +365,12 @@ void brick_surface(const Scene& s, uint32_t b, Vec p, Vec d, Vec& normal, Color&
     if (dot(normal, d) > 0.0) normal = -1.0 * normal;
     if (f.params.atoms) {
         const FieldAtoms& a = *f.params.atoms;
-        const uint32_t atom = a.atom(a.nearest(f.to_molecule.apply(p)));
-        color = a.color() ? *a.color() : s.colors.empty() ? element_color(s.element[atom]) : s.colors[atom];
+        if (a.color()) {
+            color = *a.color();
+        } else {
+            const uint32_t atom = a.atom(a.nearest(f.to_molecule.apply(p)));
+            color = s.colors.empty() ? element_color(s.element[atom]) : s.colors[atom];
+        }
     } else if (f.params.coloring) {
         const FieldColoring& k = *f.params.coloring;
         const double v = grid_value(*k.grid, f.color_index.apply(p));

@@ -65,7 +65,7 @@ struct ProbeSurface {
 };
 
 // The points each atom's accessible part is counted with.
-inline constexpr int kSpherePoints = 1500;
+inline constexpr int kSpherePoints = 700;
 
 // The accessible surface's areas (numerically, over kSpherePoints points
 // a sphere), and with `excluded` the excluded surface's (its toroidal and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 #include "base/threads.h"
 
@@ -103,21 +104,13 @@ Binned bin(const Layout& l, const std::vector<Reach>& reach) {
     return out;
 }
 
-// A sphere a point is inside, and how deep.
-struct Inside {
-    float depth;
-    uint32_t atom;
-};
-constexpr int kMostInside = 16;
-
 // A block's points: its first point's indices, and a value per point
 // (i fastest); room for the work on them.
 struct Block {
     uint32_t o[3];
     std::array<float, kPoints> v;
     std::array<double, kPoints> work;
-    std::array<std::array<Inside, kMostInside>, kPoints> inside;
-    std::array<uint8_t, kPoints> count;
+    std::array<uint32_t, kPoints> deepest;
 };
 
 // Calls f(p, x) for the block's points p within the item's reach, x the
@@ -320,13 +313,11 @@ std::shared_ptr<volume::Grid> excluded_field(const ProbeSpheres& s, const ProbeS
     ends.reserve(pieces.size());
     for (const ProbeArc& a : pieces) ends.push_back(arc_ends(a));
     return sample(f, threads, [&](uint64_t b, Block& blk) {
-        // The depth inside the grown spheres, and at each point the spheres
-        // it is inside, shallowest first (up to kMostInside of them).
+        // The depth inside the grown spheres, and the sphere each point is
+        // deepest in (the first of equals).
         std::array<double, kPoints>& d = blk.work;
         d.fill(-INFINITY);
-        auto& inside = blk.inside;
-        auto& count = blk.count;
-        count.fill(0);
+        auto& deepest = blk.deepest;
         for (uint64_t q = f.atoms.start[b]; q < f.atoms.start[b + 1]; ++q) {
             const uint32_t atom = f.atoms.items[q];
             const Reach& r = f.reach[atom];
@@ -336,22 +327,10 @@ std::shared_ptr<volume::Grid> excluded_field(const ProbeSpheres& s, const ProbeS
                 const double d2 = dot(w, w);
                 if (!(d2 < most)) return;
                 const double depth = R - std::sqrt(d2);
-                d[p] = std::max(d[p], depth);
-                if (!(depth > 0.0) || d2 == 0.0) return;
-                // Kept in order of depth; past the most, the deepest goes.
-                auto& in = inside[p];
-                int n = count[p];
-                if (n == kMostInside) {
-                    if (!(depth < in[n - 1].depth)) return;
-                    --n;
+                if (depth > d[p]) {
+                    d[p] = depth;
+                    deepest[p] = atom;
                 }
-                int k = n;
-                while (k > 0 && (in[k - 1].depth > float(depth) || (in[k - 1].depth == float(depth) && in[k - 1].atom > atom))) {
-                    in[k] = in[k - 1];
-                    --k;
-                }
-                in[k] = {float(depth), atom};
-                count[p] = uint8_t(n + 1);
             });
         }
         // The distance to the outside of the grown spheres where it decides
@@ -366,19 +345,17 @@ std::shared_ptr<volume::Grid> excluded_field(const ProbeSpheres& s, const ProbeS
         if (any) {
             std::array<double, kPoints> nearest;
             nearest.fill(INFINITY);
+            // The nearest point of a sphere the point is inside, but the
+            // deepest, is nearer than the depth and so inside the deepest:
+            // only the deepest's can be outside the others.
             for (uint32_t p = 0; p < kPoints; ++p) {
                 if (!band[p]) continue;
                 const uint32_t i = p % B, j = (p / B) % B, k = p / (B * B);
                 const Vec x = f.layout.point(blk.o[0] + i, blk.o[1] + j, blk.o[2] + k);
-                for (int n = 0; n < count[p]; ++n) {
-                    const uint32_t atom = inside[p][n].atom;
-                    const Vec w = x - s.centre(atom);
-                    const double dw = length(w);
-                    if (!s.buried(atom, s.centre(atom) + (s.grown(atom) / dw) * w)) {
-                        nearest[p] = s.grown(atom) - dw;
-                        break;
-                    }
-                }
+                const uint32_t atom = deepest[p];
+                const Vec w = x - s.centre(atom);
+                const double dw = length(w);
+                if (dw > 0.0 && !s.buried(atom, s.centre(atom) + (s.grown(atom) / dw) * w)) nearest[p] = d[p];
             }
             for (uint64_t q = arcs.start[b]; q < arcs.start[b + 1]; ++q) {
                 const uint32_t k = arcs.items[q];
@@ -532,6 +509,21 @@ double level_area(const volume::Grid& g, int threads) {
     return area;
 }
 
+// The spheres in their order, each after the first of its centre and
+// radius left out.
+std::vector<Sphere> without_repeats(const std::vector<Sphere>& atoms) {
+    std::vector<uint32_t> order(atoms.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto key = [&](uint32_t i) { return std::tuple(atoms[i].c.x, atoms[i].c.y, atoms[i].c.z, atoms[i].r); };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b) || (key(a) == key(b) && a < b); });
+    std::vector<bool> keep(atoms.size(), true);
+    for (std::size_t k = 1; k < order.size(); ++k) keep[order[k]] = key(order[k]) != key(order[k - 1]);
+    std::vector<Sphere> out;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        if (keep[i]) out.push_back(atoms[i]);
+    return out;
+}
+
 }  // namespace
 
 MolecularSurface molecular_surface(const std::vector<Sphere>& atoms, const SurfaceShape& shape, int threads) {
@@ -542,14 +534,17 @@ MolecularSurface molecular_surface(const std::vector<Sphere>& atoms, const Surfa
         out.area = level_area(*out.grid, threads);
         return out;
     }
-    const ProbeSpheres spheres(atoms, shape.probe, threads);
+    // Two atoms in one place and of one size make one sphere: counted
+    // twice, each would leave the other's surface uncovered.
+    const std::vector<Sphere> distinct = without_repeats(atoms);
+    const ProbeSpheres spheres(distinct, shape.probe, threads);
     const bool excluded = shape.kind == SurfaceKind::ses;
     const ProbeSurface surface = probe_surface(spheres, excluded, threads);
     if (excluded) {
         out.grid = excluded_field(spheres, surface, shape, threads);
         out.area = surface.excluded_area();
     } else {
-        out.grid = accessible_field(atoms, shape, threads);
+        out.grid = accessible_field(distinct, shape, threads);
         out.area = surface.accessible_area;
     }
     return out;

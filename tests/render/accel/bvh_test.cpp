@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -445,7 +446,10 @@ std::vector<std::pair<const char*, Scene>> kinds_of_scene() {
 // from a leaf; each box, rounded to floats, holds the exact boxes of what
 // lies below it; the sides a node lacks hold nothing.
 TEST(Bvh, HoldsEachPrimitiveOnceInBoxesThatHoldIt) {
-    for (const auto& [name, s] : kinds_of_scene()) {
+    for (const auto& scene : kinds_of_scene()) {
+        // not a structured binding: the lambdas below capture these
+        const std::string name = scene.first;
+        const Scene& s = scene.second;
         const Bvh bvh = build_bvh(s, 4);
         std::map<uint32_t, int> reached;  // nodes stand in the array with room between them
         std::vector<int> listed(bvh.prims.size()), seen(s.primitives());
@@ -486,7 +490,7 @@ TEST(Bvh, HoldsEachPrimitiveOnceInBoxesThatHoldIt) {
         EXPECT_TRUE(std::all_of(reached.begin(), reached.end(), [](const auto& r) { return r.second == 1; })) << name;
         EXPECT_EQ(std::count(listed.begin(), listed.end(), 1), static_cast<long>(listed.size())) << name;
         EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](int k) { return k > 1; }), 0) << name;
-        if (std::string(name) == "every kind") {
+        if (name == "every kind") {
             // nothing is a copy there: all but the stick of no length's two halves
             EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(s.primitives()) - 2) << name;
             EXPECT_FALSE(s.bricks.empty());
