@@ -53,16 +53,19 @@ class Tree {
         points_ = {};
     }
     const std::vector<Node>& nodes() const { return nodes_; }
+    std::size_t depth() const { return depth_; }
     std::vector<double> x, y, z, r;
     std::vector<uint32_t> j;  // the atoms in the tree's order
 
   private:
-    uint32_t build(uint32_t first, uint32_t last);
+    uint32_t build(uint32_t first, uint32_t last, std::size_t depth = 1);
     std::vector<Point> points_;
     std::vector<Node> nodes_;
+    std::size_t depth_ = 0;  // levels, the root's counted
 };
 
-uint32_t Tree::build(uint32_t first, uint32_t last) {
+uint32_t Tree::build(uint32_t first, uint32_t last, std::size_t depth) {
+    depth_ = std::max(depth_, depth);
     Node node{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}, 0.0, first, last, kLeaf, false};
     for (uint32_t k = first; k < last; ++k) {
         const Point& p = points_[k];
@@ -88,8 +91,8 @@ uint32_t Tree::build(uint32_t first, uint32_t last) {
     auto coordinate = [axis](const Point& p) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
     std::nth_element(points_.begin() + first, points_.begin() + mid, points_.begin() + last,
                      [&](const Point& p, const Point& q) { return coordinate(p) < coordinate(q); });
-    build(first, mid);
-    const uint32_t second = build(mid, last);
+    build(first, mid, depth + 1);
+    const uint32_t second = build(mid, last, depth + 1);
     nodes_[at].second = second;
     return at;
 }
@@ -101,7 +104,7 @@ uint32_t Tree::build(uint32_t first, uint32_t last) {
 struct Span {
     double near2, far2;
 };
-Span span(const Atom& a, const Node& b) {
+[[gnu::always_inline]] inline Span span(const Atom& a, const Node& b) {
     const double v[3] = {a.x, a.y, a.z};
     double near[3], far[3];
     for (int k = 0; k < 3; ++k) {
@@ -115,6 +118,9 @@ Span span(const Atom& a, const Node& b) {
 
 // An atom's nearest bondable neighbours so far, in no order, the farthest
 // of them known once there are kMostBondsPerAtom; and how many it has seen.
+// Rank's order where there are no translations.
+inline bool before(const Rank& p, const Rank& q) { return p.d2 != q.d2 ? p.d2 < q.d2 : p.j < q.j; }
+
 struct Nearest {
     Rank best[kMostBondsPerAtom];
     std::size_t size = 0, seen = 0, worst = 0;
@@ -123,7 +129,7 @@ struct Nearest {
     void offer(const Rank& r) {
         ++seen;
         if (full()) {
-            if (!(r < best[worst])) return;
+            if (!before(r, best[worst])) return;
             best[worst] = r;
         } else {
             best[size++] = r;
@@ -131,7 +137,7 @@ struct Nearest {
         }
         worst = 0;
         for (std::size_t k = 1; k < size; ++k)
-            if (best[worst] < best[k]) worst = k;
+            if (before(best[worst], best[k])) worst = k;
     }
 };
 
@@ -144,7 +150,7 @@ struct Open {
 // Only atoms within `cap2` (squared) are looked for: all of them, so that
 // 16 found are the 16 nearest.
 void search(const Atoms& m, double tolerance, const Tree& tree, std::size_t i, double cap2, Nearest& out,
-            std::vector<Open>& stack) {
+            Open* stack) {
     const Atom& a = m.at[i];
     const double ra = m.radius[i];
     const bool a_listed = !m.listed.empty() && m.listed[i];
@@ -157,11 +163,10 @@ void search(const Atoms& m, double tolerance, const Tree& tree, std::size_t i, d
                s.near2 <= cap2 && !(out.full() && s.near2 > out.top().d2);
     };
     std::uint64_t examined = 0;
-    stack.clear();
-    if (const Span s = span(a, nodes[0]); worth(nodes[0], s)) stack.push_back({0, s.near2});
-    while (!stack.empty()) {
-        const Open o = stack.back();
-        stack.pop_back();
+    std::size_t open = 0;  // the boxes on `stack`
+    if (const Span s = span(a, nodes[0]); worth(nodes[0], s)) stack[open++] = {0, s.near2};
+    while (open > 0) {
+        const Open o = stack[--open];
         if (o.near2 > cap2 || (out.full() && o.near2 > out.top().d2)) continue;
         const Node& b = nodes[o.node];
         if (b.second != kLeaf) {
@@ -170,11 +175,11 @@ void search(const Atoms& m, double tolerance, const Tree& tree, std::size_t i, d
             const Span s1 = span(a, nodes[one]), s2 = span(a, nodes[other]);
             const bool w1 = worth(nodes[one], s1), w2 = worth(nodes[other], s2);
             if (s1.near2 <= s2.near2) {
-                if (w2) stack.push_back({other, s2.near2});
-                if (w1) stack.push_back({one, s1.near2});
+                if (w2) stack[open++] = {other, s2.near2};
+                if (w1) stack[open++] = {one, s1.near2};
             } else {
-                if (w1) stack.push_back({one, s1.near2});
-                if (w2) stack.push_back({other, s2.near2});
+                if (w1) stack[open++] = {one, s1.near2};
+                if (w2) stack[open++] = {other, s2.near2};
             }
             continue;
         }
@@ -188,7 +193,7 @@ void search(const Atoms& m, double tolerance, const Tree& tree, std::size_t i, d
             if (d2 < kMinDistance * kMinDistance || d2 > reach * reach || d2 > cap2) continue;
             for (uint32_t k = first; k < b.last; ++k) {
                 const uint32_t j = tree.j[k];
-                if (out.full() && !(Rank{d2, j, {0, 0, 0}} < out.top())) break;
+                if (out.full() && !before(Rank{d2, j, {0, 0, 0}}, out.top())) break;
                 examined += k > first;
                 if (within_reach(ra, tree.r[k], tolerance, d2) && may_bond(m, a, a_listed, j, d2))
                     out.offer({d2, j, {0, 0, 0}});
@@ -243,17 +248,17 @@ std::size_t crowded_pairs(const Atoms& m, double tolerance, Crew& crew, std::vec
     const std::size_t runs = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(count_of_blocks / 16, 1));
     std::vector<std::size_t> seen(runs, 0);
     in_parts(crew, static_cast<unsigned>(runs), [&](unsigned r) {
-        std::vector<Open> stack;
+        std::vector<Open> stack(2 * tree.depth() + 2);  // at most two boxes a level
         double cap2 = INFINITY;
         for (std::size_t q = count_of_blocks * r / runs; q < count_of_blocks * (r + 1) / runs; ++q)
         for (std::size_t k = blocks[q]; k < blocks[q + 1]; ++k) {
             const uint32_t i = tree.j[k];
             if (k == blocks[q]) cap2 = INFINITY;
             Nearest near;
-            search(m, tolerance, tree, i, cap2, near, stack);
+            search(m, tolerance, tree, i, cap2, near, stack.data());
             if (!near.full() && cap2 < INFINITY) {
                 near = Nearest{};
-                search(m, tolerance, tree, i, INFINITY, near, stack);
+                search(m, tolerance, tree, i, INFINITY, near, stack.data());
             }
             if (k == blocks[q]) {
                 const double d = near.full() ? std::sqrt(near.top().d2) * 1.02 + 0.01 : INFINITY;

@@ -161,6 +161,25 @@ def test_accessible_and_gaussian_areas_of_one_atom(tmp_path):
         assert gaussian.surface_area == pytest.approx(one_sphere(RADII["O"]), rel=0.04)
 
 
+@pytest.mark.parametrize("kind", ["ses", "sas"])
+def test_clipped_area_is_the_drawn_patches(kind, tmp_path):
+    # Two alike atoms share the torus between them half and half.
+    path = tmp_path / "pair.xyz"
+    path.write_text(xyz_text([([6, 6], [(0.0, 0.0, 0.0), (3.0, 0.0, 0.0)])]))
+    kw = dict(size=(16, 12), surface=True, surface_kind=kind)
+    whole = vexil.render(str(path), **kw).surface_area
+    half = vexil.render(str(path), surface_clip="index 1", **kw).surface_area
+    assert half == pytest.approx(whole / 2, rel=0.01)
+    if kind == "ses":
+        assert whole == pytest.approx(two_spheres(1.77, 1.77, 3.0), rel=0.01)
+    pdb = PYMOL_DATA / "demo/il2.pdb"
+    if pdb.exists():
+        kw = dict(size=(16, 12), surface=True, surface_kind=kind)
+        parts = [vexil.render(str(pdb), surface_clip=c, **kw).surface_area for c in ("resid 1-60", "not resid 1-60")]
+        assert sum(parts) == pytest.approx(vexil.render(str(pdb), **kw).surface_area, rel=1e-9)
+        assert min(parts) > 0.1 * sum(parts)
+
+
 def green(pixels):
     p = np.asarray(pixels, dtype=int)
     return (p[..., 1] > 100) & (p[..., 0] < 60) & (p[..., 2] < 60)

@@ -39,10 +39,17 @@ std::optional<double> add_frame_surface(Scene& s, const SurfaceSettings& o, cons
     const MolecularSurface surface = molecular_surface(spheres, o.shape, threads);
     if (!surface.grid) return 0.0;
     std::vector<uint8_t> drawn;
+    double area = surface.area;
     if (!o.clip.empty()) {
         const std::vector<bool> clip = molecule::Selection(o.clip).evaluate(m);
         drawn.resize(atoms.size());
         for (std::size_t k = 0; k < atoms.size(); ++k) drawn[k] = clip[atoms[k]];
+        // The patches drawn; the Gaussian's area is the whole surface's.
+        if (!surface.parts.empty()) {
+            area = 0.0;
+            for (std::size_t k = 0; k < atoms.size(); ++k)
+                if (drawn[k]) area += surface.parts[k];
+        }
     }
     FieldSpec params;
     params.grid = surface.grid;
@@ -50,7 +57,7 @@ std::optional<double> add_frame_surface(Scene& s, const SurfaceSettings& o, cons
     params.opacity = o.opacity;
     params.atoms = std::make_shared<const FieldAtoms>(std::move(spheres), atoms, std::move(drawn), o.color);
     add_field(s, std::move(params), turn, centre, threads);
-    return surface.area;
+    return area;
 }
 
 void for_each_surface_ball(const SurfaceSettings& o, const molecule::Molecule& m, const std::vector<bool>& shown,

@@ -43,15 +43,35 @@ Vec across(Vec u) {
 // between atoms a and b: the probe's centre rho from the axis, x0 along it
 // from a's centre, b's centre d from a's.  Where the probe reaches past the
 // axis (rho < probe) the part beyond it is inside the probe's other places.
-double torus_band(double rho, double x0, double d, double p) {
+// It is shared between the two atoms where a point of it is as near the
+// one's sphere as the other's (ra, rb their radii): a's part first.
+struct Band {
+    double a, b;
+};
+Band torus_band(double rho, double x0, double d, double p, double ra, double rb) {
     const double ta = std::atan2(-x0, rho), tb = std::atan2(d - x0, rho);
     const auto integral = [&](double t0, double t1) { return p * (rho * (t1 - t0) - p * (std::sin(t1) - std::sin(t0))); };
-    double area = integral(ta, tb);
-    if (rho < p) {
-        const double tc = std::acos(rho / p), lo = std::max(ta, -tc), hi = std::min(tb, tc);
-        if (lo < hi) area -= integral(lo, hi);
+    const auto part = [&](double t0, double t1) {
+        double area = integral(t0, t1);
+        if (rho < p) {
+            const double tc = std::acos(rho / p), lo = std::max(t0, -tc), hi = std::min(t1, tc);
+            if (lo < hi) area -= integral(lo, hi);
+        }
+        return area;
+    };
+    // The probe's point at angle t, in (along the axis, from it); nearer
+    // a's sphere than b's at ta, b's at tb.
+    const auto closer_to_b = [&](double t) {
+        const double u = x0 + p * std::sin(t), v = rho - p * std::cos(t);
+        return std::hypot(u, v) - ra > std::hypot(u - d, v) - rb;
+    };
+    double lo = ta, hi = tb;
+    for (int i = 0; i < 60 && hi - lo > 1e-12; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (closer_to_b(mid) ? hi : lo) = mid;
     }
-    return area;
+    const double border = 0.5 * (lo + hi);
+    return {part(ta, border), part(border, tb)};
 }
 
 // The area of the spherical triangle of unit vectors a, b, c on the unit
@@ -72,6 +92,7 @@ struct Cover {
 struct PairResult {
     std::vector<ProbeArc> arcs;
     double torus = 0.0, cusp = 0.0;
+    std::vector<std::pair<uint32_t, double>> shares;  // the atoms' parts of them, in order
 };
 
 // The arcs of the circle where grown spheres a and b meet, and the areas
@@ -106,12 +127,18 @@ void pair_arcs(const ProbeSpheres& s, uint32_t a, uint32_t b, PairResult& out) {
         if (from < 0.0) from += 2.0 * kPi;
         covers.push_back({from, from + 2.0 * half, *k, *k});
     }
-    const double band = torus_band(rho, x0, d, s.probe());
+    const Band shared = torus_band(rho, x0, d, s.probe(), s.atom(a).r, s.atom(b).r);
+    const double band = shared.a + shared.b;
+    const auto turn = [&](double angle) {
+        out.torus += angle * band;
+        out.shares.push_back({a, angle * shared.a});
+        out.shares.push_back({b, angle * shared.b});
+    };
     const double p2 = s.probe() * s.probe();
     auto arc = [&](double from, double span) { out.arcs.push_back({a, b, centre, u, e1, e2, rho, from, span}); };
     if (covers.empty()) {
         arc(0.0, 2.0 * kPi);
-        out.torus += 2.0 * kPi * band;
+        turn(2.0 * kPi);
         return;
     }
     std::sort(covers.begin(), covers.end(), [](const Cover& x, const Cover& y) { return x.s < y.s; });
@@ -133,7 +160,10 @@ void pair_arcs(const ProbeSpheres& s, uint32_t a, uint32_t b, PairResult& out) {
         // of the two lowest of them.
         if (k < b) return;
         const Vec v = centre + rho * std::cos(t) * e1 + rho * std::sin(t) * e2;
-        out.cusp += p2 * spherical_triangle(unit(ca - v), unit(cb - v), unit(s.centre(k) - v));
+        // Shared in thirds among the three.
+        const double area = p2 * spherical_triangle(unit(ca - v), unit(cb - v), unit(s.centre(k) - v));
+        out.cusp += area;
+        for (uint32_t atom : {a, b, k}) out.shares.push_back({atom, area / 3.0});
     };
     for (std::size_t i = 0; i < merged.size(); ++i) {
         double g0 = merged[i].e;
@@ -147,7 +177,7 @@ void pair_arcs(const ProbeSpheres& s, uint32_t a, uint32_t b, PairResult& out) {
         }
         if (!(g1 > g0)) continue;
         arc(g0, g1 - g0);
-        out.torus += (g1 - g0) * band;
+        turn(g1 - g0);
         cusp(g0, k0);
         cusp(g1, k1);
     }
@@ -222,9 +252,11 @@ ProbeSurface probe_surface(const ProbeSpheres& s, bool excluded, int threads) {
     });
     for (double a : out.accessible) out.accessible_area += a;
     if (!excluded) return out;
+    out.excluded.assign(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         const double k = s.atom(i).r / s.grown(i);
-        out.contact_area += k * k * out.accessible[i];
+        out.excluded[i] = k * k * out.accessible[i];
+        out.contact_area += out.excluded[i];
     }
     std::vector<PairResult> pairs(n);
     each_item(n, threads, [&](std::size_t a) {
@@ -234,6 +266,7 @@ ProbeSurface probe_surface(const ProbeSpheres& s, bool excluded, int threads) {
     for (PairResult& p : pairs) {
         out.torus_area += p.torus;
         out.cusp_area += p.cusp;
+        for (const auto& [atom, area] : p.shares) out.excluded[atom] += area;
         out.arcs.insert(out.arcs.end(), p.arcs.begin(), p.arcs.end());
     }
     return out;

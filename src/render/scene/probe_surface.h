@@ -60,6 +60,10 @@ struct ProbeSurface {
     // The excluded surface, when asked: its parts on the atoms, on the tori
     // and on the probe's spheres where it rests on three atoms.
     double contact_area = 0.0, torus_area = 0.0, cusp_area = 0.0;
+    // Per atom, the part of it nearer the atom than any other: its contact
+    // part, a torus up to where the other atom is as near, a third of each
+    // spherical part.
+    std::vector<double> excluded;
     std::vector<ProbeArc> arcs;
     double excluded_area() const { return contact_area + torus_area + cusp_area; }
 };

@@ -510,8 +510,8 @@ double level_area(const volume::Grid& g, int threads) {
 }
 
 // The spheres in their order, each after the first of its centre and
-// radius left out.
-std::vector<Sphere> without_repeats(const std::vector<Sphere>& atoms) {
+// radius left out; `kept`: the index of each one kept.
+std::vector<Sphere> without_repeats(const std::vector<Sphere>& atoms, std::vector<uint32_t>& kept) {
     std::vector<uint32_t> order(atoms.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     const auto key = [&](uint32_t i) { return std::tuple(atoms[i].c.x, atoms[i].c.y, atoms[i].c.z, atoms[i].r); };
@@ -520,7 +520,10 @@ std::vector<Sphere> without_repeats(const std::vector<Sphere>& atoms) {
     for (std::size_t k = 1; k < order.size(); ++k) keep[order[k]] = key(order[k]) != key(order[k - 1]);
     std::vector<Sphere> out;
     for (std::size_t i = 0; i < atoms.size(); ++i)
-        if (keep[i]) out.push_back(atoms[i]);
+        if (keep[i]) {
+            out.push_back(atoms[i]);
+            kept.push_back(uint32_t(i));
+        }
     return out;
 }
 
@@ -536,7 +539,8 @@ MolecularSurface molecular_surface(const std::vector<Sphere>& atoms, const Surfa
     }
     // Two atoms in one place and of one size make one sphere: counted
     // twice, each would leave the other's surface uncovered.
-    const std::vector<Sphere> distinct = without_repeats(atoms);
+    std::vector<uint32_t> kept;
+    const std::vector<Sphere> distinct = without_repeats(atoms, kept);
     const ProbeSpheres spheres(distinct, shape.probe, threads);
     const bool excluded = shape.kind == SurfaceKind::ses;
     const ProbeSurface surface = probe_surface(spheres, excluded, threads);
@@ -547,6 +551,9 @@ MolecularSurface molecular_surface(const std::vector<Sphere>& atoms, const Surfa
         out.grid = accessible_field(distinct, shape, threads);
         out.area = surface.accessible_area;
     }
+    const std::vector<double>& part = excluded ? surface.excluded : surface.accessible;
+    out.parts.assign(atoms.size(), 0.0);
+    for (std::size_t k = 0; k < kept.size(); ++k) out.parts[kept[k]] = part[k];
     return out;
 }
 

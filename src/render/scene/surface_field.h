@@ -24,6 +24,10 @@ struct SurfaceShape {
 struct MolecularSurface {
     std::shared_ptr<volume::Grid> grid;  // the field, level 0; null for no atoms
     double area = 0.0;                   // Å²
+    // The accessible and excluded surfaces': each atom's part of the area,
+    // the part nearer it than any other atom (probe_surface.h); empty for
+    // the Gaussian.
+    std::vector<double> parts;
 };
 
 // The surface of the spheres (the atoms' centres and van der Waals
