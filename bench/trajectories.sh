@@ -91,7 +91,7 @@ u = mda.Universe('top.gro', 'run.xtc')
 t = time.perf_counter()
 for ts in u.trajectory: ts.positions.sum()
 print(round(time.perf_counter() - t, 3))" 2>/dev/null)
-echo "vexil read phase: $v_read s (both passes); MDAnalysis: $m_read s (one pass)"
+echo "vexil read phase: $v_read s (both passes, $(echo "scale=3; $v_read / 2" | bc) s a pass); MDAnalysis: $m_read s (one pass)"
 rm -f tiny*.ppm
 fi
 

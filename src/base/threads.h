@@ -140,6 +140,14 @@ void running_sums(uint64_t n, int threads, T* out, Value&& value) {
     });
 }
 
+// in_chunks on a crew kept from job to job (no threads made for each):
+// one chunk of [0, n) per thread of it.
+template <class Body>
+void in_chunks(Crew& crew, uint64_t n, Body&& body) {
+    const int chunks = crew.size();
+    crew.run([&](int c) { body(n * c / chunks, n * (c + 1) / chunks, c); });
+}
+
 // A job run beside the calling thread: get() waits for it and gives what it
 // returned or rethrows what it threw.  Without a thread for it the job runs
 // in get(), on the calling thread.  Destroyed, it waits for a job that runs.

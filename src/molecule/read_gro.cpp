@@ -142,9 +142,9 @@ class GroSource : public FrameSource {
         if (first) measure(lines_.held_line(0));
         records_.resize(std::min(n, left));
         first_held_ = lines_.held_number(0);
-        const std::size_t parts = std::clamp<std::size_t>(records_.size() / 4096, 1, threads);
-        in_parts(parts, [&](std::size_t t) {
-            for (std::size_t k = records_.size() * t / parts; k < records_.size() * (t + 1) / parts; ++k)
+        if (!crew_) crew_ = std::make_unique<Crew>(static_cast<int>(std::min<std::size_t>(threads, kAheadLines / 4096)));
+        in_chunks(*crew_, records_.size(), [&](uint64_t begin, uint64_t end, int) {
+            for (std::size_t k = begin; k < end; ++k)
                 records_[k] = take_apart(lines_.held_line(k), first_held_ + static_cast<long>(k));
         });
     }
@@ -189,10 +189,11 @@ class GroSource : public FrameSource {
     }
 
     // Atom lines read ahead at a time, and the fewest worth reading ahead.
-    static constexpr std::size_t kAheadLines = std::size_t(1) << 15, kWorthAhead = 8192;
+    static constexpr std::size_t kAheadLines = std::size_t(1) << 16, kWorthAhead = 8192;
 
     Lines& lines_;
     std::vector<Record> records_;  // of the frame's atom lines read ahead
+    std::unique_ptr<Crew> crew_;   // the threads that take them apart, kept from batch to batch
     long first_held_ = 0;          // the number of the first of them
     std::string line_;
     std::string where_;

@@ -211,9 +211,9 @@ class PdbSource : public FrameSource {
         const std::size_t n = lines_.ahead(kAheadLines);
         records_.resize(n);
         first_held_ = lines_.held_number(0);
-        const std::size_t parts = std::clamp<std::size_t>(n / 4096, 1, threads_);
-        in_parts(parts, [&](std::size_t t) {
-            for (std::size_t k = n * t / parts; k < n * (t + 1) / parts; ++k) {
+        if (!crew_) crew_ = std::make_unique<Crew>(static_cast<int>(std::min(threads_, kAheadLines / 4096)));
+        in_chunks(*crew_, n, [&](uint64_t begin, uint64_t end, int) {
+            for (std::size_t k = begin; k < end; ++k) {
                 const std::string_view line = lines_.held_line(k);
                 const std::string_view record = trim(columns(line, 1, 6));
                 records_[k] = (record == "ATOM" || record == "HETATM") && line.size() >= 54
@@ -428,12 +428,13 @@ class PdbSource : public FrameSource {
     }
 
     // Lines read ahead at a time, their records taken apart at once.
-    static constexpr std::size_t kAheadLines = std::size_t(1) << 15;
+    static constexpr std::size_t kAheadLines = std::size_t(1) << 16;
 
     Lines& lines_;
     bool pdbqt_;
     std::size_t threads_ = 1;
     std::vector<Record> records_;  // of the lines read ahead
+    std::unique_ptr<Crew> crew_;   // the threads that take them apart, kept from batch to batch
     std::vector<std::vector<double>*> columns_;  // the frame's number columns, in the records' order
     long first_held_ = 0;          // the number of the first of them
     ElementGuesses guesses_;

@@ -132,6 +132,8 @@ Turntable turntable_of(const Settings& o, const Vec& centre, const std::optional
         Vec d{};
         for (int k = 0; k < 3; ++k) d = d + axis.v[k] * Vec{c[k][0], c[k][1], c[k][2]};
         u = turn.apply(d);
+        if (!(length(u) > 0.0) || !std::isfinite(length(u)))
+            fail(ErrorKind::usage, "the cell direction to turn about has no length in " + o.input.path + "'s cell");
     }
     t.axis = unit(u);
     return t;
