@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/digest.h"
 #include "base/output_file.h"
 #include "molecule/frame_index.h"
 #include "render/run/failure.h"
@@ -94,12 +95,6 @@ std::string settings_key(const Settings& o) {
     const AnimationSettings& a = o.animation;
     k << a.spin << a.rock << a.axis.cell << a.axis.v << a.copies << a.mode << a.amplitude;
     return k.text();
-}
-
-std::uint64_t digest(const std::string& text) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-    return h;
 }
 
 // The input's files, each's identity on a line: the topology (or the one
