@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/digest.h"
 #include "base/output_file.h"
 
 #include <fcntl.h>
@@ -33,12 +34,6 @@ static_assert(sizeof(Header) == 72);
 // The first bytes that tell a file apart from another of its size and time.
 constexpr std::size_t kHeadBytes = 4096;
 
-std::uint64_t fnv1a(const unsigned char* p, std::size_t n) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
 }  // namespace
 
 std::optional<FileIdentity> identify_file(const std::string& path) {
@@ -47,12 +42,13 @@ std::optional<FileIdentity> identify_file(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    unsigned char head[kHeadBytes];
+    char head[kHeadBytes];
     ssize_t got = -1;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::pread(fd, head, sizeof head, 0);
     ::close(fd);
     if (got < 0) return std::nullopt;
-    return FileIdentity{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, fnv1a(head, static_cast<std::size_t>(got))};
+    return FileIdentity{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+                        digest({head, static_cast<std::size_t>(got)})};
 }
 
 FrameIndex::FrameIndex(const std::string& path, Format format, std::int64_t kept_from)

@@ -119,6 +119,10 @@ class FrameSource {
     // once the first frame has been read or passed over (what a file says
     // once before its frames is known by then).
     virtual void go_to(const LinePlace& /*at*/, long /*frame*/) {}
+    // Where the file's last frame starts, told before the first frame is
+    // read when the index knows it: what a file says once after its frames
+    // is looked for from there on.
+    virtual void last_frame_at(const LinePlace& /*at*/) {}
 };
 
 std::unique_ptr<FrameSource> xyz_source(Lines& lines);

@@ -165,6 +165,8 @@ long FrameReader::seek(long frame) {
         const long from = std::min(frame, d.index->known() - 1);
         // The first frame is read before any other is gone to: what the
         // file says once before its frames is known then.
+        if (d.at == 0 && d.index->frames() == d.index->known())
+            d.source->last_frame_at(d.index->at(d.index->known() - 1));
         if (from > d.at && (d.at > 0 || (skip() && from > d.at))) {
             d.source->go_to(d.index->at(from), from);
             d.at = from;

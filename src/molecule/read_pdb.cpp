@@ -154,6 +154,7 @@ class PdbSource : public FrameSource {
         lines_.go_to(at);
         frames_ = frame;
     }
+    void last_frame_at(const LinePlace& at) override { last_model_ = at; }
 
   private:
     // What an ATOM or HETATM record says of its atom alone, taken apart
@@ -384,9 +385,17 @@ class PdbSource : public FrameSource {
         const std::streampos here = in.tellg();
         if (here == std::streampos(-1)) return;
         long number = lines_.number() + 1;  // the MODEL line just put back
+        // Records before the last MODEL record are dropped as the look goes:
+        // with the last model's place known beyond what is held, it starts
+        // there.
+        const bool from_last = last_model_ && last_model_->byte > static_cast<std::int64_t>(here);
+        if (from_last) {
+            in.seekg(last_model_->byte);
+            number = last_model_->line;
+        }
         // A line past the bound ends the look (the reading names it).
         bool past = false;
-        for (std::size_t k = 0; k < lines_.held() && !past; ++k) {  // read ahead already
+        for (std::size_t k = 0; !from_last && k < lines_.held() && !past; ++k) {  // read ahead already
             const std::string_view held = lines_.held_line(k);
             past = held.size() > kMostLineBytes;
             ++number;
@@ -421,6 +430,7 @@ class PdbSource : public FrameSource {
     Pairs trailing_;  // CONECT records after the last model
     bool looked_ahead_ = false;
     bool cells_per_model_ = false;
+    std::optional<LinePlace> last_model_;  // where the last model starts, when known
     // The alternate location kept for each atom: the first one it has.
     std::map<std::tuple<std::string, std::string, std::string>, char> first_location_;
 };

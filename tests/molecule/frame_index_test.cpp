@@ -188,16 +188,26 @@ TEST(FrameIndex, GoingStraightToAFrameReadsWhatReadingThroughReads) {
             });
             EXPECT_EQ(error_after, error_through);
         }
-        // Past the end of a whole file: the reader stops at its last frame,
-        // the first time and by the index.
+        // A whole file, its end known to the index (what follows the last
+        // frame, such as a PDB's CONECT records, is looked for from there):
+        // past its end the reader stops at its last frame.
         const std::string complete = scratch.write(std::string("whole.") + c.file, text);
         auto kept = std::make_shared<vm::FrameIndex>(complete, format, 0);
-        for (int pass = 0; pass < 2; ++pass) {
+        std::vector<vm::Molecule> through;
+        {
             std::ifstream in(complete, std::ios::binary);
             vm::FrameReader reader(in, complete, format, {}, kept);
-            EXPECT_EQ(reader.seek(kFrames + 5), kFrames);
+            vm::Molecule m;
+            while (reader.next(m)) through.push_back(m);
         }
-        EXPECT_EQ(kept->frames(), kFrames);
+        ASSERT_EQ(kept->frames(), kFrames);
+        std::ifstream in(complete, std::ios::binary);
+        vm::FrameReader reader(in, complete, format, {}, kept);
+        EXPECT_EQ(reader.seek(5), 5);
+        vm::Molecule m;
+        ASSERT_TRUE(reader.next(m));
+        expect_same(m, through[5]);
+        EXPECT_EQ(reader.seek(kFrames + 5), kFrames);
     }
 }
 

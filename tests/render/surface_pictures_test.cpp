@@ -36,7 +36,7 @@ const std::vector<Stored> kPictures = {
     {{"--surface=all", "--surface-kind", "sas", "--surface-color", "#6080c0"},
      "88dfafe9165c946d2aeafcc84ab110f857397d61282d667c167550e374e4aa5c"},
     {{"--surface", "--surface-kind", "gaussian", "--surface-clip", "element O"},
-     "e553668af7cd6c9f6d552cd07386c9006c1445d4879d1ded2009916767d232fb"},
+     "d81ccb7e76f74a4d00fa38cf183701225a7fb09196446ffb8e135ad7758f5cc7"},
 };
 
 using SurfacePictures = Folder;

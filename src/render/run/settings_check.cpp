@@ -53,7 +53,7 @@ constexpr KeyedRule kNumberRules[] = {
     {"contacts", {NumberRule::from, 0.0, 20.0}},
     {"arrow-scale", {NumberRule::from, 1e-6, 1e6}},
     {"probe", {NumberRule::from, 0.0, 10.0}},
-    {"surface-resolution", {NumberRule::from, 0.1, 20.0}},
+    {"surface-resolution", {NumberRule::from, 0.1, 5.0}},
     {"surface-opacity", {NumberRule::from, 0.0, 1.0}},
 };
 

@@ -1,8 +1,12 @@
 #include "render/run/surface_run.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "molecule/element_data.h"
 #include "molecule/select.h"
 #include "render/scene/field_atoms.h"
+#include "render/scene/point_cells.h"
 
 namespace vexil::render {
 
@@ -63,11 +67,35 @@ std::optional<double> add_frame_surface(Scene& s, const SurfaceSettings& o, cons
 void for_each_surface_ball(const SurfaceSettings& o, const molecule::Molecule& m, const std::vector<bool>& shown,
                            const Rotation& turn, const std::function<void(const Ball&)>& use) {
     if (!o.atoms) return;
-    const double grow = o.shape.kind == SurfaceKind::sas ? o.shape.probe : 0.0;
-    for (uint32_t i : surface_atoms(o, m, shown)) {
-        const molecule::Atom& a = m.atoms[i];
+    const std::vector<uint32_t> atoms = surface_atoms(o, m, shown);
+    std::vector<double> radius(atoms.size());
+    for (std::size_t k = 0; k < atoms.size(); ++k)
+        radius[k] = vdw_radius(m.atoms[atoms[k]]) + (o.shape.kind == SurfaceKind::sas ? o.shape.probe : 0.0);
+    if (o.shape.kind == SurfaceKind::gaussian && !atoms.empty()) {
+        // Where the sum of n Gaussians of the largest radius r is 1, at
+        // most sqrt(r^2 + 2 sigma^2 ln n) from them: n the atoms near each.
+        std::vector<Vec> centres(atoms.size());
+        double most = 0.0;
+        for (std::size_t k = 0; k < atoms.size(); ++k) {
+            const molecule::Atom& a = m.atoms[atoms[k]];
+            centres[k] = {a.x, a.y, a.z};
+            most = std::max(most, radius[k]);
+        }
+        const double sigma = 0.5 * o.shape.resolution, reach = 2.0 * (most + 2.0 * sigma);
+        const PointCells cells(centres, reach);
+        for (std::size_t k = 0; k < atoms.size(); ++k) {
+            long near = 0;
+            cells.near(centres[k], 1, [&](uint32_t j) {
+                const Vec d = centres[j] - centres[k];
+                near += dot(d, d) < reach * reach;
+            });
+            radius[k] = std::max(radius[k], std::sqrt(most * most + 2.0 * sigma * sigma * std::log(double(near))));
+        }
+    }
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        const molecule::Atom& a = m.atoms[atoms[k]];
         const Vec q = turn.apply(Vec{a.x, a.y, a.z});
-        use(Ball{q.x, q.y, q.z, vdw_radius(a) + grow});
+        use(Ball{q.x, q.y, q.z, radius[k]});
     }
 }
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/digest.h"
 #include "base/output_file.h"
 #include "molecule/frame_index.h"
 #include "render/run/failure.h"
@@ -88,18 +89,16 @@ std::string settings_key(const Settings& o) {
     }
     k << static_cast<int>(o.cell.use) << o.cell.supercell << o.cell.wrap << o.cell.whole;
     k << static_cast<int>(o.crystal.fit) << static_cast<int>(o.crystal.boundary) << o.crystal.bond_stubs;
+    // The bonds across a cell reach out of it: their half sticks are framed.
+    const molecule::BondRules& rules = o.crystal.bond_rules;
+    k << rules.rule.has_value() << (rules.rule ? static_cast<int>(*rules.rule) : -1);
+    for (const molecule::BondPairRule& r : rules.pairs) k << r.a << r.b << r.min << r.max << r.bonded;
     k << o.chemistry.arrows << o.chemistry.arrow_values << o.chemistry.arrow_scale;
     k << o.volume.volume << o.volume.iso << o.volume.enclose << o.volume.color_volume;
     k << o.labels.colorbar << o.labels.size << o.labels.font;
     const AnimationSettings& a = o.animation;
     k << a.spin << a.rock << a.axis.cell << a.axis.v << a.copies << a.mode << a.amplitude;
     return k.text();
-}
-
-std::uint64_t digest(const std::string& text) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-    return h;
 }
 
 // The input's files, each's identity on a line: the topology (or the one

@@ -62,6 +62,7 @@ TEST_F(SurveyFile, ASurveyOfAnotherInputOrOtherSettingsIsRefused) {
          "was made for another input"},
         {words({"--survey", "run.survey", "--fov", "30", "-o", "f%d.ppm"}), "was made with other settings"},
         {words({"--survey", "run.survey", "--no-hydrogens", "-o", "f%d.ppm"}), "was made with other settings"},
+        {words({"--survey", "run.survey", "--no-bond", "C-N", "-o", "f%d.ppm"}), "was made with other settings"},
         {words({"--survey", "not.survey", "-o", "f%d.ppm"}), "not a survey vexil can read"},
         {{"render", "t.xyz", "--frame", "2", "--survey", "run.survey", "-o", "f.ppm"}, "for a run of several frames"},
         {words({"--survey", "run.survey", "--survey-out", "again.survey", "-o", "f%d.ppm"}), "excludes"},
