@@ -99,7 +99,12 @@ std::size_t add_field(Scene& s, FieldSpec params, const Rotation& turn, Vec cent
         BrickCells cells;
     };
     std::vector<Found> found(per_image);
-    in_chunks(per_image, threads, [&](uint64_t begin, uint64_t end, int) {
+    // Each brick is looked at on its own: any cut of them gives the same
+    // table, so the cut is finer than in_chunks' (a small grid's bricks
+    // are few but each reads 9^3 samples).
+    const int parts = static_cast<int>(std::clamp<uint64_t>(per_image / 64, 1, uint64_t(std::max(threads, 1))));
+    in_parts(parts, [&](int part) {
+        const uint64_t begin = per_image * uint64_t(part) / uint64_t(parts), end = per_image * uint64_t(part + 1) / uint64_t(parts);
         float v[(kBrick + 1) * (kBrick + 1) * (kBrick + 1)];
         uint8_t in[kBrick * kBrick * kBrick];
         for (uint64_t b = begin; b < end; ++b) {
