@@ -5,12 +5,15 @@
 // rows of the kept atoms.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/threads.h"
 #include "molecule/molecule.h"
 #include "molecule/read.h"
 #include "molecule/text.h"
@@ -57,6 +60,48 @@ class FrameBuilder {
     LeftOut* left_out_ = nullptr;
     std::size_t file_atoms_ = 0;
     std::vector<uint32_t> kept_;  // file index -> frame index, only while atoms are dropped
+};
+
+// What a reader takes apart of the lines it reads ahead (Lines::ahead), on
+// threads kept from batch to batch: a Record per line, one with `ready`
+// and `error` members, taken apart by a function that may run on any
+// thread.  The reading in file order then takes each line's record, or
+// takes the line apart itself when it was not read ahead.
+template <class Record>
+class LinesAhead {
+  public:
+    // Up to `most` lines read ahead and `apart(line, number)` of each.
+    template <class Apart>
+    void take_apart(Lines& lines, std::size_t most, unsigned threads, Apart&& apart) {
+        const std::size_t n = lines.ahead(most);
+        records_.resize(std::min(n, most));
+        if (n == 0) return;
+        first_ = lines.held_number(0);
+        if (!crew_) crew_ = std::make_unique<Crew>(static_cast<int>(std::clamp<std::size_t>(threads, 1, kMostThreads)));
+        in_chunks(*crew_, records_.size(), [&](uint64_t begin, uint64_t end, int) {
+            for (std::size_t k = begin; k < end; ++k)
+                records_[k] = apart(lines.held_line(k), first_ + static_cast<long>(k));
+        });
+    }
+    // The record of line `number` (`line`), its error thrown; it may be
+    // moved from.
+    template <class Apart>
+    Record& take(const std::string& line, long number, Apart&& apart) {
+        const long k = number - first_;
+        Record& r = k >= 0 && k < static_cast<long>(records_.size()) && records_[k].ready ? records_[k]
+                                                                                           : (taken_ = apart(line, number));
+        r.ready = false;
+        if (r.error) std::rethrow_exception(r.error);
+        return r;
+    }
+    void clear() { records_.clear(); }
+
+  private:
+    static constexpr std::size_t kMostThreads = 16;
+    std::vector<Record> records_;
+    long first_ = 0;  // the number of the line of records_[0]
+    Record taken_;
+    std::unique_ptr<Crew> crew_;
 };
 
 // One format's frames.  `out` is null to skip the frame.

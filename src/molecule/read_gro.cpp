@@ -51,15 +51,19 @@ class GroSource : public FrameSource {
         FrameBuilder frame(out, options);
         frame.expect(*count);
         const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-        records_.clear();
+        ahead_.clear();
         for (long i = 0; i < *count; ++i) {
-            if (out && threads > 1 && lines_.held() == 0 && *count - i >= static_cast<long>(kWorthAhead))
-                take_apart_ahead(static_cast<std::size_t>(*count - i), i == 0, threads);
+            if (out && threads > 1 && lines_.held() == 0 && *count - i >= static_cast<long>(kWorthAhead)) {
+                // the frame's atom lines only; the first sets the field width
+                if (i == 0 && lines_.ahead(1) > 0) measure(lines_.held_line(0));
+                ahead_.take_apart(lines_, std::min(static_cast<std::size_t>(*count - i), kAheadLines), threads,
+                                  [&](std::string_view l, long n) { return take_apart(l, n); });
+            }
             const std::string& line =
                 lines_.need("atom " + std::to_string(i + 1) + " of " + std::to_string(*count) + where_);
             if (out) atom(line, i == 0, frame);
         }
-        records_.clear();
+        ahead_.clear();
         box(lines_.need("the box line" + where_), out);
         if (out) out->data.push_back({"title", title});
         frame.finish();
@@ -70,7 +74,7 @@ class GroSource : public FrameSource {
     std::optional<LinePlace> place() override { return lines_.place(); }
     void go_to(const LinePlace& at, long frame) override {
         lines_.go_to(at);
-        records_.clear();
+        ahead_.clear();
         frames_ = frame;
     }
 
@@ -134,30 +138,9 @@ class GroSource : public FrameSource {
         return r;
     }
 
-    // The frame's next atom lines (up to `left`) read ahead and taken apart
-    // on the threads; the first of the frame sets the field width.
-    void take_apart_ahead(std::size_t left, bool first, unsigned threads) {
-        const std::size_t n = lines_.ahead(std::min(left, kAheadLines));
-        if (n == 0) return;
-        if (first) measure(lines_.held_line(0));
-        records_.resize(std::min(n, left));
-        first_held_ = lines_.held_number(0);
-        if (!crew_) crew_ = std::make_unique<Crew>(static_cast<int>(std::min<std::size_t>(threads, kAheadLines / 4096)));
-        in_chunks(*crew_, records_.size(), [&](uint64_t begin, uint64_t end, int) {
-            for (std::size_t k = begin; k < end; ++k)
-                records_[k] = take_apart(lines_.held_line(k), first_held_ + static_cast<long>(k));
-        });
-    }
-
     void atom(const std::string& line, bool first, FrameBuilder& frame) {
         if (first) measure(line);
-        const long k = lines_.number() - first_held_;
-        Record taken;
-        Record& r = k >= 0 && k < static_cast<long>(records_.size()) && records_[k].ready
-                        ? records_[k]
-                        : (taken = take_apart(line, lines_.number()));
-        r.ready = false;  // its strings are moved into the frame
-        if (r.error) std::rethrow_exception(r.error);
+        Record& r = ahead_.take(line, lines_.number(), [&](std::string_view l, long n) { return take_apart(l, n); });
         guesses_.count(r.how);
         if (r.how == NameElement::virtual_site) return;
         if (first) velocities_ = line.size() >= 20 + 6 * width_;
@@ -192,9 +175,7 @@ class GroSource : public FrameSource {
     static constexpr std::size_t kAheadLines = std::size_t(1) << 16, kWorthAhead = 8192;
 
     Lines& lines_;
-    std::vector<Record> records_;  // of the frame's atom lines read ahead
-    std::unique_ptr<Crew> crew_;   // the threads that take them apart, kept from batch to batch
-    long first_held_ = 0;          // the number of the first of them
+    LinesAhead<Record> ahead_;  // the frame's atom lines read ahead
     std::string line_;
     std::string where_;
     std::vector<std::string_view> words_;

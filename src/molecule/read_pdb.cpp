@@ -93,7 +93,9 @@ class PdbSource : public FrameSource {
         std::string& line = line_;
         threads_ = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
         for (;;) {
-            if (out && threads_ > 1 && lines_.held() == 0) take_apart_ahead();
+            if (out && threads_ > 1 && lines_.held() == 0)
+                ahead_.take_apart(lines_, kAheadLines, threads_,
+                                  [&](std::string_view l, long n) { return take_apart_held(l, n); });
             if (!lines_.next(line)) break;
             std::string_view record = trim(columns(line, 1, 6));
             if (record == "END") {
@@ -205,22 +207,11 @@ class PdbSource : public FrameSource {
         return r;
     }
 
-    // The lines ahead read and their atom records taken apart on the
-    // threads, a batch at a time.
-    void take_apart_ahead() {
-        const std::size_t n = lines_.ahead(kAheadLines);
-        records_.resize(n);
-        first_held_ = lines_.held_number(0);
-        if (!crew_) crew_ = std::make_unique<Crew>(static_cast<int>(std::min(threads_, kAheadLines / 4096)));
-        in_chunks(*crew_, n, [&](uint64_t begin, uint64_t end, int) {
-            for (std::size_t k = begin; k < end; ++k) {
-                const std::string_view line = lines_.held_line(k);
-                const std::string_view record = trim(columns(line, 1, 6));
-                records_[k] = (record == "ATOM" || record == "HETATM") && line.size() >= 54
-                                  ? take_apart(line, first_held_ + static_cast<long>(k))
-                                  : Record{};
-            }
-        });
+    // An ATOM or HETATM record of a line read ahead taken apart; other
+    // lines are left as they are.
+    Record take_apart_held(std::string_view line, long number) const {
+        const std::string_view record = trim(columns(line, 1, 6));
+        return (record == "ATOM" || record == "HETATM") && line.size() >= 54 ? take_apart(line, number) : Record{};
     }
 
     void atom(const std::string& line, std::string_view record, FrameBuilder& frame) {
@@ -233,13 +224,7 @@ class PdbSource : public FrameSource {
             auto [it, inserted] = first_location_.emplace(key, location);
             if (!inserted && it->second != location) return;
         }
-        const long k = lines_.number() - first_held_;
-        Record taken;
-        Record& r = k >= 0 && k < static_cast<long>(records_.size()) && records_[k].ready
-                        ? records_[k]
-                        : (taken = take_apart(line, lines_.number()));
-        r.ready = false;  // its strings are moved into the frame
-        if (r.error) std::rethrow_exception(r.error);
+        Record& r = ahead_.take(line, lines_.number(), [&](std::string_view l, long n) { return take_apart(l, n); });
         if (r.guessed) guesses_.count(r.how);
         if (r.element == 0) return;  // a water model's virtual site
         uint32_t index = frame.atom(r.element, r.x, r.y, r.z, r.water);
@@ -433,10 +418,8 @@ class PdbSource : public FrameSource {
     Lines& lines_;
     bool pdbqt_;
     std::size_t threads_ = 1;
-    std::vector<Record> records_;  // of the lines read ahead
-    std::unique_ptr<Crew> crew_;   // the threads that take them apart, kept from batch to batch
+    LinesAhead<Record> ahead_;
     std::vector<std::vector<double>*> columns_;  // the frame's number columns, in the records' order
-    long first_held_ = 0;          // the number of the first of them
     ElementGuesses guesses_;
     std::optional<Cell> cell_;
     std::string line_;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 #include <streambuf>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,31 @@ std::string read_all(const std::string& text, Format format, Source source, unsi
     return out.str();
 }
 
+struct Case {
+    const char* what;
+    std::string text;
+};
+
+// Each case read from a file, a pipe and gzip data on each of `threads`
+// threads gives what the same source gives read on one thread (a pipe's
+// frame is handed on before what follows it is read).
+void expect_as_in_turn(const std::vector<Case>& cases, Format format, std::initializer_list<unsigned> threads) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Source source : {Source::file, Source::pipe, Source::gzip})
+            for (const std::string in_turn = read_all(c.text, format, source, 1); unsigned t : threads) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(source)) + " (file, pipe, gzip), " + std::to_string(t) +
+                             " threads");
+                const std::string read = read_all(c.text, format, source, t);
+                // the first difference, rather than two copies of the frame
+                const auto [a, b] = std::mismatch(in_turn.begin(), in_turn.end(), read.begin(), read.end());
+                EXPECT_TRUE(a == in_turn.end() && b == read.end())
+                    << "in turn: ..." << std::string(a, std::min(a + 200, in_turn.end())) << "\nthreads: ..."
+                    << std::string(b, std::min(b + 200, read.end()));
+            }
+    }
+}
+
 // A column past x y z, which the reading passes over: lines of about 100
 // bytes, so that a few megabytes are cut into pieces with fewer lines.
 const std::string kPadding(80, 'p');
@@ -110,10 +136,7 @@ TEST(ParallelRead, XyzFramesAndErrorsAreThoseReadInTurn) {
     // pieces on 2 threads, 3 on 3, 4 on 8.
     const long n = 44000;
     const std::string frame = std::to_string(n) + "\ncomment\n" + xyz_atoms(0, n);
-    const struct {
-        const char* what;
-        std::string text;
-    } cases[] = {
+    const std::vector<Case> cases = {
         {"one frame", frame},
         {"two frames and a small one", frame + frame + "1\nlast\nH 0 0 1\n"},
         {"CRLF line ends", std::to_string(n) + "\r\nc\r\n" + xyz_atoms(0, n, "\r\n")},
@@ -130,21 +153,7 @@ TEST(ParallelRead, XyzFramesAndErrorsAreThoseReadInTurn) {
         {"one atom too many", std::to_string(n - 1) + "\nc\n" + xyz_atoms(0, n)},
         {"a second frame cut short", frame + frame.substr(0, frame.size() / 2)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (Source source : {Source::file, Source::pipe, Source::gzip})
-            // (a pipe's frame is handed on before what follows it is read)
-            for (const std::string in_turn = read_all(c.text, Format::xyz, source, 1); unsigned threads : {2u, 3u, 8u}) {
-                SCOPED_TRACE(std::to_string(static_cast<int>(source)) + " (file, pipe, gzip), " +
-                             std::to_string(threads) + " threads");
-                const std::string read = read_all(c.text, Format::xyz, source, threads);
-                // the first difference, rather than two copies of the frame
-                const auto [a, b] = std::mismatch(in_turn.begin(), in_turn.end(), read.begin(), read.end());
-                EXPECT_TRUE(a == in_turn.end() && b == read.end())
-                    << "in turn: ..." << std::string(a, std::min(a + 200, in_turn.end())) << "\nthreads: ..."
-                    << std::string(b, std::min(b + 200, read.end()));
-            }
-    }
+    expect_as_in_turn(cases, Format::xyz, {2u, 3u, 8u});
 }
 
 namespace {
@@ -194,10 +203,7 @@ TEST(ParallelRead, PdbFramesNotesAndErrorsAreThoseReadInTurn) {
     std::string locations;  // every atom twice, at A and at B
     for (int s = 1; s <= n / 2; ++s)
         locations += pdb_atom(s, s % 50, s / 50, true, 'A') + pdb_atom(s, s % 50, s / 50 + 0.5, true, 'B');
-    const struct {
-        const char* what;
-        std::string text;
-    } cases[] = {
+    const std::vector<Case> cases = {
         {"one frame", atoms + "END\n"},
         {"elements from the names, with a note", pdb_atoms(1, n, false) + pdb_atom(n + 1, 0, 0, false, ' ', "HOH")},
         {"models with records of their own", models},
@@ -221,19 +227,7 @@ TEST(ParallelRead, PdbFramesNotesAndErrorsAreThoseReadInTurn) {
          "MODEL        1\n" + atoms + "ENDMDL\nMODEL        2\n" + atoms + "ENDMDL\nCONECT    1    x\n"},
         {"a line too long in a batch", with_line(atoms, batch + 100, std::string((1 << 20) + 1, 'x'))},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (Source source : {Source::file, Source::pipe, Source::gzip})
-            for (const std::string in_turn = read_all(c.text, Format::pdb, source, 1); unsigned threads : {2u, 8u}) {
-                SCOPED_TRACE(std::to_string(static_cast<int>(source)) + " (file, pipe, gzip), " +
-                             std::to_string(threads) + " threads");
-                const std::string read = read_all(c.text, Format::pdb, source, threads);
-                const auto [a, b] = std::mismatch(in_turn.begin(), in_turn.end(), read.begin(), read.end());
-                EXPECT_TRUE(a == in_turn.end() && b == read.end())
-                    << "in turn: ..." << std::string(a, std::min(a + 200, in_turn.end())) << "\nthreads: ..."
-                    << std::string(b, std::min(b + 200, read.end()));
-            }
-    }
+    expect_as_in_turn(cases, Format::pdb, {2u, 8u});
 }
 
 namespace {
@@ -264,10 +258,7 @@ TEST(ParallelRead, GroFramesNotesAndErrorsAreThoseReadInTurn) {
     const int n = 40000;  // more lines than are read ahead at a time
     const std::string plain = gro_frame(n, false), moving = gro_frame(n, true);
     const std::size_t batch = 2 + 32768;  // the line where the second batch starts, counted from 0
-    const struct {
-        const char* what;
-        std::string text;
-    } cases[] = {
+    const std::vector<Case> cases = {
         {"one frame", plain},
         {"three frames, with velocities from the second", plain + moving + moving},
         {"virtual sites left out, with a note", gro_frame(n, true, true)},
@@ -277,17 +268,5 @@ TEST(ParallelRead, GroFramesNotesAndErrorsAreThoseReadInTurn) {
         {"a frame cut short", plain + moving.substr(0, moving.size() / 2)},
         {"a line too long", with_line(plain, 20000, std::string((1 << 20) + 1, 'x'))},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (Source source : {Source::file, Source::pipe, Source::gzip})
-            for (const std::string in_turn = read_all(c.text, Format::gro, source, 1); unsigned threads : {2u, 8u}) {
-                SCOPED_TRACE(std::to_string(static_cast<int>(source)) + " (file, pipe, gzip), " +
-                             std::to_string(threads) + " threads");
-                const std::string read = read_all(c.text, Format::gro, source, threads);
-                const auto [a, b] = std::mismatch(in_turn.begin(), in_turn.end(), read.begin(), read.end());
-                EXPECT_TRUE(a == in_turn.end() && b == read.end())
-                    << "in turn: ..." << std::string(a, std::min(a + 200, in_turn.end())) << "\nthreads: ..."
-                    << std::string(b, std::min(b + 200, read.end()));
-            }
-    }
+    expect_as_in_turn(cases, Format::gro, {2u, 8u});
 }
