@@ -38,6 +38,7 @@ class FieldAtoms {
     std::optional<Color> color_;
     PointCells cells_;
     double most_r_ = 0.0;
+    uint64_t id_;
 };
 
 }  // namespace vexil::render

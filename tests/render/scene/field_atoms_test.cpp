@@ -1,6 +1,7 @@
 // The atom a surface's point takes its colour from: the one whose sphere
-// is nearest, found on cells, as the search over every atom finds it;
-// spheres far apart and points far outside too.
+// is nearest, found on cells (and taken again for a point close to the
+// last), as the search over every atom finds it; spheres far apart and
+// points far outside too.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,12 +32,17 @@ TEST(FieldAtoms, NearestSphereAsAllOfThemSay) {
         for (uint32_t i = 0; i < atoms.size(); ++i) atoms[i] = i;
         const FieldAtoms field(spheres, atoms, {}, std::nullopt);
         for (int k = 0; k < 3000; ++k) {
-            const Vec p{spread * out(random), out(random), out(random)};
-            const uint32_t want = nearest_by_all(spheres, p);
-            const uint32_t got = field.nearest(p);
-            // Equal scores may pick either; none nearer may be missed.
-            ASSERT_EQ(length(p - spheres[got].c) - spheres[got].r, length(p - spheres[want].c) - spheres[want].r)
-                << "point " << k << " spread " << spread;
+            const Vec start{spread * out(random), out(random), out(random)};
+            // A point, then a few steps from it, as a pixel's samples come:
+            // each answer the same as looked for afresh.
+            for (int step = 0; step < 6; ++step) {
+                const Vec p = start + (0.07 * step) * Vec{1.0, 0.6, -0.3};
+                const uint32_t want = nearest_by_all(spheres, p);
+                const uint32_t got = field.nearest(p);
+                // Equal scores may pick either; none nearer may be missed.
+                ASSERT_EQ(length(p - spheres[got].c) - spheres[got].r, length(p - spheres[want].c) - spheres[want].r)
+                    << "point " << k << " step " << step << " spread " << spread;
+            }
         }
     }
 }
