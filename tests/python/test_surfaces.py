@@ -236,3 +236,17 @@ def test_default_atoms_are_the_protein_else_all_but_water(tmp_path):
     path = tmp_path / "wet.xyz"
     path.write_text(xyz_text([([6, 8, 1, 1], [(0.0, 0.0, 0.0), (6.0, 0.0, 0.0), (6.96, 0.0, 0.0), (5.76, 0.93, 0.0)])]))
     assert area(path, surface=True) == area(path, surface="element C")
+
+
+def test_patches_take_their_atoms_colours(tmp_path):
+    # Two alike carbons: grey alike by element, apart by index.
+    path = tmp_path / "pair.xyz"
+    path.write_text(xyz_text([([6, 6], [(-1.0, 0.0, 0.0), (1.0, 0.0, 0.0)])]))
+    kw = dict(size=(120, 60), surface=True, rotate=(0, 0, 0))
+    by_element = np.asarray(vexil.render(str(path), **kw), dtype=int)
+    by_index = np.asarray(vexil.render(str(path), color_by="index", colormap="viridis", **kw), dtype=int)
+    row = 30
+    left, right = by_index[row, 35], by_index[row, 85]
+    assert np.abs(by_element[row, 35] - by_element[row, 85]).max() < 10
+    assert np.abs(left - right).max() > 60
+    assert not np.array_equal(by_element, by_index)
