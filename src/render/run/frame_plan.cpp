@@ -447,7 +447,7 @@ PreparedFrame prepare_frame(const Settings& o, const Shot& survey, molecule::Mol
     f.scene.fade = fade_of(o.selections);
     f.scene.opacity = o.selections.opacity.value_or(1.0);
     f.view = survey.view;
-    move_eye_to_origin(f.scene, f.view);
+    move_eye_to_origin(f.scene, f.view, threads);
     scene.finish();
     PhaseTimer tree(stats, Phase::tree);
     f.bvh = build_bvh(f.scene, threads);

@@ -87,9 +87,11 @@ Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const Scene
     return s;
 }
 
-void move_eye_to_origin(Scene& s, View& view) {
+void move_eye_to_origin(Scene& s, View& view, int threads) {
     if (view.ortho) return;
-    for (Ball& b : s.balls) b.z -= view.eye_z;
+    in_chunks(s.balls.size(), threads, [&](uint64_t begin, uint64_t end, int) {
+        for (uint64_t i = begin; i < end; ++i) s.balls[i].z -= view.eye_z;
+    });
     for (Edge& e : s.edges) e.from.z -= view.eye_z;
     for (Tube& t : s.tubes) t.from.z -= view.eye_z;
     for (Cone& c : s.cones) c.from.z -= view.eye_z;

@@ -138,7 +138,7 @@ Scene build_scene(const molecule::Molecule& m, const Rotation& turn, const Scene
 // Moves a perspective view's eye to the origin, the scene with it, so that
 // every primary ray starts at (0, 0, 0) and the box tests save a subtraction
 // per plane.  An orthographic view is left as it is.
-void move_eye_to_origin(Scene& s, View& view);
+void move_eye_to_origin(Scene& s, View& view, int threads = 1);  // the balls moved on `threads`
 
 // The colour of an element, 0..1.
 Color element_color(int number);
