@@ -11,9 +11,9 @@
 // style, a second grid to colour by if any) and call add_field() on the
 // scene after build_scene, with the same turn and centre, and before
 // move_eye_to_origin and build_bvh.  Bricks whose samples do not reach a
-// level cost nothing but their entry in the brick table, so a field sampled
-// only near some atoms can be given as a dense grid whose far samples sit
-// below every level; a sparse grid would give add_field its bricks alone.
+// level cost nothing but their entry in the brick table; a field sampled
+// only near some atoms (a molecular surface, surface_field.h) is given as a
+// sparse grid (volume/grid.h), whose blocks of one value are passed over.
 #pragma once
 
 #include <array>
