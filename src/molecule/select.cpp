@@ -122,8 +122,7 @@ class Parser {
     class Deeper {
       public:
         explicit Deeper(Parser& p) : p_(p) {
-            if (++p_.depth_ > kMostNesting)
-                p_.fail("the selection nests deeper than " + std::to_string(kMostNesting) + " levels", p_.tokens_[p_.pos_]);
+            if (++p_.depth_ > kMostNesting) p_.too_deep();
         }
         ~Deeper() { --p_.depth_; }
         Deeper(const Deeper&) = delete;
@@ -133,10 +132,23 @@ class Parser {
         Parser& p_;
     };
 
-    // Whether the token `ahead` of pos_ is this word (never a quoted one).
+    // The functions that call each other once per level (any, every, unary,
+    // primary) hold no strings of their own: their messages are made in the
+    // functions below, which are never inlined, so that a level costs a few
+    // words of stack even where every local has a frame slot of its own (as
+    // in a sanitizer's build).
+    [[noreturn, gnu::noinline]] void too_deep() const {
+        fail("the selection nests deeper than " + std::to_string(kMostNesting) + " levels", tokens_[pos_]);
+    }
+
+    // Whether the token `ahead` of pos_ is this word (never a quoted one);
+    // `word` is in lower case.
     bool is(std::string_view word, std::size_t ahead = 0) const {
         const std::size_t k = pos_ + ahead;
-        return k < tokens_.size() && !tokens_[k].quoted && lowercase(tokens_[k].text) == word;
+        if (k >= tokens_.size() || tokens_[k].quoted || tokens_[k].text.size() != word.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(tokens_[k].text[i])) != word[i]) return false;
+        return true;
     }
     // The comparison at pos_, if that token is one.
     std::optional<Node::Op> comparison() const {
@@ -173,52 +185,39 @@ class Parser {
         return n;
     }
 
-    std::unique_ptr<Node> unary() {
-        for (const auto& [word, kind] : {std::pair{"not", Node::Not}, std::pair{"byres", Node::ByResidue},
-                                         std::pair{"bychain", Node::ByChain}})
-            if (is(word)) {
-                const Deeper deeper(*this);
-                ++pos_;
-                return join(kind, unary(), nullptr);
-            }
-        if (is("same")) {
-            const Deeper deeper(*this);
-            const Token& same = tokens_[pos_++];
-            const bool chain = is("chain");
-            if (!(is("residue") || chain) || !is("as", 1)) {
-                const std::string wanted = "expected 'residue as' or 'chain as' after " + quoted(same.text);
-                if (pos_ == tokens_.size()) fail_at_end(wanted);
-                fail(wanted + ", found " + quoted(tokens_[pos_].text), tokens_[pos_]);
-            }
-            pos_ += 2;
-            return join(chain ? Node::ByChain : Node::ByResidue, unary(), nullptr);
-        }
-        if (is("within")) {
-            const Deeper deeper(*this);
-            return near();
-        }
-        return primary();
+    // What a word before an atom set makes of it: not, byres, bychain,
+    // same residue as, same chain as, within D of.
+    struct Prefix {
+        Node::Kind kind;
+        double distance = 0.0;
+    };
+
+    bool at_prefix() const {
+        return is("not") || is("byres") || is("bychain") || is("same") || is("within");
     }
 
-    // within D of SEL
-    std::unique_ptr<Node> near() {
-        const Token& w = tokens_[pos_++];
-        if (pos_ == tokens_.size()) fail_at_end("'within' wants a distance in angstroms, then 'of'");
-        const Token& d = tokens_[pos_++];
-        const auto distance = d.quoted ? std::nullopt : to_double(d.text);
-        if (!distance || *distance < 0.0 || trim(d.text) != d.text)
-            fail("'within' wants a distance in angstroms, 0 or more, not " + quoted(d.text), d);
-        if (!is("of")) {
-            if (pos_ == tokens_.size()) fail_at_end("expected 'of' after " + quoted(w.text) + " " + std::string(d.text));
-            fail("expected 'of', found " + quoted(tokens_[pos_].text), tokens_[pos_]);
-        }
-        ++pos_;
-        auto n = join(Node::Within, unary(), nullptr);
-        n->distance = *distance;
+    std::unique_ptr<Node> unary() {
+        if (!at_prefix()) return primary();
+        const Deeper deeper(*this);
+        const Prefix p = prefix();
+        auto n = join(p.kind, unary(), nullptr);
+        n->distance = p.distance;
         return n;
     }
 
-    std::unique_ptr<Node> primary();
+    std::unique_ptr<Node> primary() {
+        if (pos_ == tokens_.size() || tokens_[pos_].text != "(" || tokens_[pos_].quoted) return atom_set();
+        const Deeper deeper(*this);
+        const std::size_t open = pos_++;
+        auto n = any();
+        if (pos_ == tokens_.size() || tokens_[pos_].text != ")" || tokens_[pos_].quoted) unclosed(open);
+        ++pos_;
+        return n;
+    }
+
+    [[gnu::noinline]] Prefix prefix();
+    [[noreturn, gnu::noinline]] void unclosed(std::size_t open) const { fail("'(' without its ')'", tokens_[open]); }
+    [[gnu::noinline]] std::unique_ptr<Node> atom_set();
     std::unique_ptr<Node> compare(const Token& field);
     double number(const Token& after);
     void values(Node& n, const Token& key);
@@ -230,16 +229,41 @@ class Parser {
     std::size_t depth_ = 0;
 };
 
-std::unique_ptr<Node> Parser::primary() {
-    if (pos_ == tokens_.size()) fail_at_end("the selection ends where an atom set is wanted");
-    if (tokens_[pos_].text == "(" && !tokens_[pos_].quoted) {
-        const Deeper deeper(*this);
-        const Token& t = tokens_[pos_++];
-        auto n = any();
-        if (pos_ == tokens_.size() || tokens_[pos_].text != ")" || tokens_[pos_].quoted) fail("'(' without its ')'", t);
-        ++pos_;
-        return n;
+Parser::Prefix Parser::prefix() {
+    for (const auto& [word, kind] : {std::pair{"not", Node::Not}, std::pair{"byres", Node::ByResidue},
+                                     std::pair{"bychain", Node::ByChain}})
+        if (is(word)) {
+            ++pos_;
+            return {kind};
+        }
+    if (is("same")) {
+        const Token& same = tokens_[pos_++];
+        const bool chain = is("chain");
+        if (!(is("residue") || chain) || !is("as", 1)) {
+            const std::string wanted = "expected 'residue as' or 'chain as' after " + quoted(same.text);
+            if (pos_ == tokens_.size()) fail_at_end(wanted);
+            fail(wanted + ", found " + quoted(tokens_[pos_].text), tokens_[pos_]);
+        }
+        pos_ += 2;
+        return {chain ? Node::ByChain : Node::ByResidue};
     }
+    // within D of
+    const Token& w = tokens_[pos_++];
+    if (pos_ == tokens_.size()) fail_at_end("'within' wants a distance in angstroms, then 'of'");
+    const Token& d = tokens_[pos_++];
+    const auto distance = d.quoted ? std::nullopt : to_double(d.text);
+    if (!distance || *distance < 0.0 || trim(d.text) != d.text)
+        fail("'within' wants a distance in angstroms, 0 or more, not " + quoted(d.text), d);
+    if (!is("of")) {
+        if (pos_ == tokens_.size()) fail_at_end("expected 'of' after " + quoted(w.text) + " " + std::string(d.text));
+        fail("expected 'of', found " + quoted(tokens_[pos_].text), tokens_[pos_]);
+    }
+    ++pos_;
+    return {Node::Within, *distance};
+}
+
+std::unique_ptr<Node> Parser::atom_set() {
+    if (pos_ == tokens_.size()) fail_at_end("the selection ends where an atom set is wanted");
     const Token& t = tokens_[pos_++];
     const std::string word = t.quoted ? std::string() : lowercase(t.text);
     // index and resid compare too: resid > 10 (index 5 to 9 is a range)
