@@ -103,15 +103,12 @@ void each_drawn(const molecule::Molecule& m, const std::vector<bool>& shown, F&&
         if (shown.empty() || shown[i]) f(m.atoms[i]);
 }
 
-// The turned balls a frame is framed by: its drawn atoms', then its cell's
-// and the half sticks towards images, its arrows' tips, then the corners of the run's grid
-// points inside a level.
+// The turned balls a frame is framed by beside its atoms: its cell's and
+// the half sticks towards images, its arrows' tips, its surface's balls,
+// then the corners of the run's grid points inside a level.
 template <class F>
-void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector<bool>& shown, const Rotation& turn,
-               F&& use, const VolumeRun* volume) {
-    const AtomStyles styles = atom_styles(o.style, m);
-    for (std::size_t i = 0; i < m.atoms.size(); ++i)
-        if (shown.empty() || shown[i]) use(styled_ball(styles, i, m.atoms[i], turn, o.style.scene));
+void each_ball_but_atoms(const Settings& o, const molecule::Molecule& m, const std::vector<bool>& shown,
+                         const Rotation& turn, F&& use, const VolumeRun* volume) {
     if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
     for_each_arrow_tip(o.chemistry, m, shown, turn, o.style.scene, use);
     for_each_surface_ball(o.surface, m, shown, turn, use);
@@ -120,6 +117,16 @@ void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector
             const Vec q = turn.apply(p);
             use(Ball{q.x, q.y, q.z, 0.0});
         }
+}
+
+// The turned balls a frame is framed by: its drawn atoms', then the others.
+template <class F>
+void each_ball(const Settings& o, const molecule::Molecule& m, const std::vector<bool>& shown, const Rotation& turn,
+               F&& use, const VolumeRun* volume) {
+    const AtomStyles styles = atom_styles(o.style, m);
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
+        if (shown.empty() || shown[i]) use(styled_ball(styles, i, m.atoms[i], turn, o.style.scene));
+    each_ball_but_atoms(o, m, shown, turn, use, volume);
 }
 
 // The balls each_ball gives, gathered into `into` (an Extent or a Framer):
@@ -140,14 +147,7 @@ void gather_balls(const Settings& o, const molecule::Molecule& m, const std::vec
     });
     for (const T& part : parts) into.add(part);
     auto use = [&](const Ball& b) { into.add(b); };
-    if (m.cell) for_each_cell_ball(o, m, shown, turn, use);
-    for_each_arrow_tip(o.chemistry, m, shown, turn, o.style.scene, use);
-    for_each_surface_ball(o.surface, m, shown, turn, use);
-    if (volume)
-        for (const Vec& p : volume->frame_points) {
-            const Vec q = turn.apply(p);
-            use(Ball{q.x, q.y, q.z, 0.0});
-        }
+    each_ball_but_atoms(o, m, shown, turn, use, volume);
 }
 
 // With --colorbar, the bar of `range` beside the shot's pictures; the
