@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "molecule/read.h"
 #include "molecule/text.h"
@@ -90,13 +91,7 @@ std::shared_ptr<const label::ColorBar> Decorations::bar(const ColorSettings& col
         look.lo = range.lo - half;
         look.hi = range.lo + half;
     }
-    const Colormap map = colors.map.value_or(Colormap::viridis);
-    look.map = [map](double t) { return colormap_at(map, t); };
-    look.em = label_em(labels_, dpi_);
-    look.ink = label_ink(labels_, background);
-    look.background = background;
-    look.alpha = alpha;
-    return std::make_shared<const label::ColorBar>(font_, look, width, height);
+    return made_bar(std::move(look), colors.map.value_or(Colormap::viridis), background, width, height, alpha);
 }
 
 std::shared_ptr<const label::ColorBar> Decorations::field_bar(const FieldColoring& coloring, const std::string& name,
@@ -107,7 +102,12 @@ std::shared_ptr<const label::ColorBar> Decorations::field_bar(const FieldColorin
     look.name = name;
     look.lo = coloring.lo;
     look.hi = coloring.hi;
-    const Colormap map = coloring.map;
+    return made_bar(std::move(look), coloring.map, background, width, height, alpha);
+}
+
+std::shared_ptr<const label::ColorBar> Decorations::made_bar(label::ColorBarLook look, Colormap map,
+                                                            const Color& background, int width, int height,
+                                                            bool alpha) const {
     look.map = [map](double t) { return colormap_at(map, t); };
     look.em = label_em(labels_, dpi_);
     look.ink = label_ink(labels_, background);

@@ -53,6 +53,11 @@ class Decorations {
                                            int height) const;
 
   private:
+    // `look`, its name and range given, finished in the map, the labels'
+    // size and ink, and made into a bar.
+    std::shared_ptr<const label::ColorBar> made_bar(label::ColorBarLook look, Colormap map, const Color& background,
+                                                    int width, int height, bool alpha) const;
+
     LabelSettings labels_;
     long dpi_;
     label::Font font_;
